@@ -1,0 +1,26 @@
+#pragma once
+// Every modal question the program asks goes through this interface, so that
+// tests can answer it without a window ever blocking.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+
+    // A message box with one OK button. The text is shown as plain text.
+    virtual void message(const QString& text) = 0;
+
+    // A question with up to three buttons; returns the index of the button chosen
+    // (0 = the default button). Cancelling returns cancelIndex.
+    virtual int ask(const QString& text, const QStringList& buttons, int cancelIndex) = 0;
+
+    // File dialogs; an empty result means cancelled.
+    virtual QStringList openFiles(const QString& title, const QString& startDir, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& startDir, const QString& suggestedName) = 0;
+    virtual QString selectFolder(const QString& title, const QString& startDir) = 0;
+
+    // A colour picker; returns false when cancelled.
+    virtual bool pickColour(const QString& title, QColor& colour) = 0;
+};

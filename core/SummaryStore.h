@@ -1,0 +1,102 @@
+#pragma once
+// The shared statistics store: eleven dictionaries written by the statistics
+// worker and read by the list and message windows.
+//
+// Text keys compare without regard to letter case and keep the text first seen.
+// The worker holds `mutex` while it applies one queued message, readers hold it
+// while they read, and the clear holds it for the whole emptying, so a reader
+// never sees a message half applied.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <mutex>
+#include <utility>
+
+#include "core/TextUtil.h"
+
+// A dictionary keyed by text without regard to letter case.
+template <typename V>
+class CiDict {
+public:
+    bool has(const QString& key) const { return map_.contains(text::foldKey(key)); }
+    // The value under key, or a default-constructed value.
+    V get(const QString& key) const {
+        auto it = map_.constFind(text::foldKey(key));
+        return it == map_.constEnd() ? V{} : it->second;
+    }
+    V* find(const QString& key) {
+        auto it = map_.find(text::foldKey(key));
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    const V* find(const QString& key) const {
+        auto it = map_.constFind(text::foldKey(key));
+        return it == map_.constEnd() ? nullptr : &it->second;
+    }
+    // Sets the value; a new key keeps the spelling given here, an existing key keeps its first spelling.
+    void set(const QString& key, V value) {
+        auto& e = map_[text::foldKey(key)];
+        if (e.first.isNull()) e.first = key.isNull() ? QString(QLatin1String("")) : key;
+        e.second = std::move(value);
+    }
+    // Keys as first seen, in no particular order.
+    QStringList keys() const {
+        QStringList out;
+        out.reserve(map_.size());
+        for (auto it = map_.constBegin(); it != map_.constEnd(); ++it) out.push_back(it->first);
+        return out;
+    }
+    template <typename F>
+    void forEach(F&& f) const {
+        for (auto it = map_.constBegin(); it != map_.constEnd(); ++it) f(it->first, it->second);
+    }
+    qsizetype size() const { return map_.size(); }
+    bool isEmpty() const { return map_.isEmpty(); }
+    void clear() { map_.clear(); }
+
+private:
+    QHash<QString, std::pair<QString, V>> map_;
+};
+
+// A plane and its number of messages under one aircraft model.
+struct ModelPlaneCount {
+    QString Left;
+    int64_t Right = 0;
+};
+
+struct SummaryStore {
+    // plane
+    CiDict<double> firstSightingDictionary;   // seconds since 1904
+    CiDict<double> lastSightingDictionary;
+    CiDict<int64_t> numberMessagesDictionary;
+    CiDict<QStringList> messagesDictionary;
+    // flight
+    CiDict<double> firstSightingFlightsDictionary;
+    CiDict<double> lastSightingFlightsDictionary;
+    CiDict<int64_t> numberMessagesFlightsDictionary;
+    CiDict<QStringList> messagesFlightsDictionary;
+    // label
+    CiDict<QStringList> sortedMessagesDictionary;
+    // channel frequency in kHz
+    QHash<int64_t, QStringList> messagesForFrequencyDict;
+    // aircraft model
+    CiDict<QVector<ModelPlaneCount>> messagesForPlaneModelDictionary;
+
+    mutable std::mutex mutex;
+
+    // Empties the eleven dictionaries, in one step under the lock.
+    void clearAll() {
+        std::lock_guard<std::mutex> g(mutex);
+        lastSightingDictionary.clear();
+        firstSightingDictionary.clear();
+        numberMessagesDictionary.clear();
+        lastSightingFlightsDictionary.clear();
+        firstSightingFlightsDictionary.clear();
+        numberMessagesFlightsDictionary.clear();
+        messagesDictionary.clear();
+        sortedMessagesDictionary.clear();
+        messagesForFrequencyDict.clear();
+        messagesFlightsDictionary.clear();
+        messagesForPlaneModelDictionary.clear();
+    }
+};

@@ -1,0 +1,68 @@
+#include "core/TextUtil.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace text {
+
+double leadingNumber(const QString& s) {
+    const QByteArray b = s.toLatin1();
+    int i = 0;
+    const int n = b.size();
+    while (i < n && (b[i] == ' ' || b[i] == '\t')) ++i;
+    const int start = i;
+    if (i < n && (b[i] == '+' || b[i] == '-')) ++i;
+    bool digits = false;
+    while (i < n && b[i] >= '0' && b[i] <= '9') { ++i; digits = true; }
+    if (i < n && b[i] == '.') {
+        ++i;
+        while (i < n && b[i] >= '0' && b[i] <= '9') { ++i; digits = true; }
+    }
+    if (!digits) return 0.0;
+    if (i < n && (b[i] == 'e' || b[i] == 'E')) {
+        int j = i + 1;
+        if (j < n && (b[j] == '+' || b[j] == '-')) ++j;
+        if (j < n && b[j] >= '0' && b[j] <= '9') {
+            while (j < n && b[j] >= '0' && b[j] <= '9') ++j;
+            i = j;
+        }
+    }
+    const QByteArray num = b.mid(start, i - start);
+    const double v = std::strtod(num.constData(), nullptr);
+    return std::isfinite(v) ? v : (v > 0 ? std::numeric_limits<double>::max()
+                                         : std::numeric_limits<double>::lowest());
+}
+
+int64_t leadingInteger(const QString& s) {
+    const double v = std::trunc(leadingNumber(s));
+    if (v >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+    if (v <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+    return int64_t(v);
+}
+
+QString formatHashDot000(double v) {
+    QString s = QString::number(v, 'f', 3);
+    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
+    return s;
+}
+
+QString formatZeroDot000(double v) {
+    const bool neg = v < 0;
+    QString s = QString::number(std::fabs(v), 'f', 3);
+    const int dot = s.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && dot < 3) s.prepend(QString(3 - dot, QLatin1Char('0')));
+    return neg ? QLatin1Char('-') + s : s;
+}
+
+QByteArray truncateUtf8(const QByteArray& utf8, int maxBytes) {
+    if (maxBytes <= 0) return {};
+    if (utf8.size() <= maxBytes) return utf8;
+    int cut = maxBytes;
+    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+    return utf8.left(cut);
+}
+
+}  // namespace text

@@ -1,0 +1,33 @@
+#pragma once
+// Small text rules used all over the program, written once.
+#include <QString>
+#include <QByteArray>
+
+namespace text {
+
+// Texts are compared without regard to letter case wherever the program tests
+// two texts for equality or order.
+inline bool equalsCI(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+inline int compareCI(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+// The key under which a case-insensitive dictionary files a text.
+inline QString foldKey(const QString& s) { return s.toCaseFolded(); }
+
+// A number typed into a field is read as its leading decimal number (optional
+// blanks, sign, digits, point, digits, exponent); an empty or non-numeric text is 0.
+double leadingNumber(const QString& s);
+// The same, truncated toward zero and saturated to the 64-bit range.
+int64_t leadingInteger(const QString& s);
+
+// Number formats: "###.000" prints 0.5 as ".500" and 131.55 as "131.550";
+// "000.000" prints 0.5 as "000.500".
+QString formatHashDot000(double v);
+QString formatZeroDot000(double v);
+
+// Cuts a UTF-8 byte string to at most maxBytes without splitting a character.
+QByteArray truncateUtf8(const QByteArray& utf8, int maxBytes);
+
+}  // namespace text
