@@ -1,0 +1,489 @@
+// Tests of the ACARS test-signal generator: framing against known values, the
+// audio against the bits, levels, file formats and determinism.
+#include "AcarsGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+
+using namespace acarsgen;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<std::uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le(const std::vector<std::uint8_t>& d, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | d[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+std::vector<std::complex<float>> readF32(const std::string& path)
+{
+    const auto bytes = readFile(path);
+    std::vector<std::complex<float>> out(bytes.size() / 8);
+    std::memcpy(out.data(), bytes.data(), out.size() * 8);
+    return out;
+}
+
+Burst sampleBurst()
+{
+    Burst b;
+    b.timeSec = 0.01;
+    b.channelMHz = 131.550;
+    b.mode = '2';
+    b.address = ".N512UA";
+    b.ack = kNak;
+    b.label = "H1";
+    b.blockId = '3';
+    b.text = makeDownlinkText("M01A", "UA0931", "POS N51 W002");
+    return b;
+}
+
+class GeneratorFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("acarsgen_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST(GeneratorFraming, CrcMatchesKermitCheckValues)
+{
+    const struct {
+        std::string data;
+        std::uint16_t crc;
+    } cases[] = {{"123456789", 0x2189}, {"", 0x0000}, {"A", 0x538D}};
+    for (const auto& c : cases)
+        EXPECT_EQ(crc16(reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size()), c.crc) << c.data;
+}
+
+TEST(GeneratorFraming, EveryCharacterGetsOddParityAndKeepsItsSevenBits)
+{
+    for (int c = 0; c < 128; ++c) {
+        const std::uint8_t sent = withOddParity(static_cast<char>(c));
+        EXPECT_EQ(std::popcount(sent) % 2, 1) << c;
+        EXPECT_EQ(sent & 0x7F, c);
+    }
+    const struct {
+        char c;
+        std::uint8_t sent;
+    } known[] = {{'+', 0xAB}, {'*', 0x2A}, {0x16, 0x16}, {0x01, 0x01}, {0x02, 0x02}, {0x03, 0x83}, {0x17, 0x97}, {0x7F, 0x7F}};
+    for (const auto& k : known)
+        EXPECT_EQ(withOddParity(k.c), k.sent) << int(k.c);
+}
+
+TEST(GeneratorFraming, BlockLayoutAndCheckSequence)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool last;
+        std::vector<std::uint8_t> tail; // characters after the block id, up to the suffix
+    } cases[] = {
+        {"text, last block", "AB", true, {0x02, withOddParity('A'), withOddParity('B'), 0x83}},
+        {"text, more blocks follow", "AB", false, {0x02, withOddParity('A'), withOddParity('B'), 0x97}},
+        {"no text", "", true, {0x83}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Burst b = sampleBurst();
+        b.text = c.text;
+        b.lastBlock = c.last;
+        const auto f = frameBytes(b);
+        const std::vector<std::uint8_t> head = {0xAB, 0x2A, 0x16, 0x16, 0x01};
+        std::vector<std::uint8_t> expected = head;
+        for (char ch : std::string("2") + ".N512UA" + kNak + "H1" + "3")
+            expected.push_back(withOddParity(ch));
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        ASSERT_EQ(f.size(), expected.size() + 3);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), f.begin()));
+        EXPECT_EQ(f.back(), 0x7F);
+        // BCS low byte first: the CRC over mode..suffix followed by the BCS leaves no remainder.
+        const std::uint16_t bcs = crc16(f.data() + kModeIndex, f.size() - kModeIndex - 3);
+        EXPECT_EQ(f[f.size() - 3], bcs & 0xFF);
+        EXPECT_EQ(f[f.size() - 2], bcs >> 8);
+        EXPECT_EQ(crc16(f.data() + kModeIndex, f.size() - kModeIndex - 1), 0);
+        EXPECT_EQ(burstBitCount(b), static_cast<std::size_t>(b.preKeyBits) + 8 * f.size());
+        EXPECT_DOUBLE_EQ(burstDurationSec(b), static_cast<double>(burstBitCount(b)) / 2400.0);
+    }
+}
+
+TEST(GeneratorFraming, BitsArePreKeyOnesThenCharactersLeastSignificantFirst)
+{
+    Burst b = sampleBurst();
+    b.preKeyBits = 20;
+    const auto bits = burstBits(b, 1);
+    const auto f = frameBytes(b);
+    ASSERT_EQ(bits.size(), 20 + 8 * f.size());
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(bits[static_cast<std::size_t>(i)], 1);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        std::uint8_t byte = 0;
+        for (int k = 0; k < 8; ++k)
+            byte |= static_cast<std::uint8_t>(bits[20 + 8 * i + static_cast<std::size_t>(k)] << k);
+        EXPECT_EQ(byte, f[i]) << i;
+    }
+}
+
+TEST(GeneratorFraming, BitErrorsHitDistinctCharactersFromModeToSuffix)
+{
+    Burst b = sampleBurst();
+    const auto clean = burstBits(b, 7);
+    const std::size_t modeBit = static_cast<std::size_t>(b.preKeyBits) + kModeIndex * 8;
+    const std::size_t suffixEnd = clean.size() - 3 * 8; // BCS and DEL stay clean
+    for (int errors : {1, 2, 5}) {
+        b.bitErrors = errors;
+        const auto bits = burstBits(b, 7);
+        EXPECT_EQ(bits, burstBits(b, 7)) << "same seed, same errors";
+        std::vector<std::size_t> flipped;
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            if (bits[i] != clean[i])
+                flipped.push_back(i);
+        ASSERT_EQ(flipped.size(), static_cast<std::size_t>(errors));
+        for (std::size_t i = 0; i < flipped.size(); ++i) {
+            EXPECT_GE(flipped[i], modeBit);
+            EXPECT_LT(flipped[i], suffixEnd);
+            if (i > 0)
+                EXPECT_NE(flipped[i] / 8, flipped[i - 1] / 8) << "two errors in one character";
+        }
+    }
+    b.bitErrors = 0;
+    b.flipBits = {0, 9};
+    const auto bits = burstBits(b, 7);
+    EXPECT_NE(bits[modeBit], clean[modeBit]);
+    EXPECT_NE(bits[modeBit + 9], clean[modeBit + 9]);
+    EXPECT_EQ(std::inner_product(bits.begin(), bits.end(), clean.begin(), 0, std::plus<>(), std::not_equal_to<>()), 2);
+}
+
+TEST(GeneratorFraming, InvalidBurstsAreRefusedWithAReason)
+{
+    const struct {
+        const char* name;
+        void (*change)(Burst&);
+    } cases[] = {
+        {"short address", [](Burst& b) { b.address = ".N512U"; }},
+        {"long label", [](Burst& b) { b.label = "H1X"; }},
+        {"text too long", [](Burst& b) { b.text = std::string(221, 'A'); }},
+        {"8-bit character", [](Burst& b) { b.text = "caf\xC3\xA9"; }},
+        {"modulation index above 1", [](Burst& b) { b.modulationIndex = 1.5; }},
+        {"negative time", [](Burst& b) { b.timeSec = -1; }},
+        {"flipped bit beyond the block", [](Burst& b) { b.flipBits = {100000}; }},
+    };
+    Burst ok = sampleBurst();
+    ok.text = std::string(220, 'A');
+    EXPECT_EQ(checkBurst(ok), "");
+    for (const auto& c : cases) {
+        Burst b = sampleBurst();
+        c.change(b);
+        EXPECT_NE(checkBurst(b), "") << c.name;
+    }
+}
+
+TEST_F(GeneratorFiles, AudioCarriesTheBitsAsPhaseContinuousMsk)
+{
+    // One clean burst; the AM envelope gives back the audio, and each bit must be a
+    // full 2400 Hz cycle when it equals the previous bit and half a 1200 Hz cycle otherwise.
+    RecordingSpec spec;
+    spec.centreHz = 131.545e6;
+    spec.sampleRate = 48000;
+    spec.format = SampleFormat::F32;
+    spec.noise = false;
+    Burst b = sampleBurst();
+    b.modulationIndex = 0.8;
+    b.frequencyOffsetHz = 700;
+    std::string error;
+    ASSERT_TRUE(writeRecording(path("msk.f32"), spec, {b}, &error)) << error;
+    const auto x = readF32(path("msk.f32"));
+
+    const double amplitude = std::sqrt(std::pow(10.0, spec.noiseDbfs / 10) * std::pow(10.0, b.cn0DbHz / 10) / spec.sampleRate);
+    const auto bits = burstBits(b, 0);
+    const double perBit = spec.sampleRate / 2400; // 20 samples
+    double lo = 1e9, hi = 0;
+    std::uint8_t previous = 1;
+    int wrongTones = 0;
+    for (std::size_t k = 0; k < bits.size(); ++k) {
+        double c1200 = 0, c2400 = 0;
+        const auto first = static_cast<std::size_t>(std::ceil((b.timeSec + static_cast<double>(k) / 2400) * spec.sampleRate));
+        for (int i = 0; i < static_cast<int>(perBit); ++i) {
+            const std::size_t n = first + static_cast<std::size_t>(i);
+            const double tau = static_cast<double>(n) / spec.sampleRate - b.timeSec - static_cast<double>(k) / 2400;
+            const double audio = (std::abs(x[n]) / amplitude - 1.0) / b.modulationIndex;
+            c1200 += audio * std::sin(2 * kPi * 1200 * tau);
+            c2400 += audio * std::sin(2 * kPi * 2400 * tau);
+            if (k > 4 && k + 4 < bits.size()) {
+                lo = std::min(lo, std::abs(x[n]) / amplitude);
+                hi = std::max(hi, std::abs(x[n]) / amplitude);
+            }
+        }
+        const bool same = bits[k] == previous;
+        if (k > 2 && k + 2 < bits.size() && (std::abs(c2400) > std::abs(c1200)) != same)
+            ++wrongTones;
+        previous = bits[k];
+    }
+    EXPECT_EQ(wrongTones, 0);
+    EXPECT_NEAR(hi, 1.0 + b.modulationIndex, 0.01);
+    EXPECT_NEAR(lo, 1.0 - b.modulationIndex, 0.01);
+    // Nothing before the burst, nothing after it.
+    EXPECT_EQ(std::abs(x[static_cast<std::size_t>(0.005 * spec.sampleRate)]), 0.0f);
+    EXPECT_EQ(std::abs(x.back()), 0.0f);
+}
+
+TEST_F(GeneratorFiles, CarrierSitsAtChannelPlusOffsetAndNoiseHasTheChosenPower)
+{
+    RecordingSpec spec;
+    spec.centreHz = 131.540e6;
+    spec.sampleRate = 250000;
+    spec.format = SampleFormat::F32;
+    spec.noise = false;
+    Burst b = sampleBurst();
+    b.modulationIndex = 0;
+    b.frequencyOffsetHz = -1234;
+    std::string error;
+    ASSERT_TRUE(writeRecording(path("tone.f32"), spec, {b}, &error)) << error;
+    auto x = readF32(path("tone.f32"));
+    // Phase advance per sample inside the burst gives the frequency.
+    const std::size_t mid = static_cast<std::size_t>((b.timeSec + burstDurationSec(b) / 2) * spec.sampleRate);
+    const double dphi = std::arg(std::complex<double>(x[mid + 1]) * std::conj(std::complex<double>(x[mid])));
+    EXPECT_NEAR(dphi * spec.sampleRate / (2 * kPi), 10000.0 - 1234.0, 1.0);
+
+    spec.noise = true;
+    spec.noiseDbfs = -20;
+    spec.durationSec = 1;
+    ASSERT_TRUE(writeRecording(path("noise.f32"), spec, {}, &error)) << error;
+    x = readF32(path("noise.f32"));
+    ASSERT_EQ(x.size(), 250000u);
+    double power = 0;
+    std::complex<double> mean;
+    for (auto v : x) {
+        power += std::norm(v);
+        mean += std::complex<double>(v);
+    }
+    EXPECT_NEAR(10 * std::log10(power / static_cast<double>(x.size())), -20.0, 0.05);
+    EXPECT_LT(std::abs(mean) / static_cast<double>(x.size()), 0.001);
+}
+
+TEST_F(GeneratorFiles, EveryFormatHasTheRightSizeAndHeader)
+{
+    const struct {
+        SampleFormat format;
+        Container container;
+        int bits;
+        int wavTag;
+    } cases[] = {
+        {SampleFormat::U8, Container::Raw, 8, 0},   {SampleFormat::S16, Container::Raw, 16, 0},
+        {SampleFormat::S24, Container::Raw, 24, 0}, {SampleFormat::F32, Container::Raw, 32, 0},
+        {SampleFormat::U8, Container::Wav, 8, 1},   {SampleFormat::S16, Container::Wav, 16, 1},
+        {SampleFormat::S24, Container::Wav, 24, 1}, {SampleFormat::F32, Container::Wav, 32, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + (c.container == Container::Wav ? " wav" : " raw"));
+        RecordingSpec spec;
+        spec.format = c.format;
+        spec.container = c.container;
+        spec.sampleRate = 1'920'000;
+        spec.centreHz = 131.0e6;
+        spec.durationSec = 0.1;
+        spec.noise = false;
+        RecordingStats stats;
+        std::string error;
+        const std::string file = path("f.bin");
+        ASSERT_TRUE(writeRecording(file, spec, {}, &error, &stats)) << error;
+        const auto d = readFile(file);
+        const std::size_t header = c.container == Container::Wav ? 44 : 0;
+        EXPECT_EQ(bitsPerSample(c.format), c.bits);
+        EXPECT_EQ(dataStartByte(c.container), static_cast<int>(header));
+        ASSERT_EQ(d.size(), header + 192000u * 2 * static_cast<std::size_t>(c.bits) / 8);
+        EXPECT_EQ(stats.byteCount, d.size());
+        EXPECT_EQ(stats.sampleCount, 192000u);
+        if (c.container == Container::Wav) {
+            EXPECT_EQ(std::string(d.begin(), d.begin() + 4), "RIFF");
+            EXPECT_EQ(le(d, 4, 4), d.size() - 8);
+            EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 16), "WAVEfmt ");
+            EXPECT_EQ(le(d, 16, 4), 16u);
+            EXPECT_EQ(le(d, 20, 2), static_cast<std::uint32_t>(c.wavTag));
+            EXPECT_EQ(le(d, 22, 2), 2u);
+            EXPECT_EQ(le(d, 24, 4), 1'920'000u);
+            EXPECT_EQ(le(d, 28, 4), 1'920'000u * 2 * static_cast<std::uint32_t>(c.bits) / 8);
+            EXPECT_EQ(le(d, 32, 2), 2u * static_cast<std::uint32_t>(c.bits) / 8);
+            EXPECT_EQ(le(d, 34, 2), static_cast<std::uint32_t>(c.bits));
+            EXPECT_EQ(std::string(d.begin() + 36, d.begin() + 40), "data");
+            EXPECT_EQ(le(d, 40, 4), d.size() - 44);
+        }
+        // Silence: offset 128 for unsigned 8-bit, zero otherwise.
+        const std::uint8_t zero = c.format == SampleFormat::U8 ? 128 : 0;
+        EXPECT_TRUE(std::all_of(d.begin() + static_cast<std::ptrdiff_t>(header), d.end(),
+                                [&](std::uint8_t v) { return v == zero; }));
+    }
+}
+
+TEST_F(GeneratorFiles, IntegerFormatsScaleToFullRange)
+{
+    // A full-scale carrier (amplitude 1 at C/N0 = rate / noise power) uses the whole range.
+    const struct {
+        SampleFormat format;
+        int bytes;
+        std::int32_t peak;
+    } cases[] = {{SampleFormat::U8, 1, 127}, {SampleFormat::S16, 2, 32767}, {SampleFormat::S24, 3, 8388607}};
+    for (const auto& c : cases) {
+        RecordingSpec spec;
+        spec.format = c.format;
+        spec.sampleRate = 100000;
+        spec.centreHz = 131.550e6;
+        spec.noise = false;
+        spec.noiseDbfs = 0;
+        Burst b = sampleBurst();
+        b.modulationIndex = 0;
+        b.cn0DbHz = 50; // A^2 = 1e5 / 1e5 = 1
+        b.preKeyBits = 240;
+        std::string error;
+        ASSERT_TRUE(writeRecording(path("scale.bin"), spec, {b}, &error)) << error;
+        const auto d = readFile(path("scale.bin"));
+        std::int32_t peak = 0;
+        for (std::size_t i = 0; i + static_cast<std::size_t>(c.bytes) <= d.size(); i += static_cast<std::size_t>(c.bytes)) {
+            std::int32_t v;
+            if (c.format == SampleFormat::U8)
+                v = d[i] - 128;
+            else
+                v = static_cast<std::int32_t>(le(d, i, c.bytes) << (32 - 8 * c.bytes)) >> (32 - 8 * c.bytes);
+            peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_EQ(peak, c.peak) << c.bytes;
+    }
+}
+
+TEST_F(GeneratorFiles, SameSeedSameFileWhateverTheThreadCount)
+{
+    TrafficSpec t;
+    t.channelsMHz = {131.525, 131.550, 131.725};
+    t.messagesPerChannel = 3;
+    t.cn0DbHz = 50;
+    t.bitErrors = 1;
+    RecordingSpec spec;
+    spec.centreHz = 131.6e6;
+    spec.sampleRate = 1'000'000;
+    std::string error;
+    spec.threads = 1;
+    ASSERT_TRUE(writeRecording(path("a"), spec, makeTraffic(t), &error)) << error;
+    spec.threads = 5;
+    ASSERT_TRUE(writeRecording(path("b"), spec, makeTraffic(t), &error)) << error;
+    spec.seed = 2;
+    ASSERT_TRUE(writeRecording(path("c"), spec, makeTraffic(t), &error)) << error;
+    const auto a = readFile(path("a"));
+    EXPECT_GT(a.size(), 1'000'000u);
+    EXPECT_TRUE(a == readFile(path("b")));
+    EXPECT_FALSE(a == readFile(path("c")));
+}
+
+TEST_F(GeneratorFiles, BadRequestsFailWithAMessage)
+{
+    RecordingSpec spec;
+    spec.centreHz = 130.0e6;
+    spec.sampleRate = 2'000'000;
+    std::string error;
+    EXPECT_FALSE(writeRecording(path("x"), spec, {sampleBurst()}, &error)); // 131.55 is outside 129..131 MHz
+    EXPECT_NE(error.find("outside"), std::string::npos) << error;
+    error.clear();
+    spec.centreHz = 131.0e6;
+    EXPECT_FALSE(writeRecording(path("missing/dir/x"), spec, {sampleBurst()}, &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    error.clear();
+    spec.sampleRate = 0;
+    EXPECT_FALSE(writeRecording(path("x"), spec, {}, &error));
+    EXPECT_FALSE(error.empty());
+    spec.sampleRate = 10'000'000;
+    spec.container = Container::Wav;
+    spec.durationSec = 200; // 8 GB of 16-bit samples
+    error.clear();
+    EXPECT_FALSE(writeRecording(path("x.wav"), spec, {}, &error));
+    EXPECT_NE(error.find("WAV"), std::string::npos) << error;
+}
+
+TEST_F(GeneratorFiles, TruthListRoundTripsEveryCharacter)
+{
+    TrafficSpec t;
+    t.channelsMHz = {129.125, 131.550};
+    t.messagesPerChannel = 20;
+    t.noTextShare = 0.2;
+    auto bursts = makeTraffic(t);
+    Burst odd = sampleBurst();
+    odd.text = std::string("tab\there\\back\r\nslash\x7F\x01");
+    odd.ack = 'A';
+    odd.lastBlock = true;
+    bursts.push_back(odd);
+    std::string error;
+    ASSERT_TRUE(writeTruthList(path("t.truth"), bursts, &error)) << error;
+    std::vector<Burst> back;
+    ASSERT_TRUE(readTruthList(path("t.truth"), &back, &error)) << error;
+    ASSERT_EQ(back.size(), bursts.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_NEAR(back[i].timeSec, bursts[i].timeSec, 1e-6);
+        EXPECT_DOUBLE_EQ(back[i].channelMHz, bursts[i].channelMHz);
+        EXPECT_EQ(back[i].mode, bursts[i].mode);
+        EXPECT_EQ(back[i].address, bursts[i].address);
+        EXPECT_EQ(back[i].ack, bursts[i].ack);
+        EXPECT_EQ(back[i].label, bursts[i].label);
+        EXPECT_EQ(back[i].blockId, bursts[i].blockId);
+        EXPECT_EQ(back[i].text, bursts[i].text);
+    }
+    for (const char* bad : {"1.0\t131.55\t2\t.N123AB\t\\x15\tH1\t1", "x\t131.55\t2\t.N123AB\t\\x15\tH1\t1\tT",
+                            "1.0\t131.55\t2\t.N123AB\t\\x1\tH1\t1\tT", "1.0\t131.55\t2\t.N12AB\t\\x15\tH1\t1\tT"}) {
+        Burst b;
+        EXPECT_FALSE(parseTruthLine(bad, &b, &error)) << bad;
+    }
+}
+
+TEST(GeneratorTraffic, MessagesAreValidDistinctAndDoNotOverlapOnAChannel)
+{
+    TrafficSpec t;
+    t.channelsMHz = {131.525, 131.550};
+    t.messagesPerChannel = 50;
+    t.uplinkShare = 0.5;
+    const auto bursts = makeTraffic(t);
+    ASSERT_EQ(bursts.size(), 100u);
+    std::vector<std::string> texts;
+    int downlinks = 0, uplinks = 0;
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        const Burst& b = bursts[i];
+        EXPECT_EQ(checkBurst(b), "");
+        if (i > 0)
+            EXPECT_LE(bursts[i - 1].timeSec, b.timeSec);
+        for (std::size_t j = i + 1; j < bursts.size(); ++j)
+            if (bursts[j].channelMHz == b.channelMHz)
+                EXPECT_GE(bursts[j].timeSec, b.timeSec + burstDurationSec(b)) << i << " " << j;
+        if (!b.text.empty()) {
+            texts.push_back(b.text);
+            b.isDownlink() ? ++downlinks : ++uplinks;
+        }
+        if (b.isDownlink() && !b.text.empty())
+            EXPECT_GE(b.text.size(), 10u);
+    }
+    EXPECT_GT(downlinks, 10);
+    EXPECT_GT(uplinks, 10);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end()) << "two messages share a text";
+}

@@ -1,0 +1,143 @@
+// ACARS test-signal generator: writes VHF ACARS bursts into I/Q recordings.
+//
+// Written from the published description of the VHF ACARS air-ground link
+// (ARINC 618 style), independently of the project's decoder, so that a framing
+// mistake cannot hide in both. On the air a block is:
+//
+//   pre-key (binary ones)  '+' '*'  SYN SYN  SOH  mode  address(7)  ack  label(2)
+//   block id  STX text ETX|ETB   (or, with no text: block id ETX|ETB)  BCS(2)  DEL
+//
+// Every character is 7-bit ASCII plus an odd-parity bit in bit 7, sent least
+// significant bit first. The block check sequence is CRC-16 with the reflected
+// polynomial 0x8408 and initial value 0, over the characters as sent (parity
+// bit included) from mode through the suffix ETX/ETB, sent low byte first; the
+// two BCS bytes carry no parity. The bits are MSK audio at 2400 bit/s: a bit equal
+// to the one before is one cycle of 2400 Hz, a bit that differs is half a cycle of
+// 1200 Hz, phase-continuous (the pre-key is therefore a 2400 Hz tone). The audio
+// amplitude-modulates a carrier at the channel frequency.
+//
+// Signal levels. Samples are complex with full scale 1.0 on I and on Q. The noise
+// is complex white Gaussian of total power P (noiseDbfs = 10 log10 P). The carrier
+// power C of a burst is the power of its unmodulated carrier, A^2 for the complex
+// envelope A (1 + m audio(t)); C/N0 = C / (P / sampleRate). The modulation
+// sidebands carry m^2/2 of C on top.
+#ifndef ACARSGEN_ACARSGENERATOR_H
+#define ACARSGEN_ACARSGENERATOR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace acarsgen {
+
+constexpr char kNak = 0x15;
+constexpr int kBitRate = 2400;
+constexpr std::size_t kMaxTextLength = 220;
+
+// One block on the air.
+struct Burst {
+    double timeSec = 0.0;             // carrier start (first pre-key bit), seconds from the recording start
+    double channelMHz = 131.550;
+    char mode = '2';
+    std::string address = ".N123AB";  // exactly 7 characters as sent (dots included)
+    char ack = kNak;                  // technical acknowledgement
+    std::string label = "H1";         // exactly 2 characters
+    char blockId = '1';               // digits for downlinks, letters for uplinks
+    std::string text;                 // the characters between STX and ETX/ETB; downlinks start with
+                                      // the 4-character message number and 6-character flight id
+    bool lastBlock = true;            // suffix ETX; false: ETB (more blocks follow)
+
+    double cn0DbHz = 70.0;            // carrier to noise density, dB-Hz (sets the carrier level, see above)
+    double modulationIndex = 0.5;     // AM index m
+    double frequencyOffsetHz = 0.0;   // carrier offset from the channel frequency
+    double carrierPhaseRad = 0.0;
+    double audioPhaseRad = 0.0;       // audio phase at the first pre-key bit (sin)
+    int preKeyBits = 128;             // ones before '+'; 128 bits = 53 ms
+    int bitErrors = 0;                // bits flipped at random (seeded), one in each of distinct
+                                      // characters from mode through the suffix
+    std::vector<int> flipBits;        // further bits flipped, counted from the first bit of mode
+
+    bool isDownlink() const { return blockId >= '0' && blockId <= '9'; }
+};
+
+// Text of a downlink: message number (4), flight id (6), then the free text.
+std::string makeDownlinkText(const std::string& messageNumber, const std::string& flightId,
+                             const std::string& freeText);
+
+// ---- Framing (public so that tests can check it against known values) ----
+std::uint8_t withOddParity(char c);
+// CRC-16, reflected polynomial 0x8408, initial value given (ACARS uses 0).
+std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t init = 0);
+// The block's bytes as sent, from '+' to DEL (no pre-key), before any bit errors.
+std::vector<std::uint8_t> frameBytes(const Burst& burst);
+// Index of the mode character inside frameBytes().
+constexpr std::size_t kModeIndex = 5;
+// All bits of the burst in air order (pre-key included, bit errors applied);
+// seed only chooses the positions of the random bit errors.
+std::vector<std::uint8_t> burstBits(const Burst& burst, std::uint64_t seed);
+std::size_t burstBitCount(const Burst& burst);
+double burstDurationSec(const Burst& burst);
+// Why the burst cannot be sent, or the empty text when it can.
+std::string checkBurst(const Burst& burst);
+
+// ---- Recordings ----
+enum class SampleFormat { U8, S16, S24, F32 };  // U8: unsigned, offset 128
+enum class Container { Raw, Wav };              // WAV: canonical 44-byte header, 2 channels (I, Q)
+
+int bitsPerSample(SampleFormat format);
+// Byte offset of the first sample: 0 for raw files, 44 for WAV.
+int dataStartByte(Container container);
+
+struct RecordingSpec {
+    double centreHz = 130'450'000.0;
+    double sampleRate = 2'000'000.0;
+    SampleFormat format = SampleFormat::S16;
+    Container container = Container::Raw;
+    double durationSec = 0.0;     // 0: until the last burst ends, plus 0.5 s
+    bool noise = true;
+    double noiseDbfs = -30.0;     // total power of the complex noise, dB relative to full scale
+    std::uint64_t seed = 1;
+    int threads = 0;              // 0: all cores; the output does not depend on it
+};
+
+struct RecordingStats {
+    std::uint64_t sampleCount = 0;   // complex samples
+    std::uint64_t byteCount = 0;     // file size
+    std::uint64_t clippedValues = 0; // I or Q values beyond full scale
+};
+
+// Streams the recording to path in blocks (memory does not grow with duration).
+bool writeRecording(const std::string& path, const RecordingSpec& spec,
+                    const std::vector<Burst>& bursts, std::string* error,
+                    RecordingStats* stats = nullptr);
+
+// ---- Truth list: one line per burst, tab-separated:
+// time(s)  channel(MHz)  mode  address  ack  label  blockId  text
+// Control characters, backslash and tab are written \xNN; lines starting with '#' are comments.
+std::string truthLine(const Burst& burst);
+bool parseTruthLine(const std::string& line, Burst* burst, std::string* error);
+bool writeTruthList(const std::string& path, const std::vector<Burst>& bursts, std::string* error);
+bool readTruthList(const std::string& path, std::vector<Burst>* bursts, std::string* error);
+
+// ---- Made-up traffic ----
+struct TrafficSpec {
+    std::vector<double> channelsMHz{131.550};
+    int messagesPerChannel = 10;
+    double startSec = 0.2;        // first burst on a channel starts between startSec and startSec + gapSec
+    double gapSec = 0.3;          // silence between bursts on one channel
+    double cn0DbHz = 70.0;
+    double modulationIndex = 0.5;
+    double frequencyOffsetHz = 0.0;
+    int bitErrors = 0;
+    double uplinkShare = 0.3;     // uplinks carry no message number or flight id
+    double noTextShare = 0.05;
+    std::size_t maxTextLength = kMaxTextLength;
+    std::uint64_t seed = 1;
+};
+// Random, distinct messages, sorted by time.
+std::vector<Burst> makeTraffic(const TrafficSpec& spec);
+
+} // namespace acarsgen
+
+#endif

@@ -1,0 +1,317 @@
+// Synthesis of the I/Q recording: AM carriers keyed with MSK audio, plus noise,
+// written block by block so that memory does not depend on the duration.
+#include "AcarsGenerator.h"
+#include "Random.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace acarsgen {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::int64_t kBlockSamples = 1 << 16;
+constexpr double kRampSec = 0.0005;   // carrier rise and fall
+constexpr double kTailSec = 0.5;      // silence after the last burst when no duration is given
+
+using cplx = std::complex<double>;
+
+// Everything about one burst that the block loop needs.
+struct PreparedBurst {
+    std::vector<std::uint8_t> bits;
+    std::vector<std::uint8_t> sameAsPrevious; // 1: 2400 Hz bit, 0: 1200 Hz bit
+    std::vector<std::uint8_t> oddHalfCycles;  // parity of the half cycles before each bit
+    double startSec = 0;       // time of the first bit
+    double lengthSec = 0;
+    std::int64_t firstSample = 0, endSample = 0;
+    double amplitude = 0, modulationIndex = 0;
+    double carrierHz = 0, carrierPhase = 0, audioPhase = 0;
+};
+
+PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& spec, double noisePower)
+{
+    PreparedBurst p;
+    p.bits = burstBits(b, splitMix64(spec.seed + 0x1000 * (index + 1)));
+    p.sameAsPrevious.resize(p.bits.size());
+    p.oddHalfCycles.resize(p.bits.size());
+    std::uint8_t previous = 1;
+    std::uint8_t odd = 0;
+    for (std::size_t k = 0; k < p.bits.size(); ++k) {
+        p.oddHalfCycles[k] = odd;
+        p.sameAsPrevious[k] = p.bits[k] == previous ? 1 : 0;
+        if (!p.sameAsPrevious[k])
+            odd ^= 1; // 1200 Hz: half a cycle per bit
+        previous = p.bits[k];
+    }
+    p.startSec = b.timeSec;
+    p.lengthSec = static_cast<double>(p.bits.size()) / kBitRate;
+    p.firstSample = static_cast<std::int64_t>(std::ceil(p.startSec * spec.sampleRate));
+    p.endSample = static_cast<std::int64_t>(std::ceil((p.startSec + p.lengthSec) * spec.sampleRate));
+    p.amplitude = std::sqrt(noisePower * std::pow(10.0, b.cn0DbHz / 10.0) / spec.sampleRate);
+    p.modulationIndex = b.modulationIndex;
+    p.carrierHz = b.channelMHz * 1e6 + b.frequencyOffsetHz - spec.centreHz;
+    p.carrierPhase = b.carrierPhaseRad;
+    p.audioPhase = b.audioPhaseRad;
+    return p;
+}
+
+double envelope(double tau, double length)
+{
+    const double edge = std::min(tau, length - tau);
+    if (edge >= kRampSec)
+        return 1.0;
+    if (edge <= 0)
+        return 0.0;
+    return 0.5 * (1.0 - std::cos(kPi * edge / kRampSec));
+}
+
+// Adds the burst's samples that fall in [blockStart, blockStart + out.size()).
+void addBurst(const PreparedBurst& p, std::int64_t blockStart, std::int64_t blockEnd, double fs,
+              std::complex<float>* out)
+{
+    const std::int64_t from = std::max(blockStart, p.firstSample);
+    const std::int64_t to = std::min(blockEnd, p.endSample);
+    const cplx rot2400 = std::polar(1.0, 2 * kPi * 2400.0 / fs);
+    const cplx rot1200 = std::polar(1.0, 2 * kPi * 1200.0 / fs);
+    const cplx rotCarrier = std::polar(1.0, 2 * kPi * p.carrierHz / fs);
+    std::int64_t n = from;
+    while (n < to) {
+        const double tau = static_cast<double>(n) / fs - p.startSec;
+        auto k = static_cast<std::size_t>(std::max(0.0, std::floor(tau * kBitRate)));
+        k = std::min(k, p.bits.size() - 1);
+        // Last sample of this bit, then continue with the next bit's exact phase.
+        auto segmentEnd = static_cast<std::int64_t>(std::ceil((p.startSec + static_cast<double>(k + 1) / kBitRate) * fs));
+        segmentEnd = std::clamp<std::int64_t>(segmentEnd, n + 1, to);
+        const double toneHz = p.sameAsPrevious[k] ? 2400.0 : 1200.0;
+        const double bitPhase = p.audioPhase + kPi * p.oddHalfCycles[k];
+        cplx audio = std::polar(1.0, bitPhase + 2 * kPi * toneHz * (tau - static_cast<double>(k) / kBitRate));
+        const cplx audioRot = p.sameAsPrevious[k] ? rot2400 : rot1200;
+        cplx carrier = std::polar(1.0, p.carrierPhase + 2 * kPi * p.carrierHz * tau);
+        const bool ramp = tau < kRampSec || tau + static_cast<double>(segmentEnd - n) / fs > p.lengthSec - kRampSec;
+        for (; n < segmentEnd; ++n) {
+            double a = p.amplitude * (1.0 + p.modulationIndex * audio.imag());
+            if (ramp)
+                a *= envelope(static_cast<double>(n) / fs - p.startSec, p.lengthSec);
+            const cplx s = a * carrier;
+            out[n - blockStart] += std::complex<float>(static_cast<float>(s.real()), static_cast<float>(s.imag()));
+            audio *= audioRot;
+            carrier *= rotCarrier;
+        }
+    }
+}
+
+std::vector<std::uint8_t> wavHeader(const RecordingSpec& spec, std::uint64_t dataBytes)
+{
+    const int bits = bitsPerSample(spec.format);
+    const auto rate = static_cast<std::uint32_t>(std::llround(spec.sampleRate));
+    const auto blockAlign = static_cast<std::uint32_t>(2 * bits / 8);
+    std::vector<std::uint8_t> h(44, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(&h[0], "RIFF", 4);
+    put(4, static_cast<std::uint32_t>(36 + dataBytes), 4);
+    std::memcpy(&h[8], "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, spec.format == SampleFormat::F32 ? 3 : 1, 2); // IEEE float or PCM
+    put(22, 2, 2);
+    put(24, rate, 4);
+    put(28, rate * blockAlign, 4);
+    put(32, blockAlign, 2);
+    put(34, static_cast<std::uint32_t>(bits), 2);
+    std::memcpy(&h[36], "data", 4);
+    put(40, static_cast<std::uint32_t>(dataBytes), 4);
+    return h;
+}
+
+// Converts one block to the file's sample format; returns the number of clipped values.
+std::uint64_t convert(const std::complex<float>* in, std::size_t count, SampleFormat format, std::uint8_t* out)
+{
+    std::uint64_t clipped = 0;
+    auto scaled = [&](float x, double scale, double lo, double hi) {
+        const double v = std::nearbyint(static_cast<double>(x) * scale);
+        if (v < lo || v > hi) {
+            ++clipped;
+            return v < lo ? lo : hi;
+        }
+        return v;
+    };
+    const float* v = reinterpret_cast<const float*>(in);
+    const std::size_t values = 2 * count;
+    switch (format) {
+    case SampleFormat::U8:
+        for (std::size_t i = 0; i < values; ++i)
+            out[i] = static_cast<std::uint8_t>(128 + static_cast<int>(scaled(v[i], 127.0, -128, 127)));
+        break;
+    case SampleFormat::S16:
+        for (std::size_t i = 0; i < values; ++i) {
+            const auto s = static_cast<std::int16_t>(scaled(v[i], 32767.0, -32768, 32767));
+            out[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
+            out[2 * i + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
+        }
+        break;
+    case SampleFormat::S24:
+        for (std::size_t i = 0; i < values; ++i) {
+            const auto s = static_cast<std::int32_t>(scaled(v[i], 8388607.0, -8388608, 8388607));
+            out[3 * i] = static_cast<std::uint8_t>(s & 0xFF);
+            out[3 * i + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
+            out[3 * i + 2] = static_cast<std::uint8_t>((s >> 16) & 0xFF);
+        }
+        break;
+    case SampleFormat::F32:
+        for (std::size_t i = 0; i < values; ++i) {
+            if (std::fabs(v[i]) > 1.0f)
+                ++clipped; // not cut: float files keep the value
+            std::memcpy(out + 4 * i, &v[i], 4); // little-endian machines only
+        }
+        break;
+    }
+    return clipped;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+int bitsPerSample(SampleFormat format)
+{
+    switch (format) {
+    case SampleFormat::U8: return 8;
+    case SampleFormat::S16: return 16;
+    case SampleFormat::S24: return 24;
+    case SampleFormat::F32: return 32;
+    }
+    return 0;
+}
+
+int dataStartByte(Container container) { return container == Container::Wav ? 44 : 0; }
+
+bool writeRecording(const std::string& path, const RecordingSpec& spec, const std::vector<Burst>& bursts,
+                    std::string* error, RecordingStats* stats)
+{
+    auto fail = [&](const std::string& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (!(spec.sampleRate >= 1000.0 && spec.sampleRate < 4.0e9))
+        return fail("sample rate must lie between 1 kS/s and 4 GS/s");
+    if (!(spec.durationSec >= 0.0) || !std::isfinite(spec.durationSec))
+        return fail("duration must not be negative");
+    const double noisePower = std::pow(10.0, spec.noiseDbfs / 10.0);
+    if (!std::isfinite(noisePower))
+        return fail("noise level out of range");
+
+    double lastEnd = 0;
+    std::vector<PreparedBurst> prepared;
+    prepared.reserve(bursts.size());
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        const Burst& b = bursts[i];
+        if (std::string why = checkBurst(b); !why.empty())
+            return fail("burst " + std::to_string(i + 1) + ": " + why);
+        const double offset = b.channelMHz * 1e6 + b.frequencyOffsetHz - spec.centreHz;
+        if (std::fabs(offset) + 3000.0 > spec.sampleRate / 2)
+            return fail("burst " + std::to_string(i + 1) + ": channel lies outside the recorded band");
+        if (!std::isfinite(b.cn0DbHz))
+            return fail("burst " + std::to_string(i + 1) + ": C/N0 must be finite");
+        prepared.push_back(prepare(b, i, spec, noisePower));
+        lastEnd = std::max(lastEnd, b.timeSec + burstDurationSec(b));
+    }
+    const double duration = spec.durationSec > 0 ? spec.durationSec : lastEnd + kTailSec;
+    const auto totalSamples = static_cast<std::int64_t>(std::llround(duration * spec.sampleRate));
+    const std::uint64_t bytesPerSample = 2ull * static_cast<std::uint64_t>(bitsPerSample(spec.format)) / 8;
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(totalSamples) * bytesPerSample;
+    if (spec.container == Container::Wav && dataBytes > 0xFFFFFFFFull - 36)
+        return fail("recording too long for a WAV file (4 GB); write a raw file");
+
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return fail("cannot create " + path + ": " + std::strerror(errno));
+    if (spec.container == Container::Wav) {
+        const auto header = wavHeader(spec, dataBytes);
+        if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size())
+            return fail("cannot write " + path + ": " + std::strerror(errno));
+    }
+
+    std::sort(prepared.begin(), prepared.end(),
+              [](const PreparedBurst& a, const PreparedBurst& b) { return a.firstSample < b.firstSample; });
+    const double noiseSigma = spec.noise ? std::sqrt(noisePower / 2) : 0.0;
+    const int threads = spec.threads > 0 ? spec.threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t blockCount = (totalSamples + kBlockSamples - 1) / kBlockSamples;
+
+    struct Work {
+        std::vector<std::complex<float>> samples;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t clipped = 0;
+        std::size_t byteCount = 0;
+    };
+    std::vector<Work> work(static_cast<std::size_t>(threads));
+    for (auto& w : work) {
+        w.samples.resize(kBlockSamples);
+        w.bytes.resize(kBlockSamples * bytesPerSample);
+    }
+    auto makeBlock = [&](std::int64_t block, Work& w) {
+        const std::int64_t start = block * kBlockSamples;
+        const std::int64_t end = std::min(totalSamples, start + kBlockSamples);
+        const auto count = static_cast<std::size_t>(end - start);
+        if (noiseSigma > 0) {
+            Random rng(splitMix64(spec.seed) ^ splitMix64(static_cast<std::uint64_t>(block) + 0xB10C));
+            for (std::size_t i = 0; i < count; ++i) {
+                double a, b;
+                rng.gaussianPair(a, b);
+                w.samples[i] = {static_cast<float>(a * noiseSigma), static_cast<float>(b * noiseSigma)};
+            }
+        } else {
+            std::fill_n(w.samples.begin(), count, std::complex<float>{});
+        }
+        for (const PreparedBurst& p : prepared) {
+            if (p.firstSample >= end)
+                break;
+            if (p.endSample > start)
+                addBurst(p, start, end, spec.sampleRate, w.samples.data());
+        }
+        w.clipped = convert(w.samples.data(), count, spec.format, w.bytes.data());
+        w.byteCount = count * bytesPerSample;
+    };
+
+    RecordingStats result;
+    result.sampleCount = static_cast<std::uint64_t>(totalSamples);
+    for (std::int64_t first = 0; first < blockCount; first += threads) {
+        const std::int64_t n = std::min<std::int64_t>(threads, blockCount - first);
+        if (n == 1) {
+            makeBlock(first, work[0]);
+        } else {
+            std::vector<std::thread> pool;
+            for (std::int64_t t = 0; t < n; ++t)
+                pool.emplace_back(makeBlock, first + t, std::ref(work[static_cast<std::size_t>(t)]));
+            for (auto& th : pool)
+                th.join();
+        }
+        for (std::int64_t t = 0; t < n; ++t) {
+            Work& w = work[static_cast<std::size_t>(t)];
+            if (std::fwrite(w.bytes.data(), 1, w.byteCount, file.get()) != w.byteCount)
+                return fail("cannot write " + path + ": " + std::strerror(errno));
+            result.clippedValues += w.clipped;
+        }
+    }
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
+        return fail("cannot write " + path + ": " + std::strerror(errno));
+    if (std::fclose(file.release()) != 0)
+        return fail("cannot close " + path + ": " + std::strerror(errno));
+    result.byteCount = dataBytes + static_cast<std::uint64_t>(dataStartByte(spec.container));
+    if (stats)
+        *stats = result;
+    return true;
+}
+
+} // namespace acarsgen
