@@ -1,0 +1,63 @@
+// Shared pieces of the decoder benchmarks: running the decoding library on a
+// recording in a child process (so that its peak memory and its core count are
+// its own), matching the decoded messages against the generator's truth list,
+// and describing the machine.
+#ifndef BENCH_BENCHSUPPORT_H
+#define BENCH_BENCHSUPPORT_H
+
+#include "AcarsGenerator.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct DecodeRun {
+    std::string libraryPath;          // libqorvlibtest.so
+    std::string recordingPath;
+    std::int64_t dataStart = 0;
+    int bitsPerSample = 16;
+    double centreHz = 0;
+    double sampleRate = 0;
+    double bandwidthHz = 0;
+    std::vector<double> channelsHz;
+    bool oneCore = false;             // pin the decoding process to a single core
+    double timeoutSec = 900;
+};
+
+struct DecodedMessage {
+    double decoderMHz = 0;
+    std::string text;                 // as read, without the separator
+};
+
+struct DecodeResult {
+    bool ok = false;
+    std::string error;
+    double wallSec = 0;               // ProcessAcarsIqFile until idle with every text read
+    long maxRssKb = 0;                // peak resident memory of the decoding process
+    int decoders = 0;
+    std::vector<DecodedMessage> messages;
+};
+
+// Runs the library in a child process; the parent only waits and collects.
+DecodeResult runDecode(const DecodeRun& run);
+
+struct MatchResult {
+    int exact = 0;      // truth entries decoded exactly (each counted once)
+    int duplicates = 0; // further copies of an entry already matched
+    int damaged = 0;    // messages delivered marked as damaged
+    int wrong = 0;      // messages matching no truth entry
+    std::vector<std::string> wrongTexts;
+};
+MatchResult matchMessages(const std::vector<acarsgen::Burst>& truth, const std::vector<DecodedMessage>& decoded);
+
+std::string machineDescription();
+// The library beside the benchmark in the build tree (<bin>/../lib), unless given.
+std::string defaultLibraryPath(const char* argv0);
+// Seconds of wall-clock time since an arbitrary start.
+double nowSec();
+
+} // namespace bench
+
+#endif

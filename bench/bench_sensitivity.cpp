@@ -1,0 +1,169 @@
+// Sensitivity: the share of generated messages decoded exactly per C/N0 step, and
+// the messages delivered that match nothing that was sent (which must stay 0).
+#include "AcarsGenerator.h"
+#include "BenchSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHelp = R"(Usage: bench_sensitivity [options]
+
+For each modulation index and each C/N0 step, generates a recording holding the
+chosen number of messages spread over several channels, decodes it with the
+decoding library (parity errors suppressed) and prints the share decoded exactly
+and the number of wrong messages (decoded text matching no message sent).
+
+  --messages N      messages per step (default 200)
+  --from DBHZ       lowest C/N0 (default 40)
+  --to DBHZ         highest C/N0 (default 60)
+  --step DB         step (default 1)
+  --index LIST      modulation indexes, comma-separated (default 0.5,1.0)
+  --channels N      channels the messages are spread over (default 8)
+  --rate RATE       sample rate in S/s (default 2000000)
+  --format FMT      u8, s16, s24 or f32 (default s16)
+  --seed N          seed (default 7)
+  --dir DIR         where the recordings go (default: the temporary folder)
+  --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
+                    this program)
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int messages = 200, channels = 8;
+    double from = 40, to = 60, step = 1, rate = 2e6;
+    std::vector<double> indexes{0.5, 1.0};
+    std::uint64_t seed = 7;
+    std::string dir = std::filesystem::temp_directory_path().string();
+    std::string library = bench::defaultLibraryPath(argv[0]);
+    acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--messages" && hasValue) {
+            messages = std::atoi(argv[++i]);
+        } else if (a == "--from" && hasValue) {
+            from = std::atof(argv[++i]);
+        } else if (a == "--to" && hasValue) {
+            to = std::atof(argv[++i]);
+        } else if (a == "--step" && hasValue) {
+            step = std::atof(argv[++i]);
+        } else if (a == "--channels" && hasValue) {
+            channels = std::atoi(argv[++i]);
+        } else if (a == "--rate" && hasValue) {
+            rate = std::atof(argv[++i]);
+        } else if (a == "--seed" && hasValue) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (a == "--library" && hasValue) {
+            library = argv[++i];
+        } else if (a == "--index" && hasValue) {
+            indexes.clear();
+            for (char* p = argv[++i]; *p;) {
+                char* end = nullptr;
+                indexes.push_back(std::strtod(p, &end));
+                if (end == p)
+                    break;
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else if (a == "--format" && hasValue) {
+            const std::string f = argv[++i];
+            if (f == "u8") format = acarsgen::SampleFormat::U8;
+            else if (f == "s16") format = acarsgen::SampleFormat::S16;
+            else if (f == "s24") format = acarsgen::SampleFormat::S24;
+            else if (f == "f32") format = acarsgen::SampleFormat::F32;
+            else { std::fprintf(stderr, "bench_sensitivity: unknown format %s\n", f.c_str()); return 2; }
+        } else {
+            std::fprintf(stderr, "bench_sensitivity: bad option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (messages < 1 || channels < 1 || channels > 30 || !(step > 0) || from > to || indexes.empty() || !(rate >= 250e3)) {
+        std::fprintf(stderr, "bench_sensitivity: bad option values (see --help)\n");
+        return 2;
+    }
+
+    // Channels 25 kHz apart around the centre.
+    const double centreMHz = 131.0;
+    std::vector<double> channelsMHz;
+    for (int c = 0; c < channels; ++c)
+        channelsMHz.push_back(centreMHz + 0.025 * (c - channels / 2) + 0.0125);
+
+    std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
+    std::printf("%d messages per step over %d channels, %.3f MS/s %d-bit, text 0..220 characters, 30%% uplinks\n",
+                messages, channels, rate / 1e6, acarsgen::bitsPerSample(format));
+    int failures = 0;
+    for (double index : indexes) {
+        std::printf("\nmodulation index %.2f\n%8s %9s %8s %6s %8s %6s\n", index, "C/N0", "decoded", "share", "wrong",
+                    "damaged", "dupl");
+        double ninetyAt = NAN;
+        for (int s = 0; from + s * step <= to + 1e-9; ++s) {
+            const double cn0 = from + s * step;
+            acarsgen::TrafficSpec traffic;
+            traffic.channelsMHz = channelsMHz;
+            traffic.messagesPerChannel = (messages + channels - 1) / channels;
+            traffic.cn0DbHz = cn0;
+            traffic.modulationIndex = index;
+            traffic.seed = seed;
+            auto bursts = acarsgen::makeTraffic(traffic);
+            if (bursts.size() > static_cast<std::size_t>(messages))
+                bursts.resize(static_cast<std::size_t>(messages)); // sorted by time: keeps the earliest
+
+            acarsgen::RecordingSpec spec;
+            spec.centreHz = centreMHz * 1e6;
+            spec.sampleRate = rate;
+            spec.format = format;
+            spec.seed = seed + static_cast<std::uint64_t>(s) * 1000 + static_cast<std::uint64_t>(index * 100);
+            const std::string path = dir + "/bench_sensitivity.iq";
+            std::string error;
+            if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+                std::fprintf(stderr, "bench_sensitivity: %s\n", error.c_str());
+                return 1;
+            }
+            bench::DecodeRun run;
+            run.libraryPath = library;
+            run.recordingPath = path;
+            run.bitsPerSample = acarsgen::bitsPerSample(format);
+            run.centreHz = spec.centreHz;
+            run.sampleRate = rate;
+            run.bandwidthHz = 0.9 * rate;
+            for (double ch : channelsMHz)
+                run.channelsHz.push_back(ch * 1e6);
+            const bench::DecodeResult r = bench::runDecode(run);
+            std::filesystem::remove(path);
+            if (!r.ok) {
+                std::printf("%8.1f decode failed: %s\n", cn0, r.error.c_str());
+                ++failures;
+                continue;
+            }
+            const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+            const double share = static_cast<double>(m.exact) / static_cast<double>(bursts.size());
+            std::printf("%8.1f %5d/%-3zu %7.1f%% %6d %8d %6d\n", cn0, m.exact, bursts.size(), 100 * share, m.wrong,
+                        m.damaged, m.duplicates);
+            for (const auto& w : m.wrongTexts)
+                std::printf("         wrong: %s\n", w.substr(0, 100).c_str());
+            std::fflush(stdout);
+            if (share >= 0.9 && std::isnan(ninetyAt))
+                ninetyAt = cn0;
+            else if (share < 0.9)
+                ninetyAt = NAN;
+            failures += m.wrong > 0 ? 1 : 0;
+        }
+        if (std::isnan(ninetyAt))
+            std::printf("90%% not reached in the range\n");
+        else
+            std::printf("90%% of messages decoded from %.1f dB-Hz up\n", ninetyAt);
+    }
+    return failures == 0 ? 0 : 1;
+}

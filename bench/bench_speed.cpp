@@ -1,0 +1,153 @@
+// Decoding speed: × real time on one core and on all cores, and peak memory, for
+// generated recordings of 8 channels at 2.4 MS/s and 30 channels at 10 MS/s.
+#include "AcarsGenerator.h"
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHelp = R"(Usage: bench_speed [options]
+
+Generates recordings and decodes them with the decoding library (data-feed delay
+0), once pinned to one core and once on all cores; prints × real time, peak
+memory of the decoding process and the share of messages decoded.
+
+  --seconds SEC     length of each recording (default 60)
+  --case NAME       8ch (8 channels, 2.4 MS/s), 30ch (30 channels, 10 MS/s) or
+                    all (default)
+  --format FMT      u8, s16, s24 or f32 (default s16)
+  --cn0 DBHZ        carrier-to-noise density of the bursts (default 55)
+  --dir DIR         where the recordings go (default: the temporary folder)
+  --keep            keep the recordings
+  --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
+                    this program)
+)";
+
+struct Case {
+    std::string name;
+    double rate;
+    double centreMHz;
+    std::vector<double> channelsMHz;
+};
+
+std::vector<Case> allCases()
+{
+    Case eight{"8ch", 2.4e6, 130.9, {130.025, 130.425, 130.450, 131.125, 131.450, 131.475, 131.525, 131.550}};
+    Case thirty{"30ch", 10e6, 132.0, {}};
+    for (int k = 0; k < 30; ++k)
+        thirty.channelsMHz.push_back(128.0 + 0.275 * k);
+    return {eight, thirty};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 60, cn0 = 55;
+    std::string which = "all", dir = std::filesystem::temp_directory_path().string();
+    std::string library = bench::defaultLibraryPath(argv[0]);
+    acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--seconds" && hasValue) {
+            seconds = std::atof(argv[++i]);
+        } else if (a == "--cn0" && hasValue) {
+            cn0 = std::atof(argv[++i]);
+        } else if (a == "--case" && hasValue) {
+            which = argv[++i];
+        } else if (a == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (a == "--library" && hasValue) {
+            library = argv[++i];
+        } else if (a == "--keep") {
+            keep = true;
+        } else if (a == "--format" && hasValue) {
+            const std::string f = argv[++i];
+            if (f == "u8") format = acarsgen::SampleFormat::U8;
+            else if (f == "s16") format = acarsgen::SampleFormat::S16;
+            else if (f == "s24") format = acarsgen::SampleFormat::S24;
+            else if (f == "f32") format = acarsgen::SampleFormat::F32;
+            else { std::fprintf(stderr, "bench_speed: unknown format %s\n", f.c_str()); return 2; }
+        } else {
+            std::fprintf(stderr, "bench_speed: bad option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (!(seconds >= 2)) {
+        std::fprintf(stderr, "bench_speed: --seconds must be at least 2\n");
+        return 2;
+    }
+
+    std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
+    std::printf("%-5s %6s %8s %5s %8s | %-9s %9s %8s %9s %s\n", "case", "MS/s", "bits", "ch", "seconds", "cores",
+                "x realtm", "wall s", "peak MB", "decoded");
+    int failures = 0;
+    for (const Case& c : allCases()) {
+        if (which != "all" && which != c.name)
+            continue;
+        acarsgen::TrafficSpec traffic;
+        traffic.channelsMHz = c.channelsMHz;
+        traffic.messagesPerChannel = static_cast<int>(seconds) + 1; // more than fit; trimmed below
+        traffic.gapSec = 0.5;
+        traffic.cn0DbHz = cn0;
+        traffic.seed = 42;
+        auto bursts = acarsgen::makeTraffic(traffic);
+        std::erase_if(bursts, [&](const acarsgen::Burst& b) { return b.timeSec + acarsgen::burstDurationSec(b) > seconds - 0.3; });
+
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = c.centreMHz * 1e6;
+        spec.sampleRate = c.rate;
+        spec.format = format;
+        spec.durationSec = seconds;
+        spec.seed = 42;
+        const std::string path = dir + "/bench_speed_" + c.name + ".iq";
+        std::string error;
+        const double g0 = bench::nowSec();
+        if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+            std::fprintf(stderr, "bench_speed: %s\n", error.c_str());
+            return 1;
+        }
+        const double genSec = bench::nowSec() - g0;
+
+        bench::DecodeRun run;
+        run.libraryPath = library;
+        run.recordingPath = path;
+        run.bitsPerSample = acarsgen::bitsPerSample(format);
+        run.centreHz = spec.centreHz;
+        run.sampleRate = spec.sampleRate;
+        run.bandwidthHz = 0.9 * spec.sampleRate;
+        for (double ch : c.channelsMHz)
+            run.channelsHz.push_back(ch * 1e6);
+        for (bool oneCore : {true, false}) {
+            run.oneCore = oneCore;
+            const bench::DecodeResult r = bench::runDecode(run);
+            if (!r.ok) {
+                std::printf("%-5s decode failed: %s\n", c.name.c_str(), r.error.c_str());
+                ++failures;
+                continue;
+            }
+            const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+            std::printf("%-5s %6.2f %8d %5zu %8.1f | %-9s %9.1f %8.2f %9.1f %d/%zu exact, %d wrong\n", c.name.c_str(),
+                        c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
+                        oneCore ? "1" : "all", seconds / r.wallSec, r.wallSec, static_cast<double>(r.maxRssKb) / 1024.0,
+                        m.exact, bursts.size(), m.wrong);
+            std::fflush(stdout);
+        }
+        std::printf("      (recording generated in %.1f s, C/N0 %.0f dB-Hz, modulation index 0.5)\n", genSec, cn0);
+        if (!keep)
+            std::filesystem::remove(path);
+    }
+    return failures == 0 ? 0 : 1;
+}
