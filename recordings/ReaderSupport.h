@@ -1,0 +1,47 @@
+#pragma once
+// Steps shared by the recording readers: name fields, dates, timestamps, the
+// settings they read. Internal to the recordings library.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "core/Date1904.h"
+#include "recordings/Checked.h"
+#include "recordings/HeaderBlock.h"
+
+namespace readers {
+
+// The text at 1-based character positions [from, from + count); empty when
+// count is not positive or the positions lie past the end.
+QString chars(const QString& s, int64_t from, int64_t count);
+
+// A name field's leading decimal number (empty or non-numeric: 0).
+double number(const QString& s);
+// The same truncated to a whole calendar field. Out-of-range fields are kept for
+// the date's own normalisation, but limited so that no arithmetic overflows.
+int64_t calendarField(const QString& s);
+
+// A date holding the fields as they stand (no zone conversion), normalised.
+Date1904 calendarDate(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                      int64_t second);
+// The 16-byte date-and-time block of the receiver chunks (the Windows SYSTEMTIME layout).
+Date1904 systemTimeBlock(const HeaderBlock& block, int64_t offset);
+
+// Seconds since 1970 of a date; 0 for a date before 1970 or beyond every count.
+uint64_t unixStamp(const Date1904& d);
+inline uint32_t low32(uint64_t v) { return uint32_t(v & 0xffffffffu); }
+
+// The UTC-offset setting in seconds (whole hours).
+double utcShiftSeconds();
+// The data-offset setting in bytes.
+int64_t dataOffset();
+
+// Offset of the first sample byte of a RIFF/WAVE file: the payload of its "data"
+// chunk, found by walking the chunks of the header block from byte 12; the
+// canonical 44 when the walk finds none there.
+uint64_t wavDataStart(const HeaderBlock& block);
+
+// Splits a file name at every separator; empty texts between two separators count.
+inline QStringList fields(const QString& name, QChar sep) { return name.split(sep, Qt::KeepEmptyParts); }
+
+}  // namespace readers

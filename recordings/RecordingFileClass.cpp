@@ -1,0 +1,210 @@
+#include "recordings/RecordingFileClass.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/App.h"
+#include "core/Prompt.h"
+#include "recordings/HeaderBlock.h"
+#include "recordings/ReaderSupport.h"
+
+namespace {
+// Opens a regular file for reading. A FIFO or device would block or never end,
+// so only regular files are taken; O_NONBLOCK keeps the open itself from waiting.
+std::unique_ptr<QFile> openRegularFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+bool startsWith(const QString& name, const char* prefix) {
+    return name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+bool endsWith(const QString& name, const char* suffix) {
+    return name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+QString byteLine(const HeaderBlock& block, int64_t offset) {
+    const uint8_t b = block.u8(offset);
+    return QString::number(offset) + ' ' + QString::number(b) + ' ' + QChar(char16_t(b));
+}
+}  // namespace
+
+RecordingFileClass::RecordingFileClass() = default;
+RecordingFileClass::~RecordingFileClass() = default;
+
+void RecordingFileClass::OpenFile(const QString& path) {
+    theFIle = path;
+    numIqChannels = 1;
+    filelength = 0;
+    data_len = 0;
+    specialDataMode = 0;
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        app().prompt().message(info.absoluteFilePath() + " does not exist");
+        return;
+    }
+    ReadStream = openRegularFile(path);
+    if (!ReadStream) {
+        app().prompt().message("Can't Open File");
+        return;
+    }
+    const HeaderBlock block(ReadStream->read(kHeaderBlockSize));
+    if (block.size() < kHeaderBlockSize) return;
+
+    // The file's name decides first; the header is not looked at on this road.
+    const QString name = info.fileName();
+    if (startsWith(name, "SDRconnect_IQ_")) {
+        OpenSDRconnectFile(block, name);
+        return;  // these recordings keep the full sample rate as their bandwidth
+    }
+    if (startsWith(name, "baseband_")) {
+        OpenSdrppFile(block, name);
+    } else if (endsWith(name, ".ddc")) {
+        OpenWinRadio(block, name);
+    } else if (startsWith(name, "gqrx_")) {
+        OpenGqrxFile(block, name);
+    } else if (startsWith(name, "SDRSharp_")) {
+        OpenSdrSharpFile(block, name);
+    } else if (endsWith(name, "_iq.wav")) {
+        OpenKiwiSDRFile(block, name);
+    } else {
+        app().WriteDebugMessage(QString::fromLatin1(block.raw(0, 44)));
+        app().WriteDebugMessage(QString::fromLatin1(block.raw(0, 4)));
+        if (block.hasTag(0, "RF64")) {
+            ReadStream->seek(0);
+            OpenSdrRadio64File(HeaderBlock(ReadStream->read(kRf64BlockSize)));
+        } else if (!block.hasTag(0, "RIFF")) {
+            const uint32_t channels = block.u32(28);
+            const uint32_t width = block.u32(32);
+            if (block.i32(0) == -1 && (channels == 1 || channels == 2) && (width == 2 || width == 4)) {
+                OpenLinradFile(block, checked::lessOrZero(streamLength(), 41));
+            } else {
+                app().prompt().message("No RIFF Field");
+                return;
+            }
+        } else if (!block.hasTag(8, "WAVEfmt ")) {
+            app().prompt().message("No WAVEfmt Field: _" + QString::fromLatin1(block.raw(8, 8)) + "_");
+            return;
+        } else {
+            // The chunk after an 18-byte "fmt " chunk.
+            const bool auxi38 = block.hasTag(38, "auxi");
+            const uint32_t size42 = block.u32(42);
+            // The chunk after a 16-byte "fmt " chunk, and the one after that.
+            const bool data36 = block.hasTag(36, "data");
+            const bool auxi36 = block.hasTag(36, "auxi");
+            const bool rcvr36 = block.hasTag(36, "rcvr");
+            const int64_t s = std::min<int64_t>(block.u32(40), 1500);
+            const int64_t v = std::min<int64_t>(block.u32(48 + s), 1500);
+            const bool elad = block.hasTag(44 + s, "elad");
+
+            if (auxi38 && size42 >= 1414) {
+                app().WriteDebugMessage("Open file of type sdr radio");
+                OpenSdrRadioFile(block, size42);
+            } else if (endsWith(name, "Hz.wav") && !startsWith(name, "SDRuno") && !startsWith(name, "Studio1")) {
+                OpenSdrSharpBasebandRecorderFile(block, name);
+            } else if (auxi38 && size42 == 72) {
+                app().WriteDebugMessage("Open file of type rf space 2");
+                OpenRfSpaceFile(block, 2);
+            } else if (data36) {
+                app().WriteDebugMessage("Open file of type rf space 1");
+                OpenRfSpaceFile(block, 1);
+            } else if (auxi36 && elad) {
+                app().WriteDebugMessage("Open file of type elad");
+                OpenEladFile(block, s, v);
+            } else if (rcvr36 && s == 34) {
+                app().WriteDebugMessage("Open file of type perseus");
+                OpenPerseusFile(block);
+            } else if (rcvr36 || (auxi36 && s == 38)) {
+                app().WriteDebugMessage("Open file of type studio 1");
+                OpenStudio1File(block, s);
+            } else if (auxi36 && s == 164) {
+                app().WriteDebugMessage("Open file of type studio 1 format 2");
+                OpenStudio1Format2(block, s);
+            } else {
+                for (int64_t i = 0; i <= 2100; ++i) app().WriteDebugMessage(byteLine(block, i) + '\n');
+                app().WriteDebugMessage("formatID:'" + QString::fromLatin1(block.raw(0, 4)) + "'");
+                app().WriteDebugMessage("waveformatID:'" + QString::fromLatin1(block.raw(8, 8)) + "'");
+                app().WriteDebugMessage("Unknown file format:'" + QString::fromLatin1(block.raw(36, 4)) + "'");
+                return;
+            }
+        }
+    }
+    AdjustBandwidthIfNeeded();
+}
+
+void RecordingFileClass::CloseFile() {
+    if (ReadStream) ReadStream->close();
+}
+
+void RecordingFileClass::AdjustBandwidthIfNeeded() {
+    double& percent = app().prefsBandwidthPercent;
+    if (!(percent >= 0)) percent = 0;  // NaN too
+    if (percent > 100) percent = 100;
+    if (percent < 1) return;
+    Bandwidth = checked::toI64((percent * 0.01) * samples_per_sec);
+}
+
+void RecordingFileClass::OpenWinRadio(const HeaderBlock& block, const QString&) {
+    for (int64_t i = 0; i <= 200; ++i) app().WriteDebugMessage(byteLine(block, i));
+}
+
+QByteArray RecordingFileClass::ReadBytes(int64_t count) {
+    mb = ReturnBytes(count > 0 ? uint64_t(count) : 0);
+    return mb;
+}
+
+QByteArray RecordingFileClass::ReadBytesAtPosition(int64_t count, int64_t position) {
+    if (ReadStream && ReadStream->isOpen()) ReadStream->seek(std::max<int64_t>(position, 0));
+    return ReadBytes(count);
+}
+
+QByteArray RecordingFileClass::ReturnBytes(uint64_t count) {
+    if (!ReadStream || !ReadStream->isOpen()) return {};
+    // Never ask for more than the file still holds.
+    const int64_t left = std::max<int64_t>(ReadStream->size() - ReadStream->pos(), 0);
+    const int64_t n = std::min<int64_t>({int64_t(std::min<uint64_t>(count, uint64_t(INT64_MAX))), left,
+                                         int64_t(std::numeric_limits<int>::max() / 2)});
+    return ReadStream->read(n);
+}
+
+bool RecordingFileClass::AtEndofFile() const {
+    return !ReadStream || !ReadStream->isOpen() || ReadStream->atEnd();
+}
+
+uint64_t RecordingFileClass::streamLength() const {
+    if (ReadStream && ReadStream->isOpen()) return uint64_t(std::max<qint64>(ReadStream->size(), 0));
+    return uint64_t(std::max<qint64>(QFileInfo(theFIle).size(), 0));
+}
+
+void RecordingFileClass::setDataStart(uint64_t firstByte) {
+    dataStartPositon = checked::position(firstByte, readers::dataOffset());
+    if (ReadStream && ReadStream->isOpen()) ReadStream->seek(qint64(dataStartPositon));
+}
+
+void RecordingFileClass::setTimestampsFromDates() {
+    startTimestamp = readers::unixStamp(*dt1);
+    endTimestamp = readers::low32(readers::unixStamp(*dt2));
+}
+
+void RecordingFileClass::setDatesFromStart() {
+    const int64_t seconds = std::max<int64_t>(numberSeconds, 0);
+    dt1 = Date1904::fromUnixSeconds(double(startTimestamp));
+    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(seconds));
+    endTimestamp = readers::low32(startTimestamp + uint64_t(seconds));
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The header of one I/Q recording and the stream it is read from.
+//
+// OpenFile recognises which program wrote the recording, first by the file's
+// name and then by its RIFF chunks, and hands the first bytes of the file (the
+// header block) to that program's reader, which fills the fields below. The
+// pipeline creates a fresh record for every reading and judges the outcome by
+// the fields: after a failure or an unrecognised format the dates stay unset
+// and the numbers no reader set stay 0. No samples are read here; the decoding
+// library reads them itself from the path, starting at dataStartPositon.
+//
+// The readers use three settings of the application object: prefsUtcOffset
+// (hours), prefsDataOffset (bytes) and prefsBandwidthPercent.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/Date1904.h"
+
+class HeaderBlock;
+
+class RecordingFileClass {
+public:
+    static constexpr int64_t kHeaderBlockSize = 3000;
+    static constexpr int64_t kRf64BlockSize = 6000;
+
+    std::unique_ptr<QFile> ReadStream;  // open from a successful OpenFile until CloseFile
+    uint64_t filelength = 0;
+    double samples_per_sec = 0;
+    uint64_t avg_bytes_per_sec = 0;
+    int64_t bits_per_sample = 0;  // width of one I or one Q value
+    uint64_t data_len = 0;
+    double CenterFreq = 0;  // Hz
+    int64_t Bandwidth = 0;  // Hz
+    uint64_t startTimestamp = 0;  // seconds since 1970-01-01
+    uint32_t endTimestamp = 0;    // seconds since 1970-01-01, low 32 bits
+    int64_t numberSeconds = 0;
+    std::optional<Date1904> dt1;  // recording start
+    std::optional<Date1904> dt2;  // recording end
+    QByteArray mb;                // the block last read by ReadBytes / ReadBytesAtPosition
+    uint64_t dataStartPositon = 0;  // byte offset of the first sample handed to the library
+    QString theFIle;                // the recording's path
+    int64_t specialDataMode = 0;
+    int64_t numIqChannels = 0;
+
+    RecordingFileClass();
+    ~RecordingFileClass();
+    RecordingFileClass(const RecordingFileClass&) = delete;
+    RecordingFileClass& operator=(const RecordingFileClass&) = delete;
+
+    // Reads the recording's header into the record. Reports failures through
+    // the application's prompt; never closes the stream it opened.
+    void OpenFile(const QString& path);
+    // Closes ReadStream when one is open.
+    void CloseFile();
+    // Replaces Bandwidth by the user's share of the sample rate when one is set.
+    void AdjustBandwidthIfNeeded();
+
+    // Stream operations on ReadStream (nothing in the program needs them today).
+    QByteArray ReadBytes(int64_t count);
+    QByteArray ReadBytesAtPosition(int64_t count, int64_t position);
+    QByteArray ReturnBytes(uint64_t count);
+    bool AtEndofFile() const;
+
+    void SetTitleInfo(const QString&) {}
+
+private:
+    // The readers, one per recording program.
+    void OpenSDRconnectFile(const HeaderBlock& block, const QString& name);
+    void OpenSdrppFile(const HeaderBlock& block, const QString& name);
+    void OpenWinRadio(const HeaderBlock& block, const QString& name);
+    void OpenGqrxFile(const HeaderBlock& block, const QString& name);
+    void OpenSdrSharpFile(const HeaderBlock& block, const QString& name);
+    void OpenSdrSharpBasebandRecorderFile(const HeaderBlock& block, const QString& name);
+    void OpenKiwiSDRFile(const HeaderBlock& block, const QString& name);
+    void OpenSdrRadioFile(const HeaderBlock& block, int64_t auxiSize);
+    void OpenSdrRadio64File(const HeaderBlock& block);
+    void OpenLinradFile(const HeaderBlock& block, uint64_t sampleBytes);
+    void OpenRfSpaceFile(const HeaderBlock& block, int64_t kind);
+    void OpenEladFile(const HeaderBlock& block, int64_t auxiSize, int64_t eladSize);
+    void OpenPerseusFile(const HeaderBlock& block);
+    void OpenStudio1File(const HeaderBlock& block, int64_t chunkSize);
+    void OpenStudio1Format2(const HeaderBlock& block, int64_t chunkSize);
+
+    // Shared steps of the readers.
+    uint64_t streamLength() const;
+    void setDataStart(uint64_t firstByte);
+    void setTimestampsFromDates();
+    void setDatesFromStart();
+};

@@ -1,0 +1,485 @@
+// The readers of RecordingFileClass, one per recording program. Each takes the
+// header block that OpenFile read (and, where it says so, the file's name) and
+// fills the header fields. Every value is taken through HeaderBlock (bounded) and
+// the conversions of Checked.h, so no file can make a reader read past its block
+// or compute an undefined value.
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "core/App.h"
+#include "core/Prompt.h"
+#include "recordings/FileDates.h"
+#include "recordings/HeaderBlock.h"
+#include "recordings/ReaderSupport.h"
+#include "recordings/RecordingFileClass.h"
+
+using namespace readers;
+
+namespace {
+// avg_bytes_per_sec of readers that work it out from rate and width: two
+// channels (I and Q) of two bytes for 16-bit samples, three bytes otherwise.
+uint64_t pairBytesPerSecond16Or24(double rate, int64_t bits) {
+    return checked::toU64(rate * (bits == 16 ? 4.0 : 6.0));
+}
+
+QString longDate(const std::optional<Date1904>& d) { return d ? d->sqlDateTime() : QString("unset"); }
+}  // namespace
+
+// ---- SDRconnect: date, time and frequency in the name; RIFF or RF64 header ----
+
+void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QString& name) {
+    app().WriteDebugMessage("Open SDRconnect_IQ");
+    const QStringList f = fields(name, '_');
+    if (f.size() != 5) {
+        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size() - 1));
+        return;
+    }
+    if (f[0].compare("SDRconnect", Qt::CaseInsensitive) != 0 || f[1].compare("IQ", Qt::CaseInsensitive) != 0)
+        return;
+
+    const int64_t year = calendarField(chars(f[2], 1, 4)), month = calendarField(chars(f[2], 5, 2)),
+                  day = calendarField(chars(f[2], 7, 2));
+    const int64_t hour = calendarField(chars(f[3], 1, 2)), minute = calendarField(chars(f[3], 3, 2)),
+                  second = calendarField(chars(f[3], 5, 2));
+    const double freq = number(f[4]);
+
+    const auto layoutTags = [&](const char* riff, const char* form) {
+        return block.hasTag(0, riff) && block.hasTag(8, form) && block.hasTag(48, "fmt ") &&
+               block.hasTag(72, "data");
+    };
+    uint32_t rate = 0;
+    int16_t bits = 0;
+    if (layoutTags("RIFF", "WAVEJUNK")) {
+        app().WriteDebugMessage("small-file layout");
+        rate = block.u32(60);
+        bits = block.i16(70);
+        data_len = block.u32(76);
+    }
+    if (layoutTags("RF64", "WAVEds64")) {
+        app().WriteDebugMessage("large-file layout");
+        rate = block.u32(60);
+        bits = block.i16(70);
+        data_len = block.u64(28);
+    }
+
+    filelength = streamLength();
+    samples_per_sec = rate;
+    bits_per_sample = bits;
+    CenterFreq = freq;
+    Bandwidth = rate;
+    if (bits_per_sample == 16) avg_bytes_per_sec = checked::toU64(samples_per_sec * 4);
+    if (bits_per_sample == 24) avg_bytes_per_sec = checked::toU64(samples_per_sec * 6);
+    if (bits_per_sample == 32) avg_bytes_per_sec = checked::toU64(samples_per_sec * 8);
+
+    dt1 = calendarDate(year, month, day, hour, minute, second);  // the name's time is UTC
+    numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
+    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
+    setTimestampsFromDates();
+    setDataStart(80);
+    app().WriteDebugMessage("freq: " + QString::number(CenterFreq, 'f', 1) + " numberSeconds: " +
+                            QString::number(numberSeconds) + " dt1: " + longDate(dt1) + " dt2: " + longDate(dt2));
+}
+
+// ---- SDR++: frequency, time and date in the name; only the rate from the header ----
+
+void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& name) {
+    app().WriteDebugMessage("OpenSdrppFile");
+    const QStringList f = fields(name, '_');
+    if (f.size() != 4) {
+        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size() - 1));
+        return;
+    }
+    filelength = streamLength();
+    samples_per_sec = block.u32(24);
+    avg_bytes_per_sec = checked::toU64(samples_per_sec * 4);  // 16-bit I and Q, whatever the header says
+    bits_per_sample = 16;
+    data_len = filelength;
+
+    const int64_t year = calendarField(chars(f[3], 7, 4)), month = calendarField(chars(f[3], 4, 2)),
+                  day = calendarField(chars(f[3], 1, 2));
+    const int64_t hour = calendarField(chars(f[2], 1, 2)), minute = calendarField(chars(f[2], 4, 2)),
+                  second = calendarField(chars(f[2], 7, 2));
+    CenterFreq = number(f[1]);
+    numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
+    Bandwidth = checked::toI64(samples_per_sec);
+
+    dt1 = calendarDate(year, month, day, hour, minute, second);
+    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
+    dt1->addSeconds(utcShiftSeconds());
+    dt2->addSeconds(utcShiftSeconds());
+    setTimestampsFromDates();
+    setDataStart(wavDataStart(block));
+    SetTitleInfo("SDR++");
+}
+
+// ---- Gqrx: raw 32-bit float samples; everything else in the name ----
+
+void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
+    app().WriteDebugMessage("OpenGqrxFile");
+    const QStringList f = fields(name, '_');
+    if (f.size() != 6) {
+        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size()));
+        return;
+    }
+    filelength = streamLength();
+    samples_per_sec = number(f[4]);
+    avg_bytes_per_sec = checked::toU64(samples_per_sec * 8);
+    bits_per_sample = 32;
+    data_len = filelength;
+
+    const int64_t year = calendarField(chars(f[1], 1, 4)), month = calendarField(chars(f[1], 5, 2)),
+                  day = calendarField(chars(f[1], 7, 2));
+    const int64_t hour = calendarField(chars(f[2], 1, 2)), minute = calendarField(chars(f[2], 3, 2)),
+                  second = calendarField(chars(f[2], 5, 2));
+    CenterFreq = number(f[3]);
+    numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
+    Bandwidth = checked::toI64(samples_per_sec);
+
+    dt1 = calendarDate(year, month, day, hour, minute, second);
+    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
+    dt1->addSeconds(utcShiftSeconds());
+    dt2->addSeconds(utcShiftSeconds());
+    setTimestampsFromDates();
+    setDataStart(0);  // no header: the first sample is the file's first byte
+    app().WriteDebugMessage("numberSeconds: " + QString::number(numberSeconds) + " dt1: " + longDate(dt1) +
+                            " dt2: " + longDate(dt2));
+    SetTitleInfo("Gqrx");
+}
+
+// ---- SDR#: WAVE header at fixed offsets; date, time and frequency in the name ----
+
+void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QString& name) {
+    app().WriteDebugMessage("OpenSdrSharpFile");
+    filelength = block.u32(4);
+    samples_per_sec = block.u32(24);
+    avg_bytes_per_sec = block.u32(28);
+    bits_per_sample = block.u16(34);
+    data_len = block.u32(86);
+
+    const int64_t year = calendarField(chars(name, 10, 4)), month = calendarField(chars(name, 14, 2)),
+                  day = calendarField(chars(name, 16, 2)), hour = calendarField(chars(name, 19, 2)),
+                  minute = calendarField(chars(name, 21, 2)), second = calendarField(chars(name, 23, 2));
+    CenterFreq = number(chars(name, 27, int64_t(name.size()) - 35));
+    numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
+    Bandwidth = checked::toI64(samples_per_sec);
+
+    dt1 = calendarDate(year, month, day, hour, minute, second);  // the name's time as it stands
+    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
+    setTimestampsFromDates();
+    setDataStart(wavDataStart(block));
+    app().WriteDebugMessage("freq: " + QString::number(CenterFreq, 'f', 1) + " dt1: " + longDate(dt1) +
+                            " dt2: " + longDate(dt2));
+    SetTitleInfo("SDRSharp");
+}
+
+void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& block, const QString& name) {
+    app().WriteDebugMessage("OpenSdrSharpBasebandRecorderFile");
+    filelength = block.u32(4);
+    samples_per_sec = block.u32(24);
+    avg_bytes_per_sec = block.u32(28);
+    bits_per_sample = block.u16(34);
+    data_len = streamLength();
+
+    // The name holds only the time of day; the date is the file's creation date.
+    const Date1904 created = fileDates().creationDate(theFIle).value_or(Date1904::now());
+    const int64_t hour = calendarField(chars(name, 1, 2)), minute = calendarField(chars(name, 4, 2)),
+                  second = calendarField(chars(name, 7, 2));
+    CenterFreq = number(chars(name, 10, int64_t(name.size()) - 15));
+    numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
+    Bandwidth = checked::toI64(samples_per_sec);
+
+    dt1 = calendarDate(created.year(), created.month(), created.day(), hour, minute, second);
+    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
+    dt1->addSeconds(utcShiftSeconds());
+    dt2->addSeconds(utcShiftSeconds());
+    setTimestampsFromDates();
+    setDataStart(wavDataStart(block));
+    SetTitleInfo("SDRSharpBaseband");
+}
+
+// ---- KiwiSDR: WAVE header at fixed offsets; date, time and frequency (kHz) in the name ----
+
+void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString& name) {
+    app().WriteDebugMessage("OpenKiwiSDRFile " + name);
+    const QStringList f = fields(name, '_');
+    if (f.size() != 6) {
+        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size()));
+        return;
+    }
+    QString dateHour = f[1];
+    const int t = dateHour.indexOf('T', 0, Qt::CaseSensitive);
+    if (t < 0) {
+        app().WriteDebugMessage("no T in the date field");
+        return;
+    }
+    dateHour[t] = '-';
+    const QStringList parts = fields(dateHour, '-');
+    if (parts.size() != 4) {
+        app().WriteDebugMessage("wrong number of date parts: " + QString::number(parts.size()));
+        return;
+    }
+    const int64_t year = calendarField(parts[0]), month = calendarField(parts[1]), day = calendarField(parts[2]),
+                  hour = calendarField(parts[3]), minute = calendarField(f[2]), second = calendarField(f[3]);
+    CenterFreq = number(f[4]) * 1000;
+
+    filelength = block.u32(4);
+    samples_per_sec = block.u32(24);
+    avg_bytes_per_sec = block.u32(28);
+    bits_per_sample = block.u16(34);
+    data_len = block.u32(40);
+    numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
+    Bandwidth = checked::toI64(samples_per_sec);
+
+    dt1 = calendarDate(year, month, day, hour, minute, second);
+    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
+    setTimestampsFromDates();
+    setDataStart(wavDataStart(block));
+    SetTitleInfo("KiwiSDR");
+}
+
+// ---- SDR Console: key=value metadata text in a WAV "auxi" chunk or an RF64 file ----
+
+namespace {
+struct ConsoleValues {
+    double bits = 0, bytesPerSecond = 0, centre = 0, rate = 0, utcSeconds = 0;
+};
+
+// Reads the five keys, in this order, from the metadata text. `valueAt` gives the
+// 0-based index at which a key's value starts, from the 0-based index of the match
+// (-1 when the key does not occur).
+template <typename Find, typename ValueAt>
+ConsoleValues readConsoleKeys(const QString& text, Find find, ValueAt valueAt) {
+    const auto read = [&](const QString& key) {
+        const int found = find(key);
+        const int64_t start = valueAt(key, found);
+        return number(chars(text, start + 1, 15));
+    };
+    ConsoleValues v;
+    v.bits = read("BitsPerSample=");
+    v.bytesPerSecond = read("BytesPerSecond=");
+    v.centre = read("RadioCenterFreq=");
+    v.rate = read("SampleRate=");
+    v.utcSeconds = read("UTCSeconds=");
+    return v;
+}
+
+// The first 16-bit zero at an even offset from 576 to 5076 inside the block; 1044 when none.
+int64_t consoleTerminator(const HeaderBlock& block) {
+    for (int64_t a = 576; a <= 5076 && block.holds(a, 2); a += 2) {
+        if (block.u16(a) == 0) return a;
+    }
+    return 1044;
+}
+
+int64_t consoleSeconds(uint64_t dataLen, double rate, int64_t bits) {
+    int64_t seconds = checked::wholeSeconds(double(dataLen), rate);
+    if (bits == 16) seconds /= 4;
+    if (bits == 24) seconds /= 6;
+    if (bits == 32) seconds /= 8;
+    return seconds;
+}
+}  // namespace
+
+void RecordingFileClass::OpenSdrRadioFile(const HeaderBlock& block, int64_t auxiSize) {
+    const int64_t s = auxiSize;
+    app().WriteDebugMessage("auxi size: " + QString::number(s));
+    // The data chunk's head must lie inside the block; a size that puts it past
+    // the block is as wrong as a wrong identifier.
+    if (!block.holds(s + 46, 8) || !block.hasTag(s + 46, "data")) {
+        app().prompt().message("Bad data chunk ID");
+        return;
+    }
+    data_len = block.u32(s + 50);
+
+    QString text;
+    for (int64_t a = 44; a <= s + 44 && block.holds(a, 2); a += 2) text.append(QChar(block.u16(a)));
+    const int64_t z = consoleTerminator(block);
+
+    const int64_t k = s > 1414 ? 1 : 0;
+    const ConsoleValues v = readConsoleKeys(
+        text, [&](const QString& key) { return text.indexOf(key, 0, Qt::CaseSensitive); },
+        [&](const QString& key, int found) { return int64_t(found) + key.size() + k; });
+    bits_per_sample = checked::toI64(v.bits);
+    avg_bytes_per_sec = checked::toU64(v.bytesPerSecond);
+    CenterFreq = v.centre;
+    samples_per_sec = v.rate;
+    Bandwidth = checked::toI64(0.8 * samples_per_sec);
+
+    startTimestamp = checked::toU64(v.utcSeconds + utcShiftSeconds());
+    numberSeconds = consoleSeconds(data_len, samples_per_sec, bits_per_sample);
+    setDatesFromStart();
+    setDataStart(uint64_t(z) + 78);
+    app().WriteDebugMessage("data_len: " + QString::number(data_len) + " Z: " + QString::number(z) +
+                            " numberSeconds: " + QString::number(numberSeconds));
+    SetTitleInfo("SDR Console");
+}
+
+void RecordingFileClass::OpenSdrRadio64File(const HeaderBlock& block) {
+    QString text;
+    for (int64_t a = 44; a <= 5998 && block.holds(a, 1); a += 2) text.append(QChar(block.u8(a)));
+    const int64_t z = consoleTerminator(block);
+    data_len = checked::lessOrZero(streamLength(), uint64_t(kHeaderBlockSize));
+
+    const ConsoleValues v = readConsoleKeys(
+        text, [&](const QString& key) { return text.indexOf(key + '"', 0, Qt::CaseInsensitive); },
+        [&](const QString& key, int found) { return int64_t(found) + key.size() + 1; });
+    bits_per_sample = checked::toI64(v.bits);
+    avg_bytes_per_sec = checked::toU64(v.bytesPerSecond);
+    CenterFreq = v.centre;
+    samples_per_sec = v.rate;
+    Bandwidth = checked::toI64(0.8 * samples_per_sec);
+
+    // Whole seconds first, then the offset. A count that is no time since 1970,
+    // or a sum before 1970, is no start at all.
+    const double whole = std::trunc(v.utcSeconds);
+    startTimestamp = whole >= 0 ? checked::toU64(whole + utcShiftSeconds()) : 0;
+    numberSeconds = consoleSeconds(data_len, samples_per_sec, bits_per_sample);
+    setDatesFromStart();
+    setDataStart(uint64_t(z) + 34);
+    app().WriteDebugMessage("data_len: " + QString::number(data_len) + " Z: " + QString::number(z) +
+                            " numberSeconds: " + QString::number(numberSeconds));
+    SetTitleInfo("SDR Console RF64");
+}
+
+// ---- Linrad: a raw file behind a 41-byte header ----
+
+void RecordingFileClass::OpenLinradFile(const HeaderBlock& block, uint64_t sampleBytes) {
+    app().WriteDebugMessage("OpenLinradFile " + QString::number(sampleBytes));
+    filelength = sampleBytes;
+    samples_per_sec = block.u32(36);
+    numIqChannels = block.u32(28);
+    bits_per_sample = 16;
+    avg_bytes_per_sec = checked::toU64((samples_per_sec * 4.0) * double(numIqChannels));
+    data_len = sampleBytes;
+    numberSeconds = checked::wholeSeconds(double(sampleBytes), double(avg_bytes_per_sec));
+    // The header's doubles can hold anything; a frequency that is no number is none.
+    CenterFreq = checked::finiteOrZero(block.f64(12) * 1'000'000);
+    startTimestamp = checked::toU64(block.f64(4) + utcShiftSeconds());
+    setDatesFromStart();
+    Bandwidth = checked::toI64(1.0 * samples_per_sec);
+    setDataStart(41);
+    app().WriteDebugMessage("numberSeconds: " + QString::number(numberSeconds) + " dt1: " + longDate(dt1) +
+                            " dt2: " + longDate(dt2));
+    SetTitleInfo("Linrad");
+}
+
+// ---- RFSpace: receiver fields at fixed places after the "fmt " chunk ----
+
+void RecordingFileClass::OpenRfSpaceFile(const HeaderBlock& block, int64_t kind) {
+    filelength = block.u32(4);
+    samples_per_sec = block.u32(24);
+    avg_bytes_per_sec = block.u32(28);
+    bits_per_sample = block.u16(34);
+    data_len = block.u32(kind == 1 ? 40 : 122);
+    if (kind == 2) app().WriteConsoleMessage("type 2 data length " + QString::number(data_len));
+    if (filelength == 0) filelength = streamLength();
+    if (data_len == 0) data_len = checked::lessOrZero(filelength, 100);
+    app().WriteDebugMessage("data_len: " + QString::number(data_len));
+
+    dt1 = systemTimeBlock(block, 46);
+    dt2 = systemTimeBlock(block, 62);
+    app().WriteDebugMessage("dt1: " + longDate(dt1));
+    app().WriteDebugMessage("dt2: " + longDate(dt2));
+    CenterFreq = block.u32(78);
+    Bandwidth = block.u32(90);
+    dt1->addSeconds(utcShiftSeconds());
+    dt2->addSeconds(utcShiftSeconds());
+    setTimestampsFromDates();
+
+    // The header's own start and stop, when they make a length; else the data at the byte rate.
+    numberSeconds = int64_t(readers::unixStamp(*dt2)) - int64_t(startTimestamp);
+    if (numberSeconds <= 0 || startTimestamp == 0)
+        numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
+    app().WriteDebugMessage(" bits_per_sample  " + QString::number(bits_per_sample));
+    setDataStart(bits_per_sample == 24 && kind == 2 ? 156 : 158);
+}
+
+// ---- Perseus: "rcvr" chunk with frequency, rate index and start count ----
+
+void RecordingFileClass::OpenPerseusFile(const HeaderBlock& block) {
+    if (!block.hasTag(78, "data")) {
+        app().prompt().message("Bad data chunk ID");
+        return;
+    }
+    filelength = block.u32(4);
+    bits_per_sample = block.u16(34);
+    static const struct { int64_t bandwidth; double rate; } kRates[] = {
+        {100000, 125000}, {200000, 250000}, {400000, 500000}, {800000, 1000000}, {1600000, 2000000}};
+    const uint32_t index = block.u32(48);
+    CenterFreq = block.u32(44);
+    const auto& row = kRates[index <= 4 ? index : 0];
+    Bandwidth = row.bandwidth;
+    samples_per_sec = row.rate;
+    avg_bytes_per_sec = pairBytesPerSecond16Or24(samples_per_sec, bits_per_sample);
+    startTimestamp = checked::toU64(utcShiftSeconds() + double(block.u32(52)));
+    data_len = block.u32(82);
+    numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
+    setDatesFromStart();
+    setDataStart(86);
+}
+
+// ---- ELAD: "auxi" and "elad" chunks of varying size before the "data" chunk ----
+
+void RecordingFileClass::OpenEladFile(const HeaderBlock& block, int64_t auxiSize, int64_t eladSize) {
+    const int64_t p = auxiSize + eladSize + 52;
+    if (!block.holds(p, 8) || !block.hasTag(p, "data")) {
+        app().prompt().message("Bad data chunk ID");
+        return;
+    }
+    filelength = block.u32(4);
+    samples_per_sec = block.u32(24);
+    bits_per_sample = block.u16(34);
+    data_len = checked::lessOrZero(streamLength(), uint64_t(p + 8));
+
+    dt1 = systemTimeBlock(block, 44);
+    dt2 = systemTimeBlock(block, 60);
+    CenterFreq = block.u32(76);
+    Bandwidth = block.u32(88);
+    dt1->addSeconds(utcShiftSeconds());
+    dt2->addSeconds(utcShiftSeconds());
+    setTimestampsFromDates();
+    // A stop before the start is no length; 0 lets the pipeline refuse the file.
+    numberSeconds = std::max<int64_t>(int64_t(readers::unixStamp(*dt2)) - int64_t(startTimestamp), 0);
+    setDataStart(uint64_t(p) + 8);
+    avg_bytes_per_sec = pairBytesPerSecond16Or24(samples_per_sec, bits_per_sample);
+}
+
+// ---- Studio1: "rcvr" / short "auxi" chunk (kind 1) or a 164-byte "auxi" chunk (kind 2) ----
+
+void RecordingFileClass::OpenStudio1File(const HeaderBlock& block, int64_t) {
+    filelength = block.u32(4);
+    samples_per_sec = block.u32(24);
+    avg_bytes_per_sec = block.u32(28);
+    bits_per_sample = block.u16(34);
+    data_len = block.u32(86);
+    if (bits_per_sample == 32) bits_per_sample = 16;
+    numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
+    CenterFreq = block.u32(44);
+    Bandwidth = checked::toI64(0.8 * samples_per_sec);
+    startTimestamp = checked::toU64(utcShiftSeconds() + double(block.u32(52)));
+    setDatesFromStart();
+    setDataStart(90);
+}
+
+void RecordingFileClass::OpenStudio1Format2(const HeaderBlock& block, int64_t) {
+    if (!block.hasTag(208, "data")) {
+        app().prompt().message("Bad data chunk ID");
+        return;
+    }
+    filelength = block.u32(4);
+    samples_per_sec = block.u32(24);
+    bits_per_sample = block.u16(34);
+    data_len = block.u32(212);
+    if (bits_per_sample == 32) bits_per_sample = 16;
+    dt1 = systemTimeBlock(block, 44);
+    dt2 = systemTimeBlock(block, 60);
+    dt1->addSeconds(utcShiftSeconds());
+    dt2->addSeconds(utcShiftSeconds());
+    CenterFreq = block.u32(76);
+    Bandwidth = checked::toI64(0.8 * samples_per_sec);
+    setTimestampsFromDates();
+    numberSeconds = std::max<int64_t>(int64_t(readers::unixStamp(*dt2)) - int64_t(startTimestamp), 0);
+    setDataStart(216);
+    avg_bytes_per_sec = pairBytesPerSecond16Or24(samples_per_sec, bits_per_sample);
+}
