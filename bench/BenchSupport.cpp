@@ -182,6 +182,22 @@ double nowSec()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+DecodeRun decodeRunFor(const std::string& libraryPath, const std::string& recordingPath,
+                       const acarsgen::RecordingSpec& spec, const std::vector<double>& channelsMHz)
+{
+    DecodeRun run;
+    run.libraryPath = libraryPath;
+    run.recordingPath = recordingPath;
+    run.dataStart = acarsgen::dataStartByte(spec.container);
+    run.bitsPerSample = acarsgen::bitsPerSample(spec.format);
+    run.centreHz = spec.centreHz;
+    run.sampleRate = spec.sampleRate;
+    run.bandwidthHz = 0.9 * spec.sampleRate;
+    for (double ch : channelsMHz)
+        run.channelsHz.push_back(ch * 1e6);
+    return run;
+}
+
 DecodeResult runDecode(const DecodeRun& run)
 {
     DecodeResult result;

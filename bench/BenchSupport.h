@@ -40,6 +40,10 @@ struct DecodeResult {
     std::vector<DecodedMessage> messages;
 };
 
+// A run of the recording the generator wrote with spec (bandwidth 90 % of the rate).
+DecodeRun decodeRunFor(const std::string& libraryPath, const std::string& recordingPath,
+                       const acarsgen::RecordingSpec& spec, const std::vector<double>& channelsMHz);
+
 // Runs the library in a child process; the parent only waits and collects.
 DecodeResult runDecode(const DecodeRun& run);
 

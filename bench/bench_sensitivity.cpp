@@ -78,12 +78,10 @@ int main(int argc, char** argv)
                 p = *end == ',' ? end + 1 : end;
             }
         } else if (a == "--format" && hasValue) {
-            const std::string f = argv[++i];
-            if (f == "u8") format = acarsgen::SampleFormat::U8;
-            else if (f == "s16") format = acarsgen::SampleFormat::S16;
-            else if (f == "s24") format = acarsgen::SampleFormat::S24;
-            else if (f == "f32") format = acarsgen::SampleFormat::F32;
-            else { std::fprintf(stderr, "bench_sensitivity: unknown format %s\n", f.c_str()); return 2; }
+            if (!acarsgen::parseSampleFormat(argv[++i], &format)) {
+                std::fprintf(stderr, "bench_sensitivity: unknown format %s\n", argv[i]);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "bench_sensitivity: bad option %s (see --help)\n", a.c_str());
             return 2;
@@ -131,16 +129,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "bench_sensitivity: %s\n", error.c_str());
                 return 1;
             }
-            bench::DecodeRun run;
-            run.libraryPath = library;
-            run.recordingPath = path;
-            run.bitsPerSample = acarsgen::bitsPerSample(format);
-            run.centreHz = spec.centreHz;
-            run.sampleRate = rate;
-            run.bandwidthHz = 0.9 * rate;
-            for (double ch : channelsMHz)
-                run.channelsHz.push_back(ch * 1e6);
-            const bench::DecodeResult r = bench::runDecode(run);
+            const bench::DecodeResult r = bench::runDecode(bench::decodeRunFor(library, path, spec, channelsMHz));
             std::filesystem::remove(path);
             if (!r.ok) {
                 std::printf("%8.1f decode failed: %s\n", cn0, r.error.c_str());

@@ -74,12 +74,10 @@ int main(int argc, char** argv)
         } else if (a == "--keep") {
             keep = true;
         } else if (a == "--format" && hasValue) {
-            const std::string f = argv[++i];
-            if (f == "u8") format = acarsgen::SampleFormat::U8;
-            else if (f == "s16") format = acarsgen::SampleFormat::S16;
-            else if (f == "s24") format = acarsgen::SampleFormat::S24;
-            else if (f == "f32") format = acarsgen::SampleFormat::F32;
-            else { std::fprintf(stderr, "bench_speed: unknown format %s\n", f.c_str()); return 2; }
+            if (!acarsgen::parseSampleFormat(argv[++i], &format)) {
+                std::fprintf(stderr, "bench_speed: unknown format %s\n", argv[i]);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "bench_speed: bad option %s (see --help)\n", a.c_str());
             return 2;
@@ -121,15 +119,7 @@ int main(int argc, char** argv)
         }
         const double genSec = bench::nowSec() - g0;
 
-        bench::DecodeRun run;
-        run.libraryPath = library;
-        run.recordingPath = path;
-        run.bitsPerSample = acarsgen::bitsPerSample(format);
-        run.centreHz = spec.centreHz;
-        run.sampleRate = spec.sampleRate;
-        run.bandwidthHz = 0.9 * spec.sampleRate;
-        for (double ch : c.channelsMHz)
-            run.channelsHz.push_back(ch * 1e6);
+        bench::DecodeRun run = bench::decodeRunFor(library, path, spec, c.channelsMHz);
         for (bool oneCore : {true, false}) {
             run.oneCore = oneCore;
             const bench::DecodeResult r = bench::runDecode(run);

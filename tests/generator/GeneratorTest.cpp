@@ -56,6 +56,17 @@ Burst sampleBurst()
     return b;
 }
 
+// Noise-free float samples: what the tests read back exactly.
+RecordingSpec cleanFloatSpec(double centreHz, double sampleRate)
+{
+    RecordingSpec spec;
+    spec.centreHz = centreHz;
+    spec.sampleRate = sampleRate;
+    spec.format = SampleFormat::F32;
+    spec.noise = false;
+    return spec;
+}
+
 class GeneratorFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -208,11 +219,7 @@ TEST_F(GeneratorFiles, AudioCarriesTheBitsAsPhaseContinuousMsk)
 {
     // One clean burst; the AM envelope gives back the audio, and each bit must be a
     // full 2400 Hz cycle when it equals the previous bit and half a 1200 Hz cycle otherwise.
-    RecordingSpec spec;
-    spec.centreHz = 131.545e6;
-    spec.sampleRate = 48000;
-    spec.format = SampleFormat::F32;
-    spec.noise = false;
+    const RecordingSpec spec = cleanFloatSpec(131.545e6, 48000);
     Burst b = sampleBurst();
     b.modulationIndex = 0.8;
     b.frequencyOffsetHz = 700;
@@ -255,11 +262,7 @@ TEST_F(GeneratorFiles, AudioCarriesTheBitsAsPhaseContinuousMsk)
 
 TEST_F(GeneratorFiles, CarrierSitsAtChannelPlusOffsetAndNoiseHasTheChosenPower)
 {
-    RecordingSpec spec;
-    spec.centreHz = 131.540e6;
-    spec.sampleRate = 250000;
-    spec.format = SampleFormat::F32;
-    spec.noise = false;
+    RecordingSpec spec = cleanFloatSpec(131.540e6, 250000);
     Burst b = sampleBurst();
     b.modulationIndex = 0;
     b.frequencyOffsetHz = -1234;

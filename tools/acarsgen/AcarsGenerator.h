@@ -86,6 +86,8 @@ enum class SampleFormat { U8, S16, S24, F32 };  // U8: unsigned, offset 128
 enum class Container { Raw, Wav };              // WAV: canonical 44-byte header, 2 channels (I, Q)
 
 int bitsPerSample(SampleFormat format);
+// "u8", "s16", "s24" or "f32"; false for any other name.
+bool parseSampleFormat(const std::string& name, SampleFormat* format);
 // Byte offset of the first sample: 0 for raw files, 44 for WAV.
 int dataStartByte(Container container);
 

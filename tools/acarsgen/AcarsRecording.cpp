@@ -194,6 +194,20 @@ int bitsPerSample(SampleFormat format)
     return 0;
 }
 
+bool parseSampleFormat(const std::string& name, SampleFormat* format)
+{
+    static const struct {
+        const char* name;
+        SampleFormat format;
+    } names[] = {{"u8", SampleFormat::U8}, {"s16", SampleFormat::S16}, {"s24", SampleFormat::S24}, {"f32", SampleFormat::F32}};
+    for (const auto& n : names)
+        if (name == n.name) {
+            *format = n.format;
+            return true;
+        }
+    return false;
+}
+
 int dataStartByte(Container container) { return container == Container::Wav ? 44 : 0; }
 
 bool writeRecording(const std::string& path, const RecordingSpec& spec, const std::vector<Burst>& bursts,

@@ -132,11 +132,8 @@ int main(int argc, char** argv)
             rec.centreHz = v * 1e6;
             centreGiven = true;
         } else if (arg == "--format" && text(&s)) {
-            if (s == "u8") rec.format = acarsgen::SampleFormat::U8;
-            else if (s == "s16") rec.format = acarsgen::SampleFormat::S16;
-            else if (s == "s24") rec.format = acarsgen::SampleFormat::S24;
-            else if (s == "f32") rec.format = acarsgen::SampleFormat::F32;
-            else return usageError("unknown format '" + s + "'");
+            if (!acarsgen::parseSampleFormat(s, &rec.format))
+                return usageError("unknown format '" + s + "'");
         } else if (arg == "--wav") {
             rec.container = acarsgen::Container::Wav;
         } else if (arg == "--duration" && value(&v)) {
