@@ -5,9 +5,18 @@
 #include <QTextEdit>
 #include <cstdio>
 
+#include "core/ActivityInhibitor.h"
 #include "core/NullDecoderLibrary.h"
 #include "core/Prompt.h"
+#include "core/VersionCheck.h"
 #include "graphs/GTSeries.h"
+
+#ifndef VK_VERSION_CHECK_URL
+#define VK_VERSION_CHECK_URL ""
+#endif
+#ifndef VK_DOWNLOAD_PAGE_URL
+#define VK_DOWNLOAD_PAGE_URL ""
+#endif
 
 namespace {
 App* gApp = nullptr;
@@ -34,12 +43,26 @@ App& app() {
 }
 
 App::App()
-    : decoderLibrary_(std::make_unique<NullDecoderLibrary>()), prompt_(std::make_unique<StderrPrompt>()) {
+    : versionCheckUrl(QString::fromUtf8(VK_VERSION_CHECK_URL)),
+      downloadPageUrl(QString::fromUtf8(VK_DOWNLOAD_PAGE_URL)),
+      decoderLibrary_(std::make_unique<NullDecoderLibrary>()),
+      prompt_(std::make_unique<StderrPrompt>()) {
     gApp = this;
 }
 
 App::~App() {
+    // A run that never saw the quit request still stops its worker.
+    stopStatisticsWorker();
+    versionCheck_.reset();
+    SleepDisableHandle.reset();
     if (gApp == this) gApp = nullptr;
+}
+
+void App::reportProblem(const QString& text) {
+    if (hooks.debugLine)
+        hooks.debugLine(text);
+    else
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
 }
 
 void App::ClearTheSummaries() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -14,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include <QUrl>
+
+#include "core/AppHooks.h"
+#include "core/AppWindows.h"
 #include "core/SummaryStore.h"
 #include "messages/LogClass.h"
 #include "messages/TimesReceivedClass.h"
@@ -21,7 +26,16 @@
 class IDecoderLibrary;
 class IPrompt;
 class QTextEdit;
-class NewLogsThread;
+class QWidget;
+class ActivityInhibitor;
+class VersionCheck;
+
+// A file type of the open and save dialogs.
+struct FileType {
+    QString name;        // "WAV File (*.wav)"
+    QString macType;     // "WAVE"
+    QString extensions;  // "wav"
+};
 
 // First-in first-out queue of decoded messages handed from the main thread to
 // the statistics worker. Append and take never interleave.
@@ -134,6 +148,60 @@ public:
     LogQueue toLog;
     std::vector<TimesReceivedClass> timesReceived;  // main thread only
     bool KioskWindowIsOpen = false;
+    FileType wavType;                                        // set by Event_Open
+    std::unique_ptr<ActivityInhibitor> SleepDisableHandle;  // held for the whole run
+
+    // What start-up and quit reach of the windows and subsystems built elsewhere.
+    AppWindows windows;
+    AppHooks hooks;
+
+    // Where the version check asks and which page it offers; build settings,
+    // replaceable in tests.
+    QUrl versionCheckUrl;
+    QUrl downloadPageUrl;
+
+    // ---- start-up and quit ----
+    // The open event: library debug flag, folder, file type, store, preferences,
+    // statistics worker, activity, version check, windows, monitor.
+    void Event_Open();
+    // The quit request: abort, library quit, reopen flags, preferences. Runs its
+    // steps once however often it is called; always returns false (quit goes ahead).
+    bool Event_CancelClose();
+    bool quitHandled() const { return quitHandled_; }
+    // Creates the maker's folder and its "temp" marker where missing.
+    void CreateVkqFolderIfNeeded();
+    // Empties the queue of recordings and stops the decoding of the current one.
+    void AbortAnyProcessing();
+    // Switches the directory monitor on or off.
+    void StartMonitoring();
+    // Tells the decoding library to quit.
+    void QuitStuff();
+
+    // ---- preferences file ----
+    // Sets the defaults, then reads the preferences file over them (when there is one).
+    void ReadPrefs();
+    // Writes the preferences file whole; false when it could not be written.
+    bool WritePrefs();
+
+    // ---- version check ----
+    void CheckForTheLatestVersion();
+    VersionCheck* versionCheck() const { return versionCheck_.get(); }
+
+    // ---- desktop services ----
+    // Shows the file selected in the file manager (or, failing that, opens its folder).
+    void mShowFile(const QString& path);
+    // True when the desktop shows a dark appearance.
+    static bool IsDarkModeCheck();
+    // Turns the text of every label of the window white.
+    static void MakeWindowDark(QWidget* window);
+    // Shows the text as a tooltip just below the mouse pointer unless tooltips are off.
+    void MyShowToolTip(const QString& text);
+    // Does nothing.
+    static void SetForegroundWindow(QWidget*) {}
+
+    // A failure the user should hear of: a debug-tab line once the main window
+    // listens, on standard error before that.
+    void reportProblem(const QString& text);
 
     // ---- services ----
     // Empties the eleven dictionaries (one step) and the points of every per-minute series.
@@ -157,6 +225,10 @@ public:
 private:
     std::unique_ptr<IDecoderLibrary> decoderLibrary_;
     std::unique_ptr<IPrompt> prompt_;
+    std::unique_ptr<VersionCheck> versionCheck_;
+    bool quitHandled_ = false;
+    bool workerStarted_ = false;
+    void stopStatisticsWorker();
 };
 
 // The one application object. Valid between its construction and destruction.

@@ -1,0 +1,90 @@
+// Vornak ACARS: decodes ACARS aircraft datalink messages from SDR I/Q recordings.
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/App.h"
+#include "core/QtPrompt.h"
+#include "core/SignalQuit.h"
+
+#ifdef VK_HAVE_DECODER_BINDING
+#include "pipeline/DecoderLibrary.h"
+#endif
+#ifdef VK_HAVE_MESSAGES
+#include "messages/NewLogsThread.h"
+#endif
+#if defined(VK_HAVE_MAINUI) && __has_include("ui/main/RegisterWindows.h")
+#include "ui/main/RegisterWindows.h"
+#define VK_REGISTER_MAIN_WINDOWS 1
+#endif
+
+namespace {
+
+// Stands in for the main window while the program is built without one.
+void registerPlaceholderMainWindow(App& a) {
+    auto window = std::make_shared<QPointer<QWidget>>();
+    auto ensure = [window]() -> QWidget* {
+        if (!*window) {
+            auto* w = new QWidget;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->setWindowTitle(QStringLiteral("Vornak ACARS"));
+            auto* layout = new QVBoxLayout(w);
+            layout->addWidget(new QLabel(QStringLiteral("Vornak ACARS"), w));
+            w->resize(480, 200);
+            *window = w;
+        }
+        return *window;
+    };
+    a.windows.registerWindow(AppWindow::Main, WindowAccessor{
+        [ensure] {
+            QWidget* w = ensure();
+            w->show();
+            w->raise();
+            w->activateWindow();
+        },
+        [ensure] { ensure()->hide(); },
+        [window] { return !window->isNull(); },
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vornak-acars"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vornak ACARS"));
+    QApplication::setOrganizationName(QStringLiteral("VornakSystems"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1.0b1"));
+
+    App theApp;
+    theApp.setPrompt(std::make_unique<QtPrompt>());
+#ifdef VK_HAVE_DECODER_BINDING
+    // A missing library is reported once by the binding; processing is then off
+    // and everything else works.
+    theApp.setDecoderLibrary(std::make_unique<DecoderLibrary>(DecoderLibrary::defaultPath()));
+#endif
+
+#ifdef VK_HAVE_MESSAGES
+    NewLogsThread statisticsWorker(theApp);
+    theApp.hooks.startStatisticsWorker = [&] { statisticsWorker.start(); };
+    theApp.hooks.stopStatisticsWorker = [&] { statisticsWorker.stop(); };
+#endif
+
+#ifdef VK_REGISTER_MAIN_WINDOWS
+    registerMainWindows(theApp);
+#endif
+    if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
+
+    // However the run ends (Quit command, last window closed, SIGTERM/SIGINT),
+    // the event loop quits and the quit path runs once.
+    SignalQuit signalQuit;
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &theApp, [&theApp] { theApp.Event_CancelClose(); });
+    QTimer::singleShot(0, &theApp, [&theApp] { theApp.Event_Open(); });
+
+    const int rc = QApplication::exec();
+    theApp.Event_CancelClose();  // does nothing when the quit path ran already
+    return rc;
+}

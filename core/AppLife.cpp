@@ -1,0 +1,126 @@
+// Start-up and quit of the application object, the maker's folder, the abort
+// of all processing and the directory-monitor switch.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+#include "core/ActivityInhibitor.h"
+#include "core/App.h"
+#include "core/AppPaths.h"
+#include "core/VersionCheck.h"
+#include "pipeline/IDecoderLibrary.h"
+
+namespace {
+
+// The windows that remember across runs whether they were open, in the order
+// start-up reopens them, each with its flag.
+struct Reopenable {
+    AppWindow window;
+    bool App::*flag;
+};
+constexpr Reopenable kReopenable[] = {
+    {AppWindow::Planes, &App::prefsOpenPlanesWindow},
+    {AppWindow::Flights, &App::prefsOpenFlightsWindow},
+    {AppWindow::MessageList, &App::prefsOpenMessageListWindow},
+    {AppWindow::MessagesPerMinute, &App::prefsOpenMessagePerMinuteWindow},
+    {AppWindow::FrequencyList, &App::prefsOpenFrequencyListWindow},
+    {AppWindow::IqFilesToProcess, &App::prefsOpenIqFilesToProcessWindow},
+    {AppWindow::PlaneModels, &App::prefsOpenPlaneModelsWindow},
+};
+
+// One step of start-up or quit. A failure is reported and the next step still
+// runs: neither a missing part nor a file error may keep the program from
+// starting or from saving its settings.
+template <typename F>
+void step(App& a, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        a.reportProblem(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+    } catch (...) {
+        a.reportProblem(QStringLiteral("%1 failed").arg(QLatin1String(what)));
+    }
+}
+
+}  // namespace
+
+void App::Event_Open() {
+    step(*this, "Setting the decoding library's debug flag", [&] { decoderLibrary().set_debug_build(1); });
+    step(*this, "Creating the application-data folder", [&] { CreateVkqFolderIfNeeded(); });
+    wavType = FileType{QStringLiteral("WAV File (*.wav)"), QStringLiteral("WAVE"), QStringLiteral("wav")};
+    store.clearAll();
+    step(*this, "Reading the preferences", [&] { ReadPrefs(); });
+    step(*this, "Starting the statistics worker", [&] {
+        if (hooks.startStatisticsWorker && !workerStarted_) {
+            hooks.startStatisticsWorker();
+            workerStarted_ = true;
+        }
+    });
+    if (!SleepDisableHandle) SleepDisableHandle = std::make_unique<ActivityInhibitor>(QStringLiteral("Sync running"));
+    if (!noUpdateCheck) step(*this, "Checking for a new version", [&] { CheckForTheLatestVersion(); });
+    for (const Reopenable& r : kReopenable)
+        if (this->*r.flag) step(*this, "Reopening a window", [&] { windows.show(r.window); });
+    // Hiding and showing the main window brings it in front of the reopened ones.
+    step(*this, "Showing the main window", [&] {
+        windows.hide(AppWindow::Main);
+        windows.show(AppWindow::Main);
+    });
+    if (prefsMonitorOnLaunch) step(*this, "Starting the directory monitor", [&] { StartMonitoring(); });
+}
+
+bool App::Event_CancelClose() {
+    if (quitHandled_) return false;
+    quitHandled_ = true;
+    step(*this, "Aborting processing", [&] { AbortAnyProcessing(); });
+    step(*this, "Closing the decoding library", [&] { QuitStuff(); });
+    for (const Reopenable& r : kReopenable) this->*r.flag = false;
+    for (const Reopenable& r : kReopenable)
+        step(*this, "Recording the open windows", [&] { this->*r.flag = windows.isOpen(r.window); });
+    step(*this, "Writing the preferences", [&] { WritePrefs(); });
+    stopStatisticsWorker();
+    return false;
+}
+
+void App::stopStatisticsWorker() {
+    if (!workerStarted_) return;
+    workerStarted_ = false;
+    step(*this, "Stopping the statistics worker", [&] {
+        if (hooks.stopStatisticsWorker) hooks.stopStatisticsWorker();
+    });
+}
+
+void App::CreateVkqFolderIfNeeded() {
+    const QString folder = apppaths::vendorFolder();
+    if (folder.isEmpty()) return;
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        reportProblem(QStringLiteral("Could not create the folder %1").arg(folder));
+        return;
+    }
+    const QString marker = apppaths::appDataMarkerFile();
+    if (QFileInfo::exists(marker)) return;  // left as it is, whatever it holds
+    QFile f(marker);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+    f.write("temp\n");
+}
+
+void App::AbortAnyProcessing() {
+    if (hooks.abortProcessing) {
+        hooks.abortProcessing();
+        return;
+    }
+    // No pipeline yet: nothing is queued, but the library still hears of the abort.
+    decoderLibrary().AbortDataFeedTask(1);
+}
+
+void App::StartMonitoring() {
+    if (hooks.startMonitoring) hooks.startMonitoring();
+}
+
+void App::QuitStuff() { decoderLibrary().QuitTessareneAcarsStuff(); }
+
+void App::CheckForTheLatestVersion() {
+    if (versionCheck_) return;  // once per run
+    versionCheck_ = std::make_unique<VersionCheck>();
+    versionCheck_->CheckForLatestVersion(VersionCheck::kProgramNumber, downloadPageUrl.toString(), versionCheckUrl);
+}

@@ -1,0 +1,65 @@
+// The application object's services bound to the desktop: revealing a file,
+// the dark-appearance test, white labels and the tooltip.
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPalette>
+#include <QToolTip>
+#include <QUrl>
+
+#include "core/App.h"
+
+namespace {
+void openContainingFolder(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+}  // namespace
+
+void App::mShowFile(const QString& path) {
+    if (path.isEmpty()) return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The file manager is asked over D-Bus to show the file selected; the path
+    // travels as a URI argument, never through a shell.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openContainingFolder(absolute);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [absolute](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError()) openContainingFolder(absolute);
+    });
+}
+
+bool App::IsDarkModeCheck() {
+    // Qt 6.4 has no colour-scheme query; a window background darker than its
+    // text is what a dark appearance looks like.
+    const QPalette pal = QGuiApplication::palette();
+    return pal.color(QPalette::Window).lightness() < pal.color(QPalette::WindowText).lightness();
+}
+
+void App::MakeWindowDark(QWidget* window) {
+    if (!window) return;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, QColor(255, 255, 255));
+        label->setPalette(pal);
+    }
+}
+
+void App::MyShowToolTip(const QString& text) {
+    if (prefsHideTooltips) return;
+    QToolTip::showText(QCursor::pos() + QPoint(0, 20), text);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Turns SIGTERM and SIGINT into an ordinary quit of the event loop, so the
+// program's quit path (preferences written, worker stopped) runs when the
+// session ends it. The handler only writes one byte to a pipe; the quit itself
+// happens on the main thread.
+#include <QObject>
+
+class QSocketNotifier;
+
+class SignalQuit : public QObject {
+    Q_OBJECT
+public:
+    // Installs the handlers; only one instance may exist at a time.
+    explicit SignalQuit(QObject* parent = nullptr);
+    // Restores the handlers that were installed before.
+    ~SignalQuit() override;
+
+    // The last signal that asked the program to quit (0: none yet).
+    int lastSignal() const { return lastSignal_; }
+
+signals:
+    void quitRequested(int signal);
+
+private:
+    void onReadable();
+    QSocketNotifier* notifier_ = nullptr;
+    int lastSignal_ = 0;
+};

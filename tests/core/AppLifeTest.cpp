@@ -1,0 +1,172 @@
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
+#include "core/App.h"
+#include "core/AppPaths.h"
+#include "core/NullDecoderLibrary.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+const char* kNames[] = {"main", "planes", "flights", "messageList", "perMinute", "frequencies", "queue", "models"};
+
+// Fake windows: each records its shows and hides and can be marked open.
+struct FakeWindows {
+    Log* log;
+    std::vector<bool> open = std::vector<bool>(size_t(AppWindow::Count), false);
+
+    void install(App& a) {
+        for (int i = 0; i < int(AppWindow::Count); ++i) {
+            const std::string name = kNames[i];
+            a.windows.registerWindow(AppWindow(i), WindowAccessor{
+                [this, i, name] { log->push_back("show " + name); open[i] = true; },
+                [this, i, name] { log->push_back("hide " + name); open[i] = true; },
+                [this, i] { return bool(open[i]); },
+            });
+        }
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An App wired to fakes that log into one list, and never asking the network.
+struct Harness {
+    ScopedDataHome home;
+    Log log;
+    App a;
+    FakeWindows windows{&log};
+
+    explicit Harness(bool throwingLibrary = false) {
+        a.setDecoderLibrary(std::make_unique<RecordingLibrary>(&log, throwingLibrary));
+        a.versionCheckUrl = QUrl("http://127.0.0.1:9/");  // discard port: refused at once, silently
+        windows.install(a);
+        a.hooks.startStatisticsWorker = [this] { log.push_back("worker start, text size " + std::to_string(a.prefsTextSize)); };
+        a.hooks.stopStatisticsWorker = [this] { log.push_back("worker stop"); };
+        a.hooks.startMonitoring = [this] { log.push_back("monitor"); };
+    }
+};
+
+}  // namespace
+
+TEST(AppLife, FirstStartCreatesTheFolderAndShowsTheMainWindow) {
+    Harness h;
+    h.a.Event_Open();
+    EXPECT_EQ(readAll(h.home.vendor() + "/temp"), QByteArray("temp\n"));
+    EXPECT_FALSE(QFileInfo::exists(h.home.prefs()));
+    EXPECT_EQ(h.a.wavType.name, "WAV File (*.wav)");
+    EXPECT_EQ(h.a.wavType.extensions, "wav");
+    // Library flag first; the worker starts after the preferences were read.
+    const Log expected = {"set_debug_build 1", "worker start, text size 14", "hide main", "show main"};
+    EXPECT_EQ(h.log, expected);
+    EXPECT_NE(h.a.versionCheck(), nullptr);
+    EXPECT_NE(h.a.SleepDisableHandle, nullptr);
+}
+
+TEST(AppLife, AnExistingMarkerIsLeftAlone) {
+    Harness h;
+    h.home.makeVendor();
+    QFile f(h.home.vendor() + "/temp");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("something else");
+    f.close();
+    h.a.Event_Open();
+    EXPECT_EQ(readAll(h.home.vendor() + "/temp"), QByteArray("something else"));
+}
+
+TEST(AppLife, ReopensTheWindowsOfTheLastRunInOrderThenTheMainWindow) {
+    Harness h;
+    h.home.makeVendor();
+    App writer;
+    writer.ReadPrefs();
+    writer.prefsOpenPlanesWindow = writer.prefsOpenFlightsWindow = writer.prefsOpenMessageListWindow = true;
+    writer.prefsOpenMessagePerMinuteWindow = writer.prefsOpenFrequencyListWindow = true;
+    writer.prefsOpenIqFilesToProcessWindow = writer.prefsOpenPlaneModelsWindow = true;
+    writer.prefsMonitorOnLaunch = true;
+    writer.noUpdateCheck = true;
+    ASSERT_TRUE(writer.WritePrefs());
+
+    h.a.Event_Open();
+    const Log expected = {"set_debug_build 1", "worker start, text size 14", "show planes", "show flights",
+                          "show messageList", "show perMinute", "show frequencies", "show queue",
+                          "show models", "hide main", "show main", "monitor"};
+    EXPECT_EQ(h.log, expected);
+    EXPECT_EQ(h.a.versionCheck(), nullptr);  // noUpdateCheck: no request
+}
+
+TEST(AppLife, QuitRecordsTheOpenWindowsAndWritesThePreferencesOnce) {
+    Harness h;
+    h.a.Event_Open();
+    h.a.prefsOpenFlightsWindow = true;  // reopened at start, closed since
+    h.windows.open.assign(h.windows.open.size(), false);
+    h.windows.open[size_t(AppWindow::Planes)] = true;
+    h.windows.open[size_t(AppWindow::IqFilesToProcess)] = true;
+    h.log.clear();
+
+    EXPECT_FALSE(h.a.Event_CancelClose());
+    EXPECT_FALSE(h.a.Event_CancelClose());  // a second request (signal after Quit) does nothing more
+    const Log expected = {"AbortDataFeedTask 1", "QuitTessareneAcarsStuff", "worker stop"};
+    EXPECT_EQ(h.log, expected);
+
+    App reader;
+    reader.ReadPrefs();
+    EXPECT_TRUE(reader.prefsOpenPlanesWindow);
+    EXPECT_TRUE(reader.prefsOpenIqFilesToProcessWindow);
+    EXPECT_FALSE(reader.prefsOpenFlightsWindow);
+    EXPECT_FALSE(reader.prefsOpenMessageListWindow);
+    EXPECT_FALSE(reader.prefsOpenPlaneModelsWindow);
+    EXPECT_EQ(readAll(h.home.prefs()).size(), 2693);
+}
+
+TEST(AppLife, AbortGoesThroughThePipelineWhenThereIsOne) {
+    Harness h;
+    h.a.AbortAnyProcessing();  // no pipeline: the library still hears of it
+    h.a.hooks.abortProcessing = [&] { h.log.push_back("pipeline abort"); };
+    h.a.AbortAnyProcessing();
+    const Log expected = {"AbortDataFeedTask 1", "pipeline abort"};
+    EXPECT_EQ(h.log, expected);
+}
+
+TEST(AppLife, AFailingLibraryStopsNeitherStartNorQuit) {
+    Harness h(/*throwingLibrary=*/true);
+    h.a.Event_Open();
+    EXPECT_TRUE(QFileInfo::exists(h.home.vendor() + "/temp"));
+    EXPECT_EQ(h.log.back(), "show main");
+    h.a.Event_CancelClose();
+    EXPECT_EQ(readAll(h.home.prefs()).size(), 2693);
+}
+
+TEST(AppLife, WithoutALibraryTheProgramStartsAndSavesItsSettings) {
+    ScopedDataHome home;
+    App a;  // the null library: nothing bound
+    a.versionCheckUrl = QUrl("http://127.0.0.1:9/");
+    EXPECT_FALSE(a.decoderLibrary().available());
+    a.Event_Open();
+    a.Event_CancelClose();
+    EXPECT_EQ(readAll(home.prefs()).size(), 2693);
+}
+
+TEST(AppLife, AFolderThatCannotBeMadeLeavesTheDefaults) {
+    ScopedDataHome home;
+    // The data folder is a file, so nothing can be made inside it.
+    const QString blocked = home.path() + "/blocked";
+    QFile f(blocked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("XDG_DATA_HOME", blocked.toUtf8());
+    Log log;
+    App a;
+    a.versionCheckUrl = QUrl("http://127.0.0.1:9/");
+    std::vector<QString> problems;
+    a.hooks.debugLine = [&](const QString& s) { problems.push_back(s); };
+    a.Event_Open();
+    EXPECT_EQ(a.prefsTextSize, 14);
+    EXPECT_EQ(a.prefsNumDecoders, 1);
+    EXPECT_FALSE(a.WritePrefs());
+    EXPECT_EQ(problems.size(), 1u);  // the folder, reported once
+}

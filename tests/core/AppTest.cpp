@@ -1,0 +1,66 @@
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include "core/App.h"
+#include "graphs/GTSeries.h"
+
+TEST(App, IgnoreListComparesWithoutLetterCase) {
+    App a;
+    EXPECT_FALSE(a.ShouldWeIgnoreMsgType("H1"));
+    a.msgTypesToIgnore = {"_d", "H1"};
+    EXPECT_TRUE(a.ShouldWeIgnoreMsgType("h1"));
+    EXPECT_TRUE(a.ShouldWeIgnoreMsgType("H1"));
+    EXPECT_TRUE(a.ShouldWeIgnoreMsgType("_D"));
+    EXPECT_FALSE(a.ShouldWeIgnoreMsgType("H2"));
+    EXPECT_FALSE(a.ShouldWeIgnoreMsgType(""));
+}
+
+TEST(App, ClearingEmptiesTheStoreAndTheSeriesButKeepsCountersAndQueue) {
+    App a;
+    a.ClearTheSummaries();  // no counters yet: only the dictionaries
+    a.store.numberMessagesDictionary.set("N123AB", 3);
+    a.store.messagesForFrequencyDict.insert(131550, {"msg"});
+    a.store.messagesForPlaneModelDictionary.set("Unknown", {{"N123AB", 3}});
+    TimesReceivedClass counter;
+    counter.timesReceivedSeries = std::make_shared<GTSeries>();
+    counter.timesReceivedSeries->AddDataValue(60, 4);
+    counter.timesReceivedSeries->AddDataValue(120, 9);
+    counter.timesReceivedSeries->fixRanges();
+    counter.messagesThisMinute = 2;
+    counter.frequency = 131.55;
+    a.timesReceived.push_back(counter);
+    a.timesReceived.push_back(TimesReceivedClass{});  // a counter without a series yet
+    a.toLog.append(LogClass{});
+
+    a.ClearTheSummaries();
+    EXPECT_TRUE(a.store.numberMessagesDictionary.isEmpty());
+    EXPECT_TRUE(a.store.messagesForFrequencyDict.isEmpty());
+    EXPECT_TRUE(a.store.messagesForPlaneModelDictionary.isEmpty());
+    ASSERT_EQ(a.timesReceived.size(), 2u);
+    const auto& series = *a.timesReceived[0].timesReceivedSeries;
+    EXPECT_TRUE(series.myDataPoints.empty());
+    EXPECT_EQ(a.timesReceived[0].messagesThisMinute, 2);
+    // Ranges recomputed from nothing: the last computed values are set again.
+    EXPECT_DOUBLE_EQ(series.xAxisMax, 120);
+    EXPECT_EQ(a.toLog.size(), 1u);
+
+    a.timesReceived[0].timesReceivedSeries->AddDataValue(180, 2);  // the next minute adds a point again
+    EXPECT_EQ(a.timesReceived[0].timesReceivedSeries->myDataPoints.size(), 1u);
+}
+
+TEST(App, ScrollToEndShowsTheLastLine) {
+    App::ScrollTextAreaToEnd(nullptr);  // no area: nothing happens
+    QTextEdit area;
+    area.resize(200, 100);
+    QString textBody;
+    for (int i = 0; i < 2000; ++i) textBody += QString("line %1\n").arg(i);
+    area.setPlainText(textBody);
+    area.show();
+    QApplication::processEvents();
+    App::ScrollTextAreaToEnd(&area);
+    QScrollBar* bar = area.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}

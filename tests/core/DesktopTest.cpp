@@ -1,0 +1,136 @@
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
+#include "core/ActivityInhibitor.h"
+#include "core/App.h"
+#include "core/QtPrompt.h"
+#include "core/SignalQuit.h"
+
+namespace {
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& u) { urls.append(u); }
+};
+}  // namespace
+
+TEST(Desktop, DarkAppearanceFollowsThePalette) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    EXPECT_TRUE(App::IsDarkModeCheck());
+    QPalette light = saved;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    light.setColor(QPalette::WindowText, QColor(0, 0, 0));
+    QApplication::setPalette(light);
+    EXPECT_FALSE(App::IsDarkModeCheck());
+    QApplication::setPalette(saved);
+}
+
+TEST(Desktop, MakeWindowDarkWhitensEveryLabelOnly) {
+    App::MakeWindowDark(nullptr);  // nothing to do, no crash
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* top = new QLabel("top", &window);
+    auto* group = new QGroupBox("group", &window);
+    auto* inner = new QLabel("inner", group);
+    auto* button = new QPushButton("button", &window);
+    layout->addWidget(top);
+    layout->addWidget(group);
+    layout->addWidget(button);
+    const QColor buttonText = button->palette().color(QPalette::ButtonText);
+    App::MakeWindowDark(&window);
+    EXPECT_EQ(top->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(inner->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText), buttonText);
+}
+
+TEST(Desktop, TooltipsCanBeSwitchedOff) {
+    App a;
+    a.prefsHideTooltips = true;
+    a.MyShowToolTip("hidden");
+    EXPECT_NE(QToolTip::text(), "hidden");
+    a.prefsHideTooltips = false;
+    a.MyShowToolTip("shown");
+    EXPECT_EQ(QToolTip::text(), "shown");
+    QToolTip::hideText();
+}
+
+TEST(Desktop, RevealFallsBackToOpeningTheFolder) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()->isServiceRegistered("org.freedesktop.FileManager1"))
+        GTEST_SKIP() << "a real file manager is listening";
+    ScopedDataHome home;
+    home.makeVendor();
+    const QString file = home.vendor() + "/a file; with 'quotes' $(x)";
+    QFile(file).open(QIODevice::WriteOnly);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    App a;
+    a.mShowFile("");  // no file: nothing
+    a.mShowFile(file);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 1, 10000);
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(home.vendor()));
+}
+
+TEST(Desktop, InhibitorSettlesWithoutBlocking) {
+    ActivityInhibitor inhibitor("Sync running");
+    EXPECT_EQ(inhibitor.reason(), "Sync running");
+    if (inhibitor.state() == ActivityInhibitor::State::Pending) {
+        QSignalSpy settled(&inhibitor, &ActivityInhibitor::settled);
+        EXPECT_TRUE(settled.wait(15000));
+    }
+    EXPECT_NE(inhibitor.state(), ActivityInhibitor::State::Pending);
+}
+
+TEST(Desktop, TerminationSignalsQuitTheEventLoop) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SignalQuit quitter;
+        QSignalSpy spy(&quitter, &SignalQuit::quitRequested);
+        QTimer::singleShot(0, [sig] { std::raise(sig); });
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });  // guard
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(quitter.lastSignal(), sig);
+        EXPECT_EQ(spy.count(), 1);
+    }
+}
+
+TEST(Desktop, PromptAnswersWithTheButtonChosen) {
+    QtPrompt prompt;
+    // Press the third button of the box as soon as it is up.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                EXPECT_EQ(box->textFormat(), Qt::PlainText);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == "Skip This Version") b->click();
+            }
+    });
+    EXPECT_EQ(prompt.ask("<b>new</b>", {"Yes", "Not Now", "Skip This Version"}, 1), 2);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w)) box->reject();
+    });
+    EXPECT_EQ(prompt.ask("cancel me", {"Yes", "Not Now", "Skip This Version"}, 1), 1);
+}
+
+#include "DesktopTest.moc"

@@ -1,0 +1,315 @@
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
+#include "core/App.h"
+#include "core/PrefsFile.h"
+
+namespace {
+
+// Every item of the file as a plain value, laid out by the test's own builder.
+struct FileValues {
+    bool invertWheel = false, hideTooltips = false;
+    std::vector<std::pair<int64_t, QByteArray>> tabs = std::vector<std::pair<int64_t, QByteArray>>(100);
+    int64_t autoScroll = 1, textSize = 14;
+    QByteArray font;
+    int text[3] = {0, 0, 0}, background[3] = {255, 255, 255};
+    bool noUpdateCheck = false;
+    int64_t lastUpdate = 0, numDecoders = 1;
+    std::vector<int64_t> windowSlots = std::vector<int64_t>(400, 0);
+    int selection[3] = {0, 0, 255};
+    bool autoScrollMessages = true;
+    int64_t lastTab = 0;
+    bool openPlanes = false, openMessageList = false;
+    int highlight[3] = {255, 0, 0};
+    bool highlightText = false, alertText = false;
+    std::vector<QByteArray> words;
+    bool parity = false;
+    QByteArray monitorDir;
+    int64_t fileWait = 0;
+    bool deleteAfter = false;
+    int64_t utcOffset = 0, dataOffset = 0;
+    bool openPerMinute = false, openFrequencies = false, agcOn = true, agcHang = false;
+    double decay = 250, threshold = -360, slope = 10, gain = 10, ifWidth = 3500, bandwidth = 0;
+    bool openFlights = false, updateMessages = true, openQueue = false;
+    int64_t feedDelay = 100, rollingHours = 0;
+    QByteArray rollingDir;
+    std::vector<QByteArray> ignore;
+    bool rollingOnLaunch = false, monitorOnLaunch = false;
+    std::vector<int64_t> scores;
+    int64_t minScore = 1;
+    bool displayScore = false;
+    QByteArray hideBelow, ratioSize, ratioScore, wordLenSize, wordLenScore;
+    bool openModels = false;
+
+    QByteArray build() const {
+        PrefsBytes p;
+        p.zeros(100).b(invertWheel).b(hideTooltips).zeros(3);
+        for (const auto& [v, f] : tabs) p.i32(v).text(f);
+        p.i32(autoScroll).i32(textSize).text(font);
+        p.rgb(text[0], text[1], text[2]).rgb(background[0], background[1], background[2]);
+        p.b(noUpdateCheck).i32(lastUpdate).i32(numDecoders);
+        for (int64_t v : windowSlots) p.i32(v);
+        p.rgb(selection[0], selection[1], selection[2]).b(autoScrollMessages).i32(lastTab);
+        p.b(openPlanes).b(openMessageList).rgb(highlight[0], highlight[1], highlight[2]);
+        p.b(highlightText).b(alertText).i32(int64_t(words.size()));
+        for (const auto& w : words) p.text(w);
+        p.b(parity).text(monitorDir).i32(fileWait).b(deleteAfter).i32(utcOffset).i32(dataOffset);
+        p.b(openPerMinute).b(openFrequencies).b(agcOn).b(agcHang);
+        p.f64(decay).f64(threshold).f64(slope).f64(gain).f64(ifWidth).f64(bandwidth);
+        p.b(openFlights).b(updateMessages).b(openQueue).i32(feedDelay).i32(rollingHours).text(rollingDir);
+        p.i32(int64_t(ignore.size()));
+        for (const auto& w : ignore) p.text(w);
+        p.b(rollingOnLaunch).b(monitorOnLaunch).i32(int64_t(scores.size()));
+        for (int64_t v : scores) p.i32(v);
+        p.i32(minScore).b(displayScore).text(hideBelow).text(ratioSize).text(ratioScore);
+        p.text(wordLenSize).text(wordLenScore).b(openModels);
+        return p.bytes;
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Reads `in` as the program does at start-up and writes it back as at quit.
+QByteArray readAndWriteBack(const QByteArray& in) {
+    ScopedDataHome home;
+    home.makeVendor();
+    writeFile(home.prefs(), in);
+    App a;
+    a.ReadPrefs();
+    EXPECT_TRUE(a.WritePrefs());
+    return readFile(home.prefs());
+}
+
+}  // namespace
+
+TEST(PrefsFile, FirstStartWritesTheDefaultFile) {
+    ScopedDataHome home;
+    home.makeVendor();
+    App a;
+    a.ReadPrefs();
+    EXPECT_EQ(a.prefsTextSize, 14);
+    EXPECT_EQ(a.prefsNumDecoders, 1);
+    EXPECT_EQ(a.prefsFileWaitTime, 0);  // 3 only once a file has been read
+    EXPECT_EQ(a.prefsSelectionColor, QColor(0, 0, 255));
+    EXPECT_TRUE(a.prefsHighlightWords.isEmpty());
+    ASSERT_TRUE(a.WritePrefs());
+    const QByteArray file = readFile(home.prefs());
+    ASSERT_EQ(file.size(), 2693);
+    EXPECT_EQ(file, FileValues{}.build());
+
+    // The decoder-tab table begins at byte 414.
+    a.prefsSuppressBad[0] = 7;
+    a.prefsFrequency[0] = "131.550";
+    a.prefsFrequency[100] = "never written";
+    ASSERT_TRUE(a.WritePrefs());
+    const QByteArray tabbed = readFile(home.prefs());
+    EXPECT_EQ(tabbed.size(), 2693 + 7);
+    EXPECT_EQ(tabbed.mid(414, 12), QByteArray("\x07\x00\x00\x00\x07" "131.550", 12));
+}
+
+TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
+    struct Case {
+        const char* name;
+        std::function<void(FileValues&)> in;   // the file as found
+        std::function<void(FileValues&)> out;  // the file written back
+    };
+    const std::vector<Case> cases = {
+        {"text size 5", [](FileValues& v) { v.textSize = 5; }, [](FileValues& v) { v.textSize = 14; }},
+        {"text size 6", [](FileValues& v) { v.textSize = 6; }, [](FileValues& v) { v.textSize = 6; }},
+        {"text size 500 taken as is", [](FileValues& v) { v.textSize = 500; }, [](FileValues& v) { v.textSize = 500; }},
+        {"0 decoders", [](FileValues& v) { v.numDecoders = 0; }, [](FileValues& v) { v.numDecoders = 1; }},
+        {"30 decoders", [](FileValues& v) { v.numDecoders = 30; }, [](FileValues& v) { v.numDecoders = 30; }},
+        {"31 decoders", [](FileValues& v) { v.numDecoders = 31; }, [](FileValues& v) { v.numDecoders = 30; }},
+        {"4294967295 decoders (unsigned)", [](FileValues& v) { v.numDecoders = 0xFFFFFFFF; },
+         [](FileValues& v) { v.numDecoders = 30; }},
+        {"grey on grey",
+         [](FileValues& v) { v.text[0] = v.text[1] = v.text[2] = v.background[0] = v.background[1] = v.background[2] = 128; },
+         [](FileValues& v) {
+             v.text[0] = v.text[1] = v.text[2] = 0;
+             v.background[0] = v.background[1] = v.background[2] = 255;
+         }},
+        {"text = background, selection then = black text",
+         [](FileValues& v) {
+             v.text[0] = v.background[0] = 10, v.text[1] = v.background[1] = 20, v.text[2] = v.background[2] = 30;
+             v.selection[2] = 0;
+         },
+         [](FileValues& v) { v.selection[2] = 255; }},
+        {"selection black under text (0,0,1) stays",
+         [](FileValues& v) { v.text[2] = 1, v.selection[2] = 0; },
+         [](FileValues& v) { v.text[2] = 1, v.selection[2] = 0; }},
+        {"bandwidth -5", [](FileValues& v) { v.bandwidth = -5; }, [](FileValues& v) { v.bandwidth = 0; }},
+        {"bandwidth 100.5", [](FileValues& v) { v.bandwidth = 100.5; }, [](FileValues& v) { v.bandwidth = 100; }},
+        {"file wait 2", [](FileValues& v) { v.fileWait = 2; }, [](FileValues& v) { v.fileWait = 3; }},
+        {"minimum score 0", [](FileValues& v) { v.minScore = 0; }, [](FileValues& v) { v.minScore = 1; }},
+        {"minimum score -4", [](FileValues& v) { v.minScore = -4; }, [](FileValues& v) { v.minScore = 1; }},
+        {"three words, one score",
+         [](FileValues& v) { v.words = {"MAYDAY", "PAN", "FIRE"}, v.scores = {5}; },
+         [](FileValues& v) { v.words = {"MAYDAY", "PAN", "FIRE"}, v.scores = {5, 0, 0}; }},
+        {"one word, three scores",
+         [](FileValues& v) { v.words = {"MAYDAY"}, v.scores = {5, 6, 7}; },
+         [](FileValues& v) { v.words = {"MAYDAY"}, v.scores = {5, 6, 7}; }},
+    };
+    for (const Case& c : cases) {
+        FileValues in, out;
+        in.fileWait = out.fileWait = 3;  // a read file never gives less
+        c.in(in);
+        c.out(out);
+        EXPECT_EQ(readAndWriteBack(in.build()), out.build()) << c.name;
+    }
+}
+
+TEST(PrefsFile, EveryFieldSurvivesAWriteAndARead) {
+    FileValues v;
+    v.invertWheel = v.hideTooltips = true;
+    for (int i = 0; i < 100; ++i) v.tabs[i] = {i - 50, QByteArray::number(130 + i) + ".525"};
+    v.autoScroll = -3, v.textSize = 22, v.font = "DejaVu Sans Mono";
+    v.text[0] = 1, v.background[1] = 2, v.selection[0] = 3, v.highlight[2] = 4;
+    v.noUpdateCheck = true, v.lastUpdate = 0xFFFFFFF0, v.numDecoders = 12;
+    for (int i = 0; i < 400; ++i) v.windowSlots[i] = i * 37 - 1000;
+    v.autoScrollMessages = false, v.lastTab = 5, v.openPlanes = v.openMessageList = true;
+    v.highlightText = v.alertText = true, v.words = {"MAYDAY", "", "\xc3\xa9t\xc3\xa9"};
+    v.parity = true, v.monitorDir = "/srv/iq", v.fileWait = 9, v.deleteAfter = true;
+    v.utcOffset = -7, v.dataOffset = -2048, v.openPerMinute = v.openFrequencies = true;
+    v.agcOn = false, v.agcHang = true, v.decay = 1.5, v.threshold = -99.25, v.slope = 3, v.gain = 0.125;
+    v.ifWidth = 2400, v.bandwidth = 87.5, v.openFlights = true, v.updateMessages = false, v.openQueue = true;
+    v.feedDelay = 0, v.rollingHours = 6, v.rollingDir = "/var/log/acars", v.ignore = {"_d", "H1", "Q0"};
+    v.rollingOnLaunch = v.monitorOnLaunch = true, v.scores = {3, -2, 9, 11};
+    v.minScore = 4, v.displayScore = true, v.hideBelow = "2", v.ratioSize = "", v.ratioScore = "x";
+    v.wordLenSize = "12", v.wordLenScore = "-1", v.openModels = true;
+    const QByteArray file = v.build();
+    EXPECT_EQ(readAndWriteBack(file), file);
+
+    // Spot checks of the fields themselves.
+    ScopedDataHome home;
+    home.makeVendor();
+    writeFile(home.prefs(), file);
+    App a;
+    a.ReadPrefs();
+    EXPECT_EQ(a.lastUpdateCheckVersion, 0xFFFFFFF0LL);  // unsigned: no sign
+    EXPECT_EQ(a.prefsUtcOffset, -7);                     // signed
+    EXPECT_EQ(a.prefsFrequency[99], "229.525");
+    EXPECT_EQ(a.prefsSuppressBad[0], -50);
+    EXPECT_EQ(a.prefsHighlightWords, QStringList({"MAYDAY", "", QString::fromUtf8("\xc3\xa9t\xc3\xa9")}));
+    EXPECT_EQ(a.prefsTextColor, QColor(1, 0, 0));
+    EXPECT_DOUBLE_EQ(a.prefsAgcThreshold, -99.25);
+    EXPECT_EQ(a.windowSavedHeight[99], 399 * 37 - 1000);
+}
+
+TEST(PrefsFile, TextsAreCutToWholeCharactersWithinTheLengthByte) {
+    ScopedDataHome home;
+    home.makeVendor();
+    App a;
+    a.ReadPrefs();
+    const QString exactly255(255, QLatin1Char('x'));
+    a.prefsTextFont = exactly255;
+    a.prefsIqMonitorDirectory = QString(200, QChar(0x00E9));  // 400 bytes of "é"
+    ASSERT_TRUE(a.WritePrefs());
+    App b;
+    b.ReadPrefs();
+    EXPECT_EQ(b.prefsTextFont, exactly255);
+    EXPECT_EQ(b.prefsIqMonitorDirectory, QString(127, QChar(0x00E9)));  // 254 bytes
+    EXPECT_EQ(readFile(home.prefs()).size(), 2693 + 255 + 254);
+}
+
+TEST(PrefsFile, ShortFileKeepsTheItemsReadAndDefaultsTheRest) {
+    FileValues v;
+    v.textSize = 20, v.numDecoders = 7, v.selection[0] = 9, v.words = {"A", "B"}, v.scores = {4, 4};
+    v.decay = 1, v.minScore = 8, v.openModels = true;
+    const QByteArray full = v.build();
+
+    // Cut after item 13 (the decoder count, byte 956): items 1..13 stand.
+    {
+        App a;
+        prefsfile::setDefaults(a);
+        EXPECT_EQ(prefsfile::decode(a, full.left(956)), 13);
+        EXPECT_EQ(a.prefsTextSize, 20);
+        EXPECT_EQ(a.prefsNumDecoders, 7);
+        EXPECT_EQ(a.prefsSelectionColor, QColor(0, 0, 255));
+        EXPECT_DOUBLE_EQ(a.prefsAgcDecay, 250);
+    }
+    // Every possible cut: never a crash, the item count only grows, and a cut
+    // inside the highlight words still leaves a score per word.
+    int lastItems = 0;
+    for (int cut = 0; cut <= full.size(); ++cut) {
+        App a;
+        prefsfile::setDefaults(a);
+        const int items = prefsfile::decode(a, full.left(cut));
+        ASSERT_GE(items, lastItems) << cut;
+        lastItems = items;
+        ASSERT_GE(a.prefsHighlightWordScores.size(), a.prefsHighlightWords.size()) << cut;
+    }
+    EXPECT_EQ(lastItems, 57);
+
+    // Through the real file: a 10-byte file gives the defaults.
+    ScopedDataHome home;
+    home.makeVendor();
+    writeFile(home.prefs(), QByteArray(10, '\x05'));
+    App a;
+    a.ReadPrefs();
+    EXPECT_EQ(a.prefsTextSize, 14);
+    EXPECT_EQ(a.prefsNumDecoders, 1);
+}
+
+TEST(PrefsFile, CountLargerThanTheBytesLeftEndsTheRead) {
+    FileValues v;
+    v.minScore = 8;
+    QByteArray file = v.build();
+    // The highlight-word count sits after item 22; make it claim 4 billion words.
+    const int wordCountAt = 2589;
+    ASSERT_EQ(file.mid(wordCountAt, 4), QByteArray(4, '\0'));
+    file.replace(wordCountAt, 4, QByteArray("\xff\xff\xff\xff", 4));
+    App a;
+    prefsfile::setDefaults(a);
+    EXPECT_EQ(prefsfile::decode(a, file), 22);
+    EXPECT_TRUE(a.prefsHighlightWords.isEmpty());
+    EXPECT_EQ(a.prefsMinimumHighlightScore, 1);  // not reached: default
+
+    // A count of a few texts that the bytes left cannot all hold.
+    FileValues w;
+    w.words = {"ONE"};
+    QByteArray cut = w.build().left(2589 + 4 + 4);  // count, then "ONE" is 4 bytes: cut inside the list
+    cut[2589] = 3;
+    App b;
+    prefsfile::setDefaults(b);
+    EXPECT_EQ(prefsfile::decode(b, cut), 22);
+    EXPECT_TRUE(b.prefsHighlightWords.isEmpty());
+}
+
+TEST(PrefsFile, DamagedColourComponentsStayWithinRange) {
+    FileValues v;
+    v.text[0] = -1, v.text[1] = 256, v.text[2] = 0x7fffffff;
+    App a;
+    prefsfile::setDefaults(a);
+    prefsfile::decode(a, v.build());
+    EXPECT_EQ(a.prefsTextColor, QColor(0, 255, 255));
+}
+
+TEST(PrefsFile, NoFolderMeansDefaultsAndNothingWritten) {
+    ScopedDataHome home;  // the maker's folder does not exist
+    App a;
+    a.ReadPrefs();
+    EXPECT_EQ(a.prefsTextSize, 14);
+    EXPECT_FALSE(a.WritePrefs());
+    EXPECT_FALSE(QFileInfo::exists(home.vendor()));
+}
+
+TEST(PrefsFile, WriteReplacesTheWholeFile) {
+    ScopedDataHome home;
+    home.makeVendor();
+    writeFile(home.prefs(), QByteArray(10000, 'z'));
+    App a;
+    prefsfile::setDefaults(a);
+    ASSERT_TRUE(a.WritePrefs());
+    EXPECT_EQ(readFile(home.prefs()), FileValues{}.build());
+    EXPECT_EQ(QDir(home.vendor()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left over
+}

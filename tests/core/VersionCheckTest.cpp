@@ -1,0 +1,148 @@
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
+#include "core/App.h"
+#include "core/VersionCheck.h"
+
+namespace {
+
+// A one-shot HTTP server on 127.0.0.1 that answers every request with a fixed
+// status and body (or not at all) and remembers the request line.
+class LocalServer : public QObject {
+public:
+    LocalServer(int status, QByteArray body, bool answer = true) : status_(status), body_(std::move(body)), answer_(answer) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    request_ += s->readAll();
+                    if (!request_.contains("\r\n\r\n") || !answer_) return;
+                    s->write("HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Length: " +
+                             QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/version/versionb.html").arg(server_.serverPort())); }
+    QByteArray requestLine() const { return request_.left(request_.indexOf("\r\n")); }
+
+private:
+    QTcpServer server_;
+    int status_;
+    QByteArray body_;
+    bool answer_;
+    QByteArray request_;
+};
+
+struct Outcome {
+    std::vector<QString> asked;
+    std::vector<QUrl> opened;
+    int64_t skipped = 0;
+    QByteArray requestLine;
+    bool finished = false;
+};
+
+Outcome runCheck(int status, const QByteArray& body, int answer, int64_t lastSkipped = 0, bool serverAnswers = true,
+                 int timeoutMs = 5000) {
+    App a;
+    auto prompt = std::make_unique<ScriptedPrompt>();
+    ScriptedPrompt* p = prompt.get();
+    p->answer = answer;
+    a.setPrompt(std::move(prompt));
+    a.lastUpdateCheckVersion = lastSkipped;
+    LocalServer server(status, body, serverAnswers);
+    VersionCheck check;
+    check.timeoutMs = timeoutMs;
+    Outcome out;
+    check.openUrl = [&](const QUrl& u) { out.opened.push_back(u); };
+    QSignalSpy done(&check, &VersionCheck::finished);
+    check.CheckForLatestVersion(1550, "https://www.vornaksystems.invalid/download/", server.url());
+    out.finished = done.wait(timeoutMs + 5000);
+    out.asked = p->asked;
+    out.skipped = a.lastUpdateCheckVersion;
+    out.requestLine = server.requestLine();
+    return out;
+}
+
+}  // namespace
+
+TEST(VersionCheck, QueryNamesProductVersionAndSystem) {
+    const QString os = VersionCheck::osVersionFrom(QSysInfo::kernelVersion());
+    struct Case { int64_t skipped; const char* version; };
+    for (const Case& c : {Case{0, "110"}, Case{120, "120"}, Case{100, "110"}, Case{1100, "110"}}) {
+        const Outcome o = runCheck(200, "LATEST", 1, c.skipped);
+        EXPECT_EQ(o.requestLine, ("GET /version/versionb.html?p=1550" + QString(c.version) + "L" + os + " HTTP/1.1").toUtf8())
+            << c.skipped;
+    }
+}
+
+TEST(VersionCheck, SystemVersionIsKernelMajorAndMinor) {
+    EXPECT_EQ(VersionCheck::osVersionFrom("6.1.0-18-amd64"), "0601");
+    EXPECT_EQ(VersionCheck::osVersionFrom("5.15.90.1-microsoft-standard-WSL2"), "0515");
+    EXPECT_EQ(VersionCheck::osVersionFrom("10.9"), "1009");
+    EXPECT_EQ(VersionCheck::osVersionFrom("weird"), "0000");
+}
+
+TEST(VersionCheck, RepliesThatSayLatestShowNothing) {
+    for (const char* body : {"LATEST", "latest", "LATEST 2024 build"}) {
+        const Outcome o = runCheck(200, body, 0);
+        EXPECT_TRUE(o.finished) << body;
+        EXPECT_TRUE(o.asked.empty()) << body;
+    }
+}
+
+TEST(VersionCheck, ANewVersionIsOfferedAndCanBeSkipped) {
+    enum { Yes, NotNow, Skip };
+    struct Case { QByteArray body; int answer; QString word; int64_t skipped; size_t opened; };
+    const std::vector<Case> cases = {
+        {"1.2.0 and more", Skip, "1.2.0", 120, 0},
+        {"1.2b3", Skip, "1.2b3", 12, 0},
+        {"", Skip, "", 0, 0},
+        {"LATEST\n", NotNow, "LATEST\n", 0, 0},  // no space: the line end is part of the word
+        {"1.3.0", Yes, "1.3.0", 0, 1},
+        {"<b>1.4</b>", NotNow, "<b>1.4</b>", 0, 0},  // shown as plain text, not interpreted
+    };
+    for (const Case& c : cases) {
+        const Outcome o = runCheck(200, c.body, c.answer);
+        ASSERT_EQ(o.asked.size(), 1u) << c.body.constData();
+        EXPECT_EQ(o.asked[0], "A new version of this program, " + c.word +
+                                  ", is now available. Would you like your web browser to open the download "
+                                  "page so you can get a copy?");
+        EXPECT_EQ(o.skipped, c.skipped) << c.body.constData();
+        ASSERT_EQ(o.opened.size(), c.opened);
+        if (c.opened) EXPECT_EQ(o.opened[0], QUrl("https://www.vornaksystems.invalid/download/"));
+    }
+}
+
+TEST(VersionCheck, UntrustedRepliesAreBounded) {
+    // Only a 2xx reply counts.
+    EXPECT_TRUE(runCheck(404, "9.9.9 not found", 0).asked.empty());
+    EXPECT_TRUE(runCheck(500, "oops", 0).asked.empty());
+    // A huge word is cut before it is shown.
+    const Outcome longWord = runCheck(200, QByteArray(100000, '7'), 2);
+    ASSERT_EQ(longWord.asked.size(), 1u);
+    EXPECT_TRUE(longWord.asked[0].contains(QString(VersionCheck::kMaxWordChars, '7') + ", is now"));
+    EXPECT_EQ(longWord.skipped, int64_t(UINT32_MAX));  // saturated, fits the file's field
+}
+
+TEST(VersionCheck, NetworkFailuresAreSilent) {
+    // Refused connection.
+    App a;
+    auto prompt = std::make_unique<ScriptedPrompt>();
+    ScriptedPrompt* p = prompt.get();
+    a.setPrompt(std::move(prompt));
+    VersionCheck check;
+    QSignalSpy done(&check, &VersionCheck::finished);
+    check.CheckForLatestVersion(1550, "https://x.invalid/", QUrl("http://127.0.0.1:9/version/versionb.html"));
+    EXPECT_TRUE(done.wait(10000));
+    EXPECT_TRUE(p->asked.empty());
+    // A server that never answers: the time-out ends the request.
+    const Outcome silent = runCheck(200, "1.2.0", 0, 0, /*serverAnswers=*/false, /*timeoutMs=*/300);
+    EXPECT_TRUE(silent.finished);
+    EXPECT_TRUE(silent.asked.empty());
+}
