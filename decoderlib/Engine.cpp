@@ -1,0 +1,380 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <tuple>
+
+#include "MessageFormat.h"
+#include "RecordingDecoder.h"
+
+namespace acars {
+namespace {
+constexpr size_t kPlaneRecordBytes = 72;
+constexpr int64_t kMaxPlaneRecords = 100000;
+constexpr int64_t kMaxChannels = 10000 / 8;
+} // namespace
+
+Engine::Engine(const Options& options) : options_(options)
+{
+    suppress_.fill(true);
+}
+
+Engine::~Engine()
+{
+    quit();
+}
+
+Engine& Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+void Engine::setPlaneList(const void* records, int64_t count)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    planes_.clear();
+    planeCount_ = 0;
+    if (!records || count <= 0)
+        return;
+    count = std::min(count, kMaxPlaneRecords);
+    const auto* p = static_cast<const uint8_t*>(records);
+    planes_.assign(p, p + static_cast<size_t>(count) * kPlaneRecordBytes);
+    planeCount_ = static_cast<size_t>(count);
+}
+
+size_t Engine::planeCount() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return planeCount_;
+}
+
+void Engine::setDemodSettings(const DemodSettings& s)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    settings_ = s;
+    auto fix = [](double& v, double fallback) {
+        if (!std::isfinite(v))
+            v = fallback;
+    };
+    DemodSettings def;
+    fix(settings_.ifWidthHz, def.ifWidthHz);
+    fix(settings_.threshold, def.threshold);
+    fix(settings_.gain, def.gain);
+    fix(settings_.slope, def.slope);
+    fix(settings_.decay, def.decay);
+}
+
+void Engine::setDelay(int64_t ms)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    delayMs_ = std::clamp<int64_t>(ms, 0, 60000);
+}
+
+void Engine::setChannels(int64_t count, const double* hz)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    channelsHz_.clear();
+    if (!hz || count <= 0)
+        return;
+    count = std::min(count, kMaxChannels);
+    channelsHz_.assign(hz, hz + count);
+}
+
+int64_t Engine::planDecoders(double* decoderMHz, double centreHz, double sampleRate, double bandwidthHz)
+{
+    (void)sampleRate;
+    std::lock_guard<std::mutex> lock(mu_);
+    decodersHz_.clear();
+    const double lower = centreHz - bandwidthHz / 2;
+    const double upper = centreHz + bandwidthHz / 2;
+    for (double f : channelsHz_) {
+        if (static_cast<int>(decodersHz_.size()) == kMaxDecoders)
+            break;
+        if (std::isfinite(f) && f != 0 && lower <= f && f <= upper)
+            decodersHz_.push_back(f);
+    }
+    if (decoderMHz)
+        for (size_t i = 0; i < decodersHz_.size(); ++i)
+            decoderMHz[i] = decodersHz_[i] / 1e6;
+    // A new plan means new decoders: text and counts of the old ones are gone, unless
+    // a recording is still being decoded with them.
+    if (!busy_.load())
+        for (auto& o : out_) {
+            o.messages.clear();
+            o.bytes = 0;
+            o.good = 0;
+            o.bad = 0;
+        }
+    return static_cast<int64_t>(decodersHz_.size());
+}
+
+void Engine::setParity(int64_t suppress, int64_t decoder)
+{
+    if (decoder < 0 || decoder >= kMaxDecoders)
+        return;
+    std::lock_guard<std::mutex> lock(mu_);
+    suppress_[static_cast<size_t>(decoder)] = suppress != 0;
+}
+
+void Engine::stopJob()
+{
+    if (busy_.load())
+        abort();
+    else if (feeder_.joinable())
+        feeder_.join();
+}
+
+void Engine::processFile(const char* path, int64_t dataStart, int64_t bitsPerSample, double centreHz, double sampleRate)
+{
+    stopJob();
+    Job job;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        job.path = path ? path : "";
+        job.dataStart = dataStart;
+        job.bits = bitsPerSample;
+        job.centre = centreHz;
+        job.rate = sampleRate;
+        job.decoderHz = decodersHz_;
+        job.dropDamaged = suppress_;
+        job.settings = settings_;
+        job.delayMs = delayMs_;
+        status_ = 0;
+        busy_ = true;
+    }
+    feeder_ = std::thread([this, job = std::move(job)]() mutable { run(std::move(job)); });
+}
+
+bool Engine::pause(int64_t ms)
+{
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return abort_.load(); });
+    return !abort_.load();
+}
+
+void Engine::deliver(const Job& job, size_t decoder, const CheckedBlock& block, int64_t sample)
+{
+    if (decoder >= static_cast<size_t>(kMaxDecoders))
+        return;
+    Output& o = out_[decoder];
+    (block.good ? o.good : o.bad)++;
+    if (!block.good && job.dropDamaged[decoder])
+        return;
+    std::string text = formatMessage(block, static_cast<int64_t>(std::floor(static_cast<double>(sample) / job.rate)));
+    std::unique_lock<std::mutex> lock(mu_);
+    // The program reads a few times a second; rather than lose text, wait for it.
+    cv_.wait(lock, [&] { return abort_.load() || o.bytes < options_.maxQueuedBytes; });
+    if (abort_.load())
+        return;
+    o.bytes += text.size() + 1;
+    o.messages.push_back(std::move(text));
+}
+
+void Engine::run(Job job)
+{
+    RecordingParams p;
+    p.path = job.path;
+    p.dataStart = job.dataStart;
+    p.bitsPerSample = job.bits;
+    p.sampleRate = job.rate;
+    p.settings = job.settings;
+    for (double f : job.decoderHz)
+        p.offsetsHz.push_back(f - job.centre);
+    const int64_t total = job.decoderHz.empty() ? -1 : recordingSamples(p);
+    const double rate = job.rate;
+    auto seconds = [&](int64_t s) { return static_cast<int64_t>(static_cast<double>(s) / rate); };
+    if (debug_)
+        std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
+                     static_cast<long long>(total), job.decoderHz.size());
+
+    if (total > 0) {
+        const int64_t chunk = std::max<int64_t>(static_cast<int64_t>(options_.chunkSeconds * rate), 1);
+        const int64_t nChunks = (total + chunk - 1) / chunk;
+        const int64_t workers = std::min<int64_t>(options_.workers ? options_.workers : std::max(1u, std::thread::hardware_concurrency()), nChunks);
+        if (job.delayMs > 0 || workers <= 1) {
+            // One stretch, streamed: the pause follows each second fed.
+            int64_t paused = 0;
+            decodeStretch(p, 0, total, [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); },
+                          [&](int64_t pos) {
+                              const int64_t s = std::min(seconds(pos), seconds(total));
+                              status_ = std::max<int64_t>(status_.load(), s);
+                              for (; paused < s && job.delayMs > 0; ++paused)
+                                  if (!pause(job.delayMs))
+                                      return false;
+                              return !abort_.load();
+                          });
+        } else {
+            // Stretches decoded in parallel, handed over in recording order; workers keep
+            // at most a few stretches ahead of the hand-over so memory stays bounded.
+            struct Chunk {
+                std::vector<std::tuple<size_t, CheckedBlock, int64_t>> blocks;
+                std::atomic<int64_t> progress{0};
+                bool done = false;
+            };
+            std::vector<std::unique_ptr<Chunk>> chunks;
+            for (int64_t i = 0; i < nChunks; ++i)
+                chunks.push_back(std::make_unique<Chunk>());
+            int64_t next = 0, handed = 0; // guarded by mu_
+            std::vector<std::thread> pool;
+            for (int64_t w = 0; w < workers; ++w)
+                pool.emplace_back([&] {
+                    for (;;) {
+                        int64_t i;
+                        {
+                            std::unique_lock<std::mutex> lock(mu_);
+                            cv_.wait(lock, [&] { return abort_.load() || next < handed + workers + 1; });
+                            if (abort_.load() || next >= nChunks)
+                                return;
+                            i = next++;
+                        }
+                        Chunk& c = *chunks[static_cast<size_t>(i)];
+                        decodeStretch(
+                            p, i * chunk, std::min(total, (i + 1) * chunk),
+                            [&](size_t ch, const CheckedBlock& b, int64_t g) { c.blocks.emplace_back(ch, b, g); },
+                            [&](int64_t pos) {
+                                c.progress = pos;
+                                return !abort_.load();
+                            });
+                        std::lock_guard<std::mutex> lock(mu_);
+                        c.done = true;
+                        cv_.notify_all();
+                    }
+                });
+            for (int64_t i = 0; i < nChunks && !abort_.load(); ++i) {
+                Chunk& c = *chunks[static_cast<size_t>(i)];
+                {
+                    std::unique_lock<std::mutex> lock(mu_);
+                    while (!c.done && !abort_.load()) {
+                        cv_.wait_for(lock, std::chrono::milliseconds(50));
+                        const int64_t pos = std::clamp(c.progress.load(), i * chunk, (i + 1) * chunk);
+                        status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
+                    }
+                }
+                for (auto& [ch, b, g] : c.blocks)
+                    deliver(job, ch, b, g);
+                c.blocks.clear();
+                c.blocks.shrink_to_fit();
+                std::lock_guard<std::mutex> lock(mu_);
+                handed = i + 1;
+                status_ = std::max<int64_t>(status_.load(), seconds(std::min(total, (i + 1) * chunk)));
+                cv_.notify_all();
+            }
+            for (auto& t : pool)
+                t.join();
+        }
+        if (!abort_.load())
+            status_ = seconds(total);
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    busy_ = false;
+    cv_.notify_all();
+}
+
+int64_t Engine::feedStatus()
+{
+    if (busy_.load())
+        return 0;
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& o : out_)
+        if (!o.messages.empty())
+            return 0;
+    return 1;
+}
+
+int64_t Engine::readText(char* buffer, int32_t maxBytes, int64_t decoder)
+{
+    if (!buffer || maxBytes <= 0 || decoder < 0 || decoder >= kMaxDecoders)
+        return 0;
+    std::lock_guard<std::mutex> lock(mu_);
+    Output& o = out_[static_cast<size_t>(decoder)];
+    size_t n = 0;
+    const size_t cap = static_cast<size_t>(maxBytes);
+    while (!o.messages.empty()) {
+        std::string& m = o.messages.front();
+        if (n + m.size() + 1 > cap) {
+            if (n > 0 || cap < 2)
+                break;
+            m.resize(cap - 1); // a reader asking for less than one message gets its start
+        }
+        std::memcpy(buffer + n, m.data(), m.size());
+        n += m.size();
+        buffer[n++] = 0x01;
+        o.bytes -= std::min(o.bytes, m.size() + 1);
+        o.messages.pop_front();
+    }
+    if (n > 0)
+        cv_.notify_all();
+    return static_cast<int64_t>(n);
+}
+
+int64_t Engine::goodPackets(int32_t d) const
+{
+    return d >= 0 && d < kMaxDecoders ? out_[static_cast<size_t>(d)].good.load() : 0;
+}
+
+int64_t Engine::badPackets(int32_t d) const
+{
+    return d >= 0 && d < kMaxDecoders ? out_[static_cast<size_t>(d)].bad.load() : 0;
+}
+
+void Engine::resetPackets(int32_t d)
+{
+    if (d < 0 || d >= kMaxDecoders)
+        return;
+    out_[static_cast<size_t>(d)].good = 0;
+    out_[static_cast<size_t>(d)].bad = 0;
+}
+
+void Engine::displayTime(int64_t secondsSince1970, char* text)
+{
+    if (!text)
+        return;
+    const time_t t = static_cast<time_t>(secondsSince1970);
+    struct tm tm {};
+    if (!gmtime_r(&t, &tm)) {
+        text[0] = 0;
+        return;
+    }
+    std::snprintf(text, 2000, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+void Engine::clearOutputs()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto& o : out_) {
+        o.messages.clear();
+        o.bytes = 0;
+    }
+}
+
+void Engine::abort()
+{
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        abort_ = true;
+        cv_.notify_all();
+    }
+    if (feeder_.joinable())
+        feeder_.join();
+    clearOutputs();
+    std::lock_guard<std::mutex> lock(mu_);
+    busy_ = false;
+    abort_ = false;
+}
+
+void Engine::quit()
+{
+    abort();
+    std::lock_guard<std::mutex> lock(mu_);
+    planes_.clear();
+    planes_.shrink_to_fit();
+    planeCount_ = 0;
+}
+
+} // namespace acars

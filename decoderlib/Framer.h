@@ -1,0 +1,57 @@
+#pragma once
+// Link layer: finds the sync sequence in the demodulated bit stream, collects one
+// block, checks odd parity and the block check sequence, and repairs a few bit
+// errors with the help of the failed parity bits, the CRC and the soft decisions.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace acars {
+
+// CRC-16, reflected polynomial 0x8408, initial value 0, bits fed least significant first.
+uint16_t crc16(const uint8_t* data, size_t n);
+inline bool oddParity(uint8_t c) { return __builtin_popcount(c) & 1; }
+
+struct RawBlock {
+    std::vector<uint8_t> chars;     // mode .. suffix, 8 bits each (parity in bit 7)
+    std::vector<float> reliability; // |soft value| per bit of chars, then 16 for the BCS
+    uint16_t bcs = 0;               // as received, low byte first on the air
+    int64_t startSample = 0;        // demodulator sample index of the SOH
+};
+
+struct CheckedBlock {
+    std::vector<uint8_t> chars;     // mode .. suffix after any repair
+    bool good = false;              // CRC and every parity bit check
+    int corrected = 0;              // bits repaired
+    int parityErrors = 0;           // characters left with bad parity (damaged block)
+};
+
+// Checks a block and repairs it when that can be done without doubt.
+CheckedBlock checkBlock(const RawBlock& raw);
+
+// Bit-level framer for one demodulator branch.
+class Framer {
+public:
+    using Sink = std::function<void(RawBlock&&)>;
+    explicit Framer(Sink sink) : sink_(std::move(sink)) {}
+    // soft > 0 is a 1 before any polarity correction; sample is the decision's index.
+    void pushBit(float soft, int64_t sample);
+    bool collecting() const { return state_ != State::Search; }
+    void reset();
+
+private:
+    enum class State { Search, Chars, Bcs };
+    void finishChar();
+    Sink sink_;
+    State state_ = State::Search;
+    uint64_t history_ = 0; // last 64 hard bits, newest in bit 63
+    bool invert_ = false;
+    RawBlock block_;
+    uint32_t bitBuf_ = 0;
+    int bitCount_ = 0;
+    bool haveText_ = false;
+};
+
+} // namespace acars

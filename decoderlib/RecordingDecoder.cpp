@@ -1,0 +1,86 @@
+#include "RecordingDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ChannelDemod.h"
+#include "Channelizer.h"
+#include "SampleReader.h"
+
+namespace acars {
+namespace {
+constexpr double kLeadInSeconds = 0.6;
+constexpr double kTailSeconds = 1.3; // longest block plus the merge delay
+} // namespace
+
+int64_t recordingSamples(const RecordingParams& p)
+{
+    SampleReader r;
+    if (!(p.sampleRate > 0) || !std::isfinite(p.sampleRate) || !r.open(p.path, p.dataStart, p.bitsPerSample))
+        return -1;
+    return r.totalSamples();
+}
+
+bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, const BlockReport& report,
+                   const KeepGoing& keepGoing)
+{
+    SampleReader reader;
+    if (!(p.sampleRate > 0) || !std::isfinite(p.sampleRate) || !reader.open(p.path, p.dataStart, p.bitsPerSample))
+        return false;
+    const int64_t total = reader.totalSamples();
+    ownTo = std::min(ownTo, total);
+    if (ownFrom >= ownTo)
+        return true;
+    const double rate = p.sampleRate;
+    const int64_t readFrom = std::max<int64_t>(0, ownFrom - static_cast<int64_t>(kLeadInSeconds * rate));
+    const int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
+
+    // Channels that the sample rate cannot hold get no demodulator.
+    const double ifw = std::clamp(p.settings.ifWidthHz, 2500.0, 8000.0);
+    std::vector<double> offsets;
+    std::vector<size_t> channelOf;
+    for (size_t c = 0; c < p.offsetsHz.size(); ++c)
+        if (std::fabs(p.offsetsHz[c]) <= rate / 2) {
+            offsets.push_back(p.offsetsHz[c]);
+            channelOf.push_back(c);
+        }
+    if (offsets.empty())
+        return keepGoing(readTo), true;
+
+    Channelizer chz(rate, offsets, ifw);
+    const double perDemodSample = rate / kDemodRate;
+    std::vector<std::unique_ptr<ChannelDemod>> demods;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const size_t channel = channelOf[i];
+        demods.push_back(std::make_unique<ChannelDemod>(
+            chz.outputRate(), p.settings, [&, channel](const CheckedBlock& b, int64_t demodSample) {
+                const int64_t g = readFrom + static_cast<int64_t>(std::llround(demodSample * perDemodSample));
+                if (g >= ownFrom && g < ownTo)
+                    report(channel, b, g);
+            }));
+    }
+    const size_t block = chz.blockSize();
+    std::vector<cf> in(block);
+    std::vector<std::vector<cf>> out(offsets.size());
+    // At the end of the recording one block of silence pushes the last samples
+    // through the filters.
+    const int64_t loopEnd = readTo + (readTo == total ? static_cast<int64_t>(block) : 0);
+    for (int64_t pos = readFrom; pos < loopEnd; pos += static_cast<int64_t>(block)) {
+        const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, static_cast<int64_t>(block)));
+        const size_t got = reader.read(pos, in.data(), want);
+        std::fill(in.begin() + static_cast<long>(got), in.end(), cf(0, 0));
+        for (auto& o : out)
+            o.clear();
+        chz.process(in.data(), pos, out);
+        for (size_t i = 0; i < demods.size(); ++i)
+            demods[i]->process(out[i].data(), out[i].size());
+        if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))
+            return true;
+    }
+    for (auto& d : demods)
+        d->flush();
+    return true;
+}
+
+} // namespace acars

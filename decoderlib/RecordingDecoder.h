@@ -1,0 +1,39 @@
+#pragma once
+// Decodes one stretch of a recording on the calling thread: reader -> channelizer ->
+// one ChannelDemod per channel. Blocks are reported only when their SOH lies in the
+// stretch the caller owns; a lead-in before it and a tail after it let bursts that
+// cross the stretch's edges be caught by exactly one stretch.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DemodSettings.h"
+#include "Framer.h"
+
+namespace acars {
+
+struct RecordingParams {
+    std::string path;
+    int64_t dataStart = 0;
+    int64_t bitsPerSample = 16;
+    double sampleRate = 0;
+    std::vector<double> offsetsHz; // channel frequency minus centre, per channel
+    DemodSettings settings;
+};
+
+// channel, checked block, global sample index of its SOH
+using BlockReport = std::function<void(size_t, const CheckedBlock&, int64_t)>;
+// Called after each block of input with the global index of the next sample to be
+// read; returning false stops the decoding.
+using KeepGoing = std::function<bool(int64_t)>;
+
+// Total whole I/Q samples of the recording, or -1 when it cannot be read.
+int64_t recordingSamples(const RecordingParams& p);
+
+// Decodes so that blocks whose SOH lies in [ownFrom, ownTo) are reported, in order
+// per channel. Returns false when the file could not be read.
+bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, const BlockReport& report,
+                   const KeepGoing& keepGoing);
+
+} // namespace acars

@@ -1,0 +1,84 @@
+#include "SampleReader.h"
+
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace acars {
+
+SampleReader::~SampleReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool SampleReader::open(const std::string& path, int64_t dataStart, int64_t bitsPerSample)
+{
+    if (!supportedWidth(bitsPerSample) || dataStart < 0)
+        return false;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= dataStart)
+        return false;
+    dataStart_ = dataStart;
+    bytesPerValue_ = static_cast<int>(bitsPerSample / 8);
+    total_ = (st.st_size - dataStart) / (2 * bytesPerValue_);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return total_ > 0;
+}
+
+size_t SampleReader::read(int64_t pos, cf* out, size_t n)
+{
+    if (fd_ < 0 || pos < 0 || pos >= total_)
+        return 0;
+    if (static_cast<int64_t>(n) > total_ - pos)
+        n = static_cast<size_t>(total_ - pos);
+    const size_t frame = 2 * static_cast<size_t>(bytesPerValue_);
+    raw_.resize(n * frame);
+    size_t got = 0;
+    const off_t base = static_cast<off_t>(dataStart_ + pos * static_cast<int64_t>(frame));
+    while (got < raw_.size()) {
+        const ssize_t r = ::pread(fd_, raw_.data() + got, raw_.size() - got, base + static_cast<off_t>(got));
+        if (r <= 0)
+            break; // a file cut short while we read: stop at what we have
+        got += static_cast<size_t>(r);
+    }
+    n = got / frame;
+    const uint8_t* p = raw_.data();
+    switch (bytesPerValue_) {
+    case 1:
+        for (size_t i = 0; i < n; ++i, p += 2)
+            out[i] = cf((p[0] - 128.0f) * (1.0f / 128), (p[1] - 128.0f) * (1.0f / 128));
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i, p += 4) {
+            const int16_t re = static_cast<int16_t>(p[0] | p[1] << 8);
+            const int16_t im = static_cast<int16_t>(p[2] | p[3] << 8);
+            out[i] = cf(re * (1.0f / 32768), im * (1.0f / 32768));
+        }
+        break;
+    case 3:
+        for (size_t i = 0; i < n; ++i, p += 6) {
+            const int32_t re = static_cast<int32_t>(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+            const int32_t im = static_cast<int32_t>(uint32_t(p[3]) << 8 | uint32_t(p[4]) << 16 | uint32_t(p[5]) << 24) >> 8;
+            out[i] = cf(re * (1.0f / 8388608), im * (1.0f / 8388608));
+        }
+        break;
+    default:
+        for (size_t i = 0; i < n; ++i, p += 8) {
+            float re, im;
+            std::memcpy(&re, p, 4);
+            std::memcpy(&im, p + 4, 4);
+            // A NaN or infinity in a damaged file must not poison the filters.
+            out[i] = cf(std::isfinite(re) ? re : 0.f, std::isfinite(im) ? im : 0.f);
+        }
+        break;
+    }
+    return n;
+}
+
+} // namespace acars

@@ -1,0 +1,36 @@
+#pragma once
+// Reads interleaved I/Q samples from a recording file, from its data start, and
+// turns them into complex floats in about -1 .. 1. Widths: 8 (unsigned, offset
+// 128), 16 and 24 (signed), 32 (IEEE float); all little-endian.
+#include <complex>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace acars {
+
+using cf = std::complex<float>;
+
+class SampleReader {
+public:
+    SampleReader() = default;
+    ~SampleReader();
+    SampleReader(const SampleReader&) = delete;
+    SampleReader& operator=(const SampleReader&) = delete;
+
+    static bool supportedWidth(int64_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+    // False when the file cannot be read or holds no whole sample after the data start.
+    bool open(const std::string& path, int64_t dataStart, int64_t bitsPerSample);
+    int64_t totalSamples() const { return total_; }
+    // Reads up to n samples from sample index pos; returns how many were read.
+    size_t read(int64_t pos, cf* out, size_t n);
+
+private:
+    int fd_ = -1;
+    int64_t dataStart_ = 0;
+    int bytesPerValue_ = 2;
+    int64_t total_ = 0;
+    std::vector<uint8_t> raw_;
+};
+
+} // namespace acars
