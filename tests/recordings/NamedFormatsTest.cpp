@@ -1,0 +1,388 @@
+// Readers that take the date, time and frequency from the file's name: SDR#,
+// the SDR# baseband recorder, SDR++, SDRconnect, Gqrx and KiwiSDR.
+#include "tests/recordings/RecordingFixture.h"
+
+using namespace rectest;
+
+namespace {
+constexpr uint64_t k20240115_1030 = 1705314600;  // 2024-01-15 10:30:00 UTC, seconds since 1970
+
+Bytes sdrSharpHeader(uint32_t riffSize, uint32_t byteRate) {
+    return Bytes().wav(riffSize, 2400000, byteRate, 16).u32(86, 576000000);
+}
+
+Bytes sdrConnectSmall(uint32_t rate, int16_t bits, uint32_t bytes) {
+    return Bytes().text(0, "RIFF").text(8, "WAVEJUNK").text(48, "fmt ").u32(60, rate).u16(70, uint16_t(bits))
+        .text(72, "data").u32(76, bytes);
+}
+}  // namespace
+
+// ---- SDR# ----
+
+TEST_F(RecordingTest, SdrSharpNameGivesDateTimeAndFrequency) {
+    const QString name = "SDRSharp_20240115_103000Z_131550000Hz_IQ.wav";
+    for (int64_t utcOffset : {0, 3}) {  // the offset does not apply to these recordings
+        SCOPED_TRACE(utcOffset);
+        app_.prefsUtcOffset = utcOffset;
+        auto r = open(name, sdrSharpHeader(576000082, 9600000));
+        EXPECT_EQ(r->CenterFreq, 131550000.0);
+        EXPECT_EQ(r->samples_per_sec, 2400000);
+        EXPECT_EQ(r->bits_per_sample, 16);
+        EXPECT_EQ(r->filelength, 576000082u);
+        EXPECT_EQ(r->data_len, 576000000u);
+        EXPECT_EQ(r->numberSeconds, 60);
+        EXPECT_EQ(r->Bandwidth, 2400000);
+        EXPECT_EQ(when(r->dt1), "2024-01-15 10:30:00");
+        EXPECT_EQ(when(r->dt2), "2024-01-15 10:31:00");
+        EXPECT_EQ(r->startTimestamp, k20240115_1030);
+        EXPECT_EQ(r->endTimestamp, k20240115_1030 + 60);
+    }
+    auto lower = open("sdrsharp_20240115_103000Z_131550000Hz_IQ.wav", sdrSharpHeader(576000082, 9600000));
+    EXPECT_EQ(lower->startTimestamp, k20240115_1030);
+}
+
+TEST_F(RecordingTest, SdrSharpEdgeCases) {
+    struct Case {
+        const char* what;
+        QString name;
+        uint32_t riffSize, byteRate;
+        int64_t seconds;
+        double centre;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"a byte short of a second", "SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", 9599999, 9600000, 0,
+         131550000, "2024-01-15 10:30:00"},
+        {"RIFF size 0", "SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", 0, 9600000, 0, 131550000,
+         "2024-01-15 10:30:00"},
+        {"byte rate 0", "SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", 9600000, 0, 0, 131550000,
+         "2024-01-15 10:30:00"},
+        {"35 characters: empty frequency", "SDRSharp_20240115_103000Z_Hz_IQ.wav", 9600000, 9600000, 1, 0,
+         "2024-01-15 10:30:00"},
+        {"month 13 and hour 24 normalise", "SDRSharp_20241315_240000Z_131550000Hz_IQ.wav", 9600000, 9600000, 1,
+         131550000, "2025-01-16 00:00:00"},
+        {"short name: month and day 0 normalise", "SDRSharp_2024.wav", 9600000, 9600000, 1, 0, "2023-11-30 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = open(c.name, sdrSharpHeader(c.riffSize, c.byteRate));
+        EXPECT_EQ(r->numberSeconds, c.seconds);
+        EXPECT_EQ(r->CenterFreq, c.centre);
+        EXPECT_EQ(when(r->dt1), c.start);
+    }
+}
+
+// The WAV-based readers whose header leaves the data start open hand the
+// library the first byte of the "data" chunk's payload plus the data offset.
+TEST_F(RecordingTest, WavReadersStartAtTheDataChunkPayload) {
+    struct Layout {
+        const char* what;
+        Bytes bytes;
+        uint64_t payload;
+    };
+    const Layout layouts[] = {
+        {"canonical 44-byte header", Bytes().wav(1000, 2400000, 9600000, 16).text(36, "data"), 44},
+        {"18-byte fmt chunk", Bytes().wav(1000, 2400000, 9600000, 16, 18).text(38, "data"), 46},
+        {"a LIST chunk before the data", Bytes().wav(1000, 2400000, 9600000, 16).text(36, "LIST").u32(40, 38)
+                                             .text(82, "data"), 90},
+        {"odd chunk padded to even", Bytes().wav(1000, 2400000, 9600000, 16).text(36, "junk").u32(40, 3)
+                                         .text(48, "data"), 56},
+        {"no data chunk in the header", Bytes().wav(1000, 2400000, 9600000, 16), 44},
+    };
+    const QString names[] = {"SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", "10-30-00_131550000Hz.wav",
+                             "baseband_145000000Hz_12-30-00_15-03-2024.wav",
+                             "st_2024-01-15T10_30_00Z_131550.00_iq.wav"};
+    created->date = Date1904::fromFields(2024, 1, 15, 10, 31, 12);
+    for (const Layout& l : layouts) {
+        for (const QString& name : names) {
+            for (int64_t offset : {0, 6, -1000}) {
+                SCOPED_TRACE(std::string(l.what) + " " + name.toStdString() + " " + std::to_string(offset));
+                app_.prefsDataOffset = offset;
+                auto r = open(name, l.bytes);
+                const uint64_t expected = offset < 0 ? 0 : l.payload + uint64_t(offset);
+                EXPECT_EQ(r->dataStartPositon, expected);
+                EXPECT_EQ(r->ReadStream->pos(), qint64(expected));
+            }
+        }
+    }
+}
+
+// ---- SDR# baseband recorder ----
+
+TEST_F(RecordingTest, BasebandRecorderTakesTheDateFromTheFileSystem) {
+    struct Case {
+        const char* what;
+        QString name;
+        Date1904 createdAt;
+        int64_t utcOffset;
+        std::string start, end;
+    };
+    const Case cases[] = {
+        {"worked example", "10-30-00_131550000Hz.wav", Date1904::fromFields(2024, 1, 15, 10, 31, 12), -5,
+         "2024-01-15 05:30:00", "2024-01-15 05:31:00"},
+        {"offset rolls into the next day", "23-59-40_131550000Hz.wav", Date1904::fromFields(2024, 1, 15, 23, 59, 50), 1,
+         "2024-01-16 00:59:40", "2024-01-16 01:00:40"},
+        {"created just after midnight", "23-59-58_131550000Hz.wav", Date1904::fromFields(2024, 1, 16, 0, 0, 1), 0,
+         "2024-01-16 23:59:58", "2024-01-17 00:00:58"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        created->date = c.createdAt;
+        app_.prefsUtcOffset = c.utcOffset;
+        auto r = open(c.name, Bytes().wav(576000036, 2400000, 9600000, 16).text(36, "data"), 576000044);
+        EXPECT_EQ(r->data_len, 576000044u);
+        EXPECT_EQ(r->filelength, 576000036u);
+        EXPECT_EQ(r->numberSeconds, 60);
+        EXPECT_EQ(r->CenterFreq, 131550000.0);
+        EXPECT_EQ(r->Bandwidth, 2400000);
+        EXPECT_EQ(when(r->dt1), c.start);
+        EXPECT_EQ(when(r->dt2), c.end);
+        EXPECT_EQ(uint64_t(r->endTimestamp), r->startTimestamp + 60);
+    }
+    // With no creation date at all the recording still gets a date.
+    created->date.reset();
+    auto r = open("10-30-00_131550000Hz.wav", Bytes().wav(9600036, 2400000, 9600000, 16));
+    ASSERT_TRUE(r->dt1.has_value());
+    EXPECT_EQ(r->dt1->hour(), 10);
+}
+
+// ---- SDR++ ----
+
+TEST_F(RecordingTest, SdrppNameAndRate) {
+    const QString name = "baseband_145000000Hz_12-30-00_15-03-2024.wav";
+    auto r = open(name, Bytes().wav(0, 2400000, 0, 8), 576000044);
+    EXPECT_EQ(r->CenterFreq, 145000000.0);
+    EXPECT_EQ(r->samples_per_sec, 2400000);
+    EXPECT_EQ(r->avg_bytes_per_sec, 9600000u);
+    EXPECT_EQ(r->bits_per_sample, 16);  // whatever the header says
+    EXPECT_EQ(r->data_len, 576000044u);
+    EXPECT_EQ(r->filelength, 576000044u);
+    EXPECT_EQ(r->numberSeconds, 60);
+    EXPECT_EQ(r->Bandwidth, 2400000);
+    EXPECT_EQ(when(r->dt1), "2024-03-15 12:30:00");
+    EXPECT_EQ(when(r->dt2), "2024-03-15 12:31:00");
+    EXPECT_EQ(r->startTimestamp, 1710505800u);
+    EXPECT_EQ(r->endTimestamp, 1710505860u);
+
+    app_.prefsUtcOffset = -2;
+    r = open(name, Bytes().wav(0, 2400000, 0, 32), 576000044);
+    EXPECT_EQ(when(r->dt1), "2024-03-15 10:30:00");
+    EXPECT_EQ(when(r->dt2), "2024-03-15 10:31:00");
+    EXPECT_EQ(r->bits_per_sample, 16);
+}
+
+TEST_F(RecordingTest, SdrppNameVariants) {
+    struct Case {
+        QString name;
+        bool read;
+        double centre;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"BASEBAND_145000000HZ_12-30-00_15-03-2024.WAV", true, 145000000, "2024-03-15 12:30:00"},
+        {"baseband_145000000Hz_12.30.00_15-03-2024.wav", true, 145000000, "2024-03-15 12:30:00"},
+        {"baseband_145000000.5Hz_12-30-00_15-03-2024.wav", true, 145000000.5, "2024-03-15 12:30:00"},
+        {"baseband_145000000Hz_12-30-00_15-03-2024_b.wav", false, 0, "unset"},
+        {"baseband_145000000Hz_12-30-00.wav", false, 0, "unset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto r = open(c.name, Bytes().wav(0, 2400000, 0, 16));
+        EXPECT_EQ(r->CenterFreq, c.centre);
+        EXPECT_EQ(when(r->dt1), c.start);
+        if (!c.read) expectNothingRead(*r);
+    }
+    // A rate of 0 makes no length.
+    auto r = open("baseband_145000000Hz_12-30-00_15-03-2024.wav", Bytes().wav(0, 0, 0, 16));
+    EXPECT_EQ(r->numberSeconds, 0);
+    EXPECT_EQ(r->endTimestamp, r->startTimestamp);
+}
+
+// ---- SDRconnect ----
+
+TEST_F(RecordingTest, SdrConnectSmallAndLargeLayouts) {
+    const QString name = "SDRconnect_IQ_20240315_143000_132000000HZ.wav";
+    app_.prefsUtcOffset = 5;  // no effect on these recordings
+    auto r = open(name, sdrConnectSmall(2000000, 16, 480000000));
+    EXPECT_EQ(r->CenterFreq, 132000000.0);
+    EXPECT_EQ(r->samples_per_sec, 2000000);
+    EXPECT_EQ(r->Bandwidth, 2000000);
+    EXPECT_EQ(r->avg_bytes_per_sec, 8000000u);
+    EXPECT_EQ(r->bits_per_sample, 16);
+    EXPECT_EQ(r->data_len, 480000000u);
+    EXPECT_EQ(r->filelength, 3000u);
+    EXPECT_EQ(r->numberSeconds, 60);
+    EXPECT_EQ(when(r->dt1), "2024-03-15 14:30:00");
+    EXPECT_EQ(when(r->dt2), "2024-03-15 14:31:00");
+    EXPECT_EQ(r->startTimestamp, 1710513000u);
+    EXPECT_EQ(r->endTimestamp, 1710513060u);
+    EXPECT_EQ(r->dataStartPositon, 80u);
+
+    // RF64: the 64-bit data size counts, the 32-bit one is ignored.
+    const Bytes large = Bytes().text(0, "RF64").text(8, "WAVEds64").u64(28, 6000000000ull).text(48, "fmt ")
+                            .u32(60, 2000000).u16(70, 16).text(72, "data").u32(76, 0xffffffff);
+    r = open(name, large);
+    EXPECT_EQ(r->data_len, 6000000000ull);
+    EXPECT_EQ(r->numberSeconds, 750);
+
+    struct Width {
+        int16_t bits;
+        uint64_t bytesPerSecond;
+    };
+    for (const Width w : {Width{24, 12000000}, Width{32, 16000000}, Width{8, 0}}) {
+        SCOPED_TRACE(w.bits);
+        r = open(name, sdrConnectSmall(2000000, w.bits, 480000000));
+        EXPECT_EQ(r->avg_bytes_per_sec, w.bytesPerSecond);
+        if (w.bytesPerSecond == 0) EXPECT_EQ(r->numberSeconds, 0);
+    }
+
+    app_.prefsDataOffset = 100;
+    r = open(name, sdrConnectSmall(2000000, 16, 480000000));
+    EXPECT_EQ(r->dataStartPositon, 180u);
+}
+
+TEST_F(RecordingTest, SdrConnectNameVariantsAndUnknownHeader) {
+    const Bytes header = sdrConnectSmall(2000000, 16, 480000000);
+    auto r = open("sdrconnect_iq_20240315_143000_132000000hz.wav", header);
+    EXPECT_EQ(r->startTimestamp, 1710513000u);
+    r = open("SDRconnect_IQ_20240315_143000_132000000.5HZ.wav", header);
+    EXPECT_EQ(r->CenterFreq, 132000000.5);
+    for (const char* name : {"SDRconnect_IQ_20240315_143000_132000000HZ_extra.wav", "SDRconnect_IQ_20240315_143000.wav"}) {
+        SCOPED_TRACE(name);
+        expectNothingRead(*open(name, header));
+    }
+    // A header of neither layout: dates and frequency, but no rate, width or length.
+    r = open("SDRconnect_IQ_20240315_143000_132000000HZ.wav", Bytes().text(0, "RIFF"));
+    EXPECT_EQ(r->CenterFreq, 132000000.0);
+    EXPECT_EQ(r->samples_per_sec, 0);
+    EXPECT_EQ(r->bits_per_sample, 0);
+    EXPECT_EQ(r->data_len, 0u);
+    EXPECT_EQ(r->numberSeconds, 0);
+    EXPECT_EQ(r->startTimestamp, 1710513000u);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// ---- Gqrx ----
+
+TEST_F(RecordingTest, GqrxNameAndLength) {
+    const QString name = "gqrx_20240115_103000_131550000_2400000_fc.raw";
+    auto r = open(name, Bytes(), 1152000000);
+    EXPECT_EQ(r->filelength, 1152000000u);
+    EXPECT_EQ(r->data_len, 1152000000u);
+    EXPECT_EQ(r->samples_per_sec, 2400000);
+    EXPECT_EQ(r->avg_bytes_per_sec, 19200000u);
+    EXPECT_EQ(r->bits_per_sample, 32);
+    EXPECT_EQ(r->CenterFreq, 131550000.0);
+    EXPECT_EQ(r->Bandwidth, 2400000);
+    EXPECT_EQ(r->numberSeconds, 60);
+    EXPECT_EQ(when(r->dt1), "2024-01-15 10:30:00");
+    EXPECT_EQ(when(r->dt2), "2024-01-15 10:31:00");
+    EXPECT_EQ(r->startTimestamp, k20240115_1030);
+    EXPECT_EQ(r->dataStartPositon, 0u);  // raw samples from the first byte
+
+    app_.prefsUtcOffset = -5;
+    app_.prefsDataOffset = 8;
+    r = open(name, Bytes(), 1152000000);
+    EXPECT_EQ(when(r->dt1), "2024-01-15 05:30:00");
+    EXPECT_EQ(when(r->dt2), "2024-01-15 05:31:00");
+    EXPECT_EQ(r->startTimestamp, k20240115_1030 - 18000);
+    EXPECT_EQ(r->endTimestamp, k20240115_1030 + 60 - 18000);
+    EXPECT_EQ(r->dataStartPositon, 8u);
+}
+
+TEST_F(RecordingTest, GqrxNameVariants) {
+    struct Case {
+        QString name;
+        uint64_t size;
+        int64_t utcOffset;
+        std::string start;
+        double centre, rate;
+        uint64_t bytesPerSecond;
+        int64_t seconds, bandwidth;
+    };
+    const Case cases[] = {
+        {"GQRX_20240115_103000_131550000_2400000_FC.RAW", 3000, 0, "2024-01-15 10:30:00", 131550000, 2400000,
+         19200000, 0, 2400000},
+        {"gqrx_20240115_235930_131550000_2400000_fc.raw", 3000, 1, "2024-01-16 00:59:30", 131550000, 2400000,
+         19200000, 0, 2400000},
+        {"gqrx_20240115_103000_131550000_2400000.5_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 2400000.5,
+         19200004, 0, 2400000},
+        {"gqrx_20240115_103000_131550000_100000_fc.raw", 1000000, 0, "2024-01-15 10:30:00", 131550000, 100000,
+         800000, 1, 100000},
+        {"gqrx_20240115_103000_131550000Hz_100000_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 100000,
+         800000, 0, 100000},
+        {"gqrx_2024115_103000_131550000_100000_fc.raw", 3000, 0, "2024-11-05 10:30:00", 131550000, 100000, 800000,
+         0, 100000},
+        {"gqrx_20240115_103000_131550000_0.1_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 0.1, 0, 0, 0},
+        {"gqrx_20240115_103000_131550000_-5_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, -5, 0, 0, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        app_.prefsUtcOffset = c.utcOffset;
+        auto r = open(c.name, Bytes(), c.size);
+        EXPECT_EQ(when(r->dt1), c.start);
+        EXPECT_EQ(r->CenterFreq, c.centre);
+        EXPECT_EQ(r->samples_per_sec, c.rate);
+        EXPECT_EQ(r->avg_bytes_per_sec, c.bytesPerSecond);
+        EXPECT_EQ(r->numberSeconds, c.seconds);
+        EXPECT_EQ(r->Bandwidth, c.bandwidth);
+    }
+    for (const char* name : {"gqrx_20240115_103000_131550000_2400000_fc_copy.raw", "gqrx_20240115_103000_131550000_fc.raw"}) {
+        SCOPED_TRACE(name);
+        expectNothingRead(*open(name, Bytes()));
+    }
+}
+
+// ---- KiwiSDR ----
+
+TEST_F(RecordingTest, KiwiSdrNameAndHeader) {
+    const Bytes header = Bytes().wav(57600036, 12000, 48000, 16).text(36, "data").u32(40, 57600000);
+    for (int64_t utcOffset : {0, 3}) {  // the offset does not apply
+        SCOPED_TRACE(utcOffset);
+        app_.prefsUtcOffset = utcOffset;
+        auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", header);
+        EXPECT_EQ(r->CenterFreq, 131550000.0);
+        EXPECT_EQ(r->samples_per_sec, 12000);
+        EXPECT_EQ(r->Bandwidth, 12000);
+        EXPECT_EQ(r->avg_bytes_per_sec, 48000u);
+        EXPECT_EQ(r->bits_per_sample, 16);
+        EXPECT_EQ(r->data_len, 57600000u);
+        EXPECT_EQ(r->filelength, 57600036u);
+        EXPECT_EQ(r->numberSeconds, 1200);
+        EXPECT_EQ(when(r->dt1), "2024-01-15 10:30:00");
+        EXPECT_EQ(when(r->dt2), "2024-01-15 10:50:00");
+        EXPECT_EQ(r->dataStartPositon, 44u);
+    }
+}
+
+TEST_F(RecordingTest, KiwiSdrNameVariants) {
+    const Bytes header = Bytes().wav(57600036, 12000, 48000, 16).text(36, "data").u32(40, 57600000);
+    struct Case {
+        QString name;
+        std::string start;
+        double centre;
+    };
+    const Case cases[] = {
+        {"station_2024-01-15t10_30_00Z_131550.00_iq.wav", "unset", 0},
+        {"my_station_2024-01-15T10_30_00Z_131550.00_iq.wav", "unset", 0},
+        {"station_20240115T10_30_00Z_131550.00_iq.wav", "unset", 0},
+        {"station_2024-01-15T10T_30_00Z_131550.00_iq.wav", "2024-01-15 10:30:00", 131550000},
+        {"station_2024-01-15T10_30_00Z_131550.5_iq.wav", "2024-01-15 10:30:00", 131550500},
+        {"STATION_2024-01-15T10_30_00Z_131550.00_IQ.WAV", "2024-01-15 10:30:00", 131550000},
+        {"station_2024-01-32T10_30_00Z_131550.00_iq.wav", "2024-02-01 10:30:00", 131550000},
+        {"station_T10_30_00Z_131550.00_iq.wav", "unset", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto r = open(c.name, header);
+        EXPECT_EQ(r->CenterFreq, c.centre);
+        EXPECT_EQ(when(r->dt1), c.start);
+    }
+    // A huge year is no crash: the date is far in the future, the count still defined.
+    auto far = open("station_99999999999999999999-1-1T1_30_00Z_131550.00_iq.wav", header);
+    ASSERT_TRUE(far->dt1.has_value());
+    EXPECT_GT(far->startTimestamp, 0u);
+    // The length comes from the RIFF size, not from the file.
+    auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", Bytes().wav(0, 12000, 48000, 16), 57600044);
+    EXPECT_EQ(r->numberSeconds, 0);
+}
