@@ -261,10 +261,10 @@ DecodeResult runDecode(const DecodeRun& run)
 
 MatchResult matchMessages(const std::vector<acarsgen::Burst>& truth, const std::vector<DecodedMessage>& decoded)
 {
-    // Key: channel (kHz), address, label, text as the decoder lays it out.
+    // Key: channel (to 100 Hz), address, label, text as the decoder lays it out.
     std::map<std::string, std::vector<std::size_t>> byKey;
     auto key = [](double mhz, const std::string& address, const std::string& label, const std::string& body) {
-        return std::to_string(std::lround(mhz * 1000)) + '\x1f' + address + '\x1f' + label + '\x1f' + normalisedBody(body);
+        return std::to_string(std::lround(mhz * 1e4)) + '\x1f' + address + '\x1f' + label + '\x1f' + normalisedBody(body);
     };
     for (std::size_t i = 0; i < truth.size(); ++i) {
         const auto& b = truth[i];
@@ -302,6 +302,9 @@ MatchResult matchMessages(const std::vector<acarsgen::Burst>& truth, const std::
             ++r.exact;
         }
     }
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        if (!used[i])
+            r.missed.push_back(i);
     return r;
 }
 

@@ -52,7 +52,8 @@ struct MatchResult {
     int duplicates = 0; // further copies of an entry already matched
     int damaged = 0;    // messages delivered marked as damaged
     int wrong = 0;      // messages matching no truth entry
-    std::vector<std::string> wrongTexts;
+    std::vector<std::string> wrongTexts; // the first few, line ends shown as \r \n
+    std::vector<std::size_t> missed;     // truth entries not decoded
 };
 MatchResult matchMessages(const std::vector<acarsgen::Burst>& truth, const std::vector<DecodedMessage>& decoded);
 

@@ -26,9 +26,12 @@ and the number of wrong messages (decoded text matching no message sent).
   --index LIST      modulation indexes, comma-separated (default 0.5,1.0)
   --channels N      channels the messages are spread over (default 8)
   --rate RATE       sample rate in S/s (default 2000000)
+  --centre MHZ      centre frequency (default 131.0); the channels lie 25 kHz
+                    apart from 131.050 MHz up
   --format FMT      u8, s16, s24 or f32 (default s16)
   --seed N          seed (default 7)
   --dir DIR         where the recordings go (default: the temporary folder)
+  --verbose         also list the messages not decoded (truth-list lines)
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
                     this program)
 )";
@@ -41,9 +44,11 @@ int main(int argc, char** argv)
     double from = 40, to = 60, step = 1, rate = 2e6;
     std::vector<double> indexes{0.5, 1.0};
     std::uint64_t seed = 7;
+    double centreMHz = 131.0;
     std::string dir = std::filesystem::temp_directory_path().string();
     std::string library = bench::defaultLibraryPath(argv[0]);
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -60,12 +65,16 @@ int main(int argc, char** argv)
             step = std::atof(argv[++i]);
         } else if (a == "--channels" && hasValue) {
             channels = std::atoi(argv[++i]);
+        } else if (a == "--centre" && hasValue) {
+            centreMHz = std::atof(argv[++i]);
         } else if (a == "--rate" && hasValue) {
             rate = std::atof(argv[++i]);
         } else if (a == "--seed" && hasValue) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (a == "--dir" && hasValue) {
             dir = argv[++i];
+        } else if (a == "--verbose") {
+            verbose = true;
         } else if (a == "--library" && hasValue) {
             library = argv[++i];
         } else if (a == "--index" && hasValue) {
@@ -92,11 +101,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // Channels 25 kHz apart around the centre.
-    const double centreMHz = 131.0;
+    // Channels 25 kHz apart, clear of the centre (where receivers leave their DC offset).
     std::vector<double> channelsMHz;
     for (int c = 0; c < channels; ++c)
-        channelsMHz.push_back(centreMHz + 0.025 * (c - channels / 2) + 0.0125);
+        channelsMHz.push_back(131.050 + 0.025 * c);
 
     std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
     std::printf("%d messages per step over %d channels, %.3f MS/s %d-bit, text 0..220 characters, 30%% uplinks\n",
@@ -142,6 +150,8 @@ int main(int argc, char** argv)
                         m.damaged, m.duplicates);
             for (const auto& w : m.wrongTexts)
                 std::printf("         wrong: %s\n", w.substr(0, 100).c_str());
+            for (std::size_t i = 0; verbose && i < m.missed.size(); ++i)
+                std::printf("         missed: %s\n", acarsgen::truthLine(bursts[m.missed[i]]).substr(0, 100).c_str());
             std::fflush(stdout);
             if (share >= 0.9 && std::isnan(ninetyAt))
                 ninetyAt = cn0;
