@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace acars {
 namespace {
@@ -122,7 +124,9 @@ void ChannelDemod::demodSample(cf x)
         } else {
             level_ += (smooth_ - level_) * aDecay_;
         }
-        env = mag / std::max(level_, minLevel_);
+        // Limited, so that the moment a carrier appears above a level still low it
+        // cannot kick the loops that follow.
+        env = std::min(mag / std::max(level_, minLevel_), 3.0f);
     } else {
         env = mag * gain_;
     }
@@ -158,7 +162,7 @@ void ChannelDemod::decide(Branch& b)
     const float soft = v.real();
     const float a = soft >= 0 ? 1.f : -1.f;
     const float mag = std::abs(v);
-    b.amp = b.amp <= 0 ? mag : b.amp + (std::fabs(soft) - b.amp) * 0.03f;
+    b.amp = b.amp <= 0 ? mag : b.amp + (mag - b.amp) * (b.framer.collecting() ? 0.03f : 0.1f);
     const float A = std::max(b.amp, 1e-12f);
     const bool collecting = b.framer.collecting();
 
