@@ -1,0 +1,150 @@
+#include "messages/DecodeLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+#include "core/App.h"
+#include "core/Prompt.h"
+
+DecodeLogger::DecodeLogger(App& app, Report report, Clock nowUtc)
+    : app_(app), report_(std::move(report)), nowUtc_(nowUtc ? std::move(nowUtc) : Clock(&Date1904::nowUtc)) {}
+
+DecodeLogger::~DecodeLogger() { close(); }
+
+void DecodeLogger::fail(const QString& line) {
+    if (failureReported_) return;
+    failureReported_ = true;
+    if (report_) report_(line);
+}
+
+bool DecodeLogger::openFile(const QString& path) {
+    auto file = std::make_unique<QFile>(path);
+    // Append keeps what an existing file holds; a missing file is created.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        fail(QStringLiteral("Could not open the decode log %1: %2").arg(path, file->errorString()));
+        return false;
+    }
+    file_ = std::move(file);
+    failureReported_ = false;
+    return true;
+}
+
+void DecodeLogger::closeFile() {
+    if (file_) {
+        file_->close();
+        file_.reset();
+    }
+}
+
+bool DecodeLogger::_FileStartLogging_Action() {
+    const QString path = app_.prompt().saveFile(QStringLiteral("Select save decodes file"), QString(),
+                                                QStringLiteral("Untitled.txt"));
+    if (path.isEmpty()) return true;
+    failureReported_ = false;  // a failure of a start the user asked for is always told
+    // The menu offers this command only while no log is open; should one be open
+    // all the same, it is closed rather than left behind.
+    closeFile();
+    streamSet_ = openFile(path);
+    logTypeRolling = false;
+    numMsgWrittenToLogFile = 0;
+    loggingFile = path;
+    return true;
+}
+
+bool DecodeLogger::_FileStopLogging_Action() {
+    close();
+    return true;
+}
+
+bool DecodeLogger::_FileStartRollingLog_Action() {
+    failureReported_ = false;
+    logTypeRolling = true;
+    CreateNewRollingLog();
+    return true;
+}
+
+void DecodeLogger::close() {
+    closeFile();
+    streamSet_ = false;
+}
+
+QString DecodeLogger::rollingFileName(const Date1904& utc) {
+    return QStringLiteral("%1-%2-%3T%4-00-00.txt")
+        .arg(qlonglong(utc.year()), 4, 10, QLatin1Char('0'))
+        .arg(utc.month(), 2, 10, QLatin1Char('0'))
+        .arg(utc.day(), 2, 10, QLatin1Char('0'))
+        .arg(utc.hour(), 2, 10, QLatin1Char('0'));
+}
+
+void DecodeLogger::CreateNewRollingLog() {
+    const QString directory = app_.prefsRollingLogDirectory;
+    if (directory.isEmpty()) return;
+
+    // The closed stream stays "set" until a new file replaces it, so the next
+    // message tries the roll again.
+    closeFile();
+
+    Date1904 now = nowUtc_();
+    now.setGmtOffset(0);
+    const Date1904 hourStart = Date1904::fromFields(now.year(), now.month(), now.day(), now.hour(), 0, 0, 0);
+    const QString name = rollingFileName(hourStart);
+
+    const QFileInfo dirInfo(directory);
+    if (!dirInfo.exists() || !dirInfo.isDir()) {
+        fail(QStringLiteral("Could not open the rolling log folder %1: it does not exist").arg(directory));
+    } else {
+        const QString resolvedDir = dirInfo.canonicalFilePath();
+        QString path = QDir(resolvedDir).filePath(name);
+        const QFileInfo fileInfo(path);
+        if (fileInfo.isSymLink() && !fileInfo.canonicalFilePath().isEmpty()) path = fileInfo.canonicalFilePath();
+        if (openFile(path)) {
+            streamSet_ = true;
+            loggingFile = path;
+            rollingLogCreationTime = hourStart.totalSeconds();
+        }
+    }
+    numMsgWrittenToLogFile = 0;
+}
+
+void DecodeLogger::CreateNewRollingLogIfNeeded() {
+    const int64_t hours = app_.prefsRollingLogHours;
+    if (hours < 1) return;
+    const double now = nowUtc_().totalSeconds();
+    if (now >= rollingLogCreationTime + double(hours) * 3600.0) CreateNewRollingLog();
+}
+
+void DecodeLogger::WriteToLogFile(const QString& text) {
+    if (!fileOpen()) return;  // a rolling log between a failed roll and the next one
+    const QByteArray bytes = text.toUtf8();
+    const qint64 written = file_->write(bytes);
+    if (written != bytes.size() || !file_->flush()) {
+        fail(QStringLiteral("Could not write to the decode log %1: %2").arg(file_->fileName(), file_->errorString()));
+        return;
+    }
+    failureReported_ = false;
+    ++numMsgWrittenToLogFile;
+}
+
+void DecodeLogger::logMessage(const QString& text) {
+    if (!streamSet_) return;
+    if (logTypeRolling) CreateNewRollingLogIfNeeded();
+    WriteToLogFile(text);
+}
+
+QString DecodeLogger::formatThousands(double value) {
+    if (!std::isfinite(value)) return QString();
+    const long long n = std::llround(value);
+    if (n == 0) return QString();
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+std::optional<QString> DecodeLogger::statusLine() const {
+    if (!streamSet_) return std::nullopt;
+    const QFileInfo info(loggingFile);
+    return QStringLiteral("Logging to %1 %2 messages, %3 kB")
+        .arg(info.fileName(), QString::number(numMsgWrittenToLogFile),
+             formatThousands(double(info.size()) / 1000.0));
+}

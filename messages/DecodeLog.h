@@ -1,0 +1,82 @@
+#pragma once
+// The decode log: every logged message copied into a text file while logging is
+// on, either one file the user chose or rolling files named after the UTC hour
+// in which each was opened.
+//
+// Each record is flushed as it is written, the file is closed when logging stops
+// and when the logger goes (quit, main window closed), and a failure to open,
+// write or roll is reported once through the report callback; writing resumes
+// with the next roll that succeeds.
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/Date1904.h"
+
+class App;
+
+class DecodeLogger {
+public:
+    using Clock = std::function<Date1904()>;             // the current time in UTC
+    using Report = std::function<void(const QString&)>;  // one line for the debug tab
+
+    DecodeLogger(App& app, Report report, Clock nowUtc = &Date1904::nowUtc);
+    ~DecodeLogger();
+    DecodeLogger(const DecodeLogger&) = delete;
+    DecodeLogger& operator=(const DecodeLogger&) = delete;
+
+    // Menu commands. Each returns true (handled).
+    bool _FileStartLogging_Action();
+    bool _FileStopLogging_Action();
+    bool _FileStartRollingLog_Action();
+
+    // Opens the rolling file of the current UTC hour, closing any open log first.
+    void CreateNewRollingLog();
+    // Rolls to a new file once the set number of hours has passed since the
+    // start of the hour in which the current file was opened.
+    void CreateNewRollingLogIfNeeded();
+    // Writes one record: the text's UTF-8 bytes, nothing added. A record that
+    // meets a closed file is skipped.
+    void WriteToLogFile(const QString& text);
+
+    // The log for one message: rolls when due, then writes. Does nothing while no
+    // log is open.
+    void logMessage(const QString& text);
+
+    // The status line ("Logging to ..."), or none while no log is open.
+    std::optional<QString> statusLine() const;
+
+    // Closes the log (quit).
+    void close();
+
+    // True from a successful start until "Stop Logging"; also while a rolling log
+    // waits for its next file after a failed roll. Drives the menus.
+    bool outputLoggingStreamSet() const { return streamSet_; }
+    // True while a file is actually open for writing.
+    bool fileOpen() const { return file_ && file_->isOpen(); }
+
+    bool logTypeRolling = false;
+    QString loggingFile;                  // path of the file last opened
+    double rollingLogCreationTime = 0;    // seconds since 1904: start of the UTC hour of the rolling file
+    int64_t numMsgWrittenToLogFile = 0;
+
+    // "YYYY-MM-DDTHH-00-00.txt" of the UTC hour of `utc`.
+    static QString rollingFileName(const Date1904& utc);
+    // "###,###" of a number (a half rounded away from zero; empty for 0).
+    static QString formatThousands(double value);
+
+private:
+    bool openFile(const QString& path);
+    void closeFile();
+    void fail(const QString& line);
+
+    App& app_;
+    Report report_;
+    Clock nowUtc_;
+    std::unique_ptr<QFile> file_;
+    bool streamSet_ = false;
+    bool failureReported_ = false;
+};

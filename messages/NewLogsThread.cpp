@@ -1,0 +1,133 @@
+#include "messages/NewLogsThread.h"
+
+#include <chrono>
+#include <exception>
+
+#include "core/App.h"
+#include "core/SummaryStore.h"
+
+NewLogsThread::NewLogsThread(App& app)
+    : NewLogsThread(app.toLog, app.store, [&app](const QString& line) { app.WriteDebugMessage(line); }) {}
+
+NewLogsThread::NewLogsThread(LogQueue& queue, SummaryStore& store, Diagnostic diagnostic)
+    : queue_(queue), store_(store), diagnostic_(std::move(diagnostic)) {}
+
+NewLogsThread::~NewLogsThread() { stop(); }
+
+void NewLogsThread::start() {
+    if (thread_.joinable()) return;
+    stopRequested_ = false;
+    thread_ = std::thread([this] { Event_Run(); });
+}
+
+void NewLogsThread::stop() {
+    if (!thread_.joinable()) return;
+    stopRequested_ = true;
+    // Taking the queue's lock once orders the flag before the worker's next test
+    // of its wait condition, so the wake-up below cannot be missed.
+    (void)queue_.size();
+    queue_.wakeAll();
+    thread_.join();
+}
+
+void NewLogsThread::Event_Run() {
+    using namespace std::chrono_literals;
+    while (!stopRequested_) {
+        CheckForNewEntry();
+        if (queue_.isEmpty()) queue_.waitFor(1000ms, [this] { return stopRequested_.load(); });
+    }
+}
+
+bool NewLogsThread::CheckForNewEntry() {
+    std::optional<LogClass> entry = queue_.takeHead();
+    if (!entry) return false;
+    try {
+        std::lock_guard<std::mutex> lock(store_.mutex);
+        applyEntry(store_, *entry, diagnostic_);
+    } catch (const std::exception& e) {
+        if (diagnostic_) diagnostic_(QStringLiteral("statistics entry skipped: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    return true;
+}
+
+QString NewLogsThread::labelKey(const QString& msg) {
+    // Every blank ends a field, so two blanks in a row delimit an empty field.
+    qsizetype start = 0;
+    for (int field = 1; field < 3; ++field) {
+        const qsizetype blank = msg.indexOf(QLatin1Char(' '), start);
+        if (blank < 0) return QString(QLatin1String(""));
+        start = blank + 1;
+    }
+    qsizetype end = msg.indexOf(QLatin1Char(' '), start);
+    if (end < 0) end = msg.size();
+    return msg.mid(start, std::min<qsizetype>(2, end - start));
+}
+
+QString NewLogsThread::modelKey(const QString& model) {
+    const QString key = model.trimmed();
+    return key.isEmpty() ? QStringLiteral("Unknown") : key;
+}
+
+void NewLogsThread::applyEntry(SummaryStore& s, const LogClass& e, const Diagnostic& diagnostic) {
+    const double t = e.dt.totalSeconds();
+    const QString& plane = e.plane;
+    const QString& flight = e.flight;
+    const QString label = labelKey(e.msg);
+    const int64_t frequency = e.frequencykHz;
+    const QString model = modelKey(e.model);
+
+    // A new plane or flight starts with its first sighting, a count of 0 and an
+    // empty list; the steps below then add this message to it.
+    QStringList* planeList = s.messagesDictionary.find(plane);
+    if (!s.firstSightingDictionary.has(plane) || !planeList) {
+        s.firstSightingDictionary.set(plane, t);
+        s.numberMessagesDictionary.set(plane, 0);
+        s.messagesDictionary.set(plane, QStringList());
+        planeList = s.messagesDictionary.find(plane);
+    }
+    QStringList* flightList = s.messagesFlightsDictionary.find(flight);
+    if (!s.firstSightingFlightsDictionary.has(flight) || !flightList) {
+        s.firstSightingFlightsDictionary.set(flight, t);
+        s.numberMessagesFlightsDictionary.set(flight, 0);
+        s.messagesFlightsDictionary.set(flight, QStringList());
+        flightList = s.messagesFlightsDictionary.find(flight);
+    }
+
+    // Plane.
+    s.lastSightingDictionary.set(plane, t);
+    s.numberMessagesDictionary.set(plane, s.numberMessagesDictionary.get(plane) + 1);
+    planeList->append(e.msg);
+
+    // Label.
+    if (!s.sortedMessagesDictionary.has(label)) s.sortedMessagesDictionary.set(label, QStringList());
+    s.sortedMessagesDictionary.find(label)->append(e.msg);
+
+    // Frequency.
+    auto freqIt = s.messagesForFrequencyDict.find(frequency);
+    if (freqIt == s.messagesForFrequencyDict.end()) {
+        freqIt = s.messagesForFrequencyDict.insert(frequency, QStringList());
+        if (diagnostic) diagnostic(QStringLiteral("new key messagesForFrequencyDict ") + QString::number(frequency));
+    }
+    freqIt->append(e.msg);
+
+    // Flight.
+    s.lastSightingFlightsDictionary.set(flight, t);
+    s.numberMessagesFlightsDictionary.set(flight, s.numberMessagesFlightsDictionary.get(flight) + 1);
+    flightList->append(e.msg);
+
+    // Model: one pair per plane (letter case ignored), carrying the newest spelling.
+    QVector<ModelPlaneCount>* pairs = s.messagesForPlaneModelDictionary.find(model);
+    if (!pairs) {
+        s.messagesForPlaneModelDictionary.set(model, QVector<ModelPlaneCount>{ModelPlaneCount{plane, 1}});
+        if (diagnostic) diagnostic(QStringLiteral("new key messagesForPlaneModelDictionary ") + model);
+        return;
+    }
+    bool found = false;
+    for (qsizetype i = 0; i < pairs->size(); ++i) {
+        if (!text::equalsCI(pairs->at(i).Left, plane)) continue;
+        const int64_t count = pairs->at(i).Right + 1;
+        (*pairs)[i] = ModelPlaneCount{plane, count};
+        found = true;
+    }
+    if (!found) pairs->append(ModelPlaneCount{plane, 1});
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A text area that remembers where each appended run of text begins, so that
+// the oldest whole runs (one decoded message each) can be dropped from the front
+// to keep the area short. The debug tab, whose lines are not runs, drops its
+// oldest lines instead.
+#include <QTextEdit>
+#include <cstdint>
+#include <deque>
+
+#include "messages/MessageInterfaces.h"
+
+class RunTextArea : public QTextEdit {
+    Q_OBJECT
+public:
+    enum class TrimBy { Runs, Lines };
+
+    explicit RunTextArea(TrimBy trimBy = TrimBy::Runs, QWidget* parent = nullptr);
+
+    // Appends the run at the end of the text, with its font, size, colour and weight.
+    void appendRun(const StyledRun& run);
+    // Appends the text followed by a line end, in the area's plain look.
+    void appendLine(const QString& line);
+    // Empties the text and forgets the runs. Use this rather than clear().
+    void clearText();
+
+    // Number of characters of the text (a CR LF pair counts as one line end).
+    int64_t textLength() const;
+    // Number of runs still held (always 0 when trimming by lines).
+    size_t runCount() const { return runs_.size(); }
+
+    // Drops whole runs (or lines) from the front while the text is longer than
+    // `limit`. Stops when nothing more can be dropped.
+    void trimToLimit(int64_t limit);
+
+    // Brings the end of the text into view.
+    void scrollToEnd();
+
+private:
+    bool dropFirstRun();
+    bool dropFirstLine();
+
+    TrimBy trimBy_;
+    std::deque<int64_t> runs_;  // lengths of the runs, oldest first
+};
+
+// Keeps an area at most `limit` characters long by dropping whole runs (lines for
+// the debug tab) from its front. Called by the processing tick for every decoder
+// tab, the combined tab, the debug tab and the kiosk.
+void TrimDisplayTextIfNeeded(RunTextArea* area, int64_t limit);

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Fakes.h"
+#include "core/App.h"
+#include "core/Prompt.h"
+#include "messages/DecodeLog.h"
+#include "messages/MessageProcessor.h"
+
+namespace {
+
+class ScriptedPrompt : public IPrompt {
+public:
+    explicit ScriptedPrompt(QString* path) : path_(path) {}
+    void message(const QString&) override {}
+    int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString& title, const QString&, const QString& suggested) override {
+        lastTitle = title;
+        lastSuggested = suggested;
+        return *path_;
+    }
+    QString selectFolder(const QString&, const QString&) override { return {}; }
+    bool pickColour(const QString&, QColor&) override { return false; }
+    QString lastTitle, lastSuggested;
+
+private:
+    QString* path_;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class Logs : public ::testing::Test {
+protected:
+    Logs() {
+        auto prompt = std::make_unique<ScriptedPrompt>(&chosen);
+        scripted = prompt.get();
+        a.setPrompt(std::move(prompt));
+        a.prefsRollingLogDirectory = dir.path();
+        a.prefsRollingLogHours = 1;
+    }
+    void at(int day, int hour, int minute, int second = 0) { now = Date1904::fromFields(2024, 5, day, hour, minute, second); }
+    QString rolled(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+    App a;
+    QTemporaryDir dir;
+    QString chosen;
+    ScriptedPrompt* scripted = nullptr;
+    Date1904 now = Date1904::fromFields(2024, 5, 1, 10, 37, 0);
+    QStringList reports;
+    DecodeLogger log{a, [this](const QString& l) { reports << l; }, [this] { return now; }};
+};
+
+TEST_F(Logs, PlainLogAppendsExactRecordsToExistingFile) {
+    chosen = dir.filePath(QStringLiteral("decodes.txt"));
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\n");
+    }
+    EXPECT_TRUE(log._FileStartLogging_Action());
+    EXPECT_EQ(scripted->lastTitle, QStringLiteral("Select save decodes file"));
+    EXPECT_EQ(scripted->lastSuggested, QStringLiteral("Untitled.txt"));
+    EXPECT_TRUE(log.outputLoggingStreamSet());
+    EXPECT_FALSE(log.logTypeRolling);
+
+    log.logMessage(QStringLiteral("A  H1 [x] (131.550)\rline \u00e9\r"));
+    log.logMessage(QStringLiteral("no line end"));
+    // Each record is on disk as soon as it is written.
+    EXPECT_EQ(readAll(chosen), QByteArray("earlier\nA  H1 [x] (131.550)\rline \xc3\xa9\rno line end"));
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 2);
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to decodes.txt 2 messages,  kB"));
+
+    log._FileStopLogging_Action();
+    EXPECT_FALSE(log.outputLoggingStreamSet());
+    log.logMessage(QStringLiteral("after stop"));
+    EXPECT_FALSE(readAll(chosen).contains("after stop"));
+    EXPECT_FALSE(log.statusLine());
+}
+
+TEST_F(Logs, CancelledDialogChangesNothing) {
+    chosen.clear();
+    log._FileStartLogging_Action();
+    EXPECT_FALSE(log.outputLoggingStreamSet());
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(Logs, StatusLineCountsAndKilobytes) {
+    struct Case { double value; const char* text; };
+    const Case cases[] = {{0.4, ""}, {3.456, "3"}, {999.5, "1,000"}, {1234.567, "1,235"}, {1234567.0, "1,234,567"}};
+    for (const Case& c : cases) EXPECT_EQ(DecodeLogger::formatThousands(c.value), QString::fromLatin1(c.text)) << c.value;
+
+    chosen = dir.filePath(QStringLiteral("s.txt"));
+    log._FileStartLogging_Action();
+    for (int i = 0; i < 12; ++i) log.logMessage(QString(288, QLatin1Char('x')));  // 3,456 bytes
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to s.txt 12 messages, 3 kB"));
+
+    FakeDisplay display;
+    FakeState state;
+    FakeAircraft aircraft;
+    a.prefsAutoScrollMessagesWindows = true;
+    MessageProcessor p(a, display, state, aircraft);
+    p.Timer2_Action();
+    EXPECT_EQ(display.scrolls, (std::vector<QString>{"debug"}));
+    EXPECT_EQ(display.loggingStatus, QStringLiteral("-"));  // its own log is not open
+}
+
+TEST_F(Logs, RollingNamesAndRollTimes) {
+    at(1, 10, 37);
+    log._FileStartRollingLog_Action();
+    EXPECT_TRUE(log.logTypeRolling);
+    EXPECT_EQ(log.loggingFile, rolled("2024-05-01T10-00-00.txt"));
+    EXPECT_EQ(log.rollingLogCreationTime, Date1904::fromFields(2024, 5, 1, 10, 0, 0).totalSeconds());
+
+    log.logMessage(QStringLiteral("a"));
+    at(1, 10, 59, 59);
+    log.logMessage(QStringLiteral("b"));
+    at(1, 11, 0, 0);
+    log.logMessage(QStringLiteral("c"));
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 1);  // counted from the new file's opening
+    at(1, 13, 20);
+    log.logMessage(QStringLiteral("d"));
+    EXPECT_EQ(files(), (QStringList{"2024-05-01T10-00-00.txt", "2024-05-01T11-00-00.txt", "2024-05-01T13-00-00.txt"}));
+    EXPECT_EQ(readAll(rolled("2024-05-01T10-00-00.txt")), QByteArray("ab"));
+    EXPECT_EQ(readAll(rolled("2024-05-01T13-00-00.txt")), QByteArray("d"));
+
+    // Started again within the same hour: appended to that hour's file.
+    log._FileStopLogging_Action();
+    at(1, 13, 50);
+    log._FileStartRollingLog_Action();
+    log.logMessage(QStringLiteral("e"));
+    EXPECT_EQ(readAll(rolled("2024-05-01T13-00-00.txt")), QByteArray("de"));
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(Logs, RollPeriodTable) {
+    struct Case { int64_t hours; int day, hour, minute; bool rolls; };
+    const Case cases[] = {
+        {3, 1, 12, 59, false}, {3, 1, 13, 0, true}, {0, 9, 3, 0, false}, {-2, 9, 3, 0, false}, {1, 1, 11, 0, true},
+    };
+    for (const Case& c : cases) {
+        log._FileStopLogging_Action();
+        for (const QString& f : files()) QFile::remove(dir.filePath(f));
+        a.prefsRollingLogHours = c.hours;
+        at(1, 10, 37);
+        log._FileStartRollingLog_Action();
+        log.logMessage(QStringLiteral("x"));
+        log.logMessage(QStringLiteral("y"));  // never a roll per message
+        at(c.day, c.hour, c.minute);
+        log.logMessage(QStringLiteral("z"));
+        EXPECT_EQ(files().size(), c.rolls ? 2 : 1) << c.hours << " h at " << c.day << " " << c.hour << ":" << c.minute;
+    }
+}
+
+TEST_F(Logs, NameUsesTheUtcHour) {
+    // 00:30 in a zone one hour ahead of UTC is 23:30 UTC of the day before.
+    now = Date1904::fromFields(2024, 3, 10, 0, 30, 0, 1.0);
+    EXPECT_EQ(DecodeLogger::rollingFileName(Date1904::fromFields(2024, 3, 9, 23, 30, 0)), QStringLiteral("2024-03-09T23-00-00.txt"));
+    log._FileStartRollingLog_Action();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("2024-03-09T23-00-00.txt")});
+}
+
+TEST_F(Logs, FailedRollReportedOnceAndWritingResumes) {
+    at(1, 10, 0);
+    log._FileStartRollingLog_Action();
+    log.logMessage(QStringLiteral("1"));
+
+    const QString good = a.prefsRollingLogDirectory;
+    a.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
+    at(1, 11, 5);
+    log.logMessage(QStringLiteral("2"));  // the roll fails: skipped
+    log.logMessage(QStringLiteral("3"));  // tries again, fails again, not reported again
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(log.outputLoggingStreamSet());  // still logging, waiting for a file
+    EXPECT_FALSE(log.fileOpen());
+
+    a.prefsRollingLogDirectory = good;
+    log.logMessage(QStringLiteral("4"));
+    EXPECT_EQ(readAll(rolled("2024-05-01T10-00-00.txt")), QByteArray("1"));
+    EXPECT_EQ(readAll(rolled("2024-05-01T11-00-00.txt")), QByteArray("4"));
+
+    // A later failure is reported again.
+    a.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
+    at(1, 12, 0);
+    log.logMessage(QStringLiteral("5"));
+    EXPECT_EQ(reports.size(), 2);
+}
+
+TEST_F(Logs, StartFailuresLeaveNoLog) {
+    a.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
+    log._FileStartRollingLog_Action();
+    EXPECT_FALSE(log.outputLoggingStreamSet());
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 0);
+
+    a.prefsRollingLogDirectory.clear();  // no directory: nothing happens
+    log._FileStartRollingLog_Action();
+    EXPECT_FALSE(log.outputLoggingStreamSet());
+
+    chosen = dir.filePath(QStringLiteral("missing/x.txt"));
+    log._FileStartLogging_Action();
+    EXPECT_FALSE(log.outputLoggingStreamSet());
+    EXPECT_EQ(log.loggingFile, chosen);
+    EXPECT_EQ(reports.size(), 2);  // each failed start the user asked for is told
+}
+
+TEST_F(Logs, WriteFailureReportedOnce) {
+    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    chosen = QStringLiteral("/dev/full");
+    log._FileStartLogging_Action();
+    ASSERT_TRUE(log.fileOpen());
+    log.logMessage(QStringLiteral("lost"));
+    log.logMessage(QStringLiteral("lost again"));
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 0);
+}
+
+TEST_F(Logs, ClosedWhenTheLoggerGoes) {
+    const QString path = dir.filePath(QStringLiteral("end.txt"));
+    chosen = path;
+    {
+        DecodeLogger other(a, {}, [this] { return now; });
+        other._FileStartLogging_Action();
+        other.logMessage(QStringLiteral("last words"));
+    }
+    EXPECT_EQ(readAll(path), QByteArray("last words"));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// Small stand-ins for what message processing talks to.
+#include <QString>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "messages/MessageInterfaces.h"
+#include "pipeline/IDecoderLibrary.h"
+
+// Records every display call as one line, runs kept separately.
+class FakeDisplay : public IDecodeDisplay {
+public:
+    struct Shown {
+        QString where;  // "tab0", "combined", "kiosk"
+        StyledRun run;
+    };
+    std::vector<Shown> shown;
+    std::vector<QString> scrolls;  // "tab0", "combined", "kiosk", "debug"
+    std::vector<QString> debugLines;
+    QString loggingStatus = QStringLiteral("-");
+    int beeps = 0;
+    int page = 0;
+
+    void appendToDecoderTab(int tab, const StyledRun& run) override { shown.push_back({QStringLiteral("tab%1").arg(tab), run}); }
+    void appendToCombined(const StyledRun& run) override { shown.push_back({QStringLiteral("combined"), run}); }
+    void appendToKiosk(const StyledRun& run) override { shown.push_back({QStringLiteral("kiosk"), run}); }
+    void scrollDecoderTabToEnd(int tab) override { scrolls.push_back(QStringLiteral("tab%1").arg(tab)); }
+    void scrollCombinedToEnd() override { scrolls.push_back(QStringLiteral("combined")); }
+    void scrollKioskToEnd() override { scrolls.push_back(QStringLiteral("kiosk")); }
+    void scrollDebugToEnd() override { scrolls.push_back(QStringLiteral("debug")); }
+    int selectedPage() const override { return page; }
+    void beep() override { ++beeps; }
+    void appendDebugLine(const QString& line) override { debugLines.push_back(line); }
+    void setLoggingStatus(const QString& text) override { loggingStatus = text; }
+};
+
+class FakeState : public IProcessingState {
+public:
+    double start = 0;
+    double second = 0;
+    std::optional<double> date;
+    std::vector<int64_t> decoderkHz{131550};
+
+    double fileStartTimestamp() const override { return start; }
+    double currentFileSecond() const override { return second; }
+    std::optional<double> currentFileDate() const override { return date; }
+    std::optional<int64_t> decoderFrequencykHz(int decoder) const override {
+        if (decoder < 0 || size_t(decoder) >= decoderkHz.size()) return std::nullopt;
+        return decoderkHz[size_t(decoder)];
+    }
+};
+
+class FakeAircraft : public IAircraftLookup {
+public:
+    std::map<QString, AircraftAnnotation> byTail;
+    std::optional<AircraftAnnotation> FindAircraftInDatabase(const QString& tail) const override {
+        auto it = byTail.find(tail);
+        if (it == byTail.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+// A decoding library whose display time is "<unix seconds>" (or a fixed text).
+class FakeLibrary : public IDecoderLibrary {
+public:
+    std::vector<int64_t> timeCalls;
+    std::optional<QByteArray> fixedTime;
+
+    bool available() const override { return true; }
+    void set_debug_build(int64_t) override {}
+    void CreateTessareneAcarsStuff(const void*, int64_t) override {}
+    void SetTessareneAcarsDemodParams(int32_t, int32_t, double, double, double, double, double) override {}
+    void SetQACARSDelayTime(int64_t) override {}
+    void SetTessareneAcarsFrequencies(int64_t, const double*) override {}
+    int64_t SetTessareneAcarsDecoders(double*, double, double, double) override { return 0; }
+    void SetAcarsParity(int64_t, int64_t) override {}
+    void ProcessAcarsIqFile(const char*, int64_t, int64_t, double, double) override {}
+    int64_t TessareneAcarsGetStatus(int64_t) override { return 0; }
+    int64_t GetDataFeedTaskStatus() override { return 1; }
+    int64_t ReadAcarsDecodeText(char*, int32_t, int64_t) override { return 0; }
+    int64_t GetAcarsGoodPackets(int32_t) override { return 0; }
+    int64_t GetAcarsBadPackets(int32_t) override { return 0; }
+    void ResetAcarsGoodBadPackets(int32_t) override {}
+    void TSRN_ACARS_DisplayTime(int64_t seconds, char* timeText) override {
+        timeCalls.push_back(seconds);
+        const QByteArray t = fixedTime ? *fixedTime : QByteArray::number(qlonglong(seconds));
+        std::memcpy(timeText, t.constData(), size_t(t.size()));
+    }
+    void AbortDataFeedTask(int64_t) override {}
+    void QuitTessareneAcarsStuff() override {}
+};

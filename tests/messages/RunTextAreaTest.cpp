@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "messages/RunTextArea.h"
+
+namespace {
+
+StyledRun run(const QString& text, bool bold = false) {
+    StyledRun r;
+    r.text = text;
+    r.font = QStringLiteral("Courier");
+    r.size = 12;
+    r.colour = bold ? QColor(255, 0, 0) : QColor(0, 0, 0);
+    r.bold = bold;
+    return r;
+}
+
+TEST(RunTextArea, DropsWholeRunsFromTheFront) {
+    RunTextArea area;
+    area.appendRun(run(QStringLiteral("first\r\nmessage\r\n\n")));  // CR LF shows as one line end
+    area.appendRun(run(QStringLiteral("second\n\n"), true));
+    area.appendRun(run(QStringLiteral("third\n\n")));
+    EXPECT_EQ(area.textLength(), 15 + 8 + 7);
+
+    area.trimToLimit(30);  // within the limit: unchanged
+    EXPECT_EQ(area.runCount(), 3u);
+    area.trimToLimit(29);  // one over: the oldest run goes
+    EXPECT_EQ(area.runCount(), 2u);
+    EXPECT_EQ(area.toPlainText(), QStringLiteral("second\n\nthird\n\n"));
+    // The remaining run keeps its look.
+    QTextCursor c(area.document());
+    c.setPosition(1);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+
+    area.trimToLimit(0);
+    EXPECT_EQ(area.textLength(), 0);
+    EXPECT_EQ(area.runCount(), 0u);
+}
+
+TEST(RunTextArea, FortyThousandCharacters) {
+    RunTextArea area;
+    const QString chunk = QString(999, QLatin1Char('x')) + QLatin1Char('\n');
+    for (int i = 0; i < 40; ++i) area.appendRun(run(chunk));
+    TrimDisplayTextIfNeeded(&area, 40000);
+    EXPECT_EQ(area.runCount(), 40u);
+    area.appendRun(run(QStringLiteral("y")));
+    TrimDisplayTextIfNeeded(&area, 40000);
+    EXPECT_EQ(area.runCount(), 40u);
+    EXPECT_EQ(area.textLength(), 39001);
+}
+
+TEST(RunTextArea, DebugTabDropsOldestLines) {
+    RunTextArea debug(RunTextArea::TrimBy::Lines);
+    for (int i = 0; i < 5; ++i) debug.appendLine(QStringLiteral("line %1").arg(i));
+    EXPECT_EQ(debug.textLength(), 35);
+    debug.trimToLimit(20);
+    EXPECT_EQ(debug.toPlainText(), QStringLiteral("line 3\nline 4\n"));
+    // A single overlong line without a line end is dropped as a whole, and the trim stops.
+    debug.clearText();
+    debug.insertPlainText(QString(50, QLatin1Char('z')));
+    debug.trimToLimit(20);
+    EXPECT_EQ(debug.textLength(), 0);
+}
+
+TEST(RunTextArea, TextEmptiedFromOutsideStopsTheTrim) {
+    RunTextArea area;
+    area.appendRun(run(QStringLiteral("aaaa")));
+    area.setPlainText(QString(100, QLatin1Char('b')));  // runs no longer match the text
+    area.trimToLimit(10);                                // must end, dropping what it can
+    EXPECT_EQ(area.runCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/App.h"
+#include "messages/NewLogsThread.h"
+
+namespace {
+
+LogClass entry(const QString& plane, const QString& flight, const QString& msg, int64_t kHz, const QString& model,
+               double t = 100) {
+    LogClass e;
+    e.dt = Date1904::fromTotalSeconds(t);
+    e.plane = plane;
+    e.flight = flight;
+    e.msg = msg;
+    e.frequencykHz = kHz;
+    e.model = model;
+    return e;
+}
+
+// The store's invariants; returns the number of messages applied.
+int64_t checkInvariants(const SummaryStore& s) {
+    int64_t planes = 0, flights = 0, labels = 0, freqs = 0, models = 0;
+    EXPECT_EQ(s.firstSightingDictionary.size(), s.lastSightingDictionary.size());
+    EXPECT_EQ(s.firstSightingDictionary.size(), s.numberMessagesDictionary.size());
+    EXPECT_EQ(s.firstSightingDictionary.size(), s.messagesDictionary.size());
+    s.numberMessagesDictionary.forEach([&](const QString& key, int64_t n) {
+        EXPECT_GE(n, 1);
+        EXPECT_TRUE(s.firstSightingDictionary.has(key) && s.lastSightingDictionary.has(key));
+        EXPECT_EQ(s.messagesDictionary.get(key).size(), n);
+        planes += n;
+    });
+    EXPECT_EQ(s.firstSightingFlightsDictionary.size(), s.lastSightingFlightsDictionary.size());
+    EXPECT_EQ(s.firstSightingFlightsDictionary.size(), s.messagesFlightsDictionary.size());
+    s.numberMessagesFlightsDictionary.forEach([&](const QString& key, int64_t n) {
+        EXPECT_GE(n, 1);
+        EXPECT_TRUE(s.firstSightingFlightsDictionary.has(key));
+        EXPECT_EQ(s.messagesFlightsDictionary.get(key).size(), n);
+        flights += n;
+    });
+    s.sortedMessagesDictionary.forEach([&](const QString&, const QStringList& l) {
+        EXPECT_GE(l.size(), 1);
+        labels += l.size();
+    });
+    for (auto it = s.messagesForFrequencyDict.constBegin(); it != s.messagesForFrequencyDict.constEnd(); ++it) {
+        EXPECT_GE(it->size(), 1);
+        freqs += it->size();
+    }
+    s.messagesForPlaneModelDictionary.forEach([&](const QString&, const QVector<ModelPlaneCount>& pairs) {
+        EXPECT_GE(pairs.size(), 1);
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            EXPECT_GE(pairs[i].Right, 1);
+            for (qsizetype j = i + 1; j < pairs.size(); ++j) EXPECT_FALSE(text::equalsCI(pairs[i].Left, pairs[j].Left));
+            models += pairs[i].Right;
+        }
+    });
+    EXPECT_EQ(planes, flights);
+    EXPECT_EQ(planes, labels);
+    EXPECT_EQ(planes, freqs);
+    EXPECT_EQ(planes, models);
+    return planes;
+}
+
+class Statistics : public ::testing::Test {
+protected:
+    void apply(const LogClass& e) { NewLogsThread::applyEntry(s, e, [this](const QString& l) { diagnostics << l; }); }
+    SummaryStore s;
+    QStringList diagnostics;
+};
+
+TEST(StatisticsKeys, LabelAndModel) {
+    struct Case { QString msg; QString label; };
+    const Case labels[] = {
+        {QStringLiteral(".N123AB  H1 2 1 [x]"), QStringLiteral("H1")},
+        {QStringLiteral("AB CD"), QString()},            // fewer than three fields
+        {QStringLiteral("a b c"), QStringLiteral("c")},  // one-character third field
+        {QStringLiteral("a  b"), QStringLiteral("b")},   // two blanks delimit an empty second field
+        {QStringLiteral("a b  c"), QString()},           // empty third field
+        {QStringLiteral("a b\r\nXYZ"), QStringLiteral("")},
+        {QStringLiteral("a b XYZ\r\n"), QStringLiteral("XY")},
+    };
+    for (const Case& c : labels) EXPECT_EQ(NewLogsThread::labelKey(c.msg), c.label) << c.msg.toStdString();
+    EXPECT_EQ(NewLogsThread::modelKey(QString()), QStringLiteral("Unknown"));
+    EXPECT_EQ(NewLogsThread::modelKey(QStringLiteral("   ")), QStringLiteral("Unknown"));
+    EXPECT_EQ(NewLogsThread::modelKey(QStringLiteral(" Boeing 737  800 ")), QStringLiteral("Boeing 737  800"));
+}
+
+TEST_F(Statistics, FirstEntryCreatesEveryKeyWithOneMessage) {
+    apply(entry(QStringLiteral(".N1"), QString(), QStringLiteral(".N1  H1 m"), 131550, QString(), 500));
+    EXPECT_EQ(s.firstSightingDictionary.get(QStringLiteral(".N1")), 500);
+    EXPECT_EQ(s.lastSightingDictionary.get(QStringLiteral(".N1")), 500);
+    EXPECT_EQ(s.numberMessagesFlightsDictionary.get(QString()), 1);  // no flight: the empty key
+    EXPECT_EQ(s.sortedMessagesDictionary.get(QStringLiteral("H1")).size(), 1);
+    EXPECT_EQ(s.messagesForFrequencyDict.value(131550).size(), 1);
+    ASSERT_TRUE(s.messagesForPlaneModelDictionary.has(QStringLiteral("Unknown")));
+    EXPECT_EQ(diagnostics, (QStringList{QStringLiteral("new key messagesForFrequencyDict 131550"),
+                                        QStringLiteral("new key messagesForPlaneModelDictionary Unknown")}));
+    diagnostics.clear();
+    apply(entry(QStringLiteral(".N1"), QString(), QStringLiteral(".N1  H1 m"), 131550, QString()));
+    EXPECT_TRUE(diagnostics.isEmpty());
+    EXPECT_EQ(checkInvariants(s), 2);
+}
+
+TEST_F(Statistics, SightingsFollowQueueOrderNotTime) {
+    apply(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("m"), 1, QString(), 200));
+    apply(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("m"), 1, QString(), 100));
+    EXPECT_EQ(s.firstSightingDictionary.get(QStringLiteral("P")), 200);
+    EXPECT_EQ(s.lastSightingDictionary.get(QStringLiteral("P")), 100);
+    EXPECT_EQ(s.lastSightingFlightsDictionary.get(QStringLiteral("F")), 100);
+}
+
+TEST_F(Statistics, ModelPairsCountPerPlaneIgnoringCase) {
+    const QString model = QStringLiteral("Boeing 737 800");
+    apply(entry(QStringLiteral("AAA"), QString(), QStringLiteral("m"), 1, model));
+    apply(entry(QStringLiteral("BBB"), QString(), QStringLiteral("m"), 1, model));
+    apply(entry(QStringLiteral("CCC"), QString(), QStringLiteral("m"), 1, QStringLiteral("  ") + model + QStringLiteral(" ")));
+    apply(entry(QStringLiteral("bbb"), QString(), QStringLiteral("m"), 1, model));  // same plane, other case
+    const auto pairs = s.messagesForPlaneModelDictionary.get(model);
+    ASSERT_EQ(pairs.size(), 3);
+    EXPECT_EQ(pairs[0].Left, QStringLiteral("AAA"));
+    EXPECT_EQ(pairs[0].Right, 1);
+    EXPECT_EQ(pairs[1].Left, QStringLiteral("bbb"));  // carries the newer spelling
+    EXPECT_EQ(pairs[1].Right, 2);
+    EXPECT_EQ(pairs[2].Left, QStringLiteral("CCC"));  // new plane appended at the end
+    EXPECT_EQ(checkInvariants(s), 4);
+}
+
+TEST_F(Statistics, ClearThenQueuedEntriesStartAfresh) {
+    App a;
+    a.toLog.append(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("a b c"), 1, QString(), 10));
+    NewLogsThread worker(a.toLog, a.store, {});
+    EXPECT_TRUE(worker.CheckForNewEntry());
+    a.toLog.append(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("a b c"), 1, QString(), 20));
+    a.ClearTheSummaries();
+    EXPECT_EQ(checkInvariants(a.store), 0);
+    EXPECT_TRUE(worker.CheckForNewEntry());  // queued before the clear, applied after it
+    EXPECT_FALSE(worker.CheckForNewEntry());
+    EXPECT_EQ(a.store.firstSightingDictionary.get(QStringLiteral("P")), 20);
+    EXPECT_EQ(checkInvariants(a.store), 1);
+}
+
+TEST(StatisticsWorker, RunsAppliesInOrderAndStops) {
+    App a;
+    NewLogsThread worker(a);
+    worker.start();
+    for (int i = 0; i < 3; ++i)
+        a.toLog.append(entry(QStringLiteral("P"), QString(), QStringLiteral("m%1").arg(i), 1, QString(), i));
+    for (int spin = 0; spin < 2000; ++spin) {
+        {
+            std::lock_guard<std::mutex> lock(a.store.mutex);
+            if (a.store.numberMessagesDictionary.get(QStringLiteral("P")) == 3) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.stop();
+    EXPECT_FALSE(worker.running());
+    EXPECT_EQ(a.store.messagesDictionary.get(QStringLiteral("P")),
+              (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")}));
+    // Entries queued after the stop stay queued.
+    a.toLog.append(entry(QStringLiteral("Q"), QString(), QStringLiteral("m"), 1, QString()));
+    EXPECT_EQ(a.toLog.size(), 1u);
+}
+
+// Run under ThreadSanitizer in CI: the worker applies thousands of entries while
+// readers iterate the store and the main thread clears it.
+TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
+    App a;
+    NewLogsThread worker(a);
+    worker.start();
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> reads{0};
+
+    auto reader = [&] {
+        while (!done) {
+            QStringList copied;
+            {
+                std::lock_guard<std::mutex> lock(a.store.mutex);
+                checkInvariants(a.store);
+                const QStringList keys = a.store.messagesDictionary.keys();
+                if (!keys.isEmpty()) copied = a.store.messagesDictionary.get(keys.front());
+            }
+            // A list copied out under the lock stays readable while the worker grows the original.
+            int64_t chars = 0;
+            for (const QString& m : copied) chars += m.size();
+            reads += chars >= 0 ? 1 : 0;
+        }
+    };
+    std::thread r1(reader), r2(reader);
+
+    constexpr int kEntries = 6000;
+    for (int i = 0; i < kEntries; ++i) {
+        a.toLog.append(entry(QStringLiteral("PL%1").arg(i % 37), QStringLiteral("FL%1").arg(i % 23),
+                             QStringLiteral("PL%1  L%2 body %3").arg(i % 37).arg(i % 7).arg(i), 131000 + (i % 5),
+                             QStringLiteral("Model %1").arg(i % 11), i));
+        if (i % 997 == 0) a.ClearTheSummaries();
+        if (i % 64 == 0) std::this_thread::yield();
+    }
+    while (!a.toLog.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    worker.stop();
+    done = true;
+    r1.join();
+    r2.join();
+
+    std::lock_guard<std::mutex> lock(a.store.mutex);
+    const int64_t applied = checkInvariants(a.store);
+    EXPECT_GE(applied, 1);
+    EXPECT_LE(applied, kEntries);
+    EXPECT_GT(reads.load(), 0);
+}
+
+}  // namespace
