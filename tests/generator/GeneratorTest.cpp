@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -489,4 +492,36 @@ TEST(GeneratorTraffic, MessagesAreValidDistinctAndDoNotOverlapOnAChannel)
     EXPECT_GT(uplinks, 10);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end()) << "two messages share a text";
+}
+
+TEST_F(GeneratorFiles, CommandLineWritesRecordingAndTruthOrRefusesBadOptions)
+{
+    const std::string exe = ACARSGEN_PROGRAM;
+    const std::string out = path("cli.iq");
+    const struct {
+        std::string args;
+        int exitCode;
+    } cases[] = {
+        {"--help", 0},
+        {"--rate 1.92M --format u8 --wav --channels 131.525,131.725 --messages 2 --seed 3 " + out, 0},
+        {"--format s12 " + out, 2},
+        {"--rate " + out, 2},
+        {"--channels 131.5,x " + out, 2},
+        {"--messages 0 " + out, 2}, // no bursts and no duration
+        {"--centre 100 " + out, 1}, // channel outside the band
+        {"", 2},
+    };
+    for (const auto& c : cases) {
+        const int status = std::system((exe + " " + c.args + " >/dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
+    }
+    std::vector<Burst> truth;
+    std::string error;
+    ASSERT_TRUE(readTruthList(out + ".truth", &truth, &error)) << error;
+    EXPECT_EQ(truth.size(), 4u);
+    const auto d = readFile(out);
+    ASSERT_GT(d.size(), 44u);
+    EXPECT_EQ(le(d, 24, 4), 1'920'000u);
+    EXPECT_EQ(le(d, 34, 2), 8u);
 }
