@@ -1,0 +1,115 @@
+// The engine's feed: back-pressure from a slow reader and parallel stretches.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <thread>
+
+#include "AcarsSynth.h"
+#include "Engine.h"
+
+namespace {
+
+synth::Burst numbered(double offsetHz, double start, int i)
+{
+    synth::Burst b;
+    b.offsetHz = offsetHz;
+    b.startSec = start;
+    b.block.blockId = static_cast<char>('0' + i % 10);
+    b.block.text = "M" + std::to_string(100 + i) + "AEE" + std::to_string(1000 + i) + "MESSAGE";
+    b.carrierPhase = i;
+    return b;
+}
+
+std::vector<std::string> readAll(acars::Engine& e, int64_t decoder)
+{
+    std::vector<std::string> out;
+    std::vector<char> buf(10000);
+    const int64_t n = e.readText(buf.data(), 10000, decoder);
+    std::string cur;
+    for (int64_t i = 0; i < n; ++i) {
+        if (buf[static_cast<size_t>(i)] == 0x01) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += buf[static_cast<size_t>(i)];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Engine, FeedWaitsForASlowReaderAndDropsNothing)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+    std::vector<synth::Burst> bursts;
+    for (int i = 0; i < 6; ++i)
+        bursts.push_back(numbered(0, 0.1 + 0.4 * i, i));
+    synth::writeIq(path, synth::render(250000, 2.8, bursts), 16);
+
+    acars::Engine::Options opt;
+    opt.maxQueuedBytes = 1; // one message fills a decoder's queue
+    acars::Engine e(opt);
+    const double ch = 131e6;
+    e.setChannels(1, &ch);
+    double mhz[4] = {};
+    ASSERT_EQ(e.planDecoders(mhz, 131e6, 250000, 200000), 1);
+    e.processFile(path.c_str(), 0, 16, 131e6, 250000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(e.feedStatus(), 0);
+    EXPECT_LT(e.secondsDecoded(), 2) << "the feed must wait for the reader";
+    std::vector<std::string> got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((e.feedStatus() == 0) && std::chrono::steady_clock::now() < until) {
+        for (auto& m : readAll(e, 0))
+            got.push_back(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(got.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NE(got[static_cast<size_t>(i)].find(bursts[static_cast<size_t>(i)].block.text), std::string::npos);
+}
+
+TEST(Engine, ParallelStretchesKeepOrderAndDeliverEachMessageOnce)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+    // Stretches of 1.5 s: bursts sit across and beside every seam.
+    std::vector<synth::Burst> bursts;
+    const double starts[] = {0.3, 1.42, 2.25, 2.93, 3.7, 4.43, 5.2}; // SOH about 0.077 s after the start
+    int i = 0;
+    for (double s : starts) {
+        bursts.push_back(numbered(20000, s, i));
+        bursts.push_back(numbered(-40000, s + 0.1, 100 + i));
+        ++i;
+    }
+    synth::writeIq(path, synth::render(250000, 6.0, bursts), 16);
+
+    acars::Engine::Options opt;
+    opt.chunkSeconds = 1.5;
+    opt.workers = 4;
+    acars::Engine e(opt);
+    const double ch[2] = {131.02e6, 130.96e6};
+    e.setChannels(2, ch);
+    double mhz[4] = {};
+    ASSERT_EQ(e.planDecoders(mhz, 131e6, 250000, 200000), 2);
+    e.setDelay(0);
+    e.processFile(path.c_str(), 0, 16, 131e6, 250000);
+    std::vector<std::string> got[2];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until) {
+        for (int d = 0; d < 2; ++d)
+            for (auto& m : readAll(e, d))
+                got[d].push_back(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int d = 0; d < 2; ++d) {
+        ASSERT_EQ(got[d].size(), std::size(starts)) << d;
+        for (size_t k = 0; k < got[d].size(); ++k)
+            EXPECT_NE(got[d][k].find(bursts[2 * k + static_cast<size_t>(d)].block.text), std::string::npos) << d << " " << k;
+    }
+    EXPECT_EQ(e.secondsDecoded(), 6);
+    EXPECT_EQ(e.goodPackets(0), static_cast<int64_t>(std::size(starts)));
+}
