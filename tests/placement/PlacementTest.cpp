@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "core/App.h"
+#include "ui/placement/WindowPlacement.h"
+
+using placement::Placement;
+using placement::RestoreDecision;
+using placement::decideRestore;
+
+namespace {
+
+const std::vector<QRect> kOneScreen{QRect(0, 0, 1440, 900)};
+
+struct Case {
+    const char* what;
+    Placement saved;
+    int64_t leftMargin;
+    bool left, top, width, height;
+};
+
+// One screen at (0, 0) sized 1440 x 900.
+const Case kCases[] = {
+    {"x 1340 applied", {1340, 100, 500, 400}, 100, true, true, true, true},
+    {"x 1341 rejects", {1341, 100, 500, 400}, 100, false, false, false, false},
+    {"x -100 applied", {-100, 100, 500, 400}, 100, true, true, true, true},
+    {"x -101 rejects", {-101, 100, 500, 400}, 100, false, false, false, false},
+    {"y 800 applied", {10, 800, 500, 400}, 100, true, true, true, true},
+    {"y 801 rejects", {10, 801, 500, 400}, 100, false, false, false, false},
+    {"y 39 leaves top", {10, 39, 500, 400}, 100, true, false, true, true},
+    {"y 40 applies top", {10, 40, 500, 400}, 100, true, true, true, true},
+    {"y -100 leaves top", {10, -100, 500, 400}, 100, true, false, true, true},
+    {"y -101 rejects", {10, -101, 500, 400}, 100, false, false, false, false},
+    {"main window x 0 applied", {0, 100, 500, 400}, 0, true, true, true, true},
+    {"main window x -1 rejects", {-1, 100, 500, 400}, 0, false, false, false, false},
+    {"width and height 100 not applied", {10, 100, 100, 100}, 100, true, true, false, false},
+    {"width and height 101 applied", {10, 100, 101, 101}, 100, true, true, true, true},
+};
+
+}  // namespace
+
+TEST(PlacementRule, OneScreenTable) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const RestoreDecision d = decideRestore(c.saved, kOneScreen, c.leftMargin);
+        EXPECT_FALSE(d.storeCurrent);
+        EXPECT_EQ(d.setLeft, c.left);
+        EXPECT_EQ(d.setTop, c.top);
+        EXPECT_EQ(d.setWidth, c.width);
+        EXPECT_EQ(d.setHeight, c.height);
+        if (c.left) EXPECT_EQ(d.values, c.saved);
+    }
+}
+
+TEST(PlacementRule, EmptySlotWhenEitherSizeIsZero) {
+    EXPECT_TRUE(decideRestore({10, 10, 0, 0}, kOneScreen, 100).storeCurrent);
+    EXPECT_TRUE(decideRestore({10, 10, 0, 300}, kOneScreen, 100).storeCurrent);
+    EXPECT_TRUE(decideRestore({10, 10, 300, 0}, kOneScreen, 100).storeCurrent);
+}
+
+TEST(PlacementRule, ScreenToTheLeftWidensTheBox) {
+    const std::vector<QRect> two{QRect(0, 0, 1440, 900), QRect(-1920, 0, 1920, 1080)};
+    const RestoreDecision d = decideRestore({-1900, 500, 800, 600}, two, 100);
+    EXPECT_TRUE(d.setLeft && d.setTop && d.setWidth && d.setHeight);
+    // Without the second screen the same slot is rejected.
+    EXPECT_FALSE(decideRestore({-1900, 500, 800, 600}, kOneScreen, 100).setLeft);
+}
+
+TEST(PlacementRule, ScreenAboveGivesBackAllButTop) {
+    const std::vector<QRect> two{QRect(0, 0, 1440, 900), QRect(0, -1080, 1920, 1080)};
+    const RestoreDecision d = decideRestore({200, -900, 800, 600}, two, 100);
+    EXPECT_TRUE(d.setLeft);
+    EXPECT_FALSE(d.setTop);
+    EXPECT_TRUE(d.setWidth && d.setHeight);
+}
+
+class PlacementWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { placement::setScreenProvider([] { return kOneScreen; }); }
+    void TearDown() override { placement::setScreenProvider({}); }
+    App app_;
+};
+
+TEST_F(PlacementWindowTest, FirstRunStoresDesignPlacementAndMovesNothing) {
+    QWidget w;
+    w.setGeometry(50, 60, 300, 200);
+    placement::WindowPlacement p(&w, placement::kPlanes);
+    p.SetOurPositionFromSaved();
+    EXPECT_EQ(placement::readSlot(placement::kPlanes), (Placement{w.x(), w.y(), 300, 200}));
+    EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
+TEST_F(PlacementWindowTest, RestoreAppliesAndRejectionKeepsSlot) {
+    QWidget w;
+    w.resize(300, 200);
+    placement::writeSlot(placement::kFlights, {120, 130, 640, 480});
+    placement::WindowPlacement p(&w, placement::kFlights, false);
+    p.SetOurPositionFromSaved();
+    EXPECT_EQ(w.pos(), QPoint(120, 130));
+    EXPECT_EQ(w.size(), QSize(640, 480));
+
+    QWidget other;
+    other.resize(300, 200);
+    const QPoint before = other.pos();
+    placement::writeSlot(placement::kFrequencies, {5000, 130, 640, 480});
+    placement::WindowPlacement q(&other, placement::kFrequencies, false);
+    q.SetOurPositionFromSaved();
+    EXPECT_EQ(other.pos(), before);
+    EXPECT_EQ(other.size(), QSize(300, 200));
+    EXPECT_EQ(placement::readSlot(placement::kFrequencies), (Placement{5000, 130, 640, 480}));
+}
+
+TEST_F(PlacementWindowTest, SharedSlotSecondWindowTakesTheFirstsPlacement) {
+    QWidget a, b;
+    a.setGeometry(70, 80, 350, 250);
+    b.setGeometry(10, 10, 200, 150);
+    placement::WindowPlacement pa(&a, placement::kMessages);
+    placement::WindowPlacement pb(&b, placement::kMessages);
+    pa.SetOurPositionFromSaved();
+    pb.SetOurPositionFromSaved();
+    EXPECT_EQ(b.size(), a.size());
+    EXPECT_EQ(b.pos(), a.pos());
+}
+
+TEST_F(PlacementWindowTest, MoveAndResizeEventsStoreIntoTheSlot) {
+    QWidget w;
+    placement::WindowPlacement p(&w, placement::kQueue);
+    w.setGeometry(100, 110, 400, 300);
+    w.show();
+    QApplication::processEvents();
+    w.move(150, 160);
+    w.resize(420, 330);
+    QApplication::processEvents();
+    const Placement s = placement::readSlot(placement::kQueue);
+    EXPECT_EQ(s.left, w.x());
+    EXPECT_EQ(s.top, w.y());
+    EXPECT_EQ(s.width, 420);
+    EXPECT_EQ(s.height, 330);
+}
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Window placement memory: a window keeps its position and size in a numbered
+// slot of the application's four placement arrays. Every move stores Left and
+// Top, every resize Width and Height, and the window's opening restores them,
+// within the box of the attached screens.
+#include <QObject>
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace placement {
+
+// Slots of the windows that remember their placement.
+enum Slot : int {
+    kMainWindow = 0,
+    kPlanes = 2,
+    kMessageTypes = 3,
+    kMessages = 4,
+    kMessagesPerMinute = 5,
+    kQueue = 6,
+    kFrequencies = 7,
+    kFlights = 8,
+    kAircraftModels = 9,
+    kPlanesOfModel = 10,
+};
+
+struct Placement {
+    int64_t left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const Placement&) const = default;
+};
+
+// What a restore does with a window: each field is applied only when its flag is set.
+struct RestoreDecision {
+    bool storeCurrent = false;  // the slot was empty: write the current placement into it
+    bool setLeft = false, setTop = false, setWidth = false, setHeight = false;
+    Placement values;           // the saved values to apply
+};
+
+// The rule, without any window: `saved` is the slot, `screens` the whole rectangle
+// of every attached screen, `leftMargin` 100 for every window but the main one (0).
+RestoreDecision decideRestore(const Placement& saved, const std::vector<QRect>& screens, int64_t leftMargin);
+
+// The screens a restore checks against. Tests replace the list.
+using ScreenProvider = std::function<std::vector<QRect>()>;
+void setScreenProvider(ScreenProvider provider);  // empty: the platform's screens
+std::vector<QRect> currentScreens();
+
+// The slot as stored in the application object's arrays.
+Placement readSlot(int slot);
+void writeSlot(int slot, const Placement& p);
+
+// Carries the three placement operations for one window. With `storeOnEvents`
+// it stores on the window's own move and resize events; a window that must do
+// more on a resize (the main window) calls storeMoved / storeResized itself.
+class WindowPlacement : public QObject {
+public:
+    WindowPlacement(QWidget* window, int slot, bool storeOnEvents = true);
+
+    // Restores the window from its slot; when the slot holds no size, records the
+    // window's present placement instead and leaves it where it is.
+    void SetOurPositionFromSaved();
+    void SetOurPositionFromSaved(int slot);  // the variant given its slot
+
+    void storeMoved();    // Left and Top into the slot
+    void storeResized();  // Width and Height into the slot
+
+    int slot() const { return slot_; }
+    void setLeftMargin(int64_t m) { leftMargin_ = m; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+    int slot_;
+    int64_t leftMargin_;
+};
+
+}  // namespace placement
