@@ -96,7 +96,8 @@ struct RecordingSpec {
     double sampleRate = 2'000'000.0;
     SampleFormat format = SampleFormat::S16;
     Container container = Container::Raw;
-    double durationSec = 0.0;     // 0: until the last burst ends, plus 0.5 s
+    double durationSec = 0.0;     // 0: until the last burst ends, plus 0.5 s; bursts reaching
+                                  // past a given duration are cut there
     bool noise = true;
     double noiseDbfs = -30.0;     // total power of the complex noise, dB relative to full scale
     std::uint64_t seed = 1;
