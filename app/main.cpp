@@ -64,7 +64,11 @@ int main(int argc, char** argv) {
 #ifdef VK_HAVE_DECODER_BINDING
     // A missing library is reported once by the binding; processing is then off
     // and everything else works.
-    theApp.setDecoderLibrary(std::make_unique<DecoderLibrary>(DecoderLibrary::defaultPath()));
+    {
+        auto library = std::make_unique<DecoderLibrary>(DecoderLibrary::defaultPath());
+        library->setReporter([&theApp](const QString& text) { theApp.reportProblem(text); });
+        theApp.setDecoderLibrary(std::move(library));
+    }
 #endif
 
 #ifdef VK_HAVE_MESSAGES

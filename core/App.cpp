@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <cstdio>
+#include <utility>
 
 #include "core/ActivityInhibitor.h"
 #include "core/NullDecoderLibrary.h"
@@ -59,10 +60,19 @@ App::~App() {
 }
 
 void App::reportProblem(const QString& text) {
-    if (hooks.debugLine)
+    if (hooks.debugLine) {
         hooks.debugLine(text);
-    else
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    earlyProblems_.append(text);
+}
+
+void App::installDebugLine(std::function<void(const QString&)> receiver) {
+    hooks.debugLine = std::move(receiver);
+    if (!hooks.debugLine) return;
+    const QStringList early = std::exchange(earlyProblems_, {});
+    for (const QString& line : early) hooks.debugLine(line);
 }
 
 void App::ClearTheSummaries() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -202,6 +203,9 @@ public:
     // A failure the user should hear of: a debug-tab line once the main window
     // listens, on standard error before that.
     void reportProblem(const QString& text);
+    // Installs the receiver of debug-tab lines and hands it the problems
+    // reported before it was there.
+    void installDebugLine(std::function<void(const QString&)> receiver);
 
     // ---- services ----
     // Empties the eleven dictionaries (one step) and the points of every per-minute series.
@@ -226,6 +230,7 @@ private:
     std::unique_ptr<IDecoderLibrary> decoderLibrary_;
     std::unique_ptr<IPrompt> prompt_;
     std::unique_ptr<VersionCheck> versionCheck_;
+    QStringList earlyProblems_;  // reported before the debug tab listened
     bool quitHandled_ = false;
     bool workerStarted_ = false;
     void stopStatisticsWorker();

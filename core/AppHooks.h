@@ -20,6 +20,7 @@ struct AppHooks {
     std::function<void()> startMonitoring;
 
     // Receives the lines meant for the debug tab. Until it is installed such
-    // lines go to standard error.
+    // lines go to standard error (install it with App::installDebugLine, which
+    // also hands over the lines reported before).
     std::function<void(const QString&)> debugLine;
 };

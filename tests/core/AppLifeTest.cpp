@@ -170,3 +170,12 @@ TEST(AppLife, AFolderThatCannotBeMadeLeavesTheDefaults) {
     EXPECT_FALSE(a.WritePrefs());
     EXPECT_EQ(problems.size(), 1u);  // the folder, reported once
 }
+
+TEST(AppLife, ProblemsReportedBeforeTheDebugTabReachItWhenItListens) {
+    App a;
+    a.reportProblem("library missing");
+    std::vector<QString> lines;
+    a.installDebugLine([&](const QString& s) { lines.push_back(s); });
+    a.reportProblem("later");
+    EXPECT_EQ(lines, (std::vector<QString>{"library missing", "later"}));
+}
