@@ -230,6 +230,8 @@ DecodeResult runDecode(const DecodeRun& run)
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
     result.maxRssKb = usage.ru_maxrss;
+    result.cpuSec = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 
     std::istringstream in(data);
     std::string tag;
@@ -324,9 +326,11 @@ std::string machineDescription()
             memKb = std::atol(line.c_str() + 9);
             break;
         }
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%s, %u cores, %.1f GB RAM", model.c_str(), std::thread::hardware_concurrency(),
-                  static_cast<double>(memKb) / 1048576.0);
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    char buf[320];
+    std::snprintf(buf, sizeof buf, "%s, %u cores, %.1f GB RAM, load average %.1f at start", model.c_str(),
+                  std::thread::hardware_concurrency(), static_cast<double>(memKb) / 1048576.0, load);
     return buf;
 }
 

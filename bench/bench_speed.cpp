@@ -89,8 +89,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
-    std::printf("%-5s %6s %8s %5s %8s | %-9s %9s %8s %9s %s\n", "case", "MS/s", "bits", "ch", "seconds", "cores",
-                "x realtm", "wall s", "peak MB", "decoded");
+    std::printf("%-5s %6s %5s %4s %8s | %-5s %9s %8s %8s %8s %s\n", "case", "MS/s", "bits", "ch", "seconds", "cores",
+                "x realtm", "wall s", "cpu s", "peak MB", "decoded");
     int failures = 0;
     for (const Case& c : allCases()) {
         if (which != "all" && which != c.name)
@@ -129,10 +129,10 @@ int main(int argc, char** argv)
                 continue;
             }
             const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
-            std::printf("%-5s %6.2f %8d %5zu %8.1f | %-9s %9.1f %8.2f %9.1f %d/%zu exact, %d wrong\n", c.name.c_str(),
-                        c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
-                        oneCore ? "1" : "all", seconds / r.wallSec, r.wallSec, static_cast<double>(r.maxRssKb) / 1024.0,
-                        m.exact, bursts.size(), m.wrong);
+            std::printf("%-5s %6.2f %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %d/%zu exact, %d wrong\n",
+                        c.name.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
+                        oneCore ? "1" : "all", seconds / r.wallSec, r.wallSec, r.cpuSec,
+                        static_cast<double>(r.maxRssKb) / 1024.0, m.exact, bursts.size(), m.wrong);
             std::fflush(stdout);
         }
         std::printf("      (recording generated in %.1f s, C/N0 %.0f dB-Hz, modulation index 0.5)\n", genSec, cn0);
