@@ -3,6 +3,7 @@
 #include "qorvlib.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -79,7 +80,17 @@ void writeAll(int fd, const std::string& s)
     }
 }
 
-// Child side: decode and report on the pipe. Format: "OK <wall> <decoders> <count>\n"
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Child side: decode and report on the pipe. Format: "OK <wall> <baseRss> <decoders> <count>\n"
 // then per message "<decoderMHz> <bytes>\n<text>", or "ERR <message>\n".
 [[noreturn]] void childMain(const DecodeRun& run, int fd)
 {
@@ -102,6 +113,8 @@ void writeAll(int fd, const std::string& s)
             failWith("cannot pin to one core");
         setenv("QORV_THREADS", "1", 1);
     }
+    malloc_trim(0); // hand back what the generator left in the inherited heap
+    const long baseRss = residentKb();
     Library lib;
     std::string error;
     if (!lib.load(run.libraryPath, &error))
@@ -159,7 +172,7 @@ void writeAll(int fd, const std::string& s)
     lib.quit();
 
     std::ostringstream out;
-    out << "OK " << wall << ' ' << decoders << ' ' << messages.size() << '\n';
+    out << "OK " << wall << ' ' << baseRss << ' ' << decoders << ' ' << messages.size() << '\n';
     for (const auto& m : messages)
         out << m.decoderMHz << ' ' << m.text.size() << '\n' << m.text;
     writeAll(fd, out.str());
@@ -246,7 +259,7 @@ DecodeResult runDecode(const DecodeRun& run)
         return result;
     }
     std::size_t count = 0;
-    in >> result.wallSec >> result.decoders >> count;
+    in >> result.wallSec >> result.baseRssKb >> result.decoders >> count;
     in.get();
     for (std::size_t i = 0; i < count && in; ++i) {
         DecodedMessage m;

@@ -36,6 +36,7 @@ struct DecodeResult {
     std::string error;
     double wallSec = 0;               // ProcessAcarsIqFile until idle with every text read
     long maxRssKb = 0;                // peak resident memory of the decoding process
+    long baseRssKb = 0;               // its resident memory before loading the library
     double cpuSec = 0;                // user + system time of the decoding process
     int decoders = 0;
     std::vector<DecodedMessage> messages;

@@ -120,6 +120,7 @@ int main(int argc, char** argv)
         const double genSec = bench::nowSec() - g0;
 
         bench::DecodeRun run = bench::decodeRunFor(library, path, spec, c.channelsMHz);
+        long baseRss = 0;
         for (bool oneCore : {true, false}) {
             run.oneCore = oneCore;
             const bench::DecodeResult r = bench::runDecode(run);
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
                 ++failures;
                 continue;
             }
+            baseRss = r.baseRssKb;
             const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
             std::printf("%-5s %6.2f %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %d/%zu exact, %d wrong\n",
                         c.name.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
@@ -135,7 +137,9 @@ int main(int argc, char** argv)
                         static_cast<double>(r.maxRssKb) / 1024.0, m.exact, bursts.size(), m.wrong);
             std::fflush(stdout);
         }
-        std::printf("      (recording generated in %.1f s, C/N0 %.0f dB-Hz, modulation index 0.5)\n", genSec, cn0);
+        std::printf("      (recording generated in %.1f s, C/N0 %.0f dB-Hz, modulation index 0.5; peak memory includes"
+                    " %.1f MB the decoding process had before loading the library)\n",
+                    genSec, cn0, static_cast<double>(baseRss) / 1024.0);
         if (!keep)
             std::filesystem::remove(path);
     }
