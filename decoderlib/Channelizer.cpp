@@ -65,11 +65,11 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
     freq_ = reinterpret_cast<cf*>(fftwf_alloc_complex(n_));
     small_ = reinterpret_cast<cf*>(fftwf_alloc_complex(nc_));
     smallOut_ = reinterpret_cast<cf*>(fftwf_alloc_complex(nc_));
-    std::memset(static_cast<void*>(time_), 0, n_ * sizeof(cf));
     fwd_ = fftwf_plan_dft_1d(static_cast<int>(n_), reinterpret_cast<fftwf_complex*>(time_),
                              reinterpret_cast<fftwf_complex*>(freq_), FFTW_FORWARD, FFTW_ESTIMATE);
     inv_ = fftwf_plan_dft_1d(static_cast<int>(nc_), reinterpret_cast<fftwf_complex*>(small_),
                              reinterpret_cast<fftwf_complex*>(smallOut_), FFTW_BACKWARD, FFTW_ESTIMATE);
+    std::memset(static_cast<void*>(time_), 0, n_ * sizeof(cf));
 }
 
 Channelizer::~Channelizer()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <sched.h>
 #include <tuple>
 
 #include "MessageFormat.h"
@@ -16,6 +17,14 @@ namespace {
 constexpr size_t kPlaneRecordBytes = 72;
 constexpr int64_t kMaxPlaneRecords = 100000;
 constexpr int64_t kMaxChannels = 10000 / 8;
+// Cores this process may run on (a process pinned to one core gets one worker).
+int64_t usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 } // namespace
 
 Engine::Engine(const Options& options) : options_(options)
@@ -193,9 +202,14 @@ void Engine::run(Job job)
                      static_cast<long long>(total), job.decoderHz.size());
 
     if (total > 0) {
-        const int64_t chunk = std::max<int64_t>(static_cast<int64_t>(options_.chunkSeconds * rate), 1);
+        const int64_t cores = options_.workers ? options_.workers : usableCores();
+        // Stretches short enough to keep every core busy on a short recording, long
+        // enough that the re-decoded lead-in and tail stay a small share.
+        const double stretch = std::clamp(static_cast<double>(total) / rate / static_cast<double>(cores),
+                                          std::min(6.0, options_.chunkSeconds), options_.chunkSeconds);
+        const int64_t chunk = std::max<int64_t>(static_cast<int64_t>(stretch * rate), 1);
         const int64_t nChunks = (total + chunk - 1) / chunk;
-        const int64_t workers = std::min<int64_t>(options_.workers ? options_.workers : std::max(1u, std::thread::hardware_concurrency()), nChunks);
+        const int64_t workers = std::min<int64_t>(cores, nChunks);
         if (job.delayMs > 0 || workers <= 1) {
             // One stretch, streamed: the pause follows each second fed.
             int64_t paused = 0;
