@@ -71,6 +71,12 @@ int main(int argc, char** argv) {
     }
 #endif
 
+    // However the run ends (Quit command, last window closed, SIGTERM, SIGINT,
+    // SIGHUP), the event loop quits and the quit path runs once, before anything
+    // else that listens for the end of the run.
+    SignalQuit signalQuit;
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &theApp, [&theApp] { theApp.Event_CancelClose(); });
+
 #ifdef VK_HAVE_MESSAGES
     NewLogsThread statisticsWorker(theApp);
     theApp.hooks.startStatisticsWorker = [&] { statisticsWorker.start(); };
@@ -82,10 +88,6 @@ int main(int argc, char** argv) {
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
-    // However the run ends (Quit command, last window closed, SIGTERM/SIGINT),
-    // the event loop quits and the quit path runs once.
-    SignalQuit signalQuit;
-    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &theApp, [&theApp] { theApp.Event_CancelClose(); });
     QTimer::singleShot(0, &theApp, [&theApp] { theApp.Event_Open(); });
 
     const int rc = QApplication::exec();

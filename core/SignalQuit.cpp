@@ -10,7 +10,7 @@
 
 namespace {
 int gFds[2] = {-1, -1};
-struct sigaction gOldTerm, gOldInt;
+struct sigaction gOldTerm, gOldInt, gOldHup;
 
 extern "C" void onSignal(int sig) {
     const int saved = errno;
@@ -33,12 +33,14 @@ SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, &gOldTerm);
     ::sigaction(SIGINT, &sa, &gOldInt);
+    ::sigaction(SIGHUP, &sa, &gOldHup);
 }
 
 SignalQuit::~SignalQuit() {
     if (gFds[0] < 0) return;
     ::sigaction(SIGTERM, &gOldTerm, nullptr);
     ::sigaction(SIGINT, &gOldInt, nullptr);
+    ::sigaction(SIGHUP, &gOldHup, nullptr);
     delete notifier_;
     ::close(gFds[0]);
     ::close(gFds[1]);

@@ -1,5 +1,5 @@
 #pragma once
-// Turns SIGTERM and SIGINT into an ordinary quit of the event loop, so the
+// Turns SIGTERM, SIGINT and SIGHUP into an ordinary quit of the event loop, so the
 // program's quit path (preferences written, worker stopped) runs when the
 // session ends it. The handler only writes one byte to a pipe; the quit itself
 // happens on the main thread.

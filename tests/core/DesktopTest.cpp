@@ -103,7 +103,7 @@ TEST(Desktop, InhibitorSettlesWithoutBlocking) {
 }
 
 TEST(Desktop, TerminationSignalsQuitTheEventLoop) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SignalQuit quitter;
         QSignalSpy spy(&quitter, &SignalQuit::quitRequested);
         QTimer::singleShot(0, [sig] { std::raise(sig); });
