@@ -2,7 +2,7 @@
 // Stands in for the decoding library while none is bound: every call does nothing.
 #include "pipeline/IDecoderLibrary.h"
 
-class NullDecoderLibrary final : public IDecoderLibrary {
+class NullDecoderLibrary : public IDecoderLibrary {
 public:
     bool available() const override { return false; }
     void set_debug_build(int64_t) override {}

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/Prompt.h"
-#include "pipeline/IDecoderLibrary.h"
+#include <stdexcept>
+
+#include "core/NullDecoderLibrary.h"
 
 // Points the XDG data folder at a fresh temporary folder for the test's life.
 class ScopedDataHome {
@@ -51,7 +53,7 @@ public:
 };
 
 // Records the calls start-up and quit make; every other entry does nothing.
-class RecordingLibrary : public IDecoderLibrary {
+class RecordingLibrary : public NullDecoderLibrary {
 public:
     explicit RecordingLibrary(std::vector<std::string>* log, bool throwOnDebugFlag = false)
         : log_(log), throwOnDebugFlag_(throwOnDebugFlag) {}
@@ -60,20 +62,6 @@ public:
         log_->push_back("set_debug_build " + std::to_string(f));
         if (throwOnDebugFlag_) throw std::runtime_error("no library");
     }
-    void CreateTessareneAcarsStuff(const void*, int64_t) override {}
-    void SetTessareneAcarsDemodParams(int32_t, int32_t, double, double, double, double, double) override {}
-    void SetQACARSDelayTime(int64_t) override {}
-    void SetTessareneAcarsFrequencies(int64_t, const double*) override {}
-    int64_t SetTessareneAcarsDecoders(double*, double, double, double) override { return 0; }
-    void SetAcarsParity(int64_t, int64_t) override {}
-    void ProcessAcarsIqFile(const char*, int64_t, int64_t, double, double) override {}
-    int64_t TessareneAcarsGetStatus(int64_t) override { return 0; }
-    int64_t GetDataFeedTaskStatus() override { return 1; }
-    int64_t ReadAcarsDecodeText(char*, int32_t, int64_t) override { return 0; }
-    int64_t GetAcarsGoodPackets(int32_t) override { return 0; }
-    int64_t GetAcarsBadPackets(int32_t) override { return 0; }
-    void ResetAcarsGoodBadPackets(int32_t) override {}
-    void TSRN_ACARS_DisplayTime(int64_t, char* t) override { if (t) t[0] = 0; }
     void AbortDataFeedTask(int64_t f) override { log_->push_back("AbortDataFeedTask " + std::to_string(f)); }
     void QuitTessareneAcarsStuff() override { log_->push_back("QuitTessareneAcarsStuff"); }
 
