@@ -1,0 +1,64 @@
+#pragma once
+// Fetches the aircraft-metadata file on the user's command into the maker's
+// folder and, once a whole and plausible file has arrived, puts it in place of
+// the previous one and rebuilds the plane list and the aircraft table from it.
+//
+// The body is saved into "aircraftDatabase_temp.csv" first. It replaces
+// "aircraftDatabase.csv" (in one rename) only after a 2xx reply whose heading
+// line is the dataset's; an error page, a failed or timed-out transfer keeps
+// the old file and table, removes the temp file and says so on the debug line.
+// A second command while a transfer runs is ignored.
+#include <QFile>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class AircraftTable;
+class PlaneList;
+class QNetworkAccessManager;
+
+class AircraftDownload : public QObject {
+    Q_OBJECT
+public:
+    using DebugLine = std::function<void(const QString&)>;
+
+    AircraftDownload(AircraftTable& table, PlaneList& planes, QObject* parent = nullptr);
+    ~AircraftDownload() override;
+
+    // The dataset's address; by default the build setting.
+    static QUrl defaultUrl();
+    void setUrl(const QUrl& url) { url_ = url; }
+    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    void setDebugLine(DebugLine line) { debugLine_ = std::move(line); }
+
+    // Starts the transfer; false when one is running already or the temp file
+    // cannot be written (the latter said on the debug line).
+    bool DownloadAircraftCsvFile();
+    bool isRunning() const { return reply_ != nullptr; }
+
+    // True when the first line of a file looks like the dataset's heading.
+    static bool isDatasetHeading(const QByteArray& firstLine);
+
+signals:
+    // The transfer has ended; replaced tells whether the new file took over.
+    void finished(bool replaced);
+
+private:
+    void onReadyRead();
+    void onFinished();
+    void fail(const QString& why);
+    void say(const QString& line) const;
+
+    AircraftTable& table_;
+    PlaneList& planes_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    QPointer<QNetworkReply> reply_;
+    QFile temp_;
+    QUrl url_;
+    int timeoutMs_ = 60000;
+    DebugLine debugLine_;
+};

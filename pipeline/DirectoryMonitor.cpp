@@ -1,0 +1,156 @@
+#include "pipeline/DirectoryMonitor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+#include "core/App.h"
+#include "core/Prompt.h"
+#include "pipeline/PipelineInterfaces.h"
+
+void DirectoryMonitor::remember(const QString& name) {
+    existingCheckFiles.append(name);
+    known_.insert(name.toCaseFolded());
+}
+
+void DirectoryMonitor::clearWatch() {
+    currentNewFile.clear();
+    currentNewFileLength = 0;
+    newFileFinishedCounter = 0;
+}
+
+bool DirectoryMonitor::BuildInitialCheckFilesArray() {
+    currentNewFile.clear();
+    currentNewFileLength = 0;
+    const QString pref = app().prefsIqMonitorDirectory;
+    if (pref.isEmpty()) {
+        app().prompt().message(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
+        return false;
+    }
+    if (pref.contains(QChar(u'\0'))) {
+        app().prompt().message(QStringLiteral("Could not open the directory ") + pref);
+        return false;
+    }
+    const QFileInfo info(pref);
+    if (!info.exists()) {
+        app().prompt().message(
+            QStringLiteral("Cannot check for new I/Q files, specified location does not exist ") + pref);
+        return false;
+    }
+    if (!info.isDir()) {
+        app().prompt().message(
+            QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") + pref);
+        return false;
+    }
+    existingCheckFiles.clear();
+    known_.clear();
+    const QStringList names =
+        QDir(pref).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) remember(name);
+    return true;
+}
+
+void DirectoryMonitor::CheckForNewFIleTimer_Action() {
+    if (!checkingForNewFiles) {
+        view_.setMonitorStatus(QString());
+        return;
+    }
+    const QString pref = app().prefsIqMonitorDirectory;
+    if (pref.isEmpty()) {
+        view_.setMonitorStatus(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
+        return;
+    }
+    const QFileInfo dirInfo(pref);
+    if (!dirInfo.isDir()) {
+        view_.setMonitorStatus(
+            QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
+            QFileInfo(QDir::cleanPath(pref)).fileName());
+        return;
+    }
+
+    if (currentNewFile.isEmpty()) {
+        view_.setMonitorStatus(QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(pref));
+    } else {
+        const QFileInfo file(currentNewFile);
+        const QString name = file.fileName();
+        if (!file.exists() || file.isDir()) {
+            // gone (or replaced by a folder) before it was queued: nothing to wait for
+            view_.appendDebugLine(QDir::toNativeSeparators(currentNewFile) +
+                                  QStringLiteral(" is no longer there, no longer watching it."));
+            clearWatch();
+        } else {
+            const uint64_t length = uint64_t(file.size());
+            const double waited = double(timerPeriodMs) * double(newFileFinishedCounter) / 1000.0;
+            if (length > currentNewFileLength) {
+                currentNewFileLength = length;
+                const auto mb = int64_t(std::floor(0.5 + double(length) / 1024.0 / 1024.0));
+                view_.setMonitorStatus(QStringLiteral("Watching new file: ") + name + u' ' + QString::number(mb) +
+                                       QStringLiteral(" MB"));
+                newFileFinishedCounter = 0;
+            } else if (waited >= double(app().prefsFileWaitTime) + 1.0) {
+                view_.setMonitorStatus(QStringLiteral("Checking if open"));
+                QFile probe(currentNewFile);
+                if (!probe.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                    newFileFinishedCounter = 0;  // still in use: wait again
+                } else {
+                    probe.close();
+                    view_.setMonitorStatus(QStringLiteral("Ready to process new file: ") + name);
+                    const QString ready = currentNewFile;
+                    clearWatch();
+                    AddFoundIqFile(ready);
+                }
+            } else {
+                view_.setMonitorStatus(QStringLiteral("Verifying new file is finished: ") + name + u' ' +
+                                       QString::number(int64_t(std::floor(waited))) + QStringLiteral(" seconds"));
+                newFileFinishedCounter += 1;
+            }
+        }
+    }
+    if (currentNewFile.isEmpty()) scan(pref);
+}
+
+void DirectoryMonitor::scan(const QString& directory) {
+    const QDir dir(directory);
+    // In name order; of the new names met, the first file is taken and the
+    // others wait for later scans.
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (isKnown(name)) continue;
+        remember(name);
+        const QString path = dir.filePath(name);
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            view_.appendDebugLine(QDir::toNativeSeparators(path) + QStringLiteral(" is a folder, not a recording. Skipping."));
+            continue;
+        }
+        if (!info.exists()) continue;  // gone between the listing and now
+        view_.setMonitorStatus(QStringLiteral("Found new file: ") + name);
+        currentNewFile = path;
+        currentNewFileLength = uint64_t(info.size());
+        newFileFinishedCounter = 0;
+        return;
+    }
+}
+
+void DirectoryMonitor::AddFoundIqFile(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    auto reportIoError = [&](int code, const QString& message) {
+        view_.appendDebugLine(native + QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
+        view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(code) + u' ' + message);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportIoError(int(file.error()), file.errorString());
+        return;
+    }
+    file.close();
+    if (!handOver) return;
+    const AddOutcome outcome = handOver(path);
+    if (outcome.kind == AddOutcome::IoError) {
+        reportIoError(outcome.errorCode, outcome.errorMessage);
+    } else if (outcome.kind == AddOutcome::NotRecognised) {
+        view_.appendDebugLine(native + QStringLiteral(" is not a recording this program can read. Skipping."));
+    }
+}

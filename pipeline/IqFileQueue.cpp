@@ -1,0 +1,60 @@
+#include "pipeline/IqFileQueue.h"
+
+#include <QDate>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+
+#include "core/TextUtil.h"
+
+void IqFileQueue::append(const QString& path, int64_t startTimestamp, const QString& description) {
+    iqFilesToOpen.push_back(path);
+    iqFilesToOpenTimestamps.push_back(startTimestamp);
+    iqFilesToOpenTextInfo.push_back(description);
+}
+
+std::optional<QString> IqFileQueue::takeHead() {
+    if (iqFilesToOpen.empty()) return std::nullopt;
+    QString head = iqFilesToOpen.front();
+    iqFilesToOpen.erase(iqFilesToOpen.begin());
+    if (!iqFilesToOpenTimestamps.empty()) iqFilesToOpenTimestamps.erase(iqFilesToOpenTimestamps.begin());
+    if (!iqFilesToOpenTextInfo.empty()) iqFilesToOpenTextInfo.erase(iqFilesToOpenTextInfo.begin());
+    return head;
+}
+
+void IqFileQueue::clear() {
+    iqFilesToOpen.clear();
+    iqFilesToOpenTimestamps.clear();
+    iqFilesToOpenTextInfo.clear();
+}
+
+void IqFileQueue::sortByStart() {
+    std::vector<size_t> order(size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return iqFilesToOpenTimestamps[a] < iqFilesToOpenTimestamps[b]; });
+    IqFileQueue sorted;
+    for (size_t i : order)
+        sorted.append(iqFilesToOpen[i], iqFilesToOpenTimestamps[i], iqFilesToOpenTextInfo[i]);
+    *this = std::move(sorted);
+}
+
+namespace {
+QString dateTimeText(const Date1904& d) {
+    const QDate date(int(d.year()), d.month(), d.day());
+    return QLocale::system().toString(date, QLocale::ShortFormat) + u' ' +
+           QStringLiteral("%1:%2:%3")
+               .arg(d.hour(), 2, 10, QChar(u'0'))
+               .arg(d.minute(), 2, 10, QChar(u'0'))
+               .arg(d.second(), 2, 10, QChar(u'0'));
+}
+}  // namespace
+
+QString IqFileQueue::describe(const RecordingHeader& h) {
+    const double half = double(h.Bandwidth) / 2.0;
+    const QString range = text::formatHashDot000((h.CenterFreq - half) / 1000000.0) + QStringLiteral(" - ") +
+                          text::formatHashDot000((h.CenterFreq + half) / 1000000.0) + QStringLiteral(" MHz");
+    const QString start = h.dt1 ? dateTimeText(*h.dt1) : QString();
+    const QString end = h.dt2 ? dateTimeText(*h.dt2) : QString();
+    return range + u' ' + start + QStringLiteral(" - ") + end;
+}

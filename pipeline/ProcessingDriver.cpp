@@ -1,0 +1,397 @@
+#include "pipeline/ProcessingDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "core/App.h"
+#include "core/Prompt.h"
+#include "core/TextUtil.h"
+#include "graphs/GTSeries.h"
+#include "pipeline/IDecoderLibrary.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Vornak Pexarin ACARS ");
+
+// "##.00": two decimals, no leading zero below 1.
+QString formatHashDot00(double v) {
+    QString s = QString::number(v, 'f', 2);
+    if (s.startsWith(QStringLiteral("0."))) s.remove(0, 1);
+    else if (s.startsWith(QStringLiteral("-0."))) s.remove(1, 1);
+    return s;
+}
+
+// A plain decimal number: no exponent, no trailing zeros.
+QString plainNumber(double v) {
+    QString s = QString::number(v, 'f', 3);
+    while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.'))) s.chop(1);
+    return s;
+}
+
+int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
+
+}  // namespace
+
+ProcessingDriver::ProcessingDriver(IPipelineView& view, IMessageSink& sink)
+    : monitor(view), view_(view), sink_(sink), reader_(&readRecordingHeader),
+      clock_([] { return QDateTime::currentDateTime(); }) {
+    monitor.handOver = [this](const QString& path) {
+        AddOutcome outcome;
+        std::optional<RecordingHeader> header;
+        try {
+            header = reader_(path, true);
+        } catch (const RecordingIoError& e) {
+            return AddOutcome{AddOutcome::IoError, e.code(), QString::fromStdString(e.what())};
+        } catch (const std::exception& e) {
+            return AddOutcome{AddOutcome::IoError, 0, QString::fromStdString(e.what())};
+        }
+        if (!header->recognised()) return AddOutcome{AddOutcome::NotRecognised, 0, {}};
+        queue.append(path, int64_t(header->startTimestamp), IqFileQueue::describe(*header));
+        return outcome;
+    };
+}
+
+double ProcessingDriver::nowSeconds1904() const {
+    return double(clock_().toMSecsSinceEpoch()) / 1000.0 + double(Date1904::kUnixEpochOffset);
+}
+
+QString ProcessingDriver::nowTimeText() const { return clock_().toString(QStringLiteral("HH:mm:ss")); }
+
+// ---------------------------------------------------------------- the queue
+
+std::optional<RecordingHeader> ProcessingDriver::readHeader(const QString& path, bool quiet) {
+    const QString native = QDir::toNativeSeparators(path);
+    try {
+        return reader_(path, quiet);
+    } catch (const RecordingIoError& e) {
+        view_.appendDebugLine(native + QStringLiteral(" cannot be opened. Skipping."));
+        view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(e.code()) + u' ' +
+                              QString::fromStdString(e.what()));
+    } catch (const std::exception& e) {
+        view_.appendDebugLine(native + QStringLiteral(" cannot be opened. Skipping."));
+        view_.appendDebugLine(QStringLiteral("Error: 0 ") + QString::fromStdString(e.what()));
+    }
+    return std::nullopt;
+}
+
+bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
+    const auto header = readHeader(path, quiet);
+    if (!header) return false;
+    // Without both dates the file cannot be described; the reader has said why.
+    if (!header->recognised()) return false;
+    queue.append(path, int64_t(header->startTimestamp), IqFileQueue::describe(*header));
+    return true;
+}
+
+bool ProcessingDriver::_FileOpenIQFile_Action() {
+    const QStringList chosen =
+        app().prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), QStringLiteral("WAV File (*.wav)"));
+    if (chosen.isEmpty()) return true;
+    for (const QString& path : chosen) AddIqFile(path);
+    SortIqFiles();
+    return true;
+}
+
+void ProcessingDriver::SortIqFiles() {
+    queue.sortByStart();
+    UpdateWindowIqFilesToProcess();
+}
+
+void ProcessingDriver::UpdateWindowIqFilesToProcess() { view_.refreshQueueWindow(); }
+
+void ProcessingDriver::AbortAnyProcessing() {
+    queue.clear();
+    SendFileDoneToLib();
+    UpdateWindowIqFilesToProcess();
+}
+
+// ---------------------------------------------------------------- the tick
+
+void ProcessingDriver::Timer1_Action() {
+    try {
+        tickSteps();
+    } catch (const std::exception& e) {
+        view_.appendDebugLine(QStringLiteral("Processing error: ") + QString::fromStdString(e.what()));
+    }
+}
+
+void ProcessingDriver::tickSteps() {
+    IDecoderLibrary& lib = app().decoderLibrary();
+    currentFileSecond = double(lib.TessareneAcarsGetStatus(0));
+    currentFileDate = fileStartTimestamp + currentFileSecond;
+
+    const bool done = IsLibraryDoneProcessingFile();
+    const QString decoded = QString::number(int64_t(currentFileSecond));
+    if (done)
+        view_.setProgressText(QStringLiteral("File done processing"));
+    else if (currentFileLengthSeconds != 0)
+        view_.setProgressText(decoded + QStringLiteral(" / ") + QString::number(currentFileLengthSeconds) +
+                              QStringLiteral(" seconds"));
+    else
+        view_.setProgressText(decoded);
+
+    view_.trimTextAreas(kTrimChars);
+
+    for (int64_t d = 0; d < numberActiveDecoders; ++d) UpdateDecoder(int(d));
+
+    view_.setWindowTitle(kTitle);
+
+    if (IsLibraryDoneProcessingFile() && !queue.empty()) {
+        const auto head = queue.takeHead();
+        ProcessFile(*head);
+        UpdateWindowIqFilesToProcess();
+    }
+}
+
+bool ProcessingDriver::IsLibraryDoneProcessingFile() {
+    if (app().decoderLibrary().GetDataFeedTaskStatus() <= 0) return false;
+    if (haveStartedProcessingFile) {
+        haveStartedProcessingFile = false;
+        const bool aborted = currentFileAborted_;
+        currentFileAborted_ = false;
+        FinishedWithFile();
+        if (!aborted) DeleteFileIfNeeded(theProcessingStats.file);  // a partly decoded recording is kept
+    }
+    return true;
+}
+
+void ProcessingDriver::ProcessFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    IDecoderLibrary& lib = app().decoderLibrary();
+    lib.SetQACARSDelayTime(app().dataFeedDelay);
+
+    const auto header = readHeader(path, false);
+    if (!header) return;
+    if (!header->passesCheck()) {
+        DeleteFileIfNeeded(path);
+        return;
+    }
+    fileStartTimestamp = header->dt1->totalSeconds();
+    const double centre = header->CenterFreq;
+    const double rate = header->samples_per_sec;
+    planDecoders(centre, rate, double(header->Bandwidth));
+
+    app().WriteToSyslogWindow(QStringLiteral("will call ProcessAcarsIqFile"));
+    const QByteArray nativePath = QFile::encodeName(path);
+    lib.ProcessAcarsIqFile(nativePath.constData(), int64_t(header->dataStartPositon), header->bits_per_sample,
+                           centre, rate);
+    currentFileLengthSeconds = header->numberSeconds;
+    StartingFile(path, *header);
+}
+
+void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& header) {
+    theProcessingStats.startingTimestamp = nowSeconds1904();
+    const double half = double(header.Bandwidth) / 2.0;
+    const QString lower = text::formatHashDot000((header.CenterFreq - half) / 1000000.0);
+    const QString upper = text::formatHashDot000((header.CenterFreq + half) / 1000000.0);
+    view_.appendDebugLine(QStringLiteral("Starting file ") + QFileInfo(path).fileName() + QStringLiteral(" at ") +
+                          nowTimeText() + QStringLiteral("    ") + lower + QStringLiteral(" - ") + upper +
+                          QStringLiteral(" MHz"));
+    theProcessingStats.file = path;
+    theProcessingStats.seconds = header.numberSeconds;
+    currentFileAborted_ = false;
+    haveStartedProcessingFile = true;
+}
+
+void ProcessingDriver::FinishedWithFile() {
+    theProcessingStats.endingTimestamp = nowSeconds1904();
+    const double elapsed = theProcessingStats.endingTimestamp - theProcessingStats.startingTimestamp;
+    const QString speed = elapsed > 0 ? formatHashDot00(double(theProcessingStats.seconds) / elapsed)
+                                      : QStringLiteral("--");
+    view_.appendDebugLine(QStringLiteral("Ending file ") + QFileInfo(theProcessingStats.file).fileName() +
+                          QStringLiteral(" of length ") + QString::number(theProcessingStats.seconds) +
+                          QStringLiteral(" seconds, at ") + nowTimeText() + QStringLiteral(" processing took ") +
+                          plainNumber(elapsed) + QStringLiteral(" seconds ") + speed + QStringLiteral("x"));
+    const QFileInfo info(theProcessingStats.file);
+    processedFileBytes = info.exists() ? int64_t(info.size()) : 0;
+    processedSeconds = elapsed > 0 ? int64_t(elapsed) : 0;
+}
+
+void ProcessingDriver::DeleteFileIfNeeded(const QString& path) {
+    if (!app().prefsDeleteAfterProcessing) return;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    const QString native = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (file.remove()) {
+        view_.appendDebugLine(QStringLiteral("Deleted file ") + native);
+        return;
+    }
+    view_.appendDebugLine(QStringLiteral("Could not delete file ") + native);
+    view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(int(file.error())) + u' ' + file.errorString());
+}
+
+void ProcessingDriver::SendFileDoneToLib() {
+    if (haveStartedProcessingFile) currentFileAborted_ = true;
+    app().decoderLibrary().AbortDataFeedTask(1);
+}
+
+// ---------------------------------------------------------------- planning
+
+void ProcessingDriver::InitStuff(const QByteArray& planeList, int64_t recordCount) {
+    app().decoderLibrary().CreateTessareneAcarsStuff(planeList.constData(), recordCount);
+}
+
+void ProcessingDriver::SetDemodParams() {
+    const App& a = app();
+    app().decoderLibrary().SetTessareneAcarsDemodParams(a.prefsAgcOn ? 1 : 0, a.prefsAgcHang ? 1 : 0, a.prefsIfWidth,
+                                                        a.prefsAgcThreshold, a.prefsAgcGain, a.prefsAgcSlope,
+                                                        a.prefsAgcDecay);
+    willNeedToSetFrequenciesDueToChange = true;
+}
+
+void ProcessingDriver::SetTheFrequencies() {
+    std::vector<double> mhz;
+    QString line = QStringLiteral("SetTheFrequencies ");
+    const int tabs = view_.numberDecoderTabs();
+    for (int i = 0; i < tabs; ++i) {
+        const double v = text::leadingNumber(view_.tabFrequencyText(i));
+        if (std::find(mhz.begin(), mhz.end(), v) != mhz.end()) continue;
+        mhz.push_back(v);
+        line += text::formatHashDot000(v) + u' ';
+    }
+    app().WriteToSyslogWindow(line);
+    std::vector<double> block(10000 / sizeof(double), 0.0);
+    const size_t count = std::min(mhz.size(), block.size());
+    for (size_t i = 0; i < count; ++i) block[i] = mhz[i] * 1000000.0;
+    app().decoderLibrary().SetTessareneAcarsFrequencies(int64_t(count), block.data());
+}
+
+void ProcessingDriver::SetParity(int64_t decoder, int64_t flag) { app().decoderLibrary().SetAcarsParity(flag, decoder); }
+
+void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double bandwidthHz) {
+    if (centreHz != lastCenterFrequency) willNeedToSetFrequenciesDueToChange = true;
+    if (sampleRate != lastSampleRate) willNeedToSetFrequenciesDueToChange = true;
+    if (!willNeedToSetFrequenciesDueToChange) {
+        app().WriteToSyslogWindow(QStringLiteral("Do not need to set the frequencies"));
+        return;
+    }
+    SetTheFrequencies();
+    willNeedToSetFrequenciesDueToChange = false;
+    lastSampleRate = sampleRate;
+    lastCenterFrequency = centreHz;
+
+    std::vector<double> block(10000 / sizeof(double), 0.0);
+    const int64_t reported = app().decoderLibrary().SetTessareneAcarsDecoders(block.data(), centreHz, sampleRate,
+                                                                             bandwidthHz);
+    // the program keeps per-decoder state for at most 101 decoders
+    numberActiveDecoders = std::clamp<int64_t>(reported, 0, kMaxDecoders);
+    view_.setDecoderCountText(QStringLiteral("Num decoders: ") + QString::number(numberActiveDecoders));
+
+    decoderFrequencies.clear();
+    const int64_t parity = app().prefsSuppressParityErrors ? 1 : 0;
+    for (int64_t k = 0; k < numberActiveDecoders; ++k) {
+        decoderFrequencies.push_back(nearestKHz(block[size_t(k)]));
+        SetParity(k, parity);
+    }
+    decoderForTabFrequency.clear();
+    const int tabs = view_.numberDecoderTabs();
+    for (int i = 0; i < tabs; ++i) {
+        const int64_t khz = nearestKHz(text::leadingNumber(view_.tabFrequencyText(i)));
+        int64_t decoder = -1;
+        for (size_t l = 0; l < decoderFrequencies.size(); ++l)
+            if (decoderFrequencies[l] == khz) decoder = int64_t(l);
+        decoderForTabFrequency.push_back(decoder);
+    }
+}
+
+// ---------------------------------------------------------------- text and packets
+
+QString ProcessingDriver::packetStatsText(int64_t good, int64_t bad) {
+    int64_t percent = 0;
+    if (good + bad > 0) percent = std::lround(double(good * 100) / double(good + bad));
+    return QStringLiteral("Good: ") + QString::number(good) + QStringLiteral("   Bad: ") + QString::number(bad) +
+           QStringLiteral("   ") + QString::number(percent) + QStringLiteral("%");
+}
+
+void ProcessingDriver::UpdateDecoder(int d) {
+    if (textBuf_.size() != kTextBufferBytes) textBuf_ = QByteArray(kTextBufferBytes, '\0');
+    const int64_t got = app().decoderLibrary().ReadAcarsDecodeText(textBuf_.data(), kReadBytes, d);
+    // never trust the library beyond the bytes asked for
+    const int64_t n = std::clamp<int64_t>(got, 0, kReadBytes);
+
+    const size_t tabs = std::min(decoderForTabFrequency.size(), size_t(std::max(0, view_.numberDecoderTabs())));
+    const char* bytes = textBuf_.constData();
+    int64_t start = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (bytes[i] != 0x01) continue;
+        const QString message = QString::fromLatin1(bytes + start, qsizetype(i - start));
+        for (size_t k = 0; k < tabs; ++k)
+            if (decoderForTabFrequency[k] == d) sink_.ProcessDecodeText(message, d, int(k));
+        start = i + 1;
+    }
+    // what follows the last separator is no whole message: dropped
+
+    for (size_t k = 0; k < tabs; ++k)
+        if (decoderForTabFrequency[k] == d) UpdateGoodBadPackets(d, int(k));
+
+    double t = currentFileDate.value_or(0.0);
+    if (t < maximumTotalSeconds)
+        t = maximumTotalSeconds;
+    else
+        maximumTotalSeconds = t;
+    const double minuteStart = std::floor(std::max(0.0, t) / 60.0) * 60.0;
+    if (minuteStart == timeStampForCurrentMinute) return;
+    if (timeStampForCurrentMinute > 0) {
+        for (auto& counter : app().timesReceived) {
+            if (counter.timesReceivedSeries)
+                counter.timesReceivedSeries->AddDataValue(timeStampForCurrentMinute, double(counter.messagesThisMinute));
+            counter.messagesThisMinute = 0;
+        }
+    }
+    timeStampForCurrentMinute = minuteStart;
+}
+
+void ProcessingDriver::UpdateGoodBadPackets(int d, int k) {
+    IDecoderLibrary& lib = app().decoderLibrary();
+    const int64_t g = lib.GetAcarsGoodPackets(d);
+    const int64_t b = lib.GetAcarsBadPackets(d);
+    view_.setTabStatus(k, packetStatsText(g, b));
+    if (d >= 0 && d < kMaxDecoders) {
+        goodPacketsForDecoder[size_t(d)] = g;
+        badPacketsForDecoder[size_t(d)] = b;
+    }
+    CalcAndUpdateCombinedGoodBad();
+}
+
+void ProcessingDriver::CalcAndUpdateCombinedGoodBad() {
+    int64_t g = 0, b = 0;
+    for (int64_t d = 0; d < numberActiveDecoders && d < kMaxDecoders; ++d) {
+        g += goodPacketsForDecoder[size_t(d)];
+        b += badPacketsForDecoder[size_t(d)];
+    }
+    view_.setCombinedStatus(packetStatsText(g, b));
+}
+
+void ProcessingDriver::ResetGoodBadPackets(int d) {
+    app().decoderLibrary().ResetAcarsGoodBadPackets(d);
+    if (d >= 0 && d < kMaxDecoders) {
+        goodPacketsForDecoder[size_t(d)] = 0;
+        badPacketsForDecoder[size_t(d)] = 0;
+    }
+    CalcAndUpdateCombinedGoodBad();
+}
+
+void ProcessingDriver::PushButtonResetStats_Action(int tab) {
+    if (tab < 0 || size_t(tab) >= decoderForTabFrequency.size()) return;
+    const int64_t d = decoderForTabFrequency[size_t(tab)];
+    if (d != -1) ResetGoodBadPackets(int(d));
+}
+
+void ProcessingDriver::PushButtonResetCombined_Action() {
+    for (int64_t d = 0; d < numberActiveDecoders; ++d) ResetGoodBadPackets(int(d));
+}
+
+// ---------------------------------------------------------------- monitor switch
+
+bool ProcessingDriver::StartMonitoring() {
+    if (!monitor.checkingForNewFiles) {
+        if (monitor.BuildInitialCheckFilesArray()) monitor.checkingForNewFiles = true;
+    } else {
+        monitor.checkingForNewFiles = false;
+    }
+    return monitor.checkingForNewFiles;
+}

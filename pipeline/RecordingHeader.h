@@ -1,0 +1,59 @@
+#pragma once
+// The header fields of one recording that the pipeline uses, and the reading of
+// them from a file (through the recording readers).
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "core/Date1904.h"
+
+struct RecordingHeader {
+    double CenterFreq = 0;  // Hz
+    int64_t Bandwidth = 0;  // Hz
+    double samples_per_sec = 0;
+    int64_t bits_per_sample = 0;
+    uint64_t data_len = 0;
+    uint64_t dataStartPositon = 0;  // first sample byte handed to the library
+    std::optional<Date1904> dt1;    // start
+    std::optional<Date1904> dt2;    // end
+    uint64_t startTimestamp = 0;    // seconds since 1970-01-01
+    uint32_t endTimestamp = 0;
+    int64_t numberSeconds = 0;
+
+    // A reader recognised the file: both dates are known.
+    bool recognised() const { return dt1.has_value() && dt2.has_value(); }
+    // Every field the decoding needs is there.
+    bool passesCheck() const {
+        return data_len != 0 && Bandwidth != 0 && CenterFreq != 0 && bits_per_sample != 0 && dt1 && dt2 &&
+               numberSeconds != 0 && startTimestamp != 0 && endTimestamp != 0;
+    }
+};
+
+// A failure of the platform while a recording is opened or read.
+class RecordingIoError : public std::runtime_error {
+public:
+    RecordingIoError(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// What became of a file handed to the queue.
+struct AddOutcome {
+    enum Kind { Queued, NotRecognised, IoError };
+    Kind kind = Queued;
+    int errorCode = 0;     // IoError: the error's number
+    QString errorMessage;  // IoError: its message
+};
+
+// Reads a recording's header. `quiet`: the caller is the directory monitor,
+// which must not raise message boxes for stray files. May throw (an I/O error
+// of the platform); the pipeline catches it.
+using RecordingReader = std::function<RecordingHeader(const QString& path, bool quiet)>;
+
+// The program's recording readers.
+RecordingHeader readRecordingHeader(const QString& path, bool quiet);

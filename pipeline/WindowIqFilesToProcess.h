@@ -1,0 +1,40 @@
+#pragma once
+// "I/Q Files Awaiting Processing": the recordings waiting in the queue, one row
+// each, and the estimated time left in the title. Display only; it changes when
+// it opens and when the pipeline asks it to refresh. At most one exists.
+#include <QWidget>
+#include <functional>
+
+class ProcessingDriver;
+class QListWidget;
+
+class WindowIqFilesToProcess : public QWidget {
+    Q_OBJECT
+public:
+    // How the window reaches the driver whose queue it shows (the main window's).
+    using DriverSource = std::function<ProcessingDriver&()>;
+
+    // The open queue window, or a new one (opened and shown).
+    static WindowIqFilesToProcess& instance(const DriverSource& driver);
+    // The open queue window, or null; never creates one.
+    static WindowIqFilesToProcess* existing();
+
+    ~WindowIqFilesToProcess() override;
+
+    // Rebuilds the rows and the title from the queue.
+    void UpdateList();
+    QListWidget* list() const { return listbox1_; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    explicit WindowIqFilesToProcess(DriverSource driver);
+    void Event_Open();
+    void SetOurPositionFromSaved();
+
+    DriverSource driver_;
+    QListWidget* listbox1_ = nullptr;
+    bool opened_ = false;
+};

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "aircraft/AircraftDownload.h"
+#include "aircraft/AircraftTable.h"
+#include "aircraft/PlaneList.h"
+
+namespace {
+
+const QByteArray kHeading =
+    "\"icao24\",\"registration\",\"manufacturericao\",\"manufacturername\",\"model\",\"typecode\","
+    "\"serialnumber\",\"linenumber\",\"icaoaircrafttype\",\"operator\",\"operatorcallsign\",\"operatoricao\","
+    "\"operatoriata\",\"owner\",\"testreg\",\"registered\",\"reguntil\",\"status\",\"built\",\"firstflightdate\","
+    "\"seatconfiguration\",\"engines\"\n";
+
+QByteArray row(const QByteArray& tail) {
+    QByteArray r = "\"abc123\",\"" + tail + "\"";
+    for (int i = 2; i < 22; ++i) r += ",\"v\"";
+    return r + "\n";
+}
+
+// Answers every request with one canned reply (or, when silent, never answers).
+class OneShotServer : public QTcpServer {
+public:
+    QByteArray reply;
+    bool silent = false;
+    int requests = 0;
+    OneShotServer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n") && s->property("seen").toBool()) return;
+                    s->setProperty("seen", true);
+                    ++requests;
+                    if (silent) return;
+                    s->write(reply);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/datasets/metadata/aircraftDatabase.csv").arg(serverPort()));
+    }
+};
+
+QByteArray httpReply(int status, const QByteArray& body, const QByteArray& type = "text/csv") {
+    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+struct DownloadFixture : ::testing::Test {
+    QTemporaryDir dir;
+    AircraftFolders folders;
+    QStringList debug;
+    std::unique_ptr<AircraftTable> table;
+    PlaneList planes;
+    OneShotServer server;
+
+    void SetUp() override {
+        folders.vendorFolder = dir.filePath("vendor");  // not there yet: the download makes it
+        table = std::make_unique<AircraftTable>(folders);
+        planes.setBuiltInText([] { return QString(); });
+    }
+    QString finalPath() const { return dir.filePath("vendor/aircraftDatabase.csv"); }
+    QString tempPath() const { return dir.filePath("vendor/aircraftDatabase_temp.csv"); }
+    void putOld() {
+        QDir().mkpath(dir.filePath("vendor"));
+        QFile f(finalPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kHeading + row("G-OLD"));
+        f.close();
+        ASSERT_TRUE(table->ReadFileAircraftDatabase());
+    }
+    QByteArray finalBody() const {
+        QFile f(finalPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Runs one download to its end; returns its "replaced" answer.
+    bool run(AircraftDownload& d) {
+        d.setUrl(server.url());
+        d.setDebugLine([this](const QString& s) { debug << s; });
+        QSignalSpy done(&d, &AircraftDownload::finished);
+        EXPECT_TRUE(d.DownloadAircraftCsvFile());
+        EXPECT_FALSE(d.DownloadAircraftCsvFile());  // a second command while one runs is ignored
+        EXPECT_TRUE(done.wait(10000));
+        EXPECT_EQ(done.count(), 1);
+        return done.count() == 1 && done.first().first().toBool();
+    }
+};
+
+TEST_F(DownloadFixture, GoodFileReplacesAndReloads) {
+    putOld();
+    server.reply = httpReply(200, kHeading + row("G-NEW1") + row("G-NEW2"));
+    AircraftDownload d(*table, planes);
+    ASSERT_TRUE(run(d));
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(finalBody(), kHeading + row("G-NEW1") + row("G-NEW2"));
+    EXPECT_FALSE(QFile::exists(tempPath()));
+    EXPECT_TRUE(table->FindAircraftInDatabase("GNEW1"));
+    EXPECT_FALSE(table->FindAircraftInDatabase("GOLD"));
+    EXPECT_EQ(debug, (QStringList{"0 loaded from ACARS.TXT", "2 loaded from aircraftDatabase.csv database"}));
+}
+
+TEST_F(DownloadFixture, FirstDownloadEver) {
+    server.reply = httpReply(200, kHeading + row("G-FIRST"));
+    AircraftDownload d(*table, planes);
+    ASSERT_TRUE(run(d));
+    EXPECT_TRUE(table->FindAircraftInDatabase("G-FIRST"));
+}
+
+TEST_F(DownloadFixture, ErrorPagesKeepTheOldFile) {
+    struct Case { int status; QByteArray body; const char* why; };
+    const Case cases[] = {
+        {404, "<html><body>Not found</body></html>", "the server answered 404"},
+        {500, kHeading + row("G-BAD"), "the server answered 500"},
+        {200, "<!DOCTYPE html><html>maintenance</html>", "the reply is not the aircraft database"},
+        {200, "", "the reply is not the aircraft database"},
+    };
+    putOld();
+    for (const Case& c : cases) {
+        debug.clear();
+        server.reply = httpReply(c.status, c.body, "text/html");
+        AircraftDownload d(*table, planes);
+        EXPECT_FALSE(run(d)) << c.status;
+        EXPECT_EQ(finalBody(), kHeading + row("G-OLD")) << c.status;
+        EXPECT_FALSE(QFile::exists(tempPath())) << c.status;
+        EXPECT_TRUE(table->FindAircraftInDatabase("GOLD")) << c.status;
+        ASSERT_EQ(debug.size(), 1);
+        EXPECT_TRUE(debug[0].startsWith(QStringLiteral("Aircraft database download failed: ") + c.why)) << debug[0].toStdString();
+    }
+}
+
+TEST_F(DownloadFixture, TimeOutKeepsTheOldFile) {
+    putOld();
+    server.silent = true;
+    AircraftDownload d(*table, planes);
+    d.setTimeoutMs(300);
+    EXPECT_FALSE(run(d));
+    EXPECT_EQ(finalBody(), kHeading + row("G-OLD"));
+    EXPECT_FALSE(QFile::exists(tempPath()));
+    EXPECT_TRUE(table->FindAircraftInDatabase("GOLD"));
+    ASSERT_EQ(debug.size(), 1);
+    EXPECT_TRUE(debug[0].contains("download failed")) << debug[0].toStdString();
+    // a new command is taken once the first has ended
+    server.silent = false;
+    server.reply = httpReply(200, kHeading + row("G-LATER"));
+    EXPECT_TRUE(run(d));
+    EXPECT_TRUE(table->FindAircraftInDatabase("GLATER"));
+}
+
+TEST(DatasetHeading, Recognised) {
+    EXPECT_TRUE(AircraftDownload::isDatasetHeading(kHeading.trimmed()));
+    EXPECT_TRUE(AircraftDownload::isDatasetHeading("\xEF\xBB\xBF" + kHeading.trimmed()));
+    EXPECT_FALSE(AircraftDownload::isDatasetHeading("\"icao24\",\"registration\""));
+    EXPECT_FALSE(AircraftDownload::isDatasetHeading("<html>"));
+    EXPECT_FALSE(AircraftDownload::isDatasetHeading(""));
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+#include <QDir>
+#include <QFileInfo>
+
+#include "PipelineFakes.h"
+#include "graphs/GTSeries.h"
+
+namespace {
+
+using Driver = PipelineFixture;
+
+TEST_F(Driver, IdleWithEmptyQueue) {
+    for (int i = 0; i < 3; ++i) driver->tick();
+    EXPECT_EQ(view.progress, "File done processing");
+    EXPECT_EQ(view.title, "Vornak Pexarin ACARS ");
+    EXPECT_EQ(view.trims, 3);
+    EXPECT_TRUE(view.debug.isEmpty());
+    EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
+}
+
+TEST_F(Driver, BusyBeforeAnyRecordingShowsSecondsOnly) {
+    lib->feedStatus = 0;
+    lib->statusSeconds = 12;
+    driver->tick();
+    EXPECT_EQ(view.progress, "12");
+}
+
+TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
+    app().prefsDeleteAfterProcessing = true;
+    view.tabFrequencies = {"131.550", "131.725"};
+    lib->decoderMHz = {131.550, 131.725};
+    const QString first = recording("first.wav", 1700000000, 600);
+    const QString second = recording("second.wav", 1700000600, 300);
+    driver->queue.append(first, 1700000000, "1");
+    driver->queue.append(second, 1700000600, "2");
+
+    driver->tick();  // idle: starts the first
+    EXPECT_EQ(lib->startedPath, QFile::encodeName(first));
+    EXPECT_EQ(lib->startedDataStart, 44);
+    EXPECT_EQ(lib->startedBits, 16);
+    EXPECT_EQ(lib->startedCentre, 130450000);
+    EXPECT_EQ(lib->startedRate, 2400000);
+    EXPECT_EQ(lib->calls.first(), "Delay 100");
+    EXPECT_EQ(driver->queue.size(), 1u);
+    EXPECT_EQ(view.queueRefreshes, 1);
+    EXPECT_EQ(view.decoderCount, "Num decoders: 2");
+    ASSERT_EQ(view.debug.size(), 1);
+    EXPECT_EQ(view.debug[0], "Starting file first.wav at 10:00:00    129.250 - 131.650 MHz");
+    EXPECT_DOUBLE_EQ(driver->fileStartTimestamp, 1700000000.0 + 2082844800.0);
+
+    lib->statusSeconds = 300;
+    driver->tick();  // busy
+    EXPECT_EQ(view.progress, "300 / 600 seconds");
+    EXPECT_DOUBLE_EQ(*driver->currentFileDate, driver->fileStartTimestamp + 300);
+    EXPECT_EQ(view.debug.size(), 1);
+
+    now = now.addSecs(120);
+    lib->statusSeconds = 600;
+    lib->feedStatus = 1;  // done
+    driver->tick();
+    EXPECT_EQ(view.progress, "File done processing");
+    ASSERT_GE(view.debug.size(), 4);
+    EXPECT_EQ(view.debug[1], "Ending file first.wav of length 600 seconds, at 10:02:00 processing took 120 seconds 5.00x");
+    EXPECT_EQ(view.debug[2], "Deleted file " + QDir::toNativeSeparators(first));
+    EXPECT_EQ(view.debug[3], "Starting file second.wav at 10:02:00    129.250 - 131.650 MHz");
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(driver->processedSeconds, 120);
+    EXPECT_EQ(driver->processedFileBytes, 1000);
+    EXPECT_TRUE(driver->queue.empty());
+    // same centre and rate, nothing changed: the second start plans nothing
+    EXPECT_EQ(lib->calls.count("Decoders"), 1);
+}
+
+TEST_F(Driver, HeaderCheckAtProcessing) {
+    struct Case {
+        const char* what;
+        void (*spoil)(RecordingHeader&);
+        bool passes;
+    };
+    const Case cases[] = {
+        {"data_len", [](RecordingHeader& h) { h.data_len = 0; }, false},
+        {"Bandwidth", [](RecordingHeader& h) { h.Bandwidth = 0; }, false},
+        {"CenterFreq", [](RecordingHeader& h) { h.CenterFreq = 0; }, false},
+        {"bits_per_sample", [](RecordingHeader& h) { h.bits_per_sample = 0; }, false},
+        {"dt1", [](RecordingHeader& h) { h.dt1.reset(); }, false},
+        {"dt2", [](RecordingHeader& h) { h.dt2.reset(); }, false},
+        {"numberSeconds", [](RecordingHeader& h) { h.numberSeconds = 0; }, false},
+        {"startTimestamp", [](RecordingHeader& h) { h.startTimestamp = 0; }, false},
+        {"endTimestamp", [](RecordingHeader& h) { h.endTimestamp = 0; }, false},
+        {"samples_per_sec", [](RecordingHeader& h) { h.samples_per_sec = 0; }, true},
+        {"dataStartPositon", [](RecordingHeader& h) { h.dataStartPositon = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const QString path = recording(QString("r_%1.wav").arg(c.what));
+        c.spoil(reader.headers[path]);
+        driver->ProcessFile(path);
+        EXPECT_EQ(lib->calls.contains("ProcessAcarsIqFile"), c.passes) << c.what;
+        EXPECT_EQ(driver->haveStartedProcessingFile, c.passes) << c.what;
+        EXPECT_TRUE(QFileInfo::exists(path)) << c.what;  // deletion is off
+        if (!c.passes) EXPECT_TRUE(view.debug.isEmpty()) << c.what;
+        view.debug.clear();
+    }
+}
+
+TEST_F(Driver, RejectedRecordingIsDeletedWhenAsked) {
+    app().prefsDeleteAfterProcessing = true;
+    const QString path = recording("bad.wav");
+    reader.headers[path].endTimestamp = 0;
+    driver->ProcessFile(path);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(view.debug, QStringList{"Deleted file " + QDir::toNativeSeparators(path)});
+}
+
+TEST_F(Driver, VanishedOrUnreadableHeadIsSkipped) {
+    const QString gone = dir.filePath("gone.wav");
+    const QString locked = makeFile("locked.wav");
+    reader.failing.insert(locked);
+    const QString good = recording("good.wav");
+    driver->queue.append(gone, 1, "");
+    driver->queue.append(locked, 2, "");
+    driver->queue.append(good, 3, "");
+    driver->tick();  // gone: dropped silently
+    EXPECT_TRUE(view.debug.isEmpty());
+    driver->tick();  // unreadable: skipped with a line, no escape from the tick
+    ASSERT_EQ(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[0].endsWith("locked.wav cannot be opened. Skipping."));
+    driver->tick();
+    EXPECT_EQ(lib->startedPath, QFile::encodeName(good));
+}
+
+TEST_F(Driver, AbortedRecordingIsKept) {
+    app().prefsDeleteAfterProcessing = true;
+    const QString path = recording("aborted.wav");
+    driver->queue.append(path, 1, "");
+    driver->tick();
+    ASSERT_TRUE(driver->haveStartedProcessingFile);
+    driver->AbortAnyProcessing();  // the library turns idle
+    driver->tick();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(driver->haveStartedProcessingFile);
+    EXPECT_TRUE(view.debug.last().startsWith("Ending file aborted.wav"));
+    // the next one is deleted as usual
+    const QString next = recording("next.wav");
+    driver->queue.append(next, 2, "");
+    driver->tick();
+    lib->feedStatus = 1;
+    driver->tick();
+    EXPECT_FALSE(QFileInfo::exists(next));
+}
+
+TEST_F(Driver, InstantRecordingHasNoSpeedFigure) {
+    const QString path = recording("instant.wav");
+    driver->ProcessFile(path);
+    lib->feedStatus = 1;
+    driver->tick();  // the clock has not moved: elapsed 0
+    EXPECT_TRUE(view.debug.last().endsWith("processing took 0 seconds --x")) << view.debug.last().toStdString();
+    EXPECT_EQ(driver->processedSeconds, 0);
+}
+
+// ---- planning ----
+
+TEST_F(Driver, PlanningMapsTabsToDecoders) {
+    view.tabFrequencies = {"131.550", "131.55", "131.5500", "", "abc", "130.025", "136.900"};
+    lib->decoderMHz = {131.550, 130.025, 0.0, 130.025};
+    app().prefsSuppressParityErrors = true;
+    driver->planDecoders(130450000, 2400000, 2400000);
+    // distinct channels in first-tab order; empty and non-numeric fields give 0 once
+    const std::vector<double> channels{131550000, 0, 130025000, 136900000};
+    ASSERT_EQ(lib->channelsHz.size(), channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) EXPECT_NEAR(lib->channelsHz[i], channels[i], 1e-3);
+    EXPECT_EQ(driver->numberActiveDecoders, 4);
+    EXPECT_EQ(driver->decoderFrequencies, (std::vector<int64_t>{131550, 130025, 0, 130025}));
+    // the last decoder of a frequency wins; no decoder: -1
+    EXPECT_EQ(driver->decoderForTabFrequency, (std::vector<int64_t>{0, 0, 0, 2, 2, 3, -1}));
+    EXPECT_EQ(lib->parity, (std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {1, 1}, {1, 2}, {1, 3}}));
+    EXPECT_EQ(view.decoderCount, "Num decoders: 4");
+}
+
+TEST_F(Driver, RePlanRules) {
+    view.tabFrequencies = {"131.550"};
+    lib->decoderMHz = {131.550};
+    auto plans = [&] { return lib->calls.count("Decoders"); };
+    driver->SetDemodParams();
+    EXPECT_TRUE(lib->calls.last().startsWith("Demod "));
+    driver->planDecoders(130e6, 2.4e6, 2e6);
+    EXPECT_EQ(plans(), 1);
+    driver->planDecoders(130e6, 2.4e6, 2e6);  // nothing changed
+    EXPECT_EQ(plans(), 1);
+    driver->planDecoders(130e6, 2.0e6, 2e6);  // the sample rate alone
+    EXPECT_EQ(plans(), 2);
+    driver->planDecoders(131e6, 2.0e6, 2e6);  // the centre
+    EXPECT_EQ(plans(), 3);
+    driver->frequencyFieldChanged();
+    driver->planDecoders(131e6, 2.0e6, 2e6);
+    EXPECT_EQ(plans(), 4);
+    driver->SetDemodParams();
+    driver->planDecoders(131e6, 2.0e6, 2e6);
+    EXPECT_EQ(plans(), 5);
+}
+
+TEST_F(Driver, DecoderCountIsClamped) {
+    view.tabFrequencies = {"131.550"};
+    for (auto [reported, kept] : {std::pair<int64_t, int64_t>{500, 101}, {-3, 0}, {101, 101}}) {
+        lib->reportedCount = reported;
+        driver->frequencyFieldChanged();
+        driver->planDecoders(130e6, 2.4e6, 2e6);
+        EXPECT_EQ(driver->numberActiveDecoders, kept);
+        EXPECT_EQ(driver->decoderFrequencies.size(), size_t(kept));
+        driver->tick();  // pulls every decoder without stepping outside the lists
+    }
+}
+
+// ---- decoded text and packets ----
+
+struct Retrieval : PipelineFixture {
+    void SetUp() override {
+        PipelineFixture::SetUp();
+        view.tabFrequencies = {"131.550", "131.725", "131.550"};
+        lib->decoderMHz = {131.550, 131.725, 130.025};
+        driver->planDecoders(130e6, 2.4e6, 2e6);
+    }
+};
+
+TEST_F(Retrieval, CutsAtSeparatorsAndHandsToEveryTab) {
+    lib->text[0].push_back(QByteArray("\x01" "first\r\n" "\x01\x01" "caf\xE9" "\x01" "partial", 27));
+    lib->text[1].push_back("other\x01");
+    lib->text[2].push_back("unshown\x01");
+    driver->tick();
+    using M = std::tuple<QString, int, int>;
+    const std::vector<M> expected = {
+        {"", 0, 0}, {"", 0, 2}, {"first\r\n", 0, 0}, {"first\r\n", 0, 2}, {"", 0, 0},
+        {"", 0, 2}, {QString::fromLatin1("caf\xE9"), 0, 0}, {QString::fromLatin1("caf\xE9"), 0, 2},
+        {"other", 1, 1},
+    };
+    EXPECT_EQ(sink.got, expected);
+    // the partial text is not carried over
+    sink.got.clear();
+    lib->text[0].push_back("next\x01");
+    driver->tick();
+    EXPECT_EQ(sink.got, (std::vector<M>{{"next", 0, 0}, {"next", 0, 2}}));
+}
+
+TEST_F(Retrieval, ReadCountBeyondTheBufferIsClamped) {
+    QByteArray big(10000, 'a');
+    big[9999] = 0x01;
+    lib->text[0].push_back(big);
+    lib->readResult = 1000000;
+    driver->tick();
+    ASSERT_EQ(sink.got.size(), 2u);
+    EXPECT_EQ(std::get<0>(sink.got[0]).size(), 9999);
+    lib->text[0].push_back("lost\x01");
+    lib->readResult = -5;
+    driver->tick();
+    EXPECT_EQ(sink.got.size(), 2u);
+}
+
+TEST(PacketText, Percentages) {
+    struct Case { int64_t g, b; const char* text; };
+    const Case cases[] = {
+        {3, 1, "Good: 3   Bad: 1   75%"}, {2, 1, "Good: 2   Bad: 1   67%"}, {0, 0, "Good: 0   Bad: 0   0%"},
+        {1, 7, "Good: 1   Bad: 7   13%"}, {0, 4, "Good: 0   Bad: 4   0%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProcessingDriver::packetStatsText(c.g, c.b), c.text);
+}
+
+TEST_F(Retrieval, PacketLabelsAndResets) {
+    lib->good = {{0, 3}, {1, 5}, {2, 50}};
+    lib->bad = {{0, 1}, {1, 5}, {2, 50}};
+    driver->tick();
+    EXPECT_EQ(view.tabStatus[0], "Good: 3   Bad: 1   75%");
+    EXPECT_EQ(view.tabStatus[2], "Good: 3   Bad: 1   75%");
+    EXPECT_EQ(view.tabStatus[1], "Good: 5   Bad: 5   50%");
+    // decoder 2 is shown by no tab: its counts are not read
+    EXPECT_EQ(view.combined, "Good: 8   Bad: 6   57%");
+
+    driver->PushButtonResetStats_Action(1);
+    EXPECT_TRUE(lib->calls.contains("Reset 1"));
+    EXPECT_EQ(view.combined, "Good: 3   Bad: 1   75%");
+    EXPECT_EQ(view.tabStatus[1], "Good: 5   Bad: 5   50%");  // rewritten by the next tick only
+    driver->PushButtonResetStats_Action(7);  // no such tab
+    driver->PushButtonResetCombined_Action();
+    EXPECT_TRUE(lib->calls.contains("Reset 0"));
+    EXPECT_TRUE(lib->calls.contains("Reset 2"));
+    EXPECT_EQ(view.combined, "Good: 0   Bad: 0   0%");
+
+    // a new plan with fewer decoders: the combined label sums the current ones only
+    lib->good = {{0, 3}, {1, 5}};
+    lib->bad = {{0, 1}, {1, 5}};
+    driver->tick();
+    lib->decoderMHz = {131.550};
+    driver->frequencyFieldChanged();
+    driver->planDecoders(130e6, 2.4e6, 2e6);
+    driver->tick();
+    EXPECT_EQ(driver->goodPacketsForDecoder[1], 5);
+    EXPECT_EQ(view.combined, "Good: 3   Bad: 1   75%");
+    // a tab whose frequency matches no decoder: its button does nothing
+    lib->calls.clear();
+    driver->PushButtonResetStats_Action(1);
+    EXPECT_TRUE(lib->calls.isEmpty());
+}
+
+// ---- minute closing ----
+
+struct Minutes : Retrieval {
+    std::shared_ptr<GTSeries> series = std::make_shared<GTSeries>();
+    void SetUp() override {
+        Retrieval::SetUp();
+        TimesReceivedClass counter;
+        counter.timesReceivedSeries = series;
+        app().timesReceived.push_back(counter);
+        app().timesReceived.push_back(TimesReceivedClass{});  // a counter without a series
+    }
+    void at(double secondsPastStart) {
+        lib->statusSeconds = int64_t(secondsPastStart);
+        driver->tick();
+    }
+};
+
+TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
+    driver->fileStartTimestamp = 60.0 * 1000000;  // a minute start S
+    const double S = driver->fileStartTimestamp;
+    at(30);
+    EXPECT_TRUE(series->myDataPoints.empty());  // the first call adds no point
+    app().timesReceived[0].messagesThisMinute = 4;
+    app().timesReceived[1].messagesThisMinute = 2;
+    at(50);
+    EXPECT_TRUE(series->myDataPoints.empty());
+    at(75);
+    ASSERT_EQ(series->myDataPoints.size(), 1u);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[0].x, S);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[0].y, 4);
+    EXPECT_EQ(app().timesReceived[0].messagesThisMinute, 0);
+    EXPECT_EQ(app().timesReceived[1].messagesThisMinute, 0);
+    EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 60);
+
+    // a three-minute jump: one point, for the minute that was open
+    app().timesReceived[0].messagesThisMinute = 7;
+    at(75 + 180);
+    ASSERT_EQ(series->myDataPoints.size(), 2u);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[1].x, S + 60);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[1].y, 7);
+    EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
+
+    // a recording that starts earlier: the time stands at the latest seen
+    driver->fileStartTimestamp = S - 3600;
+    at(10);
+    EXPECT_EQ(series->myDataPoints.size(), 2u);
+    EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include <QDir>
+#include <QFile>
+
+#include "PipelineFakes.h"
+
+namespace {
+
+struct Monitor : PipelineFixture {
+    QString watched;
+    void SetUp() override {
+        PipelineFixture::SetUp();
+        watched = dir.filePath("watch");
+        QDir().mkpath(watched);
+        app().prefsIqMonitorDirectory = watched;
+        app().prefsFileWaitTime = 3;
+    }
+    QString put(const QString& name, qint64 bytes, bool isRecording = true) {
+        const QString path = QDir(watched).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(bytes, 'x'));
+        f.close();
+        if (isRecording) reader.headers[path] = goodHeader();
+        return path;
+    }
+    // Ticks once and returns the labels that tick set.
+    QStringList tick() {
+        const qsizetype before = view.monitorLabels.size();
+        driver->monitorTick();
+        return view.monitorLabels.mid(before);
+    }
+};
+
+TEST_F(Monitor, FileIsQueuedOnceAfterItStopsGrowing) {
+    put("old.wav", 10);
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString where = "Checking for new I/Q files in " + QDir::toNativeSeparators(watched);
+    EXPECT_EQ(tick(), QStringList{where});
+
+    const QString path = put("new.wav", 1000);
+    EXPECT_EQ(tick(), (QStringList{where, "Found new file: new.wav"}));
+    put("new.wav", 3 * 1024 * 1024);  // still being written
+    EXPECT_EQ(tick(), QStringList{"Watching new file: new.wav 3 MB"});
+    EXPECT_EQ(tick(), QStringList{"Verifying new file is finished: new.wav 0 seconds"});
+    put("new.wav", 1024 * 1024);  // grows again: the count starts over
+    EXPECT_EQ(tick(), QStringList{"Watching new file: new.wav 4 MB"});
+    EXPECT_EQ(tick(), QStringList{"Verifying new file is finished: new.wav 0 seconds"});
+    EXPECT_EQ(tick(), QStringList{"Verifying new file is finished: new.wav 1 seconds"});
+    EXPECT_EQ(tick(), QStringList{"Verifying new file is finished: new.wav 2 seconds"});
+    EXPECT_EQ(tick(), QStringList{"Verifying new file is finished: new.wav 3 seconds"});
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(tick(), (QStringList{"Checking if open", "Ready to process new file: new.wav"}));
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_EQ(driver->queue.iqFilesToOpen[0], path);
+    EXPECT_EQ(view.queueRefreshes, 0);  // the monitor does not refresh the queue window
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(driver->queue.size(), 1u);  // exactly once
+    EXPECT_TRUE(view.debug.isEmpty());
+    EXPECT_TRUE(prompt->messages.isEmpty());
+}
+
+TEST_F(Monitor, NamesTakenInOrderAndNeverAgain) {
+    put("old.wav", 10);
+    ASSERT_TRUE(driver->StartMonitoring());
+    put("b.wav", 10);
+    put("a.wav", 10);
+    put("OLD.WAV", 10);  // known under another case
+    EXPECT_EQ(tick().last(), "Found new file: a.wav");
+    for (int i = 0; i < 5; ++i) tick();  // a.wav queued; the same tick takes b.wav
+    EXPECT_EQ(view.monitorLabels.last(), "Found new file: b.wav");
+    for (int i = 0; i < 5; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 2u);
+    EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("a.wav"));
+    EXPECT_TRUE(driver->queue.iqFilesToOpen[1].endsWith("b.wav"));
+    // processed, deleted and replaced under the same name: not taken again
+    QFile::remove(QDir(watched).filePath("a.wav"));
+    put("a.wav", 10);
+    for (int i = 0; i < 8; ++i) tick();
+    EXPECT_EQ(driver->queue.size(), 2u);
+}
+
+TEST_F(Monitor, StrayFolderAndVanishedFileDoNotBlock) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    QDir(watched).mkdir("a_folder");
+    put("b_notes.txt", 10, false);  // no recording
+    const QString gone = put("c_gone.wav", 10);
+    put("d_good.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();  // the folder is passed over, the stray file is handed over
+    EXPECT_TRUE(prompt->messages.isEmpty());
+    ASSERT_EQ(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[0].endsWith("a_folder is a folder, not a recording. Skipping."));
+    EXPECT_TRUE(view.debug[1].endsWith("b_notes.txt is not a recording this program can read. Skipping."));
+    EXPECT_EQ(view.monitorLabels.last(), "Found new file: c_gone.wav");
+    QFile::remove(gone);
+    tick();  // dropped at once; the scan takes the next
+    EXPECT_TRUE(view.debug.last().endsWith("c_gone.wav is no longer there, no longer watching it."));
+    EXPECT_EQ(view.monitorLabels.last(), "Found new file: d_good.wav");
+    for (int i = 0; i < 5; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("d_good.wav"));
+}
+
+TEST_F(Monitor, UnreadableHeaderLeavesTwoLines) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString path = put("locked.wav", 10);
+    reader.failing.insert(path);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.debug, (QStringList{QDir::toNativeSeparators(path) +
+                                           " cannot be opened, perhaps it is still in use? Skipping.",
+                                       "Error: 5 Permission denied"}));
+}
+
+TEST_F(Monitor, OffMissingDirectoryAndSwitchOnErrors) {
+    EXPECT_EQ(tick(), QStringList{""});  // off: empty label
+
+    struct Case { QString pref; QString message; };
+    const QString file = put("plain.txt", 1, false);
+    const QString missing = dir.filePath("nowhere");
+    const Case cases[] = {
+        {"", "Cannot check for new I/Q files, directory not set "},
+        {missing, "Cannot check for new I/Q files, specified location does not exist " + missing},
+        {file, "Cannot check for new I/Q files, specified location is not a directory " + file},
+    };
+    for (const Case& c : cases) {
+        prompt->messages.clear();
+        app().prefsIqMonitorDirectory = c.pref;
+        EXPECT_FALSE(driver->StartMonitoring());
+        EXPECT_EQ(prompt->messages, QStringList{c.message});
+    }
+
+    app().prefsIqMonitorDirectory = watched;
+    ASSERT_TRUE(driver->StartMonitoring());
+    put("x.wav", 10);
+    tick();
+    QDir(watched).removeRecursively();
+    EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, specified location is not a directory watch"});
+    app().prefsIqMonitorDirectory.clear();
+    EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, directory not set "});
+    EXPECT_FALSE(driver->StartMonitoring());  // switches off
+    EXPECT_EQ(tick(), QStringList{""});
+}
+
+}  // namespace

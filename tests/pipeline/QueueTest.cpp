@@ -1,0 +1,97 @@
+#include <QDate>
+#include <QLocale>
+
+#include "PipelineFakes.h"
+#include "pipeline/IqFileQueue.h"
+
+namespace {
+
+QString shortDate(int y, int m, int d) { return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat); }
+
+TEST(IqFileQueueDescription, RangeAndTimes) {
+    RecordingHeader h;
+    h.CenterFreq = 130450000;
+    h.Bandwidth = 2400000;
+    h.dt1 = Date1904::fromFields(2024, 3, 12, 9, 5, 7);
+    h.dt2 = Date1904::fromFields(2024, 3, 12, 9, 35, 7);
+    EXPECT_EQ(IqFileQueue::describe(h), "129.250 - 131.650 MHz " + shortDate(2024, 3, 12) + " 09:05:07 - " +
+                                            shortDate(2024, 3, 12) + " 09:35:07");
+    h.CenterFreq = 500000;
+    h.Bandwidth = 0;
+    EXPECT_TRUE(IqFileQueue::describe(h).startsWith(".500 - .500 MHz "));
+}
+
+TEST(IqFileQueueOps, StableSortAndParallelLists) {
+    IqFileQueue q;
+    q.append("c", 30, "C");
+    q.append("a1", 10, "A1");
+    q.append("b", 20, "B");
+    q.append("a2", 10, "A2");
+    q.sortByStart();
+    EXPECT_EQ(q.iqFilesToOpen, (std::vector<QString>{"a1", "a2", "b", "c"}));
+    EXPECT_EQ(q.iqFilesToOpenTextInfo, (std::vector<QString>{"A1", "A2", "B", "C"}));
+    EXPECT_EQ(q.iqFilesToOpenTimestamps, (std::vector<int64_t>{10, 10, 20, 30}));
+    EXPECT_EQ(q.takeHead(), QString("a1"));
+    EXPECT_EQ(q.iqFilesToOpenTimestamps.size(), 3u);
+    EXPECT_EQ(q.iqFilesToOpenTextInfo.front(), "A2");
+    q.clear();
+    EXPECT_FALSE(q.takeHead());
+}
+
+using QueueDialog = PipelineFixture;
+
+TEST_F(QueueDialog, ChoicesAreQueuedAndSorted) {
+    const QString ten = recording("ten.wav", 1700036000);
+    const QString eight = recording("eight.wav", 1700028800);
+    const QString nine = recording("nine.wav", 1700032400);
+    prompt->chosen = {ten, eight, nine};
+    EXPECT_TRUE(driver->_FileOpenIQFile_Action());
+    EXPECT_EQ(prompt->lastTitle, "Select I/Q file(s)");
+    EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{eight, nine, ten}));
+    EXPECT_EQ(driver->queue.iqFilesToOpenTimestamps, (std::vector<int64_t>{1700028800, 1700032400, 1700036000}));
+    EXPECT_EQ(driver->queue.iqFilesToOpenTextInfo[0], IqFileQueue::describe(reader.headers[eight]));
+    EXPECT_EQ(view.queueRefreshes, 1);
+
+    // the monitor appends at the end without sorting or refreshing ...
+    const QString early = recording("early.wav", 1600000000);
+    ASSERT_EQ(driver->monitor.handOver(early).kind, AddOutcome::Queued);
+    EXPECT_EQ(driver->queue.iqFilesToOpen.back(), early);
+    EXPECT_EQ(view.queueRefreshes, 1);
+    // ... until the next choice sorts everything; the same file again gives a second entry
+    prompt->chosen = {ten};
+    driver->_FileOpenIQFile_Action();
+    EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{early, eight, nine, ten, ten}));
+}
+
+TEST_F(QueueDialog, BadChoicesAreSkippedTheRestQueued) {
+    const QString good = recording("good.wav", 1700000000);
+    const QString stray = makeFile("notes.wav");      // no reader recognises it
+    const QString locked = makeFile("locked.wav");
+    reader.failing.insert(locked);
+    const QString older = recording("older.wav", 1600000000);
+    prompt->chosen = {good, stray, locked, older};
+    EXPECT_TRUE(driver->_FileOpenIQFile_Action());
+    EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{older, good}));
+    EXPECT_EQ(reader.loudRejections, 1);  // the reader's own message for the stray file
+    ASSERT_EQ(view.debug.size(), 2);
+    EXPECT_EQ(view.debug[0], QDir::toNativeSeparators(locked) + " cannot be opened. Skipping.");
+    EXPECT_EQ(view.debug[1], "Error: 5 Permission denied");
+}
+
+TEST_F(QueueDialog, CancelChangesNothing) {
+    driver->queue.append("x", 1, "X");
+    prompt->chosen = {};
+    EXPECT_TRUE(driver->_FileOpenIQFile_Action());
+    EXPECT_EQ(driver->queue.size(), 1u);
+    EXPECT_EQ(view.queueRefreshes, 0);
+}
+
+TEST_F(QueueDialog, AbortEmptiesTheQueue) {
+    driver->queue.append("x", 1, "X");
+    driver->AbortAnyProcessing();
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_TRUE(lib->calls.contains("Abort"));
+    EXPECT_EQ(view.queueRefreshes, 1);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include <QCoreApplication>
+#include <QEvent>
+#include <QListWidget>
+
+#include "PipelineFakes.h"
+#include "pipeline/QueueEstimate.h"
+#include "pipeline/WindowIqFilesToProcess.h"
+
+namespace {
+
+TEST(QueueEstimate, Titles) {
+    struct Case { uint64_t left; int64_t bytes, secs; const char* prefix; };
+    const Case cases[] = {
+        {1200000000, 600000000, 300, "Estimated time left: 00:10   1200    600    300    2"},
+        {14399900, 1000, 1, "Estimated time left: 03:59   "},       // 3 h 59 min 59.9 s
+        {360000000, 1000, 1, "Estimated time left: 100:00   "},      // a hundred hours
+        {59, 1, 1, "Estimated time left: 00:00   "},                 // under a minute
+    };
+    for (const Case& c : cases) {
+        const auto t = estimateTitle(c.left, c.bytes, c.secs);
+        ASSERT_TRUE(t) << c.prefix;
+        EXPECT_TRUE(t->startsWith(c.prefix)) << t->toStdString();
+    }
+    EXPECT_FALSE(estimateTitle(100, 1000, 0));  // decoded in under a second
+    EXPECT_FALSE(estimateTitle(100, 0, 10));    // nothing finished yet
+    EXPECT_FALSE(estimateTitle(0, 1000, 10));   // nothing left
+}
+
+using QueueWindow = PipelineFixture;
+
+TEST_F(QueueWindow, RowsTitleAndVanishedFiles) {
+    const QString a = makeFile("a.wav", 600);
+    const QString b = makeFile("b.wav", 400);
+    driver->queue.append(a, 1, "desc a");
+    driver->queue.append(dir.filePath("gone.wav"), 2, "desc gone");
+    driver->queue.append(b, 3, "desc b");
+
+    QueueListing l = buildQueueListing(driver->queue, 0, 0);
+    EXPECT_EQ(l.rows, (QStringList{"a.wav  desc a", "gone.wav  desc gone", "b.wav  desc b"}));
+    EXPECT_EQ(l.remainingBytes, 1000u);
+    EXPECT_FALSE(l.title);  // nothing finished yet: the title stays
+    l = buildQueueListing(driver->queue, 1000, 1);
+    ASSERT_TRUE(l.title);
+    EXPECT_TRUE(l.title->startsWith("Estimated time left: 00:00"));
+    EXPECT_EQ(buildQueueListing(IqFileQueue{}, 1000, 1).title, kQueueWindowTitle);
+
+    auto& w = WindowIqFilesToProcess::instance([this]() -> ProcessingDriver& { return *driver; });
+    EXPECT_EQ(WindowIqFilesToProcess::existing(), &w);
+    EXPECT_EQ(w.windowTitle(), "I/Q Files Awaiting Processing");
+    EXPECT_EQ(w.list()->count(), 3);
+    driver->processedFileBytes = 1000;
+    driver->processedSeconds = 1;
+    w.UpdateList();
+    EXPECT_TRUE(w.windowTitle().startsWith("Estimated time left: "));
+    driver->queue.clear();
+    w.UpdateList();
+    EXPECT_EQ(w.list()->count(), 0);
+    EXPECT_EQ(w.windowTitle(), "I/Q Files Awaiting Processing");
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WindowIqFilesToProcess::existing(), nullptr);
+}
+
+}  // namespace
