@@ -1,0 +1,107 @@
+#include <QAction>
+#include <QTemporaryDir>
+
+#include "UiFixture.h"
+
+class AppMenuTest : public UiTest {};
+
+TEST_F(AppMenuTest, AboutBoxVisitsTheWebsiteOnlyWhenAsked) {
+    QList<QUrl> opened;
+    menuWindows().openUrl = [&](const QUrl& u) { opened << u; };
+    prompt_->askAnswer = 0;
+    EXPECT_TRUE(bar().choose("EditAboutVornakACARS"));
+    ASSERT_EQ(prompt_->asked.size(), 1);
+    EXPECT_TRUE(prompt_->asked[0].startsWith("Vornak Pexarin ACARS 1.1.0b1"));
+    EXPECT_TRUE(opened.isEmpty());
+    prompt_->askAnswer = 1;
+    EXPECT_TRUE(bar().choose("EditAboutVornakACARS"));
+    EXPECT_EQ(opened, QList<QUrl>{app_.downloadPageUrl});
+}
+
+TEST_F(AppMenuTest, MonitoredDirectoryDialog) {
+    Window1& w = openMain(1);
+    QTemporaryDir dir;
+    // Short or empty: no initial directory and no line before the dialog.
+    app_.prefsIqMonitorDirectory = "ab";
+    prompt_->folder.clear();
+    const QString before = w.debugTextArea->toPlainText();
+    bar().choose("FileSetDirectoryToMonitorForNewIQFiles");
+    EXPECT_EQ(prompt_->folderStart, "");
+    EXPECT_EQ(w.debugTextArea->toPlainText(), before);
+    EXPECT_EQ(app_.prefsIqMonitorDirectory, "ab");  // cancelled
+
+    // A directory that is gone: two lines, and the dialog still opens.
+    app_.prefsIqMonitorDirectory = dir.path() + "/gone";
+    prompt_->folder = dir.path();
+    bar().choose("FileSetDirectoryToMonitorForNewIQFiles");
+    const QStringList lines = w.debugTextArea->toPlainText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], "Could not set old monitor directory gone");
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("Error: 2 "));
+    EXPECT_EQ(lines.back(), "Monitor diredtory set to " + dir.path());
+    EXPECT_EQ(app_.prefsIqMonitorDirectory, dir.path());
+
+    // An existing one is the dialog's starting place.
+    bar().choose("FileSetDirectoryToMonitorForNewIQFiles");
+    EXPECT_EQ(prompt_->folderStart, dir.path());
+}
+
+TEST_F(AppMenuTest, ColourPickers) {
+    Window1& w = openMain(1);
+    const int linesBefore = w.debugTextArea->toPlainText().count('\n');
+    prompt_->colours = {std::nullopt, QColor(1, 2, 3), QColor(9, 9, 9), QColor(200, 10, 10)};
+    EXPECT_TRUE(bar().choose("EditSetTextColor"));  // cancelled: nothing
+    EXPECT_EQ(app_.prefsTextColor, QColor(0, 0, 0));
+    EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore);
+    EXPECT_TRUE(bar().choose("EditSetBackgroundColor"));
+    EXPECT_EQ(app_.prefsBackgroundColor, QColor(1, 2, 3));
+    EXPECT_EQ(w.combinedTextArea->palette().color(QPalette::Base), QColor(1, 2, 3));
+    EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore + 1);
+    EXPECT_TRUE(bar().choose("EditSetSelectionColor"));
+    EXPECT_TRUE(bar().choose("EditSetHighlightColor"));
+    EXPECT_EQ(app_.prefsSelectionColor, QColor(9, 9, 9));
+    EXPECT_EQ(app_.prefsHighlightColor, QColor(200, 10, 10));
+    EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore + 1);
+    EXPECT_EQ(prompt_->colourTitles,
+              (QStringList{"Select the text color", "Select the background color", "Select the row selection color",
+                           "Select the highlight color"}));
+}
+
+TEST_F(AppMenuTest, TogglesFlipCheckMarkAndPreference) {
+    app_.prefsUpdateMessagesWindows = true;
+    openMain(1);
+    QWidget other;  // any window in front
+    bar().setFrontWindowProvider([&other] { return &other; });
+    EXPECT_TRUE(bar().choose("EditUpdateMessagesWindows"));
+    EXPECT_FALSE(app_.prefsUpdateMessagesWindows);
+    EXPECT_FALSE(bar().item("EditUpdateMessagesWindows")->isChecked());
+    EXPECT_TRUE(bar().choose("EditUpdateMessagesWindows"));
+    EXPECT_TRUE(app_.prefsUpdateMessagesWindows);
+    EXPECT_TRUE(bar().item("EditUpdateMessagesWindows")->isChecked());
+}
+
+TEST_F(AppMenuTest, WindowCommandsReachTheirWindows) {
+    int planes = 0, kiosk = 0;
+    app_.windows.registerWindow(AppWindow::Planes, WindowAccessor{[&] { ++planes; }, {}, {}});
+    menuWindows().showKiosk = [&] { ++kiosk; };
+    EXPECT_TRUE(bar().choose("FilePlanesWindow"));
+    EXPECT_TRUE(bar().choose("FileKioskWindow"));
+    // Windows not built yet: the commands are there and do nothing.
+    EXPECT_TRUE(bar().choose("FileFlightsListWindow"));
+    EXPECT_TRUE(bar().choose("EditSettings"));
+    EXPECT_EQ(planes, 1);
+    EXPECT_EQ(kiosk, 1);
+}
+
+TEST_F(AppMenuTest, MonitorSwitchFollowsTheDirectory) {
+    openMain(1);
+    QTemporaryDir dir;
+    app_.prefsIqMonitorDirectory = dir.path();
+    bar().choose("FileMonitorIQFileDirectory");
+    EXPECT_TRUE(bar().item("FileMonitorIQFileDirectory")->isChecked());
+    bar().choose("FileMonitorIQFileDirectory");
+    EXPECT_FALSE(bar().item("FileMonitorIQFileDirectory")->isChecked());
+    app_.prefsIqMonitorDirectory = dir.path() + "/none";
+    bar().choose("FileMonitorIQFileDirectory");
+    EXPECT_FALSE(bar().item("FileMonitorIQFileDirectory")->isChecked());
+}

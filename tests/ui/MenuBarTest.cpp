@@ -1,0 +1,207 @@
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QClipboard>
+#include <QTemporaryDir>
+
+#include "UiFixture.h"
+#include "messages/RunTextArea.h"
+#include "ui/main/TabPanel.h"
+
+namespace {
+
+struct Row {
+    const char* name;
+    const char* caption;
+    const char* shortcut;  // Qt form
+};
+
+void expectMenu(QMenu* menu, const std::vector<Row>& rows) {
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), qsizetype(rows.size())) << menu->objectName().toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QAction* a = actions[qsizetype(i)];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(a->objectName(), rows[i].name);
+        if (QString(rows[i].caption) == "-") {
+            EXPECT_TRUE(a->isSeparator());
+        } else {
+            EXPECT_EQ(a->text(), rows[i].caption);
+            EXPECT_EQ(a->shortcut(), QKeySequence(rows[i].shortcut));
+        }
+        EXPECT_TRUE(a->isVisible());
+    }
+}
+
+}  // namespace
+
+class MenuBarTest : public UiTest {};
+
+TEST_F(MenuBarTest, Checklist) {
+    QWidget host;
+    QMenuBar* mb = bar().createMenuBarFor(&host);
+    const QList<QAction*> top = mb->actions();
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(top[0]->text(), "&File");
+    EXPECT_EQ(top[1]->text(), "&Edit");
+    EXPECT_EQ(top[2]->text(), "Frequencies");
+    expectMenu(bar().menu("FileMenu"),
+               {{"FileOpenIQFile", "Open I/Q File...", "Ctrl+O"},
+                {"FileAbortProcessing", "Abort Processing", "Ctrl+."},
+                {"FileSetDirectoryToMonitorForNewIQFiles", "Set Directory To Monitor For New I/Q Files...", ""},
+                {"FileMonitorIQFileDirectory", "Monitor I/Q File Directory", ""},
+                {"FileShowIQFilesAwaitingProcessing", "Show I/Q Files Awaiting Processing", ""},
+                {"UntitledSeparator0", "-", ""},
+                {"FileStartLogging", "Start Logging...", "Ctrl+G"},
+                {"FileStartRollingLog", "Start Rolling Log", ""},
+                {"FileStopLogging", "Stop Logging", "Ctrl+S"},
+                {"UntitledSeparator1", "-", ""},
+                {"FileFrequencyListWindow", "Frequency List Window", ""},
+                {"FilePlanesWindow", "Planes List Window", ""},
+                {"FileFlightsListWindow", "Flights List Window", ""},
+                {"FileMessagesWindow", "Messages List Window", ""},
+                {"FileMessagesPerMinuteWindow", "Messages Per Minute Window", ""},
+                {"FileAircraftModelsWindow", "Aircraft Models Window", ""},
+                {"FileFrequenciesInPassbandWindow", "Frequencies In Passband Window", ""},
+                {"FileKioskWindow", "Kiosk Window", ""},
+                {"UntitledSeparator2", "-", ""},
+                {"FileClose", "Close", "Ctrl+W"},
+                {"FileQuit", "&Quit", "Ctrl+Q"}});
+    expectMenu(bar().menu("EditMenu"),
+               {{"EditSettings", "Settings...", ""},
+                {"EditAboutVornakACARS", "About Vornak Pexarin ACARS...", ""},
+                {"EditDownloadaircraftcsv", "Download aircraft.csv", ""},
+                {"UntitledSeparator", "-", ""},
+                {"EditUndo", "&Undo", "Ctrl+Z"},
+                {"EditSeparator1", "-", ""},
+                {"EditCut", "Cu&t", "Ctrl+X"},
+                {"EditCopy", "&Copy", "Ctrl+C"},
+                {"EditPaste", "&Paste", "Ctrl+V"},
+                {"EditClear", "&Delete", ""},
+                {"EditSelectAll", "Select &All", "Ctrl+A"},
+                {"EditCopyDecodeText", "Copy Decode Text", "Ctrl+T"},
+                {"EditClearDecodes", "Clear Decode Text", "Ctrl+L"},
+                {"EditClearAllDecodes", "Clear All Decode Text", ""},
+                {"EditClearSummaries", "Clear All Summaries", ""},
+                {"UntitledSeparator4", "-", ""},
+                {"EditSortDecoderTabFrequencies", "Sort Decoder Tab Frequencies", ""},
+                {"EditClearDecoderTabFrequencies", "Clear Decoder Tab Frequencies", ""},
+                {"EditAddFrequencies", "Set Frequencies...", ""},
+                {"EditSeparator2", "-", ""},
+                {"EditSetTextColor", "Set Text Color...", ""},
+                {"EditSetBackgroundColor", "Set Background Color...", ""},
+                {"EditSetSelectionColor", "Set Selection Color...", ""},
+                {"EditSetTextFont", "Set Text Font", ""},
+                {"EditSetTextSize", "Set Text Size", ""},
+                {"EditAutoScrollMessagesWindows", "Auto Scroll Messages Windows", "Ctrl+R"},
+                {"EditUpdateMessagesWindows", "Update Messages Windows", "Ctrl+U"},
+                {"EditSetHighlightColor", "Set Highlight Color...", ""},
+                {"EditHighlightingWords", "Highlighting Words...", ""},
+                {"UntitledSeparator3", "-", ""},
+                {"EditNextTab", "Next Tab", "Ctrl++"},
+                {"EditPreviousTab", "Previous Tab", "Ctrl+-"}});
+    // Before the main window opens: the placeholder channel and empty submenus.
+    expectMenu(bar().frequenciesMenu(), {{"FrequencyItem", "Untitled", ""}});
+    EXPECT_TRUE(bar().textFontMenu()->actions().isEmpty());
+    EXPECT_TRUE(bar().textSizeMenu()->actions().isEmpty());
+    EXPECT_EQ(bar().item("EditSetTextSize")->menu(), bar().textSizeMenu());
+}
+
+TEST_F(MenuBarTest, EnablingPerFrontWindow) {
+    Window1& w = openMain(1);
+    const QStringList mainOnly{"FileOpenIQFile", "FileStartLogging", "EditDownloadaircraftcsv",
+                               "EditClearDecodes", "EditClearAllDecodes", "EditSortDecoderTabFrequencies",
+                               "EditClearDecoderTabFrequencies", "EditAddFrequencies", "EditNextTab",
+                               "EditPreviousTab"};
+    const QStringList appWide{"FileAbortProcessing", "FileSetDirectoryToMonitorForNewIQFiles",
+                              "FileMonitorIQFileDirectory", "FileShowIQFilesAwaitingProcessing",
+                              "FileFrequencyListWindow", "FilePlanesWindow", "FileFlightsListWindow",
+                              "FileMessagesWindow", "FileMessagesPerMinuteWindow", "FileAircraftModelsWindow",
+                              "FileFrequenciesInPassbandWindow", "FileKioskWindow", "FileQuit", "EditSettings",
+                              "EditAboutVornakACARS", "EditSetTextColor", "EditSetBackgroundColor",
+                              "EditSetSelectionColor", "EditAutoScrollMessagesWindows",
+                              "EditUpdateMessagesWindows", "EditSetHighlightColor", "EditHighlightingWords"};
+    bar().updateEnabling();
+    for (const QString& n : mainOnly + appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
+    EXPECT_FALSE(bar().item("FileClose")->isEnabled());
+    EXPECT_TRUE(bar().item("FrequencyItem", 3)->isEnabled());
+    EXPECT_TRUE(bar().item("EditSetTextFont")->isEnabled());
+
+    // A list window in front: its own three commands, and the application's.
+    QWidget list;
+    bool closed = false, copied = false;
+    bar().bindWindow(&list, "FileClose", [&](int) { return closed = true; });
+    bar().bindWindow(&list, "EditCopyDecodeText", [&](int) { return copied = true; });
+    bar().bindWindow(&list, "EditClearSummaries", [&](int) { return true; });
+    bar().setFrontWindowProvider([&list] { return &list; });
+    bar().updateEnabling();
+    for (const QString& n : mainOnly) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
+    for (const QString& n : appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
+    EXPECT_FALSE(bar().item("FrequencyItem", 3)->isEnabled());
+    EXPECT_FALSE(bar().item("FileStopLogging")->isEnabled());
+    EXPECT_TRUE(bar().item("EditSetTextSize")->isEnabled());
+    EXPECT_TRUE(bar().item("EditSetTextSize")->menu()->actions().front()->isEnabled());
+    EXPECT_TRUE(bar().choose("FileClose"));
+    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_TRUE(closed && copied);
+    EXPECT_FALSE(bar().choose("EditNextTab"));
+    (void)w;
+}
+
+TEST_F(MenuBarTest, StandardEditItemsActOnTheFocusedControl) {
+    Window1& w = openMain(1);
+    w.activateWindow();
+    QLineEdit* field = w.TextFieldFrequency[0];
+    field->setFocus();
+    field->setText("131.550");
+    field->selectAll();
+    bar().updateEnabling();
+    EXPECT_TRUE(bar().item("EditCut")->isEnabled());
+    EXPECT_TRUE(bar().item("EditCopy")->isEnabled());
+    ASSERT_TRUE(bar().choose("EditCut"));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "131.550");
+    ASSERT_TRUE(bar().choose("EditPaste"));
+    EXPECT_EQ(field->text(), "131.550");
+
+    // In a read-only text area only copying and selecting are offered.
+    RunTextArea* area = w.TextAreaDecode[0];
+    area->appendRun(StyledRun{"decoded\n", {}, 0, {}, false});
+    area->setFocus();
+    ASSERT_TRUE(bar().choose("EditSelectAll"));
+    bar().updateEnabling();
+    EXPECT_TRUE(bar().item("EditCopy")->isEnabled());
+    EXPECT_FALSE(bar().item("EditCut")->isEnabled());
+    EXPECT_FALSE(bar().item("EditPaste")->isEnabled());
+    EXPECT_FALSE(bar().item("EditClear")->isEnabled());
+    EXPECT_FALSE(bar().item("EditUndo")->isEnabled());
+    EXPECT_FALSE(bar().choose("EditPaste"));
+    EXPECT_EQ(area->toPlainText(), "decoded\n");
+}
+
+TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
+    Window1& w = openMain(2);
+    bar().setFrontWindowProvider({});  // the active window, as in the program
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Stop Logging is disabled by the last enabling; a log opened since must still
+    // let its shortcut through.
+    bar().updateEnabling();
+    ASSERT_FALSE(bar().item("FileStopLogging")->isEnabled());
+    QTemporaryDir dir;
+    app_.prefsRollingLogDirectory = dir.path();
+    w.services().processor.log()._FileStartRollingLog_Action();
+    ASSERT_TRUE(w.services().logOpen());
+    w.TabPanel1->setFocus();
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w.services().logOpen());
+
+    // Ctrl++ and Ctrl+- step through the pages.
+    w.TabPanel1->setValue(0);
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(w.TabPanel1->value(), 1);
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(w.TabPanel1->value(), 0);
+}

@@ -1,0 +1,337 @@
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QFontDatabase>
+
+#include "UiFixture.h"
+#include "messages/RunTextArea.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/TabPanel.h"
+
+namespace {
+// A control's rectangle in the client area's coordinates.
+QRect geo(const QWidget* control, const Window1& w) {
+    return QRect(control->mapTo(w.client, QPoint(0, 0)), control->size());
+}
+QStringList captions(const TabPanel* p) {
+    QStringList out;
+    for (int i = 0; i < p->count(); ++i) out << p->caption(i);
+    return out;
+}
+}  // namespace
+
+class Window1Test : public UiTest {};
+
+TEST_F(Window1Test, DesignGeometryAndResizing) {
+    Window1& w = openMain(1);
+    ASSERT_EQ(w.client->size(), QSize(890, 518));
+    struct Expect {
+        const char* what;
+        const QWidget* control;
+        QRect design, small, wide;  // 890 x 518, 890 x 350, 1290 x 518
+    };
+    const Expect rows[] = {
+        {"TabPanel1", w.TabPanel1, {0, 0, 890, 452}, {0, 0, 890, 284}, {0, 0, 1290, 452}},
+        {"Reset", w.PushButtonResetStats[0], {790, 38, 80, 20}, {790, 38, 80, 20}, {790, 38, 80, 20}},
+        {"LabelStatus", w.LabelStatus[0], {525, 38, 240, 20}, {525, 38, 240, 20}, {525, 38, 240, 20}},
+        {"TextAreaDecode", w.TextAreaDecode[0], {20, 70, 850, 362}, {20, 70, 850, 194}, {20, 70, 1250, 362}},
+        {"LabelFrequency", w.LabelFrequency[0], {28, 38, 75, 20}, {28, 38, 75, 20}, {28, 38, 75, 20}},
+        {"TextFieldFrequency", w.TextFieldFrequency[0], {105, 37, 80, 22}, {105, 37, 80, 22}, {105, 37, 80, 22}},
+        {"Label1", w.Label1[0], {197, 37, 35, 20}, {197, 37, 35, 20}, {197, 37, 35, 20}},
+        {"combinedTextArea", w.combinedTextArea, {20, 70, 850, 362}, {20, 70, 850, 194}, {20, 70, 1250, 362}},
+        {"debugTextArea", w.debugTextArea, {20, 38, 850, 394}, {20, 38, 850, 226}, {20, 38, 1250, 394}},
+        {"LabelStatusCombined", w.LabelStatusCombined, {376, 38, 240, 20}, {376, 38, 240, 20}, {376, 38, 240, 20}},
+        {"PushButtonResetCombined", w.PushButtonResetCombined, {649, 38, 80, 20}, {649, 38, 80, 20}, {649, 38, 80, 20}},
+        {"LabelDebugInfo", w.LabelDebugInfo, {20, 432, 253, 20}, {20, 264, 253, 20}, {20, 432, 253, 20}},
+        {"LabelNumDecoders", w.LabelNumDecoders, {20, 491, 175, 20}, {20, 323, 175, 20}, {20, 491, 175, 20}},
+        {"Label2", w.Label2, {207, 491, 167, 20}, {207, 323, 167, 20}, {207, 491, 167, 20}},
+        {"CheckingForNewFilesLabel", w.CheckingForNewFilesLabel, {20, 464, 860, 20}, {20, 296, 860, 20}, {20, 464, 860, 20}},
+        {"LabelLoggingStatus", w.LabelLoggingStatus, {442, 491, 428, 20}, {442, 323, 428, 20}, {442, 491, 828, 20}},
+    };
+    for (const Expect& e : rows) EXPECT_EQ(geo(e.control, w), e.design) << e.what << " at design size";
+
+    w.resizeClient(890, 350);
+    QApplication::processEvents();
+    ASSERT_EQ(w.client->size(), QSize(890, 350));
+    for (const Expect& e : rows) EXPECT_EQ(geo(e.control, w), e.small) << e.what << " at 890 x 350";
+
+    w.resizeClient(1290, 518);
+    QApplication::processEvents();
+    ASSERT_EQ(w.client->size(), QSize(1290, 518));
+    for (const Expect& e : rows) EXPECT_EQ(geo(e.control, w), e.wide) << e.what << " at width 1290";
+
+    // Never narrower than the design width nor lower than 350.
+    w.resizeClient(600, 200);
+    QApplication::processEvents();
+    EXPECT_GE(w.client->width(), 890);
+    EXPECT_GE(w.client->height(), 350);
+}
+
+TEST_F(Window1Test, OneFourAndThirtyTabs) {
+    for (int n : {1, 4, 30}) {
+        SCOPED_TRACE(n);
+        for (int i = 0; i < n; ++i) app_.prefsFrequency[size_t(i)] = QString::number(130 + i);
+        Window1& w = openMain(n);
+        EXPECT_EQ(w.numberDecoderTabs(), n);
+        QStringList expected;
+        for (int i = 1; i <= n; ++i) expected << QString::number(i);
+        expected << "Combined" << "Debug";
+        EXPECT_EQ(captions(w.TabPanel1), expected);
+        ASSERT_EQ(int(w.TextAreaDecode.size()), n);
+        ASSERT_EQ(int(w.PushButtonResetStats.size()), n);
+        for (int i = 0; i < n; ++i) {
+            // Each member stands on its own page, where member 0 stands on page "1".
+            EXPECT_EQ(w.PushButtonResetStats[size_t(i)]->parentWidget(), w.TabPanel1->page(i));
+            EXPECT_EQ(geo(w.PushButtonResetStats[size_t(i)], w), QRect(790, 38, 80, 20));
+            EXPECT_EQ(geo(w.TextAreaDecode[size_t(i)], w), QRect(20, 70, 850, 362));
+            EXPECT_EQ(w.TextFieldFrequency[size_t(i)]->text(), QString::number(130 + i));
+            EXPECT_EQ(w.LabelStatus[size_t(i)]->text(), "-");
+        }
+        delete &w;
+        MainMenuBar::destroyInstance();
+        appmenu::install();
+    }
+}
+
+TEST_F(Window1Test, ResetButtonReachesItsTabsDecoder) {
+    Window1& w = openMain(4);
+    MainWindowServices& s = w.services();
+    s.driver.numberActiveDecoders = 4;
+    s.driver.decoderForTabFrequency = {0, 1, 3, 2};
+    s.driver.goodPacketsForDecoder[3] = 7;
+    s.driver.goodPacketsForDecoder[2] = 5;
+    QTest::mouseClick(w.PushButtonResetStats[2], Qt::LeftButton);  // page "3"
+    EXPECT_EQ(s.driver.goodPacketsForDecoder[3], 0);
+    EXPECT_EQ(s.driver.goodPacketsForDecoder[2], 5);
+}
+
+TEST_F(Window1Test, OpeningEffects) {
+    app_.prefsLastDecoderTab = 5;  // Debug with four tabs
+    app_.prefsAutoScrollMessagesWindows = false;
+    app_.prefsUpdateMessagesWindows = true;
+    Window1& w = openMain(4);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.TabPanel1->caption(w.TabPanel1->value()), "Debug");
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 250);
+    EXPECT_TRUE(w.CheckForNewFIleTimer->isActive());
+    EXPECT_EQ(w.Timer2->interval(), 2000);
+    EXPECT_TRUE(w.services().driver.willNeedToSetFrequenciesDueToChange);
+    EXPECT_FALSE(w.LabelDebugInfo->isVisible());
+    EXPECT_EQ(w.windowTitle(), "Vornak Tessarene ACARS");
+    // First run: slot 0 takes the window's own placement.
+    EXPECT_EQ(app_.windowSavedWidth[0], w.width());
+    EXPECT_EQ(app_.windowSavedHeight[0], w.height());
+    EXPECT_FALSE(bar().item("EditAutoScrollMessagesWindows")->isChecked());
+    EXPECT_TRUE(bar().item("EditUpdateMessagesWindows")->isChecked());
+    EXPECT_EQ(bar().textSizeMenu()->actions().size(), 25);
+    EXPECT_EQ(bar().textSizeMenu()->actions().front()->text(), "6");
+    EXPECT_EQ(bar().textSizeMenu()->actions().back()->text(), "30");
+    EXPECT_EQ(bar().textFontMenu()->actions().size(), QFontDatabase::families().size());
+    // The appearance line is the last one the opening wrote.
+    EXPECT_EQ(lastDebugLine(w), "Font:  14  (0 0 0)   Background: (255 255 255) ");
+}
+
+TEST_F(Window1Test, StoredPageOutOfRangeSelectsTheFirst) {
+    app_.prefsLastDecoderTab = 31;  // Debug of 30 tabs, opened with 2
+    Window1& w = openMain(2);
+    EXPECT_EQ(w.TabPanel1->value(), 0);
+    w.TabPanel1->setValue(3);
+    EXPECT_EQ(app_.prefsLastDecoderTab, 3);
+}
+
+TEST_F(Window1Test, SavedPlacementIsRestored) {
+    placement::writeSlot(0, {200, 150, 1000, 640});
+    Window1& w = openMain(1);
+    EXPECT_EQ(w.size(), QSize(1000, 640));
+    EXPECT_EQ(w.pos(), QPoint(200, 150));
+}
+
+TEST_F(Window1Test, TypingAndPastingChangeNoDecodedText) {
+    Window1& w = openMain(1);
+    for (RunTextArea* area : {w.TextAreaDecode[0], w.combinedTextArea, w.debugTextArea}) {
+        area->appendRun(StyledRun{"message\n", {}, 0, {}, false});
+        const QString before = area->toPlainText();
+        area->setFocus();
+        QTest::keyClicks(area, "xyz");
+        QTest::keyClick(area, Qt::Key_Backspace);
+        QApplication::clipboard()->setText("pasted");
+        area->paste();
+        EXPECT_EQ(area->toPlainText(), before);
+        EXPECT_TRUE(area->isReadOnly());
+        EXPECT_FALSE(area->isUndoRedoEnabled());
+        EXPECT_FALSE(area->acceptDrops());
+    }
+}
+
+TEST_F(Window1Test, FrequencyChannelChoiceAndTyping) {
+    Window1& w = openMain(4);
+    w.services().driver.willNeedToSetFrequenciesDueToChange = false;
+    w.TabPanel1->setValue(2);
+    ASSERT_TRUE(bar().choose("FrequencyItem", 16));  // 131.550 Primary Channel worldwide
+    EXPECT_EQ(w.TextFieldFrequency[2]->text(), "131.550");
+    EXPECT_EQ(app_.prefsFrequency[2], "131.550");
+    EXPECT_TRUE(w.services().driver.willNeedToSetFrequenciesDueToChange);
+
+    w.TabPanel1->setValue(4);  // Combined: nothing changes
+    bar().choose("FrequencyItem", 0);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(w.TextFieldFrequency[size_t(i)]->text(), "128.975");
+
+    w.TextFieldFrequency[1]->clear();
+    QTest::keyClicks(w.TextFieldFrequency[1], "130.4");
+    EXPECT_EQ(app_.prefsFrequency[1], "130.4");
+}
+
+TEST_F(Window1Test, FrequencyMenuHoldsTheChannelsOnceAcrossMainWindows) {
+    delete &openMain(1);
+    Window1& w = openMain(1);
+    const QList<QAction*> items = bar().frequenciesMenu()->actions();
+    ASSERT_EQ(items.size(), 22);
+    for (int i = 0; i < 22; ++i) {
+        EXPECT_EQ(items[i]->objectName(), "FrequencyItem");
+        EXPECT_EQ(bar().item("FrequencyItem", i), items[i]);
+    }
+    EXPECT_EQ(items[1]->text(), "129.125 Additional channel for USA && Canada");  // shown with one "&"
+    EXPECT_EQ(bar().textSizeMenu()->actions().size(), 25);
+    EXPECT_EQ(bar().textFontMenu()->actions().size(), QFontDatabase::families().size());
+    // The second window's channel choice still works.
+    w.TabPanel1->setValue(0);
+    bar().choose("FrequencyItem", 21);
+    EXPECT_EQ(w.TextFieldFrequency[0]->text(), "131.850");
+}
+
+TEST_F(Window1Test, SortClearAndSetTabToFrequency) {
+    for (int i = 0; i < 6; ++i) app_.prefsFrequency[size_t(i)] = QStringList{"131.725", "", "129.125", "abc", "0.5", "130.025"}[i];
+    app_.prefsFrequency[6] = "keep";
+    Window1& w = openMain(6);
+    bar().choose("EditSortDecoderTabFrequencies");
+    QStringList texts;
+    for (QLineEdit* f : w.TextFieldFrequency) texts << f->text();
+    EXPECT_EQ(texts, (QStringList{"129.125", "130.025", "131.725", "", "", ""}));
+    EXPECT_EQ(app_.prefsFrequency[3], "");
+
+    w.TextFieldFrequency[3]->setText("130.025");
+    w.SetTabToFrequency("130.025");
+    EXPECT_EQ(w.TabPanel1->value(), 1);
+    w.TabPanel1->setValue(5);
+    w.SetTabToFrequency("130.02");
+    EXPECT_EQ(w.TabPanel1->value(), 5);
+
+    bar().choose("EditClearDecoderTabFrequencies");
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(app_.prefsFrequency[size_t(i)].isEmpty());
+    EXPECT_EQ(app_.prefsFrequency[6], "keep");
+}
+
+TEST_F(Window1Test, NextAndPreviousTabCycleThroughAllPages) {
+    Window1& w = openMain(5);
+    w.TabPanel1->setValue(4);
+    bar().choose("EditNextTab");
+    EXPECT_EQ(w.TabPanel1->value(), 5);
+    bar().choose("EditNextTab");
+    EXPECT_EQ(w.TabPanel1->value(), 6);
+    bar().choose("EditNextTab");
+    EXPECT_EQ(w.TabPanel1->value(), 0);
+    EXPECT_EQ(app_.prefsLastDecoderTab, 0);
+    bar().choose("EditPreviousTab");
+    EXPECT_EQ(w.TabPanel1->value(), 6);
+    bar().choose("EditPreviousTab");
+    bar().choose("EditPreviousTab");
+    EXPECT_EQ(w.TabPanel1->value(), 4);
+}
+
+TEST_F(Window1Test, AppearanceAppliesAndChecksItsItems) {
+    Window1& w = openMain(2);
+    const QString family = QFontDatabase::families().value(0);
+    ASSERT_FALSE(family.isEmpty());
+    app_.prefsTextFont = family.toUpper();
+    app_.prefsTextSize = 40;
+    app_.prefsTextColor = QColor(10, 20, 30);
+    w.SetFontsAndStuff();
+    int checkedFonts = 0;
+    for (QAction* a : bar().textFontMenu()->actions()) checkedFonts += a->isChecked();
+    EXPECT_EQ(checkedFonts, 1);
+    for (QAction* a : bar().textSizeMenu()->actions()) EXPECT_FALSE(a->isChecked());
+    EXPECT_EQ(w.TextAreaDecode[1]->font().pointSize(), 40);
+    EXPECT_EQ(w.debugTextArea->palette().color(QPalette::Text), QColor(10, 20, 30));
+    EXPECT_EQ(lastDebugLine(w), "Font: " + family.toUpper() + " 40  (10 20 30)   Background: (255 255 255) ");
+
+    // Choosing a size item applies it again and checks that item only.
+    QAction* nine = bar().textSizeMenu()->actions()[3];
+    nine->trigger();
+    EXPECT_EQ(app_.prefsTextSize, 9);
+    EXPECT_TRUE(nine->isChecked());
+    EXPECT_EQ(w.combinedTextArea->font().pointSize(), 9);
+}
+
+TEST_F(Window1Test, CopyAndClearDecodeText) {
+    Window1& w = openMain(2);
+    w.appendToDecoderTab(0, StyledRun{"tab one\n", {}, 0, {}, false});
+    w.appendToDecoderTab(1, StyledRun{"tab two\n", {}, 0, {}, false});
+    w.appendToCombined(StyledRun{"combined\n", {}, 0, {}, false});
+    w.appendDebugLine("debug");
+
+    w.TabPanel1->setValue(1);
+    bar().choose("EditCopyDecodeText");
+    EXPECT_EQ(QApplication::clipboard()->text(), "tab two\n");
+    w.TabPanel1->setValue(2);
+    bar().choose("EditCopyDecodeText");
+    EXPECT_EQ(QApplication::clipboard()->text(), "combined\n");
+    w.TabPanel1->setValue(3);
+    bar().choose("EditCopyDecodeText");
+    EXPECT_EQ(QApplication::clipboard()->text(), "combined\n");  // Debug leaves it
+
+    bar().choose("EditClearDecodes");  // Debug: nothing
+    EXPECT_FALSE(w.debugTextArea->toPlainText().isEmpty());
+    w.TabPanel1->setValue(2);
+    bar().choose("EditClearDecodes");
+    EXPECT_TRUE(w.combinedTextArea->toPlainText().isEmpty());
+    EXPECT_FALSE(w.TextAreaDecode[0]->toPlainText().isEmpty());
+    bar().choose("EditClearAllDecodes");
+    for (RunTextArea* a : {w.TextAreaDecode[0], w.TextAreaDecode[1], w.debugTextArea})
+        EXPECT_TRUE(a->toPlainText().isEmpty());
+}
+
+TEST_F(Window1Test, LoggingItemsFollowTheLog) {
+    Window1& w = openMain(1);
+    (void)w;
+    app_.prefsRollingLogDirectory.clear();
+    bar().updateEnabling();
+    EXPECT_TRUE(bar().item("FileStartLogging")->isEnabled());
+    EXPECT_FALSE(bar().item("FileStartRollingLog")->isEnabled());
+    EXPECT_FALSE(bar().item("FileStopLogging")->isEnabled());
+
+    QTemporaryDir dir;
+    app_.prefsRollingLogDirectory = dir.path();
+    bar().updateEnabling();
+    EXPECT_TRUE(bar().item("FileStartRollingLog")->isEnabled());
+    ASSERT_TRUE(bar().choose("FileStartRollingLog"));
+    EXPECT_TRUE(w.services().logOpen());
+    bar().updateEnabling();
+    EXPECT_FALSE(bar().item("FileStartLogging")->isEnabled());
+    EXPECT_FALSE(bar().item("FileStartRollingLog")->isEnabled());
+    EXPECT_TRUE(bar().item("FileStopLogging")->isEnabled());
+
+    // The open log is closed when the main window goes.
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Window1::existing(), nullptr);
+}
+
+TEST_F(Window1Test, ClosedMainWindowIsMadeAgainByACommand) {
+    Window1& first = openMain(1);
+    first.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Window1::existing(), nullptr);
+    app_.prefsAutoScrollMessagesWindows = true;
+    ASSERT_TRUE(appmenu::_EditAutoScrollMessagesWindows_Action());
+    ASSERT_NE(Window1::existing(), nullptr);
+    // Opened with the check mark from the preference, then toggled.
+    EXPECT_FALSE(app_.prefsAutoScrollMessagesWindows);
+    EXPECT_FALSE(bar().item("EditAutoScrollMessagesWindows")->isChecked());
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The application's one menu bar: File, Edit and Frequencies. One set of menus
+// and actions lives for the whole run; every window that carries the bar gets a
+// QMenuBar of its own showing those same menus.
+//
+// A command is bound by item name, either application-wide or by a window (valid
+// while that window is in front). Choosing an item runs the front window's
+// handler for its name, else the application's. Before a menu shows and before a
+// shortcut is acted on, an item is enabled exactly when one of the two has a
+// handler for it; the front window's enable step then runs.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// Answers whether the command was dealt with; `index` is the member of an item
+// array (the Frequencies menu's channel items), 0 elsewhere.
+using MenuHandler = std::function<bool(int index)>;
+
+struct MenuItemSpec {
+    const char* name;
+    const char* caption;   // "-" makes a separator
+    const char* shortcut;  // "Cmd+O" style; empty for none
+};
+
+class MainMenuBar : public QObject {
+    Q_OBJECT
+public:
+    // The one bar, built on first use.
+    static MainMenuBar& instance();
+    static bool exists();
+    // Tears the bar down; the application does this as it quits, tests between cases.
+    static void destroyInstance();
+
+    // The item tables, in menu order.
+    static const std::vector<MenuItemSpec>& fileItems();
+    static const std::vector<MenuItemSpec>& editItems();
+    // "Cmd+X" becomes Ctrl+X.
+    static QString toQtShortcut(const QString& cmdShortcut);
+
+    // A menu bar for `window` showing the shared menus (the caller places it).
+    QMenuBar* createMenuBarFor(QWidget* window);
+
+    // An item by name, searched through the whole bar; a member of an item array by name and index.
+    QAction* item(const QString& name, int index = 0) const;
+    // A top-level menu (FileMenu, EditMenu, FrequenciesMenu) or a submenu (EditSetTextFont, EditSetTextSize).
+    QMenu* menu(const QString& name) const;
+    QMenu* frequenciesMenu() const { return freqMenu_; }
+    QMenu* textFontMenu() const { return fontMenu_; }
+    QMenu* textSizeMenu() const { return sizeMenu_; }
+
+    // Appends a member of an item array to a menu, named `name` with `index`.
+    QAction* appendArrayItem(QMenu* menu, const QString& name, int index, const QString& caption);
+    // Appends an item that handles its own choice and is always enabled (the
+    // text-font and text-size items); `value` is kept as the item's data.
+    QAction* appendOwnItem(QMenu* menu, const QString& name, const QString& value, std::function<void()> action);
+
+    // Handlers.
+    void bindApp(const QString& name, MenuHandler handler);
+    void bindWindow(QWidget* window, const QString& name, MenuHandler handler);
+    void setEnableStep(QWidget* window, std::function<void()> step);
+    bool appHandles(const QString& name) const;
+    bool windowHandles(QWidget* window, const QString& name) const;
+
+    // The window whose handlers come first: the active window unless tests say
+    // otherwise; with no active window, the window whose menu bar was used last.
+    QWidget* frontWindow() const;
+    void setFrontWindowProvider(std::function<QWidget*()> provider) { frontProvider_ = std::move(provider); }
+
+    // Recomputes every item's enabled state for the front window.
+    void updateEnabling();
+    // Runs the handler bound to the name (front window first); false when none is bound.
+    bool dispatch(const QString& name, int index = 0);
+    // Chooses an item as the user would: enabling first, then its handler if enabled.
+    bool choose(const QString& name, int index = 0);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MainMenuBar();
+    ~MainMenuBar() override;
+    QMenu* buildMenu(const QString& name, const QString& caption, const std::vector<MenuItemSpec>& items);
+    QAction* makeItem(const MenuItemSpec& spec, QMenu* menu);
+    void windowGone(QObject* window);
+    bool isAlwaysEnabled(const QAction* a) const;
+    void updateStandardEditItems();
+    static bool standardEdit(const QString& name);
+
+    std::vector<QMenu*> topMenus_;
+    QMenu* freqMenu_ = nullptr;
+    QMenu* fontMenu_ = nullptr;
+    QMenu* sizeMenu_ = nullptr;
+    std::vector<QAction*> items_;  // every item but the top-level menus, in creation order
+    std::map<QString, MenuHandler> appHandlers_;
+    std::map<QObject*, std::map<QString, MenuHandler>> windowHandlers_;
+    std::map<QObject*, std::function<void()>> enableSteps_;
+    std::function<QWidget*()> frontProvider_;
+    std::map<QObject*, QPointer<QWidget>> barWindows_;  // menu bar -> its window
+    QPointer<QWidget> lastBarWindow_;                  // whose menu bar the user used last
+};

@@ -1,0 +1,66 @@
+#pragma once
+// What the main window owns besides its controls: the plane list and aircraft
+// table, the recording pipeline and message processing, wired to one another
+// and to the window's displays.
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "aircraft/AircraftTable.h"
+#include "aircraft/PlaneList.h"
+#include "messages/MessageInterfaces.h"
+#include "messages/MessageProcessor.h"
+#include "pipeline/PipelineInterfaces.h"
+#include "pipeline/ProcessingDriver.h"
+
+class AircraftDownload;
+class Window1;
+
+class MainWindowServices final : public IMessageSink, public IProcessingState, public IAircraftLookup {
+public:
+    explicit MainWindowServices(Window1& window);
+    ~MainWindowServices() override;
+
+    // ---- the opening's steps ----
+    void startRollingLogAtOpening();  // when set to start it on launch
+    void ReadPlanes();
+    void InitStuff();
+    void newProcessingStats();
+    void SetDemodParams();
+
+    // ---- timers ----
+    void Timer1_Action() { driver.Timer1_Action(); }
+    void CheckForNewFIleTimer_Action() { driver.CheckForNewFIleTimer_Action(); }
+    void Timer2_Action() { processor.Timer2_Action(); }
+
+    // ---- menu commands of the main window ----
+    bool _FileOpenIQFile_Action() { return driver._FileOpenIQFile_Action(); }
+    bool _FileStartLogging_Action() { return processor.log()._FileStartLogging_Action(); }
+    bool _FileStartRollingLog_Action() { return processor.log()._FileStartRollingLog_Action(); }
+    bool _FileStopLogging_Action() { return processor.log()._FileStopLogging_Action(); }
+    bool _EditDownloadaircraftcsv_Action();
+
+    bool logOpen() const;
+    void closeLog() { processor.log().close(); }
+
+    // ---- IMessageSink ----
+    void ProcessDecodeText(const QString& message, int decoder, int tab) override {
+        processor.ProcessDecodeText(message, decoder, tab);
+    }
+    // ---- IProcessingState ----
+    double fileStartTimestamp() const override { return driver.fileStartTimestamp; }
+    double currentFileSecond() const override { return driver.currentFileSecond; }
+    std::optional<double> currentFileDate() const override { return driver.currentFileDate; }
+    std::optional<int64_t> decoderFrequencykHz(int decoder) const override;
+    // ---- IAircraftLookup ----
+    std::optional<AircraftAnnotation> FindAircraftInDatabase(const QString& tail) const override;
+
+    PlaneList planes;
+    AircraftTable aircraftTable;
+    ProcessingDriver driver;
+    MessageProcessor processor;
+
+private:
+    Window1& window_;
+    std::unique_ptr<AircraftDownload> download_;
+};

@@ -1,0 +1,521 @@
+#include "ui/main/Window1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/App.h"
+#include "core/TextUtil.h"
+#include "messages/RunTextArea.h"
+#include "ui/main/Anchors.h"
+#include "ui/main/MainMenuBar.h"
+#include "ui/main/MainWindowLogic.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/MenuWindows.h"
+#include "ui/main/TabPanel.h"
+#include "ui/placement/WindowPlacement.h"
+
+using anchors::AnchorLayout;
+namespace lock = anchors;
+
+Window1* Window1::current_ = nullptr;
+
+namespace {
+constexpr int kPanelWidth = 890;
+constexpr int kPanelHeight = 452;
+const QSize kPageDesign(kPanelWidth, kPanelHeight);
+
+// A label of the design: single line, left-aligned, not selectable.
+QLabel* makeLabel(QWidget* parent, const QString& text, bool opaque) {
+    auto* l = new QLabel(text, parent);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setAutoFillBackground(opaque);
+    return l;
+}
+
+// A Reset button: neither the default nor the cancel button.
+QPushButton* makeResetButton(QWidget* parent) {
+    auto* b = new QPushButton(QStringLiteral("Reset"), parent);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Creation and the accessor.
+
+Window1& Window1::instance() {
+    if (current_) return *current_;
+    auto* w = new Window1();
+    w->Event_Open();
+    return *w;
+}
+
+Window1* Window1::existing() { return current_; }
+
+Window1::Window1() : QMainWindow(nullptr) {
+    current_ = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+    services_ = std::make_unique<MainWindowServices>(*this);
+    placement_ = new placement::WindowPlacement(this, placement::kMainWindow, false);
+    bindMenuHandlers();
+}
+
+Window1::~Window1() {
+    if (current_ == this) current_ = nullptr;
+    // The open decode log goes with the window.
+    if (services_) services_->closeLog();
+}
+
+void Window1::Layout() {
+    setMenuBar(MainMenuBar::instance().createMenuBarFor(this));
+    client = new QWidget(this);
+    client->setMinimumSize(kDesignWidth, kMinHeight);
+    client->setMaximumSize(32000, 32000);
+    setCentralWidget(client);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    QMainWindow::setWindowTitle(QStringLiteral("Vornak Tessarene ACARS"));
+    resizeClient(kDesignWidth, kDesignHeight);
+}
+
+void Window1::resizeClient(int width, int height) {
+    const int bar = menuBar() ? menuBar()->heightForWidth(width) : 0;
+    resize(width, height + std::max(bar, menuBar() ? menuBar()->sizeHint().height() : 0));
+    if (QLayout* l = layout()) l->activate();
+}
+
+RunTextArea* Window1::makeTextArea(QWidget* page, bool trimByLines) {
+    auto* area = new RunTextArea(trimByLines ? RunTextArea::TrimBy::Lines : RunTextArea::TrimBy::Runs, page);
+    // Decoded text is the program's to write: shown, selectable and copyable, never edited.
+    area->setReadOnly(true);
+    area->setUndoRedoEnabled(false);
+    area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    area->setAcceptDrops(false);
+    area->setAcceptRichText(false);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setLineWrapMode(QTextEdit::WidgetWidth);
+    QPalette pal = area->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    area->setPalette(pal);
+    return area;
+}
+
+void Window1::CreateControls() {
+    // 1: the processing tick, stopped until the opening starts it.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(250);
+    connect(Timer1, &QTimer::timeout, this, [this] { services_->Timer1_Action(); });
+
+    // 2: the tab panel with its three design pages.
+    clientAnchors_ = new AnchorLayout(client, QSize(kDesignWidth, kDesignHeight));
+    TabPanel1 = new TabPanel(client);
+    clientAnchors_->add(TabPanel1, QRect(0, 0, kPanelWidth, kPanelHeight), lock::All);
+    QWidget* page1 = TabPanel1->insertPage(0, QStringLiteral("1"));
+    QWidget* combined = TabPanel1->insertPage(1, QStringLiteral("Combined"));
+    QWidget* debug = TabPanel1->insertPage(2, QStringLiteral("Debug"));
+    for (QWidget* p : {page1, combined, debug}) pageAnchors_.push_back(new AnchorLayout(p, kPageDesign));
+    connect(TabPanel1, &TabPanel::resized, this, [this] {
+        for (AnchorLayout* a : pageAnchors_) a->relayout();
+    });
+    TabPanel1->setValue(0);
+    connect(TabPanel1, &TabPanel::Change, this, [this](int) { TabPanel1_Change(); });
+
+    // 3-8: member 0 of the six decoder-tab arrays.
+    addDecoderTabMembers(0, page1);
+
+    // 9-13: the Combined and Debug pages.
+    AnchorLayout* combinedAnchors = pageAnchors_[1];
+    AnchorLayout* debugAnchors = pageAnchors_[2];
+    combinedTextArea = makeTextArea(combined, false);
+    combinedAnchors->add(combinedTextArea, QRect(20, 70, 850, 362), lock::All);
+    debugTextArea = makeTextArea(debug, true);
+    debugAnchors->add(debugTextArea, QRect(20, 38, 850, 394), lock::All);
+    LabelStatusCombined = makeLabel(combined, QStringLiteral("-"), true);
+    combinedAnchors->add(LabelStatusCombined, QRect(376, 38, 240, 20), lock::Left | lock::Top);
+    PushButtonResetCombined = makeResetButton(combined);
+    combinedAnchors->add(PushButtonResetCombined, QRect(649, 38, 80, 20), lock::Left | lock::Top);
+    connect(PushButtonResetCombined, &QPushButton::clicked, this,
+            [this] { services_->driver.PushButtonResetCombined_Action(); });
+    LabelDebugInfo = makeLabel(debug, QStringLiteral("Untitled"), true);
+    debugAnchors->add(LabelDebugInfo, QRect(20, 432, 253, 20), lock::Left | lock::Bottom);
+    LabelDebugInfo->setVisible(false);  // never shown
+
+    // 14-16, 19: the labels below the panel.
+    LabelNumDecoders = makeLabel(client, QStringLiteral("-"), true);
+    clientAnchors_->add(LabelNumDecoders, QRect(20, 491, 175, 20), lock::Left | lock::Bottom);
+    Label2 = makeLabel(client, QStringLiteral("-"), true);
+    clientAnchors_->add(Label2, QRect(207, 491, 167, 20), lock::Left | lock::Bottom);
+    CheckingForNewFilesLabel = makeLabel(client, QStringLiteral("-"), true);
+    clientAnchors_->add(CheckingForNewFilesLabel, QRect(20, 464, 860, 20), lock::Left | lock::Bottom);
+
+    // 17, 18: the monitor and status timers run from creation.
+    CheckForNewFIleTimer = new QTimer(this);
+    CheckForNewFIleTimer->setInterval(1000);
+    connect(CheckForNewFIleTimer, &QTimer::timeout, this, [this] { services_->CheckForNewFIleTimer_Action(); });
+    CheckForNewFIleTimer->start();
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(2000);
+    connect(Timer2, &QTimer::timeout, this, [this] { services_->Timer2_Action(); });
+    Timer2->start();
+
+    LabelLoggingStatus = makeLabel(client, QStringLiteral("-"), true);
+    clientAnchors_->add(LabelLoggingStatus, QRect(442, 491, 428, 20), lock::Left | lock::Right | lock::Bottom);
+    // 20: the aircraft-metadata download is made on first use (MainWindowServices).
+}
+
+void Window1::addDecoderTabMembers(int index, QWidget* page) {
+    AnchorLayout* a = pageAnchors_[size_t(index)];
+    const int lt = lock::Left | lock::Top;
+
+    auto* labelFrequency = makeLabel(page, QStringLiteral("Frequency:"), false);
+    a->add(labelFrequency, QRect(28, 38, 75, 20), lt);
+    LabelFrequency.push_back(labelFrequency);
+
+    auto* label1 = makeLabel(page, QStringLiteral("MHz"), false);
+    a->add(label1, QRect(197, 37, 35, 20), lt);
+    Label1.push_back(label1);
+
+    auto* status = makeLabel(page, QStringLiteral("-"), false);
+    a->add(status, QRect(525, 38, 240, 20), lt);
+    LabelStatus.push_back(status);
+
+    auto* reset = makeResetButton(page);
+    a->add(reset, QRect(790, 38, 80, 20), lt);
+    connect(reset, &QPushButton::clicked, this, [this, index] { services_->driver.PushButtonResetStats_Action(index); });
+    PushButtonResetStats.push_back(reset);
+
+    auto* field = new QLineEdit(page);
+    a->add(field, QRect(105, 37, 80, 22), lt);
+    connect(field, &QLineEdit::textChanged, this, [this, index] { TextFieldFrequency_TextChange(index); });
+    TextFieldFrequency.push_back(field);
+
+    RunTextArea* area = makeTextArea(page, false);
+    a->add(area, QRect(20, 70, 850, 362), lock::All);
+    TextAreaDecode.push_back(area);
+}
+
+// ---------------------------------------------------------------------------
+// The opening.
+
+void Window1::Event_Open() {
+    App& a = app();
+    if (a.prefsStartRollingLogOnLaunch) services_->startRollingLogAtOpening();
+    services_->ReadPlanes();
+    services_->InitStuff();
+    services_->newProcessingStats();
+    services_->SetDemodParams();
+    services_->driver.willNeedToSetFrequenciesDueToChange = true;
+    numberDecoderTabs_ = 1;
+    SetNumberOfDecoderTabs(std::clamp<int64_t>(a.prefsNumDecoders, 1, 30));
+
+    // A stored page beyond the last one (fewer tabs than last time) selects the first.
+    const int page = mainwindow::openingPage(a.prefsLastDecoderTab, TabPanel1->count());
+    TabPanel1->setValue(page);
+    a.prefsLastDecoderTab = page;
+
+    placement_->SetOurPositionFromSaved();
+    show();
+    for (int i = 0; i < numberDecoderTabs_; ++i) TextFieldFrequency[size_t(i)]->setText(a.prefsFrequency[size_t(i)]);
+    Timer1->start();
+    SetAcarsFrequencyMenu();
+
+    // The font and size menus are filled once per run: a later main window finds them full.
+    MainMenuBar& bar = MainMenuBar::instance();
+    if (bar.textFontMenu()->actions().isEmpty()) {
+        for (const QString& family : QFontDatabase::families())
+            bar.appendOwnItem(bar.textFontMenu(), QStringLiteral("AddFontClass"), family, [family] {
+                app().prefsTextFont = family;
+                Window1::instance().SetFontsAndStuff();
+            });
+    }
+    if (bar.textSizeMenu()->actions().isEmpty()) {
+        for (int k = 6; k <= 30; ++k)
+            bar.appendOwnItem(bar.textSizeMenu(), QStringLiteral("AddSizeClass"), QString::number(k), [k] {
+                app().prefsTextSize = k;
+                Window1::instance().SetFontsAndStuff();
+            });
+    }
+    SetFontsAndStuff();
+    bar.item(QStringLiteral("EditAutoScrollMessagesWindows"))->setChecked(a.prefsAutoScrollMessagesWindows);
+    bar.item(QStringLiteral("EditUpdateMessagesWindows"))->setChecked(a.prefsUpdateMessagesWindows);
+    opened_ = true;
+    a.windows.hide(AppWindow::Main);
+    a.windows.show(AppWindow::Main);
+}
+
+void Window1::SetNumberOfDecoderTabs(int64_t n) {
+    const int64_t d = n - numberDecoderTabs_;
+    for (int64_t i = 1; i <= d; ++i) {
+        const int index = int(numberDecoderTabs_ + i - 1);
+        QWidget* page = TabPanel1->insertPage(index, QString::number(numberDecoderTabs_ + i));
+        pageAnchors_.insert(pageAnchors_.begin() + index, new AnchorLayout(page, kPageDesign));
+        addDecoderTabMembers(index, page);
+    }
+    if (d > 0) numberDecoderTabs_ = n;
+}
+
+void Window1::Event_EnableMenuItems() {
+    MainMenuBar& bar = MainMenuBar::instance();
+    const bool logOpen = services_->logOpen();
+    bar.item(QStringLiteral("FileStartLogging"))->setEnabled(!logOpen);
+    bar.item(QStringLiteral("FileStartRollingLog"))->setEnabled(!logOpen);
+    bar.item(QStringLiteral("FileStopLogging"))->setEnabled(logOpen);
+    if (app().prefsRollingLogDirectory.length() < 1) bar.item(QStringLiteral("FileStartRollingLog"))->setEnabled(false);
+}
+
+void Window1::TabPanel1_Change() { app().prefsLastDecoderTab = TabPanel1->value(); }
+
+void Window1::Event_Resized() {
+    for (int i = 0; i < numberDecoderTabs_; ++i) App::ScrollTextAreaToEnd(TextAreaDecode[size_t(i)]);
+    App::ScrollTextAreaToEnd(combinedTextArea);
+    app().windowSavedWidth[0] = width();
+    app().windowSavedHeight[0] = height();
+}
+
+void Window1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Event_Resized();
+}
+
+void Window1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placement_->storeMoved();
+}
+
+void Window1::closeEvent(QCloseEvent* event) {
+    // Closing always goes ahead; the next use of the accessor makes a new window.
+    services_->closeLog();
+    event->accept();
+    if (current_ == this) current_ = nullptr;
+}
+
+void Window1::bindMenuHandlers() {
+    MainMenuBar& bar = MainMenuBar::instance();
+    auto bind = [&](const char* name, std::function<bool()> f) {
+        bar.bindWindow(this, QString::fromLatin1(name), [f = std::move(f)](int) { return f(); });
+    };
+    bind("FileOpenIQFile", [this] { return services_->_FileOpenIQFile_Action(); });
+    bind("FileStartLogging", [this] { return services_->_FileStartLogging_Action(); });
+    bind("FileStartRollingLog", [this] { return services_->_FileStartRollingLog_Action(); });
+    bind("FileStopLogging", [this] { return services_->_FileStopLogging_Action(); });
+    bind("EditDownloadaircraftcsv", [this] { return services_->_EditDownloadaircraftcsv_Action(); });
+    bind("EditCopyDecodeText", [this] { return _EditCopyDecodeText_Action(); });
+    bind("EditClearDecodes", [this] { return _EditClearDecodes_Action(); });
+    bind("EditClearAllDecodes", [this] { return _EditClearAllDecodes_Action(); });
+    bind("EditClearSummaries", [this] { return _EditClearSummaries_Action(); });
+    bind("EditSortDecoderTabFrequencies", [this] { return _EditSortDecoderTabFrequencies_Action(); });
+    bind("EditClearDecoderTabFrequencies", [this] { return _EditClearDecoderTabFrequencies_Action(); });
+    bind("EditAddFrequencies", [this] { return _EditAddFrequencies_Action(); });
+    bind("EditNextTab", [this] { return _EditNextTab_Action(); });
+    bind("EditPreviousTab", [this] { return _EditPreviousTab_Action(); });
+    bar.bindWindow(this, QStringLiteral("FrequencyItem"), [this](int index) { return _FrequencyItem_Action(index); });
+    bar.setEnableStep(this, [this] { Event_EnableMenuItems(); });
+}
+
+// ---------------------------------------------------------------------------
+// Frequencies.
+
+void Window1::TextFieldFrequency_TextChange(int index) {
+    app().prefsFrequency[size_t(index)] = TextFieldFrequency[size_t(index)]->text();
+    services_->driver.frequencyFieldChanged();
+}
+
+void Window1::SetAcarsFrequencyMenu() {
+    QMenu* menu = MainMenuBar::instance().frequenciesMenu();
+    const QList<QAction*> items = menu->actions();
+    // Filled once per run: a later main window finds the channels in place.
+    if (!(items.size() == 1 && items.front()->data().toString() == QLatin1String("Untitled"))) {
+        numberOfFrequencyMenuItems = items.size();
+        return;
+    }
+    for (const QString& caption : mainwindow::acarsChannelCaptions()) AddNewFrequencyToMenu(caption);
+    delete items.front();
+}
+
+void Window1::AddNewFrequencyToMenu(const QString& caption) {
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.appendArrayItem(bar.frequenciesMenu(), QStringLiteral("FrequencyItem"), int(numberOfFrequencyMenuItems),
+                        caption);
+    ++numberOfFrequencyMenuItems;
+}
+
+bool Window1::_FrequencyItem_Action(int index) {
+    const int page = TabPanel1->value();
+    if (page >= numberDecoderTabs_) return true;
+    QAction* item = MainMenuBar::instance().item(QStringLiteral("FrequencyItem"), index);
+    if (!item) return true;
+    TextFieldFrequency[size_t(page)]->setText(mainwindow::channelFrequencyText(item->data().toString()));
+    return true;
+}
+
+bool Window1::_EditSortDecoderTabFrequencies_Action() {
+    std::vector<QString> texts;
+    for (int i = 0; i < numberDecoderTabs_; ++i) texts.push_back(TextFieldFrequency[size_t(i)]->text());
+    const std::vector<QString> sorted = mainwindow::sortedTabFrequencies(texts);
+    for (int j = 0; j < numberDecoderTabs_; ++j) TextFieldFrequency[size_t(j)]->setText(sorted[size_t(j)]);
+    return true;
+}
+
+bool Window1::_EditClearDecoderTabFrequencies_Action() {
+    for (int i = 0; i < numberDecoderTabs_; ++i) TextFieldFrequency[size_t(i)]->setText(QString());
+    return true;
+}
+
+bool Window1::_EditAddFrequencies_Action() {
+    callIfSet(menuWindows().showAddFrequencies);
+    return true;
+}
+
+void Window1::SetTabToFrequency(const QString& frequency) {
+    for (int i = 0; i < numberDecoderTabs_; ++i) {
+        if (text::equalsCI(TextFieldFrequency[size_t(i)]->text(), frequency)) {
+            TabPanel1->setValue(i);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Appearance.
+
+void Window1::applyAppearance(RunTextArea* area) const {
+    const App& a = app();
+    QPalette pal = area->palette();
+    pal.setColor(QPalette::Base, a.prefsBackgroundColor);
+    pal.setColor(QPalette::Text, a.prefsTextColor);
+    area->setPalette(pal);
+    QFont f = area->font();
+    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
+    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
+    area->setFont(f);
+}
+
+void Window1::SetFontsAndStuff() {
+    const App& a = app();
+    for (int i = 0; i < numberDecoderTabs_; ++i) applyAppearance(TextAreaDecode[size_t(i)]);
+    MainMenuBar& bar = MainMenuBar::instance();
+    for (QAction* item : bar.textFontMenu()->actions())
+        item->setChecked(text::equalsCI(item->data().toString(), a.prefsTextFont));
+    const QString size = QString::number(a.prefsTextSize);
+    for (QAction* item : bar.textSizeMenu()->actions()) item->setChecked(item->data().toString() == size);
+    applyAppearance(combinedTextArea);
+    applyAppearance(debugTextArea);
+    appendDebugLine(
+        mainwindow::appearanceLine(a.prefsTextFont, a.prefsTextSize, a.prefsTextColor, a.prefsBackgroundColor));
+    if (a.KioskWindowIsOpen && menuWindows().kioskTextArea) {
+        if (RunTextArea* kiosk = menuWindows().kioskTextArea()) applyAppearance(kiosk);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Tabs and decode text.
+
+bool Window1::_EditNextTab_Action() {
+    TabPanel1->setValue(mainwindow::nextPage(TabPanel1->value(), TabPanel1->count()));
+    return true;
+}
+
+bool Window1::_EditPreviousTab_Action() {
+    TabPanel1->setValue(mainwindow::previousPage(TabPanel1->value(), TabPanel1->count()));
+    return true;
+}
+
+bool Window1::_EditCopyDecodeText_Action() {
+    const int p = TabPanel1->value();
+    if (p < numberDecoderTabs_) QApplication::clipboard()->setText(TextAreaDecode[size_t(p)]->toPlainText());
+    else if (p == numberDecoderTabs_) QApplication::clipboard()->setText(combinedTextArea->toPlainText());
+    return true;
+}
+
+bool Window1::_EditClearDecodes_Action() {
+    const int p = TabPanel1->value();
+    if (p > numberDecoderTabs_) return true;
+    if (p == numberDecoderTabs_) combinedTextArea->clearText();
+    else TextAreaDecode[size_t(p)]->clearText();
+    return true;
+}
+
+bool Window1::_EditClearAllDecodes_Action() {
+    for (int i = 0; i < numberDecoderTabs_; ++i) TextAreaDecode[size_t(i)]->clearText();
+    combinedTextArea->clearText();
+    debugTextArea->clearText();
+    return true;
+}
+
+bool Window1::_EditClearSummaries_Action() {
+    app().ClearTheSummaries();
+    return true;
+}
+
+void Window1::ToggleAutoScrollMessages() {
+    QAction* item = MainMenuBar::instance().item(QStringLiteral("EditAutoScrollMessagesWindows"));
+    item->setChecked(!item->isChecked());
+    app().prefsAutoScrollMessagesWindows = item->isChecked();
+}
+
+void Window1::ToggleUpdateMessages() {
+    QAction* item = MainMenuBar::instance().item(QStringLiteral("EditUpdateMessagesWindows"));
+    item->setChecked(!item->isChecked());
+    app().prefsUpdateMessagesWindows = item->isChecked();
+}
+
+// ---------------------------------------------------------------------------
+// What the pipeline and message processing show.
+
+QString Window1::tabFrequencyText(int tab) const {
+    return tab >= 0 && tab < numberDecoderTabs_ ? TextFieldFrequency[size_t(tab)]->text() : QString();
+}
+void Window1::setTabStatus(int tab, const QString& text) {
+    if (tab >= 0 && tab < numberDecoderTabs_) LabelStatus[size_t(tab)]->setText(text);
+}
+void Window1::setCombinedStatus(const QString& text) { LabelStatusCombined->setText(text); }
+void Window1::setProgressText(const QString& text) { Label2->setText(text); }
+void Window1::setDecoderCountText(const QString& text) { LabelNumDecoders->setText(text); }
+void Window1::setMonitorStatus(const QString& text) { CheckingForNewFilesLabel->setText(text); }
+void Window1::setWindowTitle(const QString& text) { QMainWindow::setWindowTitle(text); }
+void Window1::appendDebugLine(const QString& line) { debugTextArea->appendLine(line); }
+
+void Window1::trimTextAreas(int maxChars) {
+    for (int i = 0; i < numberDecoderTabs_; ++i) TrimDisplayTextIfNeeded(TextAreaDecode[size_t(i)], maxChars);
+    TrimDisplayTextIfNeeded(combinedTextArea, maxChars);
+    TrimDisplayTextIfNeeded(debugTextArea, maxChars);
+}
+
+void Window1::refreshQueueWindow() { callIfSet(menuWindows().refreshQueueWindow); }
+
+void Window1::appendToDecoderTab(int tab, const StyledRun& run) {
+    if (tab >= 0 && tab < numberDecoderTabs_) TextAreaDecode[size_t(tab)]->appendRun(run);
+}
+void Window1::appendToCombined(const StyledRun& run) { combinedTextArea->appendRun(run); }
+void Window1::appendToKiosk(const StyledRun& run) {
+    if (!menuWindows().kioskTextArea) return;
+    if (RunTextArea* kiosk = menuWindows().kioskTextArea()) kiosk->appendRun(run);
+}
+void Window1::scrollDecoderTabToEnd(int tab) {
+    if (tab >= 0 && tab < numberDecoderTabs_) App::ScrollTextAreaToEnd(TextAreaDecode[size_t(tab)]);
+}
+void Window1::scrollCombinedToEnd() { App::ScrollTextAreaToEnd(combinedTextArea); }
+void Window1::scrollKioskToEnd() {
+    if (!menuWindows().kioskTextArea) return;
+    if (RunTextArea* kiosk = menuWindows().kioskTextArea()) App::ScrollTextAreaToEnd(kiosk);
+}
+void Window1::scrollDebugToEnd() { App::ScrollTextAreaToEnd(debugTextArea); }
+int Window1::selectedPage() const { return TabPanel1->value(); }
+void Window1::beep() { QApplication::beep(); }
+void Window1::setLoggingStatus(const QString& text) { LabelLoggingStatus->setText(text); }
