@@ -1,6 +1,7 @@
 #include "messages/MessageProcessor.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -72,8 +73,10 @@ QString MessageProcessor::flightOf(const QString& stamped) {
     if (lineEnd < 0) return QString();
     const qsizetype start = lineEnd + 6;
     if (start >= stamped.size()) return QString();
+    // A flight identifier has six characters; the free text often follows it
+    // with no blank in between.
     const qsizetype blank = stamped.indexOf(QLatin1Char(' '), start);
-    return blank < 0 ? stamped.mid(start, 6) : stamped.mid(start, blank - start);
+    return blank < 0 ? stamped.mid(start, 6) : stamped.mid(start, std::min<qsizetype>(6, blank - start));
 }
 
 void MessageProcessor::ProcessDecodeText(const QString& message, int decoder, int tab) {

@@ -41,7 +41,7 @@ public:
     static QString AppendFrequency(const QString& message, const QString& frequency, const QString& info);
 
     // The flight: from the sixth character after the first line end up to the
-    // next blank (6 characters when no blank follows); empty without a line end.
+    // next blank, at most 6 characters; empty without a line end.
     static QString flightOf(const QString& stamped);
 
     // Queues the message for the statistics worker and counts it for the current

@@ -92,7 +92,8 @@ TEST(FlightRule, Table) {
     struct Case { const char* name; QString in; QString flight; };
     const Case cases[] = {
         {"CR LF, blank after", QStringLiteral("head\r\nM01AAB1234 TEXT"), QStringLiteral("AB1234")},
-        {"runs to the blank", QStringLiteral("head\r\nM01AAB12345678 T"), QStringLiteral("AB12345678")},
+        {"ends at the blank", QStringLiteral("head\r\nM01AAB12 T"), QStringLiteral("AB12")},
+        {"at most 6 before the text", QStringLiteral("head\r\nM01AAB1234#12 T"), QStringLiteral("AB1234")},
         {"no blank: 6 characters", QStringLiteral("head\r\nM01AAB12345678"), QStringLiteral("AB1234")},
         {"text ends first", QStringLiteral("head\r\nM01AAB1"), QStringLiteral("AB1")},
         {"LF only counts from LF", QStringLiteral("head\nM01AAB1234 T"), QStringLiteral("B1234")},

@@ -180,11 +180,13 @@ TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
                 std::lock_guard<std::mutex> lock(a.store.mutex);
                 checkInvariants(a.store);
                 const QStringList keys = a.store.messagesDictionary.keys();
-                if (!keys.isEmpty()) copied = a.store.messagesDictionary.get(keys.front());
+                // Texts copied out under the lock (a list of their own, not a
+                // shared copy of the store's list) stay readable afterwards.
+                if (const QStringList* l = keys.isEmpty() ? nullptr : a.store.messagesDictionary.find(keys.front()))
+                    copied = QStringList(l->cbegin(), l->cend());
             }
-            // A list copied out under the lock stays readable while the worker grows the original.
             int64_t chars = 0;
-            for (const QString& m : copied) chars += m.size();
+            for (const QString& m : std::as_const(copied)) chars += m.size();
             reads += chars >= 0 ? 1 : 0;
         }
     };

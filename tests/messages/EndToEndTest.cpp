@@ -1,0 +1,245 @@
+// A generator recording decoded by the real library, retrieved by the
+// processing driver and processed here: every message sent is logged once with
+// its recording time, tail, label, flight and frequency, and the statistics
+// agree with what was sent.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cmath>
+#include <map>
+
+#include "AcarsGenerator.h"
+#include "DecoderLibrary.h"
+#include "Fakes.h"
+#include "aircraft/AircraftTable.h"
+#include "core/App.h"
+#include "core/PrefsFile.h"
+#include "core/Prompt.h"
+#include "graphs/GTSeries.h"
+#include "messages/MessageAdapters.h"
+#include "messages/MessageProcessor.h"
+#include "messages/NewLogsThread.h"
+#include "pipeline/ProcessingDriver.h"
+
+namespace {
+
+struct QuietView : IPipelineView {
+    QStringList tabs;
+    QStringList debug;
+    int numberDecoderTabs() const override { return int(tabs.size()); }
+    QString tabFrequencyText(int tab) const override { return tabs.value(tab); }
+    void setTabStatus(int, const QString&) override {}
+    void setCombinedStatus(const QString&) override {}
+    void setProgressText(const QString&) override {}
+    void setDecoderCountText(const QString&) override {}
+    void setMonitorStatus(const QString&) override {}
+    void setWindowTitle(const QString&) override {}
+    void appendDebugLine(const QString& l) override { debug << l; }
+    void trimTextAreas(int) override {}
+    void refreshQueueWindow() override {}
+};
+
+struct ForwardSink : IMessageSink {
+    IMessageSink* to = nullptr;
+    void ProcessDecodeText(const QString& m, int d, int t) override { to->ProcessDecodeText(m, d, t); }
+};
+
+struct SavePrompt : IPrompt {
+    QString path;
+    void message(const QString&) override {}
+    int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return path; }
+    QString selectFolder(const QString&, const QString&) override { return {}; }
+    bool pickColour(const QString&, QColor&) override { return false; }
+};
+
+QString registrationOf(const std::string& address) {
+    QString r = QString::fromStdString(address);
+    r.remove(QLatin1Char('.'));
+    r.remove(QLatin1Char('-'));
+    return r;
+}
+
+// The flight a downlink carries: after the 4-character message number, up to a
+// blank, at most 6 characters. Uplinks and empty texts carry none.
+QString expectedFlight(const acarsgen::Burst& b) {
+    if (!b.isDownlink() || b.text.size() < 5 || b.text[4] == ' ') return QString();
+    const QString rest = QString::fromStdString(b.text.substr(4));
+    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+    return rest.left(blank < 0 ? 6 : std::min<qsizetype>(6, blank));
+}
+
+TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    // The recording: two channels, a few messages each, clean signal.
+    acarsgen::TrafficSpec traffic;
+    traffic.channelsMHz = {131.550, 131.725};
+    traffic.messagesPerChannel = 5;
+    traffic.maxTextLength = 60;
+    traffic.seed = 7;
+    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = 131'637'500.0;
+    spec.sampleRate = 500'000.0;
+    spec.container = acarsgen::Container::Wav;
+    spec.seed = 3;
+    const QString recording = dir.filePath(QStringLiteral("rec.wav"));
+    std::string error;
+    acarsgen::RecordingStats stats;
+    ASSERT_TRUE(acarsgen::writeRecording(recording.toStdString(), spec, bursts, &error, &stats)) << error;
+
+    // The aircraft table knows the first plane.
+    const QString knownReg = registrationOf(bursts.front().address);
+    const QString csv = dir.filePath(QStringLiteral("aircraftDatabase.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\"icao24\",\"registration\",\"heading\"\n");
+        QStringList fields(22);
+        fields[0] = QStringLiteral("abc123");
+        fields[1] = knownReg;
+        fields[3] = QStringLiteral("Boeing");
+        fields[4] = QStringLiteral("737-800");
+        fields[5] = QStringLiteral("B738");
+        fields[9] = QStringLiteral("Acme Air");
+        fields[21] = QStringLiteral("CFM56");
+        f.write(('"' + fields.join(QStringLiteral("\",\"")) + QStringLiteral("\"\n")).toUtf8());
+    }
+    AircraftTable table;
+    ASSERT_TRUE(table.loadFile(csv));
+
+    App a;
+    prefsfile::setDefaults(a);
+    a.dataFeedDelay = 0;
+    auto library = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
+    ASSERT_TRUE(library->available()) << library->errorText().toStdString();
+    a.setDecoderLibrary(std::move(library));
+    auto prompt = std::make_unique<SavePrompt>();
+    prompt->path = dir.filePath(QStringLiteral("decodes.txt"));
+    const QString logPath = prompt->path;
+    a.setPrompt(std::move(prompt));
+
+    // A recording start fixed in time, so the stamps can be checked.
+    const Date1904 start = Date1904::fromFields(2024, 5, 1, 10, 0, 0);
+    const double seconds = double(stats.sampleCount) / spec.sampleRate;
+    RecordingHeader header;
+    header.CenterFreq = spec.centreHz;
+    header.Bandwidth = 400'000;
+    header.samples_per_sec = spec.sampleRate;
+    header.bits_per_sample = acarsgen::bitsPerSample(spec.format);
+    header.dataStartPositon = uint64_t(acarsgen::dataStartByte(spec.container));
+    header.data_len = stats.byteCount - header.dataStartPositon;
+    header.dt1 = start;
+    header.dt2 = Date1904::fromTotalSeconds(start.totalSeconds() + std::ceil(seconds));
+    header.startTimestamp = uint64_t(start.unixSeconds());
+    header.endTimestamp = uint32_t(header.dt2->unixSeconds());
+    header.numberSeconds = int64_t(std::ceil(seconds));
+
+    QuietView view;
+    view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
+    ForwardSink sink;
+    ProcessingDriver driver(view, sink);
+    driver.setRecordingReader([&](const QString&, bool) { return header; });
+    FakeDisplay display;
+    DriverProcessingState state(driver);
+    AircraftTableLookup aircraft(table);
+    MessageProcessor processor(a, display, state, aircraft);
+    sink.to = &processor;
+
+    processor.log()._FileStartLogging_Action();
+    ASSERT_TRUE(processor.log().fileOpen());
+    driver.SetDemodParams();
+    ASSERT_TRUE(driver.AddIqFile(recording, true));
+
+    bool started = false;
+    for (int i = 0; i < 3000; ++i) {  // at most a minute
+        driver.tick();
+        started = started || driver.haveStartedProcessingFile;
+        if (started && !driver.haveStartedProcessingFile && driver.queue.iqFilesToOpen.empty()) break;
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(driver.haveStartedProcessingFile) << "the recording did not finish";
+    driver.tick();  // anything left to read
+
+    std::vector<LogClass> entries;
+    {
+        // What the worker will apply, in order; the worker then applies copies.
+        std::vector<LogClass> queued;
+        while (auto e = a.toLog.takeHead()) queued.push_back(*e);
+        for (const LogClass& e : queued) a.toLog.append(e);
+        entries = queued;
+    }
+    NewLogsThread worker(a);
+    while (worker.CheckForNewEntry()) {
+    }
+
+    // Each message once, matched to the burst that sent it.
+    ASSERT_EQ(entries.size(), bursts.size());
+    std::map<QString, int> perPlane, perFlight, perLabel, perModel;
+    std::map<int64_t, int> perFrequency;
+    QByteArray expectedLog;
+    for (const acarsgen::Burst& b : bursts) {
+        const QString address = QString::fromStdString(b.address);
+        const QString label = QString::fromStdString(b.label);
+        const int64_t kHz = std::llround(b.channelMHz * 1000);
+        const QString body = QStringLiteral("\n") + QString(b.isDownlink() ? 0 : 10, QLatin1Char(' ')) +
+                             QString::fromStdString(b.text);
+        int matches = 0;
+        for (const LogClass& e : entries) {
+            if (!e.msg.startsWith(address + QStringLiteral("  ") + label) || e.frequencykHz != kHz) continue;
+            if (!e.msg.contains(body + (b.text.empty() && b.isDownlink() ? QString(10, QLatin1Char(' ')) : QString()) +
+                                QLatin1Char('\r')))
+                continue;
+            ++matches;
+            SCOPED_TRACE(e.msg.toStdString());
+            EXPECT_EQ(e.plane, address);
+            EXPECT_EQ(e.flight, expectedFlight(b));
+            const QString freq = kHz == 131550 ? QStringLiteral("131.550") : QStringLiteral("131.725");
+            EXPECT_TRUE(e.msg.contains(QStringLiteral(" (") + freq + QStringLiteral(")\r")));
+            // Stamped with its own recording time, which the queued record carries too.
+            const double offset = e.dt.totalSeconds() - start.totalSeconds();
+            EXPECT_GE(offset, std::floor(b.timeSec) - 1);
+            EXPECT_LE(offset, std::ceil(b.timeSec + acarsgen::burstDurationSec(b)) + 1);
+            EXPECT_TRUE(e.msg.contains(QLatin1Char('[') + e.dt.sqlDateTime() + QLatin1Char(']')));
+            const bool known = registrationOf(b.address) == knownReg;
+            if (known) EXPECT_TRUE(e.msg.contains(QStringLiteral("[Boeing 737-800 B738 Acme Air CFM56\"]")));
+            ++perPlane[address];
+            ++perFlight[e.flight];
+            ++perLabel[label];
+            ++perFrequency[kHz];
+            ++perModel[known ? QStringLiteral("Boeing 737-800 B738") : QStringLiteral("Unknown")];
+        }
+        EXPECT_EQ(matches, 1) << b.address << " " << b.label << " " << b.text;
+    }
+    for (const LogClass& e : entries) expectedLog += e.msg.toUtf8();
+    processor.log().close();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), expectedLog);
+
+    // The statistics agree with what was sent.
+    const SummaryStore& s = a.store;
+    for (const auto& [plane, n] : perPlane) EXPECT_EQ(s.numberMessagesDictionary.get(plane), n) << plane.toStdString();
+    for (const auto& [flight, n] : perFlight)
+        EXPECT_EQ(s.numberMessagesFlightsDictionary.get(flight), n) << flight.toStdString();
+    for (const auto& [label, n] : perLabel) EXPECT_EQ(s.sortedMessagesDictionary.get(label).size(), n) << label.toStdString();
+    for (const auto& [kHz, n] : perFrequency) EXPECT_EQ(s.messagesForFrequencyDict.value(kHz).size(), n) << kHz;
+    for (const auto& [model, n] : perModel) {
+        int64_t sum = 0;
+        for (const ModelPlaneCount& p : s.messagesForPlaneModelDictionary.get(model)) sum += p.Right;
+        EXPECT_EQ(sum, n) << model.toStdString();
+    }
+    // Every message counted once for all channels: closed minutes plus the open one.
+    ASSERT_FALSE(a.timesReceived.empty());
+    double counted = double(a.timesReceived[0].messagesThisMinute);
+    for (const GTDataPoint& p : a.timesReceived[0].timesReceivedSeries->myDataPoints) counted += p.y;
+    EXPECT_EQ(counted, double(bursts.size()));
+}
+
+}  // namespace
