@@ -105,3 +105,8 @@ IPrompt& App::prompt() { return *prompt_; }
 void App::setPrompt(std::unique_ptr<IPrompt> prompt) {
     if (prompt) prompt_ = std::move(prompt);
 }
+std::unique_ptr<IPrompt> App::exchangePrompt(std::unique_ptr<IPrompt> prompt) {
+    if (!prompt) return nullptr;
+    std::swap(prompt, prompt_);
+    return prompt;
+}

@@ -225,6 +225,8 @@ public:
     void setDecoderLibrary(std::unique_ptr<IDecoderLibrary> lib);
     IPrompt& prompt();
     void setPrompt(std::unique_ptr<IPrompt> prompt);
+    // Installs a prompt and hands back the one it replaced (a stand-in for one step).
+    std::unique_ptr<IPrompt> exchangePrompt(std::unique_ptr<IPrompt> prompt);
 
 private:
     std::unique_ptr<IDecoderLibrary> decoderLibrary_;
