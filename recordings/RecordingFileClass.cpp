@@ -202,6 +202,31 @@ void RecordingFileClass::setTimestampsFromDates() {
     endTimestamp = readers::low32(readers::unixStamp(*dt2));
 }
 
+void RecordingFileClass::setSpan(const Date1904& start, bool moveByUtcOffset) {
+    dt1 = start;
+    dt2 = Date1904::fromTotalSeconds(start.totalSeconds() + double(numberSeconds));
+    if (moveByUtcOffset) {
+        dt1->addSeconds(readers::utcShiftSeconds());
+        dt2->addSeconds(readers::utcShiftSeconds());
+    }
+    setTimestampsFromDates();
+}
+
+void RecordingFileClass::setStartAndStop(const HeaderBlock& block, int64_t at) {
+    dt1 = readers::systemTimeBlock(block, at);
+    dt2 = readers::systemTimeBlock(block, at + 16);
+    dt1->addSeconds(readers::utcShiftSeconds());
+    dt2->addSeconds(readers::utcShiftSeconds());
+    setTimestampsFromDates();
+}
+
+int64_t RecordingFileClass::secondsFromStartToStop() const {
+    // The full count of the stop, not the 32 bits endTimestamp keeps.
+    const uint64_t stop = readers::unixStamp(*dt2);
+    if (startTimestamp == 0 || stop <= startTimestamp) return 0;
+    return int64_t(stop - startTimestamp);
+}
+
 void RecordingFileClass::setDatesFromStart() {
     const int64_t seconds = std::max<int64_t>(numberSeconds, 0);
     dt1 = Date1904::fromUnixSeconds(double(startTimestamp));

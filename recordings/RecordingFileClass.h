@@ -89,5 +89,11 @@ private:
     uint64_t streamLength() const;
     void setDataStart(uint64_t firstByte);
     void setTimestampsFromDates();
+    // dt1 = start, dt2 = start + numberSeconds, both moved by the UTC offset when asked; then the timestamps.
+    void setSpan(const Date1904& start, bool moveByUtcOffset);
     void setDatesFromStart();
+    // dt1 and dt2 from the two date blocks at `at` and `at` + 16, moved by the UTC offset; then the timestamps.
+    void setStartAndStop(const HeaderBlock& block, int64_t at);
+    // Whole seconds from dt1 to dt2; 0 when the stop is not after a valid start.
+    int64_t secondsFromStartToStop() const;
 };

@@ -72,10 +72,8 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     if (bits_per_sample == 24) avg_bytes_per_sec = checked::toU64(samples_per_sec * 6);
     if (bits_per_sample == 32) avg_bytes_per_sec = checked::toU64(samples_per_sec * 8);
 
-    dt1 = calendarDate(year, month, day, hour, minute, second);  // the name's time is UTC
     numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
-    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
-    setTimestampsFromDates();
+    setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time is UTC
     setDataStart(80);
     app().WriteDebugMessage("freq: " + QString::number(CenterFreq, 'f', 1) + " numberSeconds: " +
                             QString::number(numberSeconds) + " dt1: " + longDate(dt1) + " dt2: " + longDate(dt2));
@@ -104,11 +102,7 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
-    dt1 = calendarDate(year, month, day, hour, minute, second);
-    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
-    dt1->addSeconds(utcShiftSeconds());
-    dt2->addSeconds(utcShiftSeconds());
-    setTimestampsFromDates();
+    setSpan(calendarDate(year, month, day, hour, minute, second), true);
     setDataStart(wavDataStart(block));
     SetTitleInfo("SDR++");
 }
@@ -136,11 +130,7 @@ void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
-    dt1 = calendarDate(year, month, day, hour, minute, second);
-    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
-    dt1->addSeconds(utcShiftSeconds());
-    dt2->addSeconds(utcShiftSeconds());
-    setTimestampsFromDates();
+    setSpan(calendarDate(year, month, day, hour, minute, second), true);
     setDataStart(0);  // no header: the first sample is the file's first byte
     app().WriteDebugMessage("numberSeconds: " + QString::number(numberSeconds) + " dt1: " + longDate(dt1) +
                             " dt2: " + longDate(dt2));
@@ -164,9 +154,7 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
-    dt1 = calendarDate(year, month, day, hour, minute, second);  // the name's time as it stands
-    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
-    setTimestampsFromDates();
+    setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time as it stands
     setDataStart(wavDataStart(block));
     app().WriteDebugMessage("freq: " + QString::number(CenterFreq, 'f', 1) + " dt1: " + longDate(dt1) +
                             " dt2: " + longDate(dt2));
@@ -189,11 +177,7 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
-    dt1 = calendarDate(created.year(), created.month(), created.day(), hour, minute, second);
-    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
-    dt1->addSeconds(utcShiftSeconds());
-    dt2->addSeconds(utcShiftSeconds());
-    setTimestampsFromDates();
+    setSpan(calendarDate(created.year(), created.month(), created.day(), hour, minute, second), true);
     setDataStart(wavDataStart(block));
     SetTitleInfo("SDRSharpBaseband");
 }
@@ -231,9 +215,7 @@ void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
-    dt1 = calendarDate(year, month, day, hour, minute, second);
-    dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
-    setTimestampsFromDates();
+    setSpan(calendarDate(year, month, day, hour, minute, second), false);
     setDataStart(wavDataStart(block));
     SetTitleInfo("KiwiSDR");
 }
@@ -377,19 +359,15 @@ void RecordingFileClass::OpenRfSpaceFile(const HeaderBlock& block, int64_t kind)
     if (data_len == 0) data_len = checked::lessOrZero(filelength, 100);
     app().WriteDebugMessage("data_len: " + QString::number(data_len));
 
-    dt1 = systemTimeBlock(block, 46);
-    dt2 = systemTimeBlock(block, 62);
-    app().WriteDebugMessage("dt1: " + longDate(dt1));
-    app().WriteDebugMessage("dt2: " + longDate(dt2));
+    app().WriteDebugMessage("dt1: " + systemTimeBlock(block, 46).sqlDateTime());
+    app().WriteDebugMessage("dt2: " + systemTimeBlock(block, 62).sqlDateTime());
+    setStartAndStop(block, 46);
     CenterFreq = block.u32(78);
     Bandwidth = block.u32(90);
-    dt1->addSeconds(utcShiftSeconds());
-    dt2->addSeconds(utcShiftSeconds());
-    setTimestampsFromDates();
 
     // The header's own start and stop, when they make a length; else the data at the byte rate.
-    numberSeconds = int64_t(readers::unixStamp(*dt2)) - int64_t(startTimestamp);
-    if (numberSeconds <= 0 || startTimestamp == 0)
+    numberSeconds = secondsFromStartToStop();
+    if (numberSeconds == 0)
         numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
     app().WriteDebugMessage(" bits_per_sample  " + QString::number(bits_per_sample));
     setDataStart(bits_per_sample == 24 && kind == 2 ? 156 : 158);
@@ -432,15 +410,10 @@ void RecordingFileClass::OpenEladFile(const HeaderBlock& block, int64_t auxiSize
     bits_per_sample = block.u16(34);
     data_len = checked::lessOrZero(streamLength(), uint64_t(p + 8));
 
-    dt1 = systemTimeBlock(block, 44);
-    dt2 = systemTimeBlock(block, 60);
+    setStartAndStop(block, 44);
     CenterFreq = block.u32(76);
     Bandwidth = block.u32(88);
-    dt1->addSeconds(utcShiftSeconds());
-    dt2->addSeconds(utcShiftSeconds());
-    setTimestampsFromDates();
-    // A stop before the start is no length; 0 lets the pipeline refuse the file.
-    numberSeconds = std::max<int64_t>(int64_t(readers::unixStamp(*dt2)) - int64_t(startTimestamp), 0);
+    numberSeconds = secondsFromStartToStop();
     setDataStart(uint64_t(p) + 8);
     avg_bytes_per_sec = pairBytesPerSecond16Or24(samples_per_sec, bits_per_sample);
 }
@@ -472,14 +445,10 @@ void RecordingFileClass::OpenStudio1Format2(const HeaderBlock& block, int64_t) {
     bits_per_sample = block.u16(34);
     data_len = block.u32(212);
     if (bits_per_sample == 32) bits_per_sample = 16;
-    dt1 = systemTimeBlock(block, 44);
-    dt2 = systemTimeBlock(block, 60);
-    dt1->addSeconds(utcShiftSeconds());
-    dt2->addSeconds(utcShiftSeconds());
+    setStartAndStop(block, 44);
     CenterFreq = block.u32(76);
     Bandwidth = checked::toI64(0.8 * samples_per_sec);
-    setTimestampsFromDates();
-    numberSeconds = std::max<int64_t>(int64_t(readers::unixStamp(*dt2)) - int64_t(startTimestamp), 0);
+    numberSeconds = secondsFromStartToStop();
     setDataStart(216);
     avg_bytes_per_sec = pairBytesPerSecond16Or24(samples_per_sec, bits_per_sample);
 }

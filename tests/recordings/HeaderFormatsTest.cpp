@@ -252,7 +252,9 @@ TEST_F(RecordingTest, LinradDoublesThatAreNoNumbers) {
         auto r = open("rec.raw", linradHeader(c.start, c.centre, 1, c.rate), 3840041);
         EXPECT_EQ(r->startTimestamp, c.startTimestamp);
         EXPECT_EQ(r->CenterFreq, c.centreHz);
-        if (c.rate == 0) EXPECT_EQ(r->numberSeconds, 0);
+        if (c.rate == 0) {
+            EXPECT_EQ(r->numberSeconds, 0);
+        }
         ASSERT_TRUE(r->dt1.has_value());
     }
 }

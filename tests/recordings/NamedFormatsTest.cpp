@@ -233,7 +233,9 @@ TEST_F(RecordingTest, SdrConnectSmallAndLargeLayouts) {
         SCOPED_TRACE(w.bits);
         r = open(name, sdrConnectSmall(2000000, w.bits, 480000000));
         EXPECT_EQ(r->avg_bytes_per_sec, w.bytesPerSecond);
-        if (w.bytesPerSecond == 0) EXPECT_EQ(r->numberSeconds, 0);
+        if (w.bytesPerSecond == 0) {
+            EXPECT_EQ(r->numberSeconds, 0);
+        }
     }
 
     app_.prefsDataOffset = 100;

@@ -214,3 +214,15 @@ TEST_F(RecordingTest, StreamStaysOpenAtTheDataStartUntilClosed) {
     never.CloseFile();
     EXPECT_TRUE(never.AtEndofFile());
 }
+
+TEST(FileDates, CreationDateIsInLocalTime) {
+    QTemporaryDir dir;
+    const QString p = writeRecording(dir.path(), "new.wav", QByteArray(10, 'x'));
+    SystemFileDates dates;
+    const std::optional<Date1904> created = dates.creationDate(p);
+    ASSERT_TRUE(created.has_value());
+    // Just written: within a minute of the local clock, whatever the zone.
+    EXPECT_NEAR(created->totalSeconds(), Date1904::now().totalSeconds(), 60);
+    EXPECT_EQ(created->gmtOffset(), Date1904::now().gmtOffset());
+    EXPECT_FALSE(dates.creationDate(dir.path() + "/missing.wav").has_value());
+}
