@@ -49,7 +49,8 @@ ProcessingDriver::ProcessingDriver(IPipelineView& view, IMessageSink& sink)
         } catch (const std::exception& e) {
             return AddOutcome{AddOutcome::IoError, 0, QString::fromStdString(e.what())};
         }
-        if (!header->recognised()) return AddOutcome{AddOutcome::NotRecognised, 0, {}};
+        if (!header->recognised())
+            return AddOutcome{AddOutcome::NotRecognised, 0, header->readerMessages.join(QStringLiteral("; "))};
         queue.append(path, int64_t(header->startTimestamp), IqFileQueue::describe(*header));
         return outcome;
     };

@@ -2,6 +2,7 @@
 // The header fields of one recording that the pipeline uses, and the reading of
 // them from a file (through the recording readers).
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,9 @@ struct RecordingHeader {
     uint64_t startTimestamp = 0;    // seconds since 1970-01-01
     uint32_t endTimestamp = 0;
     int64_t numberSeconds = 0;
+    // What the reader would have said in message boxes, collected instead when
+    // the header was read quietly.
+    QStringList readerMessages;
 
     // A reader recognised the file: both dates are known.
     bool recognised() const { return dt1.has_value() && dt2.has_value(); }
@@ -47,11 +51,12 @@ struct AddOutcome {
     enum Kind { Queued, NotRecognised, IoError };
     Kind kind = Queued;
     int errorCode = 0;     // IoError: the error's number
-    QString errorMessage;  // IoError: its message
+    QString errorMessage;  // IoError: its message; NotRecognised: what the reader said
 };
 
 // Reads a recording's header. `quiet`: the caller is the directory monitor,
-// which must not raise message boxes for stray files. May throw (an I/O error
+// which must not raise message boxes for stray files; the reader's messages are
+// collected in readerMessages instead. May throw (an I/O error
 // of the platform); the pipeline catches it.
 using RecordingReader = std::function<RecordingHeader(const QString& path, bool quiet)>;
 

@@ -89,7 +89,7 @@ TEST_F(Monitor, StrayFolderAndVanishedFileDoNotBlock) {
     EXPECT_TRUE(prompt->messages.isEmpty());
     ASSERT_EQ(view.debug.size(), 2);
     EXPECT_TRUE(view.debug[0].endsWith("a_folder is a folder, not a recording. Skipping."));
-    EXPECT_TRUE(view.debug[1].endsWith("b_notes.txt is not a recording this program can read. Skipping."));
+    EXPECT_TRUE(view.debug[1].endsWith("b_notes.txt is not a recording this program can read (No RIFF Field). Skipping."));
     EXPECT_EQ(view.monitorLabels.last(), "Found new file: c_gone.wav");
     QFile::remove(gone);
     tick();  // dropped at once; the scan takes the next

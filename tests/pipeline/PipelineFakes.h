@@ -145,8 +145,12 @@ struct FakeReader {
         if (failing.count(path)) throw RecordingIoError(5, QStringLiteral("Permission denied"));
         auto it = headers.find(path);
         if (it == headers.end()) {
-            if (!quiet) ++loudRejections;
-            return {};
+            RecordingHeader unknown;
+            if (quiet)
+                unknown.readerMessages << QStringLiteral("No RIFF Field");
+            else
+                ++loudRejections;
+            return unknown;
         }
         return it->second;
     }

@@ -1,0 +1,145 @@
+// A generator recording, dropped into a monitored folder while it is still being
+// written, queued by the monitor, read by the recording readers and decoded by
+// the real decoding library through the processing driver.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <thread>
+
+#include "AcarsGenerator.h"
+#include "DecoderLibrary.h"
+#include "PipelineFakes.h"
+#include "aircraft/AircraftTable.h"
+#include "aircraft/PlaneList.h"
+
+namespace {
+
+struct EndToEnd : ::testing::Test {
+    FakeView view;
+    FakeSink sink;
+    FakePrompt* prompt = nullptr;
+    QTemporaryDir dir;
+    DecoderLibrary* lib = nullptr;
+
+    void SetUp() override {
+        auto l = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
+        lib = l.get();
+        ASSERT_TRUE(lib->available()) << lib->errorText().toStdString();
+        app().setDecoderLibrary(std::move(l));
+        auto p = std::make_unique<FakePrompt>();
+        prompt = p.get();
+        app().setPrompt(std::move(p));
+        App& a = app();
+        a.prefsAgcOn = true;
+        a.prefsAgcHang = false;
+        a.prefsIfWidth = 3500;
+        a.prefsAgcThreshold = -360;
+        a.prefsAgcGain = 10;
+        a.prefsAgcSlope = 10;
+        a.prefsAgcDecay = 250;
+        a.dataFeedDelay = 0;
+        a.prefsDeleteAfterProcessing = false;
+        a.prefsSuppressParityErrors = true;
+        a.prefsFileWaitTime = 1;
+        a.timesReceived.clear();
+    }
+    void TearDown() override { app().setDecoderLibrary(nullptr); }
+};
+
+TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
+    acarsgen::TrafficSpec traffic;
+    traffic.channelsMHz = {131.45, 131.55};
+    traffic.messagesPerChannel = 3;
+    traffic.seed = 11;
+    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = 131.5e6;
+    spec.sampleRate = 250000;
+    spec.container = acarsgen::Container::Wav;
+    spec.noiseDbfs = -40;
+    const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
+    const QString made = dir.filePath(name);
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(made.toStdString(), spec, bursts, &error)) << error;
+    QFile source(made);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+
+    view.tabFrequencies = {"131.550", "131.450", "136.900"};
+    ProcessingDriver driver(view, sink);
+    PlaneList planes;
+    planes.setBuiltInText([] { return QStringLiteral("N123AB,Boeing,737,800\n"); });
+    AircraftTable table(AircraftFolders{});
+    planes.ReadPlanes(table);
+    driver.InitStuff(planes.planeListMB(), planes.numberPlanes());
+    driver.SetDemodParams();
+
+    // Dropped into the monitored folder in two parts, a few ticks apart.
+    const QString watched = dir.filePath("watch");
+    QDir().mkpath(watched);
+    app().prefsIqMonitorDirectory = watched;
+    ASSERT_TRUE(driver.StartMonitoring());
+    const QString path = QDir(watched).filePath(name);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.flush();
+    driver.monitorTick();
+    driver.monitorTick();
+    EXPECT_TRUE(driver.queue.empty());
+    out.write(bytes.mid(bytes.size() / 2));
+    out.close();
+    for (int i = 0; i < 12; ++i) driver.monitorTick();
+    ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
+    EXPECT_TRUE(prompt->messages.isEmpty());
+
+    // Decoded tick by tick.
+    bool started = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        driver.tick();
+        started = started || driver.haveStartedProcessingFile;
+        if (started && !driver.haveStartedProcessingFile) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(driver.haveStartedProcessingFile) << "decoding did not finish";
+    driver.tick();
+    EXPECT_EQ(driver.queue.size(), 0u);
+    EXPECT_EQ(driver.numberActiveDecoders, 2);
+    EXPECT_EQ(driver.decoderForTabFrequency[2], -1);
+    ASSERT_GE(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[0].startsWith("Starting file " + name));
+    EXPECT_TRUE(view.debug[1].startsWith("Ending file " + name));
+
+    // Every burst reached the tab of its channel, and only that tab.
+    for (const acarsgen::Burst& b : bursts) {
+        const int tab = b.channelMHz > 131.5 ? 0 : 1;
+        int seen = 0;
+        for (const auto& [message, decoder, t] : sink.got) {
+            if (message.contains(QString::fromStdString(b.label)) &&
+                message.contains(QString::fromStdString(b.text.substr(0, 20)))) {
+                EXPECT_EQ(t, tab) << b.text;
+                EXPECT_EQ(driver.decoderForTabFrequency[size_t(t)], decoder);
+                ++seen;
+            }
+        }
+        EXPECT_EQ(seen, 1) << b.label << " " << b.text;
+    }
+    for (const auto& got : sink.got) EXPECT_NE(std::get<2>(got), 2);
+
+    // The packet labels show the library's counts.
+    for (int tab : {0, 1}) {
+        const int d = int(driver.decoderForTabFrequency[size_t(tab)]);
+        ASSERT_GE(d, 0);
+        EXPECT_EQ(view.tabStatus[tab],
+                  ProcessingDriver::packetStatsText(lib->GetAcarsGoodPackets(d), lib->GetAcarsBadPackets(d)));
+        EXPECT_GE(lib->GetAcarsGoodPackets(d), 3);
+    }
+    const int64_t good = lib->GetAcarsGoodPackets(0) + lib->GetAcarsGoodPackets(1);
+    const int64_t bad = lib->GetAcarsBadPackets(0) + lib->GetAcarsBadPackets(1);
+    EXPECT_EQ(view.combined, ProcessingDriver::packetStatsText(good, bad));
+}
+
+}  // namespace
