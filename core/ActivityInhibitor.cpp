@@ -13,16 +13,20 @@ constexpr int kCallTimeoutMs = 5000;
 constexpr uint kPortalInhibitSuspend = 4;  // the portal's flag for "suspending the session or computer"
 }  // namespace
 
-ActivityInhibitor::ActivityInhibitor(const QString& reason, QObject* parent) : QObject(parent), reason_(reason) {
+ActivityInhibitor::ActivityInhibitor(const QString& reason, QObject* parent)
+    : ActivityInhibitor(reason, QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent) {}
+
+ActivityInhibitor::ActivityInhibitor(const QString& reason, QDBusConnection sessionBus, QDBusConnection systemBus,
+                                     QObject* parent)
+    : QObject(parent), reason_(reason), session_(std::move(sessionBus)), system_(std::move(systemBus)) {
     askPortal();
 }
 
 ActivityInhibitor::~ActivityInhibitor() {
     // Closing the portal's request ends its inhibition at once instead of at exit.
     if (state_ == State::Portal && !portalRequest_.isEmpty()) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected())
-            bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), portalRequest_,
+        if (session_.isConnected())
+            session_.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), portalRequest_,
                                                     QStringLiteral("org.freedesktop.portal.Request"),
                                                     QStringLiteral("Close")),
                      QDBus::NoBlock);
@@ -35,7 +39,7 @@ void ActivityInhibitor::settle(State s) {
 }
 
 void ActivityInhibitor::askPortal() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = session_;
     if (!bus.isConnected()) {
         askLogind();
         return;
@@ -60,7 +64,7 @@ void ActivityInhibitor::askPortal() {
 }
 
 void ActivityInhibitor::askLogind() {
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection& bus = system_;
     if (!bus.isConnected()) {
         settle(State::None);
         return;

@@ -7,6 +7,7 @@
 // asynchronous, so start-up never waits on the bus; without D-Bus, or when both
 // refuse, nothing happens and nothing is reported. The inhibition is held until
 // this object is destroyed (in practice: until the program ends).
+#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,9 @@ public:
     enum class State { Pending, Portal, Logind, None };
 
     explicit ActivityInhibitor(const QString& reason, QObject* parent = nullptr);
+    // The same on the given buses (tests use private ones).
+    ActivityInhibitor(const QString& reason, QDBusConnection sessionBus, QDBusConnection systemBus,
+                      QObject* parent = nullptr);
     ~ActivityInhibitor() override;
 
     State state() const { return state_; }
@@ -32,6 +36,8 @@ private:
     void settle(State s);
 
     QString reason_;
+    QDBusConnection session_;
+    QDBusConnection system_;
     State state_ = State::Pending;
     QString portalRequest_;              // object path of the portal's request
     QDBusUnixFileDescriptor logindFd_;   // logind's inhibitor lives while this is open

@@ -28,6 +28,7 @@ class IDecoderLibrary;
 class IPrompt;
 class QTextEdit;
 class QWidget;
+class QDBusConnection;
 class ActivityInhibitor;
 class VersionCheck;
 
@@ -191,6 +192,8 @@ public:
     // ---- desktop services ----
     // Shows the file selected in the file manager (or, failing that, opens its folder).
     void mShowFile(const QString& path);
+    // The same through the given bus (tests use a private one).
+    void mShowFile(const QString& path, const QDBusConnection& sessionBus);
     // True when the desktop shows a dark appearance.
     static bool IsDarkModeCheck();
     // Turns the text of every label of the window white.

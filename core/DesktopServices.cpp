@@ -22,12 +22,14 @@ void openContainingFolder(const QString& path) {
 }
 }  // namespace
 
-void App::mShowFile(const QString& path) {
+void App::mShowFile(const QString& path) { mShowFile(path, QDBusConnection::sessionBus()); }
+
+void App::mShowFile(const QString& path, const QDBusConnection& sessionBus) {
     if (path.isEmpty()) return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     // The file manager is asked over D-Bus to show the file selected; the path
     // travels as a URI argument, never through a shell.
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus;
     if (!bus.isConnected()) {
         openContainingFolder(absolute);
         return;
