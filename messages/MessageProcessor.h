@@ -58,6 +58,7 @@ public:
     void Timer2_Action();
 
     DecodeLogger& log() { return log_; }
+    const DecodeLogger& log() const { return log_; }
 
 private:
     App& app_;

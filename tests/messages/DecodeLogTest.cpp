@@ -12,25 +12,6 @@
 
 namespace {
 
-class ScriptedPrompt : public IPrompt {
-public:
-    explicit ScriptedPrompt(QString* path) : path_(path) {}
-    void message(const QString&) override {}
-    int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString& title, const QString&, const QString& suggested) override {
-        lastTitle = title;
-        lastSuggested = suggested;
-        return *path_;
-    }
-    QString selectFolder(const QString&, const QString&) override { return {}; }
-    bool pickColour(const QString&, QColor&) override { return false; }
-    QString lastTitle, lastSuggested;
-
-private:
-    QString* path_;
-};
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -39,9 +20,6 @@ QByteArray readAll(const QString& path) {
 class Logs : public ::testing::Test {
 protected:
     Logs() {
-        auto prompt = std::make_unique<ScriptedPrompt>(&chosen);
-        scripted = prompt.get();
-        a.setPrompt(std::move(prompt));
         a.prefsRollingLogDirectory = dir.path();
         a.prefsRollingLogHours = 1;
     }
@@ -51,8 +29,13 @@ protected:
 
     App a;
     QTemporaryDir dir;
-    QString chosen;
-    ScriptedPrompt* scripted = nullptr;
+    SavePrompt* scripted = [this] {
+        auto prompt = std::make_unique<SavePrompt>();
+        SavePrompt* p = prompt.get();
+        a.setPrompt(std::move(prompt));
+        return p;
+    }();
+    QString& chosen = scripted->savePath;
     Date1904 now = Date1904::fromFields(2024, 5, 1, 10, 37, 0);
     QStringList reports;
     DecodeLogger log{a, [this](const QString& l) { reports << l; }, [this] { return now; }};

@@ -46,16 +46,6 @@ struct ForwardSink : IMessageSink {
     void ProcessDecodeText(const QString& m, int d, int t) override { to->ProcessDecodeText(m, d, t); }
 };
 
-struct SavePrompt : IPrompt {
-    QString path;
-    void message(const QString&) override {}
-    int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return path; }
-    QString selectFolder(const QString&, const QString&) override { return {}; }
-    bool pickColour(const QString&, QColor&) override { return false; }
-};
-
 QString registrationOf(const std::string& address) {
     QString r = QString::fromStdString(address);
     r.remove(QLatin1Char('.'));
@@ -120,8 +110,8 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     ASSERT_TRUE(library->available()) << library->errorText().toStdString();
     a.setDecoderLibrary(std::move(library));
     auto prompt = std::make_unique<SavePrompt>();
-    prompt->path = dir.filePath(QStringLiteral("decodes.txt"));
-    const QString logPath = prompt->path;
+    prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
+    const QString logPath = prompt->savePath;
     a.setPrompt(std::move(prompt));
 
     // A recording start fixed in time, so the stamps can be checked.

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "core/Prompt.h"
 #include "messages/MessageInterfaces.h"
 #include "pipeline/IDecoderLibrary.h"
 
@@ -89,4 +90,22 @@ public:
     }
     void AbortDataFeedTask(int64_t) override {}
     void QuitTessareneAcarsStuff() override {}
+};
+
+// A prompt whose save dialog answers `savePath` (empty: cancelled) and remembers what it was asked.
+class SavePrompt : public IPrompt {
+public:
+    QString savePath;
+    QString lastTitle, lastSuggested;
+
+    void message(const QString&) override {}
+    int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString& title, const QString&, const QString& suggested) override {
+        lastTitle = title;
+        lastSuggested = suggested;
+        return savePath;
+    }
+    QString selectFolder(const QString&, const QString&) override { return {}; }
+    bool pickColour(const QString&, QColor&) override { return false; }
 };
