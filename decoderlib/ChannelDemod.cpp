@@ -2,45 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace acars {
 namespace {
 
-constexpr int kMfTaps = 15;   // half-sine over two bits
-constexpr int kMfDelay = 7;
-constexpr double kEarlyLate = 2; // samples either side of the decision
+constexpr double kBitRate = 2400;
+constexpr double kSubcarrierHz = 1800;
 constexpr float kIsi = static_cast<float>(1 / M_PI); // neighbour pulse overlap g(T)/g(0)
 constexpr int kBranches = 4;
-constexpr int64_t kMergeWindow = 2 * kSamplesPerBit;
-constexpr int64_t kReleaseDelay = 32 * kSamplesPerBit;
-
-const std::array<float, kMfTaps>& pulse()
-{
-    static const std::array<float, kMfTaps> p = [] {
-        std::array<float, kMfTaps> t{};
-        float sum = 0;
-        for (int i = 0; i < kMfTaps; ++i)
-            sum += t[i] = static_cast<float>(std::sin(M_PI * (i + 1) / 16.0));
-        for (auto& v : t)
-            v /= sum;
-        return t;
-    }();
-    return p;
-}
-
-// 1800 Hz at 19,200 S/s repeats every 32 samples.
-const std::array<std::complex<float>, 32>& subcarrier()
-{
-    static const std::array<std::complex<float>, 32> lo = [] {
-        std::array<std::complex<float>, 32> t{};
-        for (int i = 0; i < 32; ++i)
-            t[i] = std::polar(1.0f, static_cast<float>(-2 * M_PI * 3 * i / 32));
-        return t;
-    }();
-    return lo;
-}
+constexpr int64_t kMergeBits = 2;
+constexpr int64_t kReleaseBits = 32;
+// Squelch
+constexpr size_t kStep = 64;          // samples per power measurement (about 3 ms)
+constexpr float kOpenRatio = 2.0f;    // 3 dB over the floor opens
+constexpr float kCloseRatio = 1.5f;   // below 1.8 dB over it for kQuietSteps shuts
+constexpr int kQuietSteps = 8;
+// The floor settles a little under the mean noise power: it follows a lower power
+// faster than a higher one that still looks like noise, and creeps up (about
+// 0.7 dB/s, only while shut) under anything stronger.
+constexpr float kFloorFall = 0.1f;
+constexpr float kFloorFollow = 0.05f;
+constexpr float kFloorRise = 1.0005f;
+constexpr size_t kHistory = 384;      // samples replayed when the squelch opens (about 20 ms)
+constexpr size_t kHistoryRing = 512;
+constexpr double kStartupSeconds = 0.1; // never shut before this much input
 
 bool better(const CheckedBlock& a, const CheckedBlock& b)
 {
@@ -51,24 +37,49 @@ bool better(const CheckedBlock& a, const CheckedBlock& b)
     return a.parityErrors < b.parityErrors;
 }
 
+// exp(-i x) for the small phase steps of the loops.
+std::complex<float> smallTurn(float x)
+{
+    const float x2 = x * x;
+    return {1 - x2 * 0.5f + x2 * x2 * (1.0f / 24), -x * (1 - x2 * (1.0f / 6))};
+}
+
 } // namespace
 
 struct ChannelDemod::Branch {
     explicit Branch(Framer::Sink sink) : framer(std::move(sink)) {}
     Framer framer;
-    int slot = 0;        // grid offset in samples while searching
+    double slot = 0;     // offset in the search grid, in samples
+    double origin = 0;   // start of the search grid
     double t = 0;        // next decision, in matched-filter samples
     int64_t k = 0;       // bit counter (selects the rail)
-    float theta = 0, omega = 0, amp = 0;
+    std::complex<float> rot{1, 0}; // exp(-i theta), theta the tracked sub-carrier phase
+    float omega = 0, amp = 0;
     float prevIm = 0, prevA = 0, prev2A = 0;
     float prevEarly = 0, prevLate = 0;
     int have = 0;
 };
 
 ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink sink)
-    : settings_(s), sink_(std::move(sink)), step_(inputRate / kDemodRate)
+    : settings_(s), sink_(std::move(sink))
 {
-    const double fs = kDemodRate;
+    const double fs = std::max(inputRate, 4 * kBitRate);
+    sps_ = fs / kBitRate;
+    // Half-sine over two bits, sampled symmetrically about its centre.
+    taps_ = std::clamp(static_cast<int>(std::floor(2 * sps_)), 3, 64);
+    mfDelay_ = (taps_ - 1) / 2.0;
+    earlyLate_ = sps_ / 4;
+    const double shift = sps_ - mfDelay_;
+    float sum = 0;
+    for (int i = 0; i < taps_; ++i) {
+        pulse_.push_back(static_cast<float>(std::sin(M_PI * (i + shift) / (2 * sps_))));
+        sum += pulse_.back();
+    }
+    for (auto& v : pulse_)
+        v /= sum;
+    std::reverse(pulse_.begin(), pulse_.end()); // oldest sample first
+    loStep_ = std::polar(1.0f, static_cast<float>(-2 * M_PI * kSubcarrierHz / fs));
+
     aSmooth_ = static_cast<float>(1 - std::exp(-1.0 / (fs * 0.001)));
     const double decayMs = s.decay > 0 ? s.decay : 1;
     aDecay_ = static_cast<float>(1 - std::exp(-1.0 / (fs * decayMs / 1000)));
@@ -77,136 +88,222 @@ ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink s
     attackStep_ = s.slope > 0 ? static_cast<float>(std::pow(10.0, s.slope / 20 / (fs / 1000))) : 0;
     minLevel_ = static_cast<float>(std::max(std::pow(10.0, std::clamp(s.threshold, -300.0, 100.0) / 20), 1e-30));
     gain_ = static_cast<float>(std::pow(10.0, std::clamp(s.gain, -100.0, 100.0) / 20));
+    history_.resize(kHistoryRing);
     for (int i = 0; i < kBranches; ++i) {
         auto b = std::make_unique<Branch>([this](RawBlock&& raw) { offer(std::move(raw)); });
-        b->slot = i * kSamplesPerBit / kBranches;
-        b->t = kMfTaps + b->slot;
+        b->slot = i * sps_ / kBranches;
+        b->t = taps_ + b->slot;
         branches_.push_back(std::move(b));
     }
 }
 
 ChannelDemod::~ChannelDemod() = default;
 
+bool ChannelDemod::collecting() const
+{
+    for (const auto& b : branches_)
+        if (b->framer.collecting())
+            return true;
+    return false;
+}
+
 void ChannelDemod::process(const cf* in, size_t n)
 {
-    for (size_t i = 0; i < n; ++i) {
-        hist_[0] = hist_[1];
-        hist_[1] = hist_[2];
-        hist_[2] = hist_[3];
-        hist_[3] = in[i];
-        // Output points fall between hist_[1] and hist_[2].
-        while (pos_ < 1.0) {
-            const float u = static_cast<float>(pos_);
-            const cf &p0 = hist_[0], &p1 = hist_[1], &p2 = hist_[2], &p3 = hist_[3];
-            const cf a = -0.5f * p0 + 1.5f * p1 - 1.5f * p2 + 0.5f * p3;
-            const cf b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-            const cf c = -0.5f * p0 + 0.5f * p2;
-            demodSample(((a * u + b) * u + c) * u + p1);
-            pos_ += step_;
+    size_t i = 0;
+    while (i < n) {
+        const size_t len = std::min(n - i, kStep - stepFill_);
+        double power = 0;
+        for (size_t j = 0; j < len; ++j) {
+            history_[static_cast<size_t>(pos_ + static_cast<int64_t>(j)) & (kHistoryRing - 1)] = in[i + j];
+            power += std::norm(in[i + j]);
         }
-        pos_ -= 1.0;
+        stepPower_ += power;
+        if (open_)
+            demod(in + i, len);
+        pos_ += static_cast<int64_t>(len);
+        stepFill_ += len;
+        i += len;
+        if (stepFill_ == kStep) {
+            squelchStep(nullptr, 0);
+            stepFill_ = 0;
+            stepPower_ = 0;
+        }
     }
     release(false);
 }
 
-void ChannelDemod::demodSample(cf x)
+void ChannelDemod::squelchStep(const cf*, size_t)
 {
-    // AM envelope and AGC.
-    const float mag = std::abs(x);
-    smooth_ += (mag - smooth_) * aSmooth_;
-    float env;
-    if (settings_.agcOn) {
-        if (smooth_ > level_) {
-            level_ = (attackStep_ <= 0 || level_ <= 0) ? smooth_ : std::min(smooth_, level_ * attackStep_);
-            hang_ = hangSamples_;
-        } else if (hang_ > 0) {
-            --hang_;
-        } else {
-            level_ += (smooth_ - level_) * aDecay_;
-        }
-        // Limited, so that the moment a carrier appears above a level still low it
-        // cannot kick the loops that follow.
-        env = std::min(mag / std::max(level_, minLevel_), 3.0f);
-    } else {
-        env = mag * gain_;
-    }
-    dc_ += (env - dc_) * aDc_;
-    const float audio = env - dc_;
+    const float p = static_cast<float>(stepPower_ / kStep);
+    if (floor_ < 0)
+        floor_ = p;
+    else if (p < floor_)
+        floor_ += (p - floor_) * kFloorFall;
+    else if (p < floor_ * kCloseRatio)
+        floor_ += (p - floor_) * kFloorFollow;
+    else if (!open_)
+        floor_ = std::min(p, floor_ * kFloorRise);
 
-    // Down from the 1800 Hz sub-carrier, then the matched filter.
-    const auto& lo = subcarrier();
-    bb_[n_ & 15] = audio * lo[n_ & 31];
-    std::complex<float> acc = 0;
-    const auto& p = pulse();
-    for (int i = 0; i < kMfTaps; ++i)
-        acc += p[i] * bb_[(n_ - i) & 15];
-    mf_[n_ & 63] = acc;
-    for (auto& b : branches_)
-        while (b->t + kEarlyLate + 1 <= static_cast<double>(n_))
-            decide(*b);
-    ++n_;
+    if (open_) {
+        const bool quiet = p < floor_ * kCloseRatio && !collecting() &&
+                           static_cast<double>(pos_) >= kStartupSeconds * sps_ * kBitRate;
+        quietSteps_ = quiet ? quietSteps_ + 1 : 0;
+        if (quietSteps_ >= kQuietSteps)
+            open_ = false;
+        return;
+    }
+    if (!(p > floor_ * kOpenRatio))
+        return;
+    open_ = true;
+    quietSteps_ = 0;
+    const int64_t from = std::max(pos_ - static_cast<int64_t>(kHistory), n_);
+    if (from > n_)
+        restart(from, p);
+    // Catch up on the kept samples.
+    while (n_ < pos_) {
+        const size_t at = static_cast<size_t>(n_) & (kHistoryRing - 1);
+        const size_t len = static_cast<size_t>(std::min<int64_t>(pos_ - n_, static_cast<int64_t>(kHistoryRing - at)));
+        demod(history_.data() + at, len);
+    }
+}
+
+void ChannelDemod::restart(int64_t from, float power)
+{
+    n_ = from;
+    level_ = smooth_ = std::sqrt(power);
+    dc_ = settings_.agcOn ? std::min(smooth_ / std::max(level_, minLevel_), 3.0f) : smooth_ * gain_;
+    hang_ = 0;
+    lo_ = {1, 0};
+    bb_.fill({});
+    mf_.fill({});
+    for (auto& b : branches_) {
+        b->framer.reset();
+        b->origin = static_cast<double>(from);
+        b->t = b->origin + taps_ + b->slot;
+        b->k = 0;
+        b->rot = {1, 0};
+        b->omega = b->amp = 0;
+        b->prevIm = b->prevA = b->prev2A = b->prevEarly = b->prevLate = 0;
+        b->have = 0;
+    }
+    nextDecision_ = 0;
+}
+
+void ChannelDemod::demod(const cf* in, size_t n)
+{
+    const float* p = pulse_.data();
+    const int taps = taps_;
+    for (size_t i = 0; i < n; ++i) {
+        const cf x = in[i];
+        // AM envelope and AGC.
+        const float mag = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+        smooth_ += (mag - smooth_) * aSmooth_;
+        float env;
+        if (settings_.agcOn) {
+            if (smooth_ > level_) {
+                level_ = (attackStep_ <= 0 || level_ <= 0) ? smooth_ : std::min(smooth_, level_ * attackStep_);
+                hang_ = hangSamples_;
+            } else if (hang_ > 0) {
+                --hang_;
+            } else {
+                level_ += (smooth_ - level_) * aDecay_;
+            }
+            // Limited, so that the moment a carrier appears above a level still low it
+            // cannot kick the loops that follow.
+            env = std::min(mag / std::max(level_, minLevel_), 3.0f);
+        } else {
+            env = mag * gain_;
+        }
+        dc_ += (env - dc_) * aDc_;
+        const float audio = env - dc_;
+
+        // Down from the 1800 Hz sub-carrier, then the matched filter.
+        const size_t w = static_cast<size_t>(n_) & 63;
+        bb_[w] = bb_[w + 64] = audio * lo_;
+        lo_ *= loStep_;
+        const std::complex<float>* h = &bb_[w + 64 - static_cast<size_t>(taps) + 1];
+        float re = 0, im = 0;
+        for (int k = 0; k < taps; ++k) {
+            re += p[k] * h[k].real();
+            im += p[k] * h[k].imag();
+        }
+        mf_[static_cast<size_t>(n_) & 255] = {re, im};
+        if ((n_ & 255) == 0)
+            lo_ /= std::abs(lo_);
+        if (static_cast<double>(n_) >= nextDecision_) {
+            nextDecision_ = 1e300;
+            for (auto& b : branches_) {
+                while (b->t + earlyLate_ + 1 <= static_cast<double>(n_))
+                    decide(*b);
+                nextDecision_ = std::min(nextDecision_, b->t + earlyLate_ + 1);
+            }
+        }
+        ++n_;
+    }
+    demodulated_ += static_cast<int64_t>(n);
 }
 
 void ChannelDemod::decide(Branch& b)
 {
-    auto at = [&](double t) {
-        const double fl = std::floor(t);
-        const float fr = static_cast<float>(t - fl);
-        const int64_t i = static_cast<int64_t>(fl);
-        return mf_[i & 63] * (1 - fr) + mf_[(i + 1) & 63] * fr;
+    auto at = [&](double t) { // t >= 0: truncation is the floor
+        const int64_t fl = static_cast<int64_t>(t);
+        const float fr = static_cast<float>(t - static_cast<double>(fl));
+        const size_t i = static_cast<size_t>(fl);
+        return mf_[i & 255] * (1 - fr) + mf_[(i + 1) & 255] * fr;
     };
     // Rail of bit k: rotate by (-j)^k and by the tracked sub-carrier phase.
     static const std::complex<float> quarter[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
-    const std::complex<float> rot = quarter[b.k & 3] * std::polar(1.0f, -b.theta);
+    const std::complex<float> rot = quarter[b.k & 3] * b.rot;
     const std::complex<float> v = at(b.t) * rot;
     const float soft = v.real();
     const float a = soft >= 0 ? 1.f : -1.f;
-    const float mag = std::abs(v);
-    b.amp = b.amp <= 0 ? mag : b.amp + (mag - b.amp) * (b.framer.collecting() ? 0.03f : 0.1f);
-    const float A = std::max(b.amp, 1e-12f);
+    const float mag = std::sqrt(v.real() * v.real() + v.imag() * v.imag());
     const bool collecting = b.framer.collecting();
+    b.amp = b.amp <= 0 ? mag : b.amp + (mag - b.amp) * (collecting ? 0.03f : 0.1f);
+    const float A = std::max(b.amp, 1e-12f);
 
+    float turn = 0;
     if (b.have >= 2) {
         // Phase error of the previous bit, its neighbours' overlap taken out.
         const float eps = b.prevA * (b.prevIm / A - kIsi * (a - b.prev2A));
         const float kp = collecting ? 0.08f : 0.2f;
         const float ki = collecting ? 0.002f : 0.01f;
-        b.theta += kp * eps;
+        turn = kp * eps;
         b.omega = std::clamp(b.omega + ki * eps, -0.08f, 0.08f);
         if (collecting) {
             const float eT = b.prevA * (b.prevLate - b.prevEarly) / A;
-            b.t += std::clamp(0.15f * eT, -0.25f, 0.25f);
+            const double scale = sps_ / 8;
+            b.t += scale * std::clamp(0.15 * eT, -0.25, 0.25);
         }
     }
-    b.theta += b.omega;
-    if (b.theta > static_cast<float>(M_PI))
-        b.theta -= static_cast<float>(2 * M_PI);
-    else if (b.theta < static_cast<float>(-M_PI))
-        b.theta += static_cast<float>(2 * M_PI);
+    turn += b.omega;
+    b.rot *= smallTurn(turn);
+    b.rot *= 1.5f - 0.5f * std::norm(b.rot);
     b.prev2A = b.prevA;
     b.prevA = a;
     b.prevIm = v.imag();
-    b.prevEarly = (at(b.t - kEarlyLate) * rot).real();
-    b.prevLate = (at(b.t + kEarlyLate) * rot).real();
+    b.prevEarly = (at(b.t - earlyLate_) * rot).real();
+    b.prevLate = (at(b.t + earlyLate_) * rot).real();
     b.have = std::min(b.have + 1, 2);
 
-    b.framer.pushBit(soft / A, static_cast<int64_t>(b.t) - kMfDelay);
+    b.framer.pushBit(soft / A, static_cast<int64_t>(b.t - mfDelay_ + 0.5));
     if (collecting && !b.framer.collecting()) {
         // Block over: back onto this branch's place in the search grid.
-        const double rel = std::round((b.t - b.slot) / kSamplesPerBit);
-        b.t = rel * kSamplesPerBit + b.slot;
+        const double rel = std::round((b.t - b.origin - b.slot) / sps_);
+        b.t = b.origin + rel * sps_ + b.slot;
     }
     ++b.k;
-    b.t += kSamplesPerBit;
+    b.t += sps_;
 }
 
 void ChannelDemod::offer(RawBlock&& raw)
 {
-    Candidate c{checkBlock(raw), raw.startSample, n_ + kReleaseDelay};
-    if (std::llabs(c.start - lastEmitted_) <= kMergeWindow)
+    const int64_t merge = static_cast<int64_t>(kMergeBits * sps_);
+    Candidate c{checkBlock(raw), raw.startSample, n_ + static_cast<int64_t>(kReleaseBits * sps_)};
+    if (std::llabs(c.start - lastEmitted_) <= merge)
         return; // already handed over by a faster branch
     for (auto& p : pending_)
-        if (std::llabs(p.start - c.start) <= kMergeWindow) {
+        if (std::llabs(p.start - c.start) <= merge) {
             if (better(c.block, p.block))
                 p.block = std::move(c.block);
             return;
@@ -220,7 +317,7 @@ void ChannelDemod::release(bool all)
         return;
     std::sort(pending_.begin(), pending_.end(), [](const Candidate& a, const Candidate& b) { return a.start < b.start; });
     size_t i = 0;
-    for (; i < pending_.size() && (all || pending_[i].readyAt <= n_); ++i) {
+    for (; i < pending_.size() && (all || pending_[i].readyAt <= pos_); ++i) {
         lastEmitted_ = pending_[i].start;
         sink_(pending_[i].block, pending_[i].start);
     }

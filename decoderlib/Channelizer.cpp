@@ -4,27 +4,82 @@
 #include <cmath>
 #include <cstring>
 #include <fftw3.h>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace acars {
 namespace {
 
-std::mutex& planMutex() // FFTW's planner is not thread-safe
-{
-    static std::mutex m;
-    return m;
-}
+constexpr double kMinOutputRate = 19200; // the demodulator wants at least 8 samples a bit
+constexpr size_t kSmallFft = 256;        // bins per channel
+constexpr size_t kTaps = 33;             // IF filter length at the channel rate
+constexpr double kKaiserBeta = 4.5;      // about 50 dB stop band
+constexpr double kTransition = 0.0914;   // its transition width, share of the channel rate
 
-constexpr double kTargetRate = 38400; // lowest rate of the channel outputs
-constexpr size_t kSmallFft = 512;     // bins per channel
-constexpr double kTransitionHz = 2000;
-
-bool smooth(int v)
+bool smooth(size_t v)
 {
-    for (int p : {2, 3, 5})
+    for (size_t p : {2u, 3u, 5u})
         while (v % p == 0)
             v /= p;
     return v == 1;
+}
+
+bool powerOfTwo(size_t v) { return (v & (v - 1)) == 0; }
+
+// The largest decimation that keeps the channel rate at or above the minimum and
+// gives FFT sizes FFTW handles fast (products of 2, 3 and 5; with FFTW's estimated
+// plans, sizes holding a factor 3 or 5 run markedly faster than powers of two).
+size_t pickDecimation(double sampleRate)
+{
+    const size_t most = static_cast<size_t>(std::max(1.0, std::floor(sampleRate / kMinOutputRate)));
+    const size_t least = std::max<size_t>(1, most * 9 / 10);
+    size_t best = 0;
+    for (size_t d = most; d >= least && d > 0; --d) {
+        if (!smooth(d))
+            continue;
+        if (best == 0)
+            best = d;
+        if (!powerOfTwo(d) || d < 16) {
+            best = d;
+            break;
+        }
+    }
+    return best ? best : 1;
+}
+
+double besselI0(double x)
+{
+    double sum = 1, term = 1;
+    for (int k = 1; k < 30; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// FFTW's planner is not thread-safe, and planning costs more than a block of
+// decoding: one plan per size and direction for the whole process.
+fftwf_plan sharedPlan(int n, int sign)
+{
+    static std::mutex m;
+    static std::map<std::pair<int, int>, fftwf_plan> plans;
+    std::lock_guard<std::mutex> lock(m);
+    auto& p = plans[{n, sign}];
+    if (!p) {
+        fftwf_complex* a = fftwf_alloc_complex(static_cast<size_t>(n));
+        fftwf_complex* b = fftwf_alloc_complex(static_cast<size_t>(n));
+        p = fftwf_plan_dft_1d(n, a, b, sign, FFTW_ESTIMATE);
+        fftwf_free(a);
+        fftwf_free(b);
+    }
+    return p;
+}
+
+std::mutex& allocMutex()
+{
+    static std::mutex m;
+    return m;
 }
 
 } // namespace
@@ -32,51 +87,53 @@ bool smooth(int v)
 Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz, double ifHalfWidthHz)
     : sampleRate_(sampleRate)
 {
-    int d = std::max(1, static_cast<int>(std::floor(sampleRate / kTargetRate)));
-    while (d > 1 && !smooth(d))
-        --d;
-    decim_ = d;
+    decim_ = pickDecimation(sampleRate);
     nc_ = kSmallFft;
-    n_ = nc_ * static_cast<size_t>(decim_);
-    overlap_ = n_ / 4;
+    taps_ = kTaps;
+    n_ = nc_ * decim_;
+    overlap_ = (taps_ - 1) * decim_;
     hop_ = n_ - overlap_;
     const double binHz = sampleRate / static_cast<double>(n_);
     for (double off : offsetsHz)
         chans_.push_back({off, std::lround(off / binHz)});
 
-    // IF filter: flat to ifHalfWidth, raised-cosine to zero over the transition, with a
-    // delay of half the overlap so its impulse response sits inside the discarded part.
-    const double delay = static_cast<double>(nc_) / 8;
+    // IF filter: Kaiser-windowed low-pass at the channel rate, flat to ifHalfWidth,
+    // centred on output sample 0 (zero phase), scaled by 1/N for the inverse FFT.
+    const double rate = outputRate();
+    const double cutoff = std::min(ifHalfWidthHz + kTransition * rate / 2, 0.5 * rate);
+    const int half = static_cast<int>(taps_ / 2);
+    std::vector<double> h(taps_);
+    double sum = 0;
+    for (int i = -half; i <= half; ++i) {
+        const double x = 2 * cutoff / rate;
+        const double sinc = i == 0 ? x : std::sin(M_PI * x * i) / (M_PI * i);
+        const double r = static_cast<double>(i) / half;
+        const double w = besselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) / besselI0(kKaiserBeta);
+        sum += h[static_cast<size_t>(i + half)] = sinc * w;
+    }
     mask_.resize(nc_);
-    for (size_t i = 0; i < nc_; ++i) {
-        const long k = i < nc_ / 2 ? static_cast<long>(i) : static_cast<long>(i) - static_cast<long>(nc_);
-        const double f = std::fabs(k * binHz);
-        double h = 0;
-        if (f <= ifHalfWidthHz)
-            h = 1;
-        else if (f < ifHalfWidthHz + kTransitionHz)
-            h = 0.5 * (1 + std::cos(M_PI * (f - ifHalfWidthHz) / kTransitionHz));
-        const double ph = -2 * M_PI * k * delay / static_cast<double>(nc_);
-        mask_[i] = std::polar(static_cast<float>(h / static_cast<double>(n_)), static_cast<float>(ph));
+    for (size_t k = 0; k < nc_; ++k) {
+        std::complex<double> acc = 0;
+        for (int i = -half; i <= half; ++i)
+            acc += h[static_cast<size_t>(i + half)] *
+                   std::polar(1.0, -2 * M_PI * static_cast<double>(k) * i / static_cast<double>(nc_));
+        acc /= sum * static_cast<double>(n_);
+        mask_[k] = cf(static_cast<float>(acc.real()), static_cast<float>(acc.imag()));
     }
 
-    std::lock_guard<std::mutex> lock(planMutex());
+    fwd_ = sharedPlan(static_cast<int>(n_), FFTW_FORWARD);
+    inv_ = sharedPlan(static_cast<int>(nc_), FFTW_BACKWARD);
+    std::lock_guard<std::mutex> lock(allocMutex());
     time_ = reinterpret_cast<cf*>(fftwf_alloc_complex(n_));
     freq_ = reinterpret_cast<cf*>(fftwf_alloc_complex(n_));
     small_ = reinterpret_cast<cf*>(fftwf_alloc_complex(nc_));
     smallOut_ = reinterpret_cast<cf*>(fftwf_alloc_complex(nc_));
-    fwd_ = fftwf_plan_dft_1d(static_cast<int>(n_), reinterpret_cast<fftwf_complex*>(time_),
-                             reinterpret_cast<fftwf_complex*>(freq_), FFTW_FORWARD, FFTW_ESTIMATE);
-    inv_ = fftwf_plan_dft_1d(static_cast<int>(nc_), reinterpret_cast<fftwf_complex*>(small_),
-                             reinterpret_cast<fftwf_complex*>(smallOut_), FFTW_BACKWARD, FFTW_ESTIMATE);
     std::memset(static_cast<void*>(time_), 0, n_ * sizeof(cf));
 }
 
 Channelizer::~Channelizer()
 {
-    std::lock_guard<std::mutex> lock(planMutex());
-    fftwf_destroy_plan(static_cast<fftwf_plan>(fwd_));
-    fftwf_destroy_plan(static_cast<fftwf_plan>(inv_));
+    std::lock_guard<std::mutex> lock(allocMutex());
     fftwf_free(time_);
     fftwf_free(freq_);
     fftwf_free(small_);
@@ -85,40 +142,55 @@ Channelizer::~Channelizer()
 
 void Channelizer::process(const cf* in, int64_t firstSample, std::vector<std::vector<cf>>& out)
 {
+    std::memcpy(static_cast<void*>(input()), in, hop_ * sizeof(cf));
+    run(firstSample, out);
+}
+
+void Channelizer::run(int64_t firstSample, std::vector<std::vector<cf>>& out)
+{
+    fftwf_execute_dft(static_cast<fftwf_plan>(fwd_), reinterpret_cast<fftwf_complex*>(time_),
+                      reinterpret_cast<fftwf_complex*>(freq_));
+    // The last overlap_ samples start the next block.
     std::memmove(static_cast<void*>(time_), time_ + hop_, overlap_ * sizeof(cf));
-    std::memcpy(static_cast<void*>(time_ + overlap_), in, hop_ * sizeof(cf));
-    fftwf_execute(static_cast<fftwf_plan>(fwd_));
 
     const long n = static_cast<long>(n_);
     const long half = static_cast<long>(nc_ / 2);
-    const size_t keep = hop_ / static_cast<size_t>(decim_);
-    const size_t skip = nc_ - keep;
+    const size_t lead = taps_ / 2;
+    const size_t keep = nc_ - (taps_ - 1);
+    const int64_t bufferStart = firstSample - static_cast<int64_t>(overlap_);
     out.resize(chans_.size());
     for (size_t c = 0; c < chans_.size(); ++c) {
         const Chan& ch = chans_[c];
+        // Bins bin-half .. bin+half-1 of the big spectrum, bin first.
+        long src = ((ch.bin - half) % n + n) % n;
         for (long k = -half; k < half; ++k) {
-            long src = (ch.bin + k) % n;
-            if (src < 0)
-                src += n;
             const size_t dst = static_cast<size_t>(k < 0 ? k + static_cast<long>(nc_) : k);
             small_[dst] = freq_[src] * mask_[dst];
+            if (++src == n)
+                src = 0;
         }
-        fftwf_execute(static_cast<fftwf_plan>(inv_));
-        // Buffer sample j (kept part) is global input sample firstSample + j*D; the FFT
-        // mixed by the bin frequency relative to the buffer start, so finish the mixing
-        // to the exact offset relative to the recording's start.
-        const double cyclesStart = ch.offsetHz * static_cast<double>(firstSample) / sampleRate_
-                                   - static_cast<double>(ch.bin) * static_cast<double>(overlap_) / static_cast<double>(n_);
-        const double ph0 = -2 * M_PI * (cyclesStart - std::floor(cyclesStart));
-        const double step = -2 * M_PI * (ch.offsetHz / sampleRate_ - static_cast<double>(ch.bin) / static_cast<double>(n_)) * decim_;
+        fftwf_execute_dft(static_cast<fftwf_plan>(inv_), reinterpret_cast<fftwf_complex*>(small_),
+                          reinterpret_cast<fftwf_complex*>(smallOut_));
+        // Output j is the input at bufferStart + j*D mixed by the bin frequency from the
+        // buffer's start; finish the mixing to the exact offset from the recording's start.
+        const long double cycles0 = static_cast<long double>(ch.offsetHz) * static_cast<long double>(bufferStart) /
+                                    static_cast<long double>(sampleRate_);
+        const double frac0 = static_cast<double>(cycles0 - std::floor(cycles0));
+        const double step = static_cast<double>(decim_) *
+                            (ch.offsetHz / sampleRate_ - static_cast<double>(ch.bin) / static_cast<double>(n_));
         std::vector<cf>& o = out[c];
         const size_t base = o.size();
         o.resize(base + keep);
-        std::complex<double> rot = std::polar(1.0, ph0);
-        const std::complex<double> inc = std::polar(1.0, step);
-        for (size_t j = 0; j < keep; ++j) {
-            o[base + j] = smallOut_[skip + j] * std::complex<float>(rot);
-            rot *= inc;
+        // Exact phase at the start and every 32 samples; a rotator in between.
+        for (size_t j0 = 0; j0 < keep; j0 += 32) {
+            const double cyc = frac0 + step * static_cast<double>(lead + j0);
+            std::complex<float> rot = std::polar(1.0f, static_cast<float>(-2 * M_PI * (cyc - std::floor(cyc))));
+            const std::complex<float> inc = std::polar(1.0f, static_cast<float>(-2 * M_PI * step));
+            const size_t j1 = std::min(keep, j0 + 32);
+            for (size_t j = j0; j < j1; ++j) {
+                o[base + j] = smallOut_[lead + j] * rot;
+                rot *= inc;
+            }
         }
     }
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Shared channelizer: one large forward FFT per block of the wide-band input
 // (overlap-save), then for each channel a small inverse FFT over the bins around
-// it, shaped by the IF filter. Every channel comes out decimated to about 40 kS/s,
-// mixed to 0 Hz exactly (the part of the offset finer than one bin is removed by a
-// phase ramp at the low rate), so any centre frequency and sample rate work.
+// it, weighted by the IF filter. The filter is a short windowed FIR designed at
+// the channel rate, so the overlap needed is exact and small (one eighth of the
+// block). Every channel comes out decimated by an integer D to a rate just above
+// 19,200 S/s, mixed to 0 Hz exactly (the part of the offset finer than one bin is
+// removed by a phase ramp at the low rate, continuous from block to block), so any
+// centre frequency and sample rate work. FFT plans are made once per size and
+// shared by every channelizer of the process.
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -19,22 +23,33 @@ public:
     Channelizer(const Channelizer&) = delete;
     Channelizer& operator=(const Channelizer&) = delete;
 
-    double outputRate() const { return sampleRate_ / decim_; }
-    size_t blockSize() const { return hop_; }        // input samples per process() call
+    double outputRate() const { return sampleRate_ / static_cast<double>(decim_); }
+    size_t blockSize() const { return hop_; }        // input samples per block
     size_t outputPerBlock() const { return hop_ / decim_; }
-    int decimation() const { return decim_; }
+    int decimation() const { return static_cast<int>(decim_); }
+    // Output sample m of a channel is the filtered input at sample (m - outputLead()) * D
+    // counted from the first sample fed.
+    size_t outputLead() const { return taps_ / 2; }
+    size_t fftSize() const { return n_; }
 
-    // Takes exactly blockSize() new samples whose first has global index firstSample;
-    // appends outputPerBlock() samples to out[channel].
+    // Where the caller writes the next blockSize() input samples (then calls run()).
+    cf* input() { return time_ + overlap_; }
+    // Filters the block written through input(), whose first sample has global index
+    // firstSample; appends outputPerBlock() samples to out[channel].
+    void run(int64_t firstSample, std::vector<std::vector<cf>>& out);
+    // Same, copying the block from in first.
     void process(const cf* in, int64_t firstSample, std::vector<std::vector<cf>>& out);
 
 private:
     double sampleRate_;
-    int decim_ = 1;
-    size_t n_ = 0, nc_ = 0, hop_ = 0, overlap_ = 0;
-    struct Chan { double offsetHz; long bin; };
+    size_t decim_ = 1;
+    size_t n_ = 0, nc_ = 0, hop_ = 0, overlap_ = 0, taps_ = 0;
+    struct Chan {
+        double offsetHz;
+        long bin;
+    };
     std::vector<Chan> chans_;
-    std::vector<std::complex<float>> mask_; // nc_ bins, index 0 = DC, with the delay ramp
+    std::vector<cf> mask_; // nc_ bins, index 0 = DC, the FIR's response over 1/N
     cf* time_ = nullptr;
     cf* freq_ = nullptr;
     cf* small_ = nullptr;

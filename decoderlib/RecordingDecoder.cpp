@@ -10,8 +10,8 @@
 
 namespace acars {
 namespace {
-constexpr double kLeadInSeconds = 0.6;
-constexpr double kTailSeconds = 1.3; // longest block plus the merge delay
+constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
+constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
 } // namespace
 
 int64_t recordingSamples(const RecordingParams& p)
@@ -49,30 +49,31 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         return keepGoing(readTo), true;
 
     Channelizer chz(rate, offsets, ifw);
-    const double perDemodSample = rate / kDemodRate;
+    const int64_t decim = chz.decimation();
+    const int64_t lead = static_cast<int64_t>(chz.outputLead());
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
         const size_t channel = channelOf[i];
         demods.push_back(std::make_unique<ChannelDemod>(
-            chz.outputRate(), p.settings, [&, channel](const CheckedBlock& b, int64_t demodSample) {
-                const int64_t g = readFrom + static_cast<int64_t>(std::llround(demodSample * perDemodSample));
+            chz.outputRate(), p.settings, [&, channel](const CheckedBlock& b, int64_t channelSample) {
+                const int64_t g = readFrom + (channelSample - lead) * decim;
                 if (g >= ownFrom && g < ownTo)
                     report(channel, b, g);
             }));
     }
     const size_t block = chz.blockSize();
-    std::vector<cf> in(block);
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
     // through the filters.
     const int64_t loopEnd = readTo + (readTo == total ? static_cast<int64_t>(block) : 0);
     for (int64_t pos = readFrom; pos < loopEnd; pos += static_cast<int64_t>(block)) {
         const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, static_cast<int64_t>(block)));
-        const size_t got = reader.read(pos, in.data(), want);
-        std::fill(in.begin() + static_cast<long>(got), in.end(), cf(0, 0));
+        cf* in = chz.input();
+        const size_t got = reader.read(pos, in, want);
+        std::fill(in + got, in + block, cf(0, 0));
         for (auto& o : out)
             o.clear();
-        chz.process(in.data(), pos, out);
+        chz.run(pos, out);
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data(), out[i].size());
         if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))

@@ -1,5 +1,6 @@
 #include "SampleReader.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -50,11 +51,25 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
     n = got / frame;
     const uint8_t* p = raw_.data();
     switch (bytesPerValue_) {
-    case 1:
-        for (size_t i = 0; i < n; ++i, p += 2)
-            out[i] = cf((p[0] - 128.0f) * (1.0f / 128), (p[1] - 128.0f) * (1.0f / 128));
+    case 1: {
+        float* f = reinterpret_cast<float*>(out);
+        const size_t values = 2 * n;
+        for (size_t i = 0; i < values; ++i)
+            f[i] = (static_cast<float>(p[i]) - 128.0f) * (1.0f / 128);
         break;
+    }
     case 2:
+        if constexpr (std::endian::native == std::endian::little) {
+            // Value by value into the floats of out (complex<float> is float[2]).
+            float* f = reinterpret_cast<float*>(out);
+            const size_t values = 2 * n;
+            for (size_t i = 0; i < values; ++i) {
+                int16_t v;
+                std::memcpy(&v, p + 2 * i, 2);
+                f[i] = static_cast<float>(v) * (1.0f / 32768);
+            }
+            break;
+        }
         for (size_t i = 0; i < n; ++i, p += 4) {
             const int16_t re = static_cast<int16_t>(p[0] | p[1] << 8);
             const int16_t im = static_cast<int16_t>(p[2] | p[3] << 8);
