@@ -237,6 +237,7 @@ private:
     std::unique_ptr<VersionCheck> versionCheck_;
     QStringList earlyProblems_;  // reported before the debug tab listened
     bool quitHandled_ = false;
+    bool prefsRead_ = false;  // a quit before start-up read them must not save the blank fields
     bool workerStarted_ = false;
     void stopStatisticsWorker();
 };

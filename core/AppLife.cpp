@@ -77,7 +77,7 @@ bool App::Event_CancelClose() {
     for (const Reopenable& r : kReopenable) this->*r.flag = false;
     for (const Reopenable& r : kReopenable)
         step(*this, "Recording the open windows", [&] { this->*r.flag = windows.isOpen(r.window); });
-    step(*this, "Writing the preferences", [&] { WritePrefs(); });
+    if (prefsRead_) step(*this, "Writing the preferences", [&] { WritePrefs(); });
     stopStatisticsWorker();
     return false;
 }

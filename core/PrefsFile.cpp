@@ -398,6 +398,7 @@ void App::ReadPrefs() {
     // The defaults first: a missing folder or file leaves them, a short or
     // damaged file keeps them for the items it lacks.
     prefsfile::setDefaults(*this);
+    prefsRead_ = true;
     const QString path = apppaths::preferencesFile();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QFile f(path);

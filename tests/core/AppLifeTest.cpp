@@ -179,3 +179,15 @@ TEST(AppLife, ProblemsReportedBeforeTheDebugTabReachItWhenItListens) {
     a.reportProblem("later");
     EXPECT_EQ(lines, (std::vector<QString>{"library missing", "later"}));
 }
+
+TEST(AppLife, AQuitBeforeStartUpKeepsTheSavedSettings) {
+    ScopedDataHome home;
+    home.makeVendor();
+    QFile f(home.prefs());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("saved settings");
+    f.close();
+    App a;  // ended (say by SIGTERM) before its open event ran
+    a.Event_CancelClose();
+    EXPECT_EQ(readAll(home.prefs()), QByteArray("saved settings"));
+}
