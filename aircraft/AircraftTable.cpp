@@ -8,13 +8,13 @@
 #include <algorithm>
 
 #include "aircraft/TextLines.h"
+#include "core/AppPaths.h"
 
 AircraftFolders AircraftFolders::standard() {
     AircraftFolders f;
     if (QCoreApplication::instance()) f.applicationFolder = QCoreApplication::applicationDirPath();
     f.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty()) f.vendorFolder = data + QStringLiteral("/VornakSystems");
+    f.vendorFolder = apppaths::vendorFolder();
     if (!f.applicationFolder.isEmpty())
         f.resourcesFolder = QDir::cleanPath(f.applicationFolder + QStringLiteral("/../share/vornak-acars"));
     return f;

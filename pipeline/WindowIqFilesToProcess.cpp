@@ -1,16 +1,14 @@
 #include "pipeline/WindowIqFilesToProcess.h"
 
-#include <QGuiApplication>
 #include <QListWidget>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "core/App.h"
+#include "ui/placement/WindowPlacement.h"
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
 
 namespace {
-constexpr int kSlot = 6;
 WindowIqFilesToProcess* gWindow = nullptr;
 }  // namespace
 
@@ -38,6 +36,8 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     listbox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listbox1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(listbox1_);
+    // remembers its place and size in its slot on every move and resize
+    placement_ = new placement::WindowPlacement(this, placement::kQueue);
 }
 
 WindowIqFilesToProcess::~WindowIqFilesToProcess() {
@@ -47,39 +47,9 @@ WindowIqFilesToProcess::~WindowIqFilesToProcess() {
 void WindowIqFilesToProcess::Event_Open() {
     SetOurPositionFromSaved();
     UpdateList();
-    opened_ = true;
 }
 
-void WindowIqFilesToProcess::SetOurPositionFromSaved() {
-    const App& a = app();
-    const int64_t w = a.windowSavedWidth[kSlot], h = a.windowSavedHeight[kSlot];
-    const int64_t x = a.windowSavedXPos[kSlot], y = a.windowSavedYPos[kSlot];
-    if (w <= 0 || h <= 0) return;
-    // only a placement that lies on an attached screen is restored
-    const QRect wanted{int(x), int(y), int(w), int(h)};
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(wanted)) {
-            resize(int(w), int(h));
-            move(int(x), int(y));
-            return;
-        }
-    }
-    resize(int(w), int(h));
-}
-
-void WindowIqFilesToProcess::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    if (!opened_) return;
-    app().windowSavedXPos[kSlot] = pos().x();
-    app().windowSavedYPos[kSlot] = pos().y();
-}
-
-void WindowIqFilesToProcess::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (!opened_) return;
-    app().windowSavedWidth[kSlot] = width();
-    app().windowSavedHeight[kSlot] = height();
-}
+void WindowIqFilesToProcess::SetOurPositionFromSaved() { placement_->SetOurPositionFromSaved(); }
 
 void WindowIqFilesToProcess::UpdateList() {
     listbox1_->clear();

@@ -7,6 +7,7 @@
 
 class ProcessingDriver;
 class QListWidget;
+namespace placement { class WindowPlacement; }
 
 class WindowIqFilesToProcess : public QWidget {
     Q_OBJECT
@@ -25,10 +26,6 @@ public:
     void UpdateList();
     QListWidget* list() const { return listbox1_; }
 
-protected:
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     explicit WindowIqFilesToProcess(DriverSource driver);
     void Event_Open();
@@ -36,5 +33,5 @@ private:
 
     DriverSource driver_;
     QListWidget* listbox1_ = nullptr;
-    bool opened_ = false;
+    placement::WindowPlacement* placement_ = nullptr;
 };
