@@ -370,7 +370,16 @@ void RecordingFileClass::OpenRfSpaceFile(const HeaderBlock& block, int64_t kind)
     if (numberSeconds == 0)
         numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
     app().WriteDebugMessage(" bits_per_sample  " + QString::number(bits_per_sample));
-    setDataStart(bits_per_sample == 24 && kind == 2 ? 156 : 158);
+    // Byte 158 lies 114 bytes into a kind 1 file's samples (which begin at 44). For
+    // sample widths whose I/Q pair does not divide 114 that start would swap I and Q
+    // for the whole file, so it moves on to the next whole pair (160 for 16-bit).
+    int64_t start = bits_per_sample == 24 && kind == 2 ? 156 : 158;
+    if (kind == 1 && bits_per_sample > 0 && bits_per_sample % 8 == 0) {
+        const int64_t pair = 2 * (bits_per_sample / 8);
+        const int64_t into = start - 44;
+        start = 44 + (into + pair - 1) / pair * pair;
+    }
+    setDataStart(uint64_t(start));
 }
 
 // ---- Perseus: "rcvr" chunk with frequency, rate index and start count ----

@@ -303,7 +303,9 @@ TEST_F(RecordingTest, RfSpaceDataStart) {
         uint16_t bits;
         uint64_t start;
     };
-    const Case cases[] = {{1, 16, 158}, {2, 16, 158}, {2, 24, 156}, {1, 24, 158}};
+    // Kind 1 samples begin at 44: its start keeps whole I/Q pairs from there (158 would
+    // swap I and Q for 16-bit and 32-bit samples).
+    const Case cases[] = {{1, 16, 160}, {2, 16, 158}, {2, 24, 156}, {1, 24, 158}, {1, 8, 158}, {1, 32, 164}};
     for (int64_t offset : {0, 4}) {
         app_.prefsDataOffset = offset;
         for (const Case& c : cases) {

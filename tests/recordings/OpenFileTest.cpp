@@ -70,7 +70,7 @@ TEST_F(RecordingTest, NameAndChunkTestsChooseTheReaderInOrder) {
          [](const RecordingFileClass& r) { EXPECT_EQ(r.data_len, 5000u); }},
         {"data at 36: RFSpace kind 1", "rec.wav", wav16().text(36, "DATA").u32(40, 7000),
          [](const RecordingFileClass& r) {
-             EXPECT_EQ(r.dataStartPositon, 158u);
+             EXPECT_EQ(r.dataStartPositon, 160u);
              EXPECT_EQ(r.data_len, 7000u);
          }},
         {"auxi then elad: ELAD", "rec.wav",
