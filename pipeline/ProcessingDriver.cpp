@@ -39,21 +39,7 @@ int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
 ProcessingDriver::ProcessingDriver(IPipelineView& view, IMessageSink& sink)
     : monitor(view), view_(view), sink_(sink), reader_(&readRecordingHeader),
       clock_([] { return QDateTime::currentDateTime(); }) {
-    monitor.handOver = [this](const QString& path) {
-        AddOutcome outcome;
-        std::optional<RecordingHeader> header;
-        try {
-            header = reader_(path, true);
-        } catch (const RecordingIoError& e) {
-            return AddOutcome{AddOutcome::IoError, e.code(), QString::fromStdString(e.what())};
-        } catch (const std::exception& e) {
-            return AddOutcome{AddOutcome::IoError, 0, QString::fromStdString(e.what())};
-        }
-        if (!header->recognised())
-            return AddOutcome{AddOutcome::NotRecognised, 0, header->readerMessages.join(QStringLiteral("; "))};
-        queue.append(path, int64_t(header->startTimestamp), IqFileQueue::describe(*header));
-        return outcome;
-    };
+    monitor.handOver = [this](const QString& path) { return tryAddIqFile(path, true); };
 }
 
 double ProcessingDriver::nowSeconds1904() const {
@@ -64,28 +50,42 @@ QString ProcessingDriver::nowTimeText() const { return clock_().toString(QString
 
 // ---------------------------------------------------------------- the queue
 
-std::optional<RecordingHeader> ProcessingDriver::readHeader(const QString& path, bool quiet) {
-    const QString native = QDir::toNativeSeparators(path);
+void ProcessingDriver::reportUnreadable(const QString& path, int code, const QString& message) {
+    view_.appendDebugLine(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be opened. Skipping."));
+    view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(code) + u' ' + message);
+}
+
+std::optional<RecordingHeader> ProcessingDriver::readHeader(const QString& path) {
     try {
-        return reader_(path, quiet);
+        return reader_(path, false);
     } catch (const RecordingIoError& e) {
-        view_.appendDebugLine(native + QStringLiteral(" cannot be opened. Skipping."));
-        view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(e.code()) + u' ' +
-                              QString::fromStdString(e.what()));
+        reportUnreadable(path, e.code(), QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
-        view_.appendDebugLine(native + QStringLiteral(" cannot be opened. Skipping."));
-        view_.appendDebugLine(QStringLiteral("Error: 0 ") + QString::fromStdString(e.what()));
+        reportUnreadable(path, 0, QString::fromStdString(e.what()));
     }
     return std::nullopt;
 }
 
-bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
-    const auto header = readHeader(path, quiet);
-    if (!header) return false;
+AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
+    RecordingHeader header;
+    try {
+        header = reader_(path, quiet);
+    } catch (const RecordingIoError& e) {
+        return AddOutcome{AddOutcome::IoError, e.code(), QString::fromStdString(e.what())};
+    } catch (const std::exception& e) {
+        return AddOutcome{AddOutcome::IoError, 0, QString::fromStdString(e.what())};
+    }
     // Without both dates the file cannot be described; the reader has said why.
-    if (!header->recognised()) return false;
-    queue.append(path, int64_t(header->startTimestamp), IqFileQueue::describe(*header));
-    return true;
+    if (!header.recognised())
+        return AddOutcome{AddOutcome::NotRecognised, 0, header.readerMessages.join(QStringLiteral("; "))};
+    queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
+    return {};
+}
+
+bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
+    const AddOutcome outcome = tryAddIqFile(path, quiet);
+    if (outcome.kind == AddOutcome::IoError) reportUnreadable(path, outcome.errorCode, outcome.errorMessage);
+    return outcome.kind == AddOutcome::Queued;
 }
 
 bool ProcessingDriver::_FileOpenIQFile_Action() {
@@ -165,7 +165,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     IDecoderLibrary& lib = app().decoderLibrary();
     lib.SetQACARSDelayTime(app().dataFeedDelay);
 
-    const auto header = readHeader(path, false);
+    const auto header = readHeader(path);
     if (!header) return;
     if (!header->passesCheck()) {
         DeleteFileIfNeeded(path);

@@ -49,6 +49,8 @@ public:
     // Reads the header and appends the file; false (with a message or debug line)
     // when no reader recognised it or it could not be read. quiet: no message box.
     bool AddIqFile(const QString& path, bool quiet = false);
+    // The same without any report: what became of the file.
+    AddOutcome tryAddIqFile(const QString& path, bool quiet);
     void SortIqFiles();
     void UpdateWindowIqFilesToProcess();
     // Empties the queue, aborts the library's data feed, refreshes the queue window.
@@ -121,7 +123,8 @@ private:
     void tickSteps();
     double nowSeconds1904() const;
     QString nowTimeText() const;
-    std::optional<RecordingHeader> readHeader(const QString& path, bool quiet);
+    std::optional<RecordingHeader> readHeader(const QString& path);
+    void reportUnreadable(const QString& path, int code, const QString& message);
 
     IPipelineView& view_;
     IMessageSink& sink_;
