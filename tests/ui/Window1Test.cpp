@@ -335,3 +335,10 @@ TEST_F(Window1Test, ClosedMainWindowIsMadeAgainByACommand) {
     EXPECT_FALSE(app_.prefsAutoScrollMessagesWindows);
     EXPECT_FALSE(bar().item("EditAutoScrollMessagesWindows")->isChecked());
 }
+
+TEST_F(Window1Test, WithoutADecodingLibraryTheTickGoesOn) {
+    Window1& w = openMain(2);  // the application object's null library
+    for (int i = 0; i < 8; ++i) w.services().Timer1_Action();
+    EXPECT_EQ(w.Label2->text(), "File done processing");
+    EXPECT_TRUE(w.Timer1->isActive());
+}

@@ -295,7 +295,7 @@ void Window1::resizeEvent(QResizeEvent* event) {
 
 void Window1::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    placement_->storeMoved();
+    if (placement_) placement_->storeMoved();
 }
 
 void Window1::closeEvent(QCloseEvent* event) {
