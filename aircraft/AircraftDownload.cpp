@@ -52,6 +52,7 @@ bool AircraftDownload::isDatasetHeading(const QByteArray& firstLine) {
 
 bool AircraftDownload::DownloadAircraftCsvFile() {
     if (reply_) return false;  // one transfer at a time
+    failure_.clear();
     const QString folder = table_.folders().vendorFolder;
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         say(QStringLiteral("Aircraft database download not started: no folder to save it in ") + folder);
@@ -73,18 +74,26 @@ bool AircraftDownload::DownloadAircraftCsvFile() {
 }
 
 void AircraftDownload::onReadyRead() {
-    if (!reply_ || !temp_.isOpen()) return;
-    const QByteArray chunk = reply_->readAll();
-    if (temp_.write(chunk) != chunk.size()) {
-        say(QStringLiteral("Aircraft database download: cannot write ") +
-            QDir::toNativeSeparators(temp_.fileName()) + QStringLiteral(" (") + temp_.errorString() +
-            QStringLiteral(")"));
-        temp_.close();  // the reply's end reports the failure
-        reply_->abort();
-    }
+    if (reply_ && !drain(reply_)) reply_->abort();  // the reply's end reports the failure
 }
 
-void AircraftDownload::fail(const QString& why) {
+bool AircraftDownload::drain(QNetworkReply* reply) {
+    if (!temp_.isOpen()) return false;
+    const QByteArray chunk = reply->readAll();
+    if (temp_.size() + chunk.size() > maxBytes_) {
+        failure_ = QStringLiteral("the file is larger than ") + QString::number(maxBytes_) + QStringLiteral(" bytes");
+    } else if (temp_.write(chunk) != chunk.size()) {
+        failure_ = QStringLiteral("cannot write ") + QDir::toNativeSeparators(temp_.fileName()) +
+                   QStringLiteral(" (") + temp_.errorString() + QStringLiteral(")");
+    } else {
+        return true;
+    }
+    temp_.close();
+    return false;
+}
+
+void AircraftDownload::fail(QString why) {
+    failure_.clear();
     if (temp_.isOpen()) temp_.close();
     temp_.remove();
     say(QStringLiteral("Aircraft database download failed: ") + why +
@@ -106,23 +115,21 @@ void AircraftDownload::onFinished() {
         app().WriteDebugMessage(headers);
     }
 
+    if (!failure_.isEmpty()) {
+        fail(failure_);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        const QString why = reply->error() == QNetworkReply::OperationCanceledError && temp_.isOpen()
-                                ? QStringLiteral("no answer in time")
-                                : reply->errorString();
         if (status != 0 && (status < 200 || status > 299))
             fail(QStringLiteral("the server answered ") + QString::number(status));
+        else if (reply->error() == QNetworkReply::OperationCanceledError)
+            fail(QStringLiteral("no answer in time"));
         else
-            fail(why);
+            fail(reply->errorString());
         return;
     }
-    if (!temp_.isOpen()) {  // a write failed
-        fail(QStringLiteral("the file could not be written"));
-        return;
-    }
-    onReadyRead();
-    if (!temp_.isOpen()) {
-        fail(QStringLiteral("the file could not be written"));
+    if (!drain(reply)) {
+        fail(failure_.isEmpty() ? QStringLiteral("the file could not be written") : failure_);
         return;
     }
     if (status < 200 || status > 299) {

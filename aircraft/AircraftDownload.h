@@ -33,6 +33,8 @@ public:
     static QUrl defaultUrl();
     void setUrl(const QUrl& url) { url_ = url; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    // A reply larger than this is refused (the dataset is about 100 MB).
+    void setMaxBytes(qint64 bytes) { maxBytes_ = bytes; }
     void setDebugLine(DebugLine line) { debugLine_ = std::move(line); }
 
     // Starts the transfer; false when one is running already or the temp file
@@ -49,8 +51,10 @@ signals:
 
 private:
     void onReadyRead();
+    // Saves what the reply holds; false (with failure_ set) when it cannot.
+    bool drain(QNetworkReply* reply);
     void onFinished();
-    void fail(const QString& why);
+    void fail(QString why);
     void say(const QString& line) const;
 
     AircraftTable& table_;
@@ -60,5 +64,7 @@ private:
     QFile temp_;
     QUrl url_;
     int timeoutMs_ = 60000;
+    qint64 maxBytes_ = qint64(2) * 1024 * 1024 * 1024;
+    QString failure_;  // why the transfer was cut short by this side
     DebugLine debugLine_;
 };

@@ -156,6 +156,21 @@ TEST_F(DownloadFixture, TimeOutKeepsTheOldFile) {
     EXPECT_TRUE(table->FindAircraftInDatabase("GLATER"));
 }
 
+TEST_F(DownloadFixture, OversizedReplyIsRefused) {
+    putOld();
+    QByteArray body = kHeading;
+    for (int i = 0; i < 200; ++i) body += row("G-BIG");
+    server.reply = httpReply(200, body);
+    AircraftDownload d(*table, planes);
+    d.setMaxBytes(4096);
+    EXPECT_FALSE(run(d));
+    EXPECT_EQ(finalBody(), kHeading + row("G-OLD"));
+    EXPECT_FALSE(QFile::exists(tempPath()));
+    ASSERT_EQ(debug.size(), 1);
+    EXPECT_TRUE(debug[0].startsWith("Aircraft database download failed: the file is larger than 4096 bytes"))
+        << debug[0].toStdString();
+}
+
 TEST(DatasetHeading, Recognised) {
     EXPECT_TRUE(AircraftDownload::isDatasetHeading(kHeading.trimmed()));
     EXPECT_TRUE(AircraftDownload::isDatasetHeading("\xEF\xBB\xBF" + kHeading.trimmed()));
