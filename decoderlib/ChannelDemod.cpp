@@ -1,5 +1,7 @@
 #include "ChannelDemod.h"
 
+#include "Simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,7 @@ constexpr int64_t kMergeBits = 2;
 constexpr int64_t kReleaseBits = 32;
 // Squelch
 constexpr size_t kStep = 64;          // samples per power measurement (about 3 ms)
+constexpr size_t kBlock = 64;         // samples demodulated at a time
 constexpr float kOpenRatio = 2.0f;    // 3 dB over the floor opens
 constexpr float kCloseRatio = 1.5f;   // below 1.8 dB over it for kQuietSteps shuts
 constexpr int kQuietSteps = 8;
@@ -42,6 +45,30 @@ std::complex<float> smallTurn(float x)
 {
     const float x2 = x * x;
     return {1 - x2 * 0.5f + x2 * x2 * (1.0f / 24), -x * (1 - x2 * (1.0f / 6))};
+}
+
+// out[i] += sum over k of p[k] * in[i + k], output by output (no reduction to vectorise).
+QORV_HOT_LOOP void firBlock(const float* p, int taps, const float* inRe, const float* inIm, float* outRe, float* outIm,
+                            size_t n)
+{
+    for (int k = 0; k < taps; ++k) {
+        const float pk = p[k];
+        const float* sr = inRe + k;
+        const float* si = inIm + k;
+        for (size_t i = 0; i < n; ++i) {
+            outRe[i] += pk * sr[i];
+            outIm[i] += pk * si[i];
+        }
+    }
+}
+
+QORV_HOT_LOOP double powerSum(const cf* in, size_t n)
+{
+    float sum = 0;
+#pragma omp simd reduction(+ : sum)
+    for (size_t i = 0; i < n; ++i)
+        sum += in[i].real() * in[i].real() + in[i].imag() * in[i].imag();
+    return sum;
 }
 
 } // namespace
@@ -112,12 +139,9 @@ void ChannelDemod::process(const cf* in, size_t n)
     size_t i = 0;
     while (i < n) {
         const size_t len = std::min(n - i, kStep - stepFill_);
-        double power = 0;
-        for (size_t j = 0; j < len; ++j) {
+        for (size_t j = 0; j < len; ++j)
             history_[static_cast<size_t>(pos_ + static_cast<int64_t>(j)) & (kHistoryRing - 1)] = in[i + j];
-            power += std::norm(in[i + j]);
-        }
-        stepPower_ += power;
+        stepPower_ += powerSum(in + i, len);
         if (open_)
             demod(in + i, len);
         pos_ += static_cast<int64_t>(len);
@@ -174,7 +198,8 @@ void ChannelDemod::restart(int64_t from, float power)
     dc_ = settings_.agcOn ? std::min(smooth_ / std::max(level_, minLevel_), 3.0f) : smooth_ * gain_;
     hang_ = 0;
     lo_ = {1, 0};
-    bb_.fill({});
+    bbRe_.fill(0);
+    bbIm_.fill(0);
     mf_.fill({});
     for (auto& b : branches_) {
         b->framer.reset();
@@ -191,8 +216,19 @@ void ChannelDemod::restart(int64_t from, float power)
 
 void ChannelDemod::demod(const cf* in, size_t n)
 {
-    const float* p = pulse_.data();
-    const int taps = taps_;
+    while (n > 0) {
+        const size_t len = std::min(n, kBlock);
+        demodBlock(in, len);
+        in += len;
+        n -= len;
+    }
+}
+
+void ChannelDemod::demodBlock(const cf* in, size_t n)
+{
+    const size_t hist = static_cast<size_t>(taps_) - 1;
+    float* bbRe = bbRe_.data() + hist;
+    float* bbIm = bbIm_.data() + hist;
     for (size_t i = 0; i < n; ++i) {
         const cf x = in[i];
         // AM envelope and AGC.
@@ -216,31 +252,32 @@ void ChannelDemod::demod(const cf* in, size_t n)
         }
         dc_ += (env - dc_) * aDc_;
         const float audio = env - dc_;
-
-        // Down from the 1800 Hz sub-carrier, then the matched filter.
-        const size_t w = static_cast<size_t>(n_) & 63;
-        bb_[w] = bb_[w + 64] = audio * lo_;
+        // Down from the 1800 Hz sub-carrier.
+        bbRe[i] = audio * lo_.real();
+        bbIm[i] = audio * lo_.imag();
         lo_ *= loStep_;
-        const std::complex<float>* h = &bb_[w + 64 - static_cast<size_t>(taps) + 1];
-        float re = 0, im = 0;
-        for (int k = 0; k < taps; ++k) {
-            re += p[k] * h[k].real();
-            im += p[k] * h[k].imag();
-        }
-        mf_[static_cast<size_t>(n_) & 255] = {re, im};
-        if ((n_ & 255) == 0)
-            lo_ /= std::abs(lo_);
-        if (static_cast<double>(n_) >= nextDecision_) {
-            nextDecision_ = 1e300;
-            for (auto& b : branches_) {
-                while (b->t + earlyLate_ + 1 <= static_cast<double>(n_))
-                    decide(*b);
-                nextDecision_ = std::min(nextDecision_, b->t + earlyLate_ + 1);
-            }
-        }
-        ++n_;
     }
+    lo_ /= std::abs(lo_);
+
+    // The matched filter, output by output across the block (p[0] meets the oldest).
+    std::array<float, kBlock> outRe{}, outIm{};
+    firBlock(pulse_.data(), taps_, bbRe_.data(), bbIm_.data(), outRe.data(), outIm.data(), n);
+    for (size_t i = 0; i < n; ++i)
+        mf_[static_cast<size_t>(n_ + static_cast<int64_t>(i)) & 255] = {outRe[i], outIm[i]};
+    std::copy(bbRe_.begin() + static_cast<long>(n), bbRe_.begin() + static_cast<long>(n + hist), bbRe_.begin());
+    std::copy(bbIm_.begin() + static_cast<long>(n), bbIm_.begin() + static_cast<long>(n + hist), bbIm_.begin());
+    n_ += static_cast<int64_t>(n);
     demodulated_ += static_cast<int64_t>(n);
+
+    const double last = static_cast<double>(n_ - 1);
+    if (last >= nextDecision_) {
+        nextDecision_ = 1e300;
+        for (auto& b : branches_) {
+            while (b->t + earlyLate_ + 1 <= last)
+                decide(*b);
+            nextDecision_ = std::min(nextDecision_, b->t + earlyLate_ + 1);
+        }
+    }
 }
 
 void ChannelDemod::decide(Branch& b)
@@ -260,18 +297,18 @@ void ChannelDemod::decide(Branch& b)
     const float mag = std::sqrt(v.real() * v.real() + v.imag() * v.imag());
     const bool collecting = b.framer.collecting();
     b.amp = b.amp <= 0 ? mag : b.amp + (mag - b.amp) * (collecting ? 0.03f : 0.1f);
-    const float A = std::max(b.amp, 1e-12f);
+    const float invA = 1 / std::max(b.amp, 1e-12f);
 
     float turn = 0;
     if (b.have >= 2) {
         // Phase error of the previous bit, its neighbours' overlap taken out.
-        const float eps = b.prevA * (b.prevIm / A - kIsi * (a - b.prev2A));
+        const float eps = b.prevA * (b.prevIm * invA - kIsi * (a - b.prev2A));
         const float kp = collecting ? 0.08f : 0.2f;
         const float ki = collecting ? 0.002f : 0.01f;
         turn = kp * eps;
         b.omega = std::clamp(b.omega + ki * eps, -0.08f, 0.08f);
         if (collecting) {
-            const float eT = b.prevA * (b.prevLate - b.prevEarly) / A;
+            const float eT = b.prevA * (b.prevLate - b.prevEarly) * invA;
             const double scale = sps_ / 8;
             b.t += scale * std::clamp(0.15 * eT, -0.25, 0.25);
         }
@@ -282,11 +319,13 @@ void ChannelDemod::decide(Branch& b)
     b.prev2A = b.prevA;
     b.prevA = a;
     b.prevIm = v.imag();
-    b.prevEarly = (at(b.t - earlyLate_) * rot).real();
-    b.prevLate = (at(b.t + earlyLate_) * rot).real();
     b.have = std::min(b.have + 1, 2);
 
-    b.framer.pushBit(soft / A, static_cast<int64_t>(b.t - mfDelay_ + 0.5));
+    b.framer.pushBit(soft * invA, static_cast<int64_t>(b.t - mfDelay_ + 0.5));
+    if (b.framer.collecting()) { // the clock loop runs inside a block only
+        b.prevEarly = (at(b.t - earlyLate_) * rot).real();
+        b.prevLate = (at(b.t + earlyLate_) * rot).real();
+    }
     if (collecting && !b.framer.collecting()) {
         // Block over: back onto this branch's place in the search grid.
         const double rel = std::round((b.t - b.origin - b.slot) / sps_);

@@ -49,6 +49,7 @@ private:
     void squelchStep(const cf* in, size_t n);
     void restart(int64_t from, float power);
     void demod(const cf* in, size_t n);
+    void demodBlock(const cf* in, size_t n);
     void decide(Branch& b);
     void offer(RawBlock&& raw);
     void release(bool all);
@@ -79,7 +80,7 @@ private:
     int64_t n_ = 0; // next sample the demodulator takes
     double nextDecision_ = 0; // no branch decides before this sample
     std::complex<float> lo_{1, 0}, loStep_;
-    std::array<std::complex<float>, 128> bb_{}; // twice over, for straight reads
+    std::array<float, 128> bbRe_{}, bbIm_{}; // the filter's history, then the block
     std::array<std::complex<float>, 256> mf_{};
     std::vector<std::unique_ptr<Branch>> branches_;
     std::vector<Candidate> pending_;

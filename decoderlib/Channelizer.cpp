@@ -1,5 +1,7 @@
 #include "Channelizer.h"
 
+#include "Simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -82,6 +84,18 @@ std::mutex& allocMutex()
     return m;
 }
 
+QORV_HOT_LOOP void multiply(const cf* a, const cf* b, cf* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = a[i] * b[i];
+}
+
+QORV_HOT_LOOP void multiplyScaled(const cf* a, const cf* b, cf scale, cf* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = a[i] * b[i] * scale;
+}
+
 } // namespace
 
 Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz, double ifHalfWidthHz)
@@ -94,8 +108,20 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
     overlap_ = (taps_ - 1) * decim_;
     hop_ = n_ - overlap_;
     const double binHz = sampleRate / static_cast<double>(n_);
-    for (double off : offsetsHz)
-        chans_.push_back({off, std::lround(off / binHz)});
+    const size_t keep = nc_ - (taps_ - 1);
+    for (double off : offsetsHz) {
+        Chan ch{off, std::lround(off / binHz), {}};
+        // The rest of the mixing, finer than one bin, sample by sample within a block.
+        const double step = static_cast<double>(decim_) *
+                            (off / sampleRate - static_cast<double>(ch.bin) / static_cast<double>(n_));
+        ch.ramp.resize(keep);
+        for (size_t j = 0; j < keep; ++j) {
+            const double cyc = step * static_cast<double>(j);
+            const std::complex<double> r = std::polar(1.0, -2 * M_PI * (cyc - std::floor(cyc)));
+            ch.ramp[j] = cf(static_cast<float>(r.real()), static_cast<float>(r.imag()));
+        }
+        chans_.push_back(std::move(ch));
+    }
 
     // IF filter: Kaiser-windowed low-pass at the channel rate, flat to ifHalfWidth,
     // centred on output sample 0 (zero phase), scaled by 1/N for the inverse FFT.
@@ -161,37 +187,34 @@ void Channelizer::run(int64_t firstSample, std::vector<std::vector<cf>>& out)
     out.resize(chans_.size());
     for (size_t c = 0; c < chans_.size(); ++c) {
         const Chan& ch = chans_[c];
-        // Bins bin-half .. bin+half-1 of the big spectrum, bin first.
-        long src = ((ch.bin - half) % n + n) % n;
-        for (long k = -half; k < half; ++k) {
-            const size_t dst = static_cast<size_t>(k < 0 ? k + static_cast<long>(nc_) : k);
-            small_[dst] = freq_[src] * mask_[dst];
-            if (++src == n)
-                src = 0;
-        }
+        // Bins bin-half .. bin+half-1 of the big spectrum, bin first, weighted by the filter.
+        auto take = [&](long from, size_t dst, size_t len) {
+            from = ((from % n) + n) % n;
+            while (len > 0) {
+                const size_t run = std::min(len, static_cast<size_t>(n - from));
+                multiply(freq_ + from, mask_.data() + dst, small_ + dst, run);
+                dst += run;
+                len -= run;
+                from = 0;
+            }
+        };
+        take(ch.bin - half, nc_ / 2, nc_ / 2);
+        take(ch.bin, 0, nc_ / 2);
         fftwf_execute_dft(static_cast<fftwf_plan>(inv_), reinterpret_cast<fftwf_complex*>(small_),
                           reinterpret_cast<fftwf_complex*>(smallOut_));
         // Output j is the input at bufferStart + j*D mixed by the bin frequency from the
         // buffer's start; finish the mixing to the exact offset from the recording's start.
         const long double cycles0 = static_cast<long double>(ch.offsetHz) * static_cast<long double>(bufferStart) /
                                     static_cast<long double>(sampleRate_);
-        const double frac0 = static_cast<double>(cycles0 - std::floor(cycles0));
         const double step = static_cast<double>(decim_) *
                             (ch.offsetHz / sampleRate_ - static_cast<double>(ch.bin) / static_cast<double>(n_));
+        const double cyc = static_cast<double>(cycles0 - std::floor(cycles0)) + step * static_cast<double>(lead);
+        const std::complex<double> start = std::polar(1.0, -2 * M_PI * (cyc - std::floor(cyc)));
         std::vector<cf>& o = out[c];
         const size_t base = o.size();
         o.resize(base + keep);
-        // Exact phase at the start and every 32 samples; a rotator in between.
-        for (size_t j0 = 0; j0 < keep; j0 += 32) {
-            const double cyc = frac0 + step * static_cast<double>(lead + j0);
-            std::complex<float> rot = std::polar(1.0f, static_cast<float>(-2 * M_PI * (cyc - std::floor(cyc))));
-            const std::complex<float> inc = std::polar(1.0f, static_cast<float>(-2 * M_PI * step));
-            const size_t j1 = std::min(keep, j0 + 32);
-            for (size_t j = j0; j < j1; ++j) {
-                o[base + j] = smallOut_[lead + j] * rot;
-                rot *= inc;
-            }
-        }
+        multiplyScaled(smallOut_ + lead, ch.ramp.data(), cf(static_cast<float>(start.real()), static_cast<float>(start.imag())),
+                       o.data() + base, keep);
     }
 }
 

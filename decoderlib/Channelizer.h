@@ -47,6 +47,7 @@ private:
     struct Chan {
         double offsetHz;
         long bin;
+        std::vector<cf> ramp; // the fine mixing over one block's output, from phase 0
     };
     std::vector<Chan> chans_;
     std::vector<cf> mask_; // nc_ bins, index 0 = DC, the FIR's response over 1/N

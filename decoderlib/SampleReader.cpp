@@ -1,5 +1,7 @@
 #include "SampleReader.h"
 
+#include "Simd.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -8,6 +10,21 @@
 #include <unistd.h>
 
 namespace acars {
+namespace {
+
+QORV_HOT_LOOP void fromUnsigned8(const uint8_t* p, float* f, size_t values)
+{
+    for (size_t i = 0; i < values; ++i)
+        f[i] = (static_cast<float>(p[i]) - 128.0f) * (1.0f / 128);
+}
+
+QORV_HOT_LOOP void fromSigned16(const int16_t* v, float* f, size_t values)
+{
+    for (size_t i = 0; i < values; ++i)
+        f[i] = static_cast<float>(v[i]) * (1.0f / 32768);
+}
+
+} // namespace
 
 SampleReader::~SampleReader()
 {
@@ -39,35 +56,33 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
     if (static_cast<int64_t>(n) > total_ - pos)
         n = static_cast<size_t>(total_ - pos);
     const size_t frame = 2 * static_cast<size_t>(bytesPerValue_);
-    raw_.resize(n * frame);
+    // 16-bit samples land in 16-bit storage, to be converted without another copy.
+    const size_t bytes = n * frame;
+    uint8_t* dst;
+    if (bytesPerValue_ == 2) {
+        wide_.resize(2 * n);
+        dst = reinterpret_cast<uint8_t*>(wide_.data());
+    } else {
+        raw_.resize(bytes);
+        dst = raw_.data();
+    }
     size_t got = 0;
     const off_t base = static_cast<off_t>(dataStart_ + pos * static_cast<int64_t>(frame));
-    while (got < raw_.size()) {
-        const ssize_t r = ::pread(fd_, raw_.data() + got, raw_.size() - got, base + static_cast<off_t>(got));
+    while (got < bytes) {
+        const ssize_t r = ::pread(fd_, dst + got, bytes - got, base + static_cast<off_t>(got));
         if (r <= 0)
             break; // a file cut short while we read: stop at what we have
         got += static_cast<size_t>(r);
     }
     n = got / frame;
-    const uint8_t* p = raw_.data();
+    const uint8_t* p = dst;
     switch (bytesPerValue_) {
-    case 1: {
-        float* f = reinterpret_cast<float*>(out);
-        const size_t values = 2 * n;
-        for (size_t i = 0; i < values; ++i)
-            f[i] = (static_cast<float>(p[i]) - 128.0f) * (1.0f / 128);
+    case 1: // value by value into the floats of out (complex<float> is float[2])
+        fromUnsigned8(p, reinterpret_cast<float*>(out), 2 * n);
         break;
-    }
     case 2:
         if constexpr (std::endian::native == std::endian::little) {
-            // Value by value into the floats of out (complex<float> is float[2]).
-            float* f = reinterpret_cast<float*>(out);
-            const size_t values = 2 * n;
-            for (size_t i = 0; i < values; ++i) {
-                int16_t v;
-                std::memcpy(&v, p + 2 * i, 2);
-                f[i] = static_cast<float>(v) * (1.0f / 32768);
-            }
+            fromSigned16(wide_.data(), reinterpret_cast<float*>(out), 2 * n);
             break;
         }
         for (size_t i = 0; i < n; ++i, p += 4) {

@@ -31,6 +31,7 @@ private:
     int bytesPerValue_ = 2;
     int64_t total_ = 0;
     std::vector<uint8_t> raw_;
+    std::vector<int16_t> wide_;
 };
 
 } // namespace acars
