@@ -355,8 +355,17 @@ void ChannelDemod::release(bool all)
     if (pending_.empty())
         return;
     std::sort(pending_.begin(), pending_.end(), [](const Candidate& a, const Candidate& b) { return a.start < b.start; });
+    // A branch that synchronised badly may end its block long before one that reads
+    // the same block well: hold a block while any branch still reads one begun there.
+    const int64_t merge = static_cast<int64_t>(kMergeBits * sps_);
+    auto stillRead = [&](const Candidate& c) {
+        for (const auto& b : branches_)
+            if (b->framer.collecting() && std::llabs(b->framer.blockStart() - c.start) <= merge)
+                return true;
+        return false;
+    };
     size_t i = 0;
-    for (; i < pending_.size() && (all || pending_[i].readyAt <= pos_); ++i) {
+    for (; i < pending_.size() && (all || (pending_[i].readyAt <= pos_ && !stillRead(pending_[i]))); ++i) {
         lastEmitted_ = pending_[i].start;
         sink_(pending_[i].block, pending_[i].start);
     }

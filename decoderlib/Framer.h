@@ -39,6 +39,7 @@ public:
     // soft > 0 is a 1 before any polarity correction; sample is the decision's index.
     void pushBit(float soft, int64_t sample);
     bool collecting() const { return state_ != State::Search; }
+    int64_t blockStart() const { return block_.startSample; } // while collecting
     void reset();
 
 private:
