@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kPlaneRecordBytes = 72;
 constexpr int64_t kMaxPlaneRecords = 100000;
 constexpr int64_t kMaxChannels = 10000 / 8;
+constexpr double kSeamMarginSeconds = 0.05;
+constexpr double kSameBlockSeconds = 0.01; // two blocks of one channel lie much further apart
 // Cores this process may run on (a process pinned to one core gets one worker).
 int64_t usableCores()
 {
@@ -233,6 +235,12 @@ void Engine::run(Job job)
             std::vector<std::unique_ptr<Chunk>> chunks;
             for (int64_t i = 0; i < nChunks; ++i)
                 chunks.push_back(std::make_unique<Chunk>());
+            // Each stretch also reports the blocks just past its seams: the two stretches
+            // beside a seam may place the same SOH a sample apart, and a block there must
+            // come out once, not twice or never. The hand-over drops the second copy.
+            const int64_t seamMargin = static_cast<int64_t>(kSeamMarginSeconds * rate);
+            const int64_t sameBlock = static_cast<int64_t>(kSameBlockSeconds * rate);
+            std::vector<std::tuple<size_t, int64_t, bool>> nearSeam; // channel, SOH, good: last stretch's
             int64_t next = 0, handed = 0; // guarded by mu_
             std::vector<std::thread> pool;
             for (int64_t w = 0; w < workers; ++w)
@@ -248,7 +256,7 @@ void Engine::run(Job job)
                         }
                         Chunk& c = *chunks[static_cast<size_t>(i)];
                         decodeStretch(
-                            p, i * chunk, std::min(total, (i + 1) * chunk),
+                            p, std::max<int64_t>(0, i * chunk - seamMargin), std::min(total, (i + 1) * chunk + seamMargin),
                             [&](size_t ch, const CheckedBlock& b, int64_t g) { c.blocks.emplace_back(ch, b, g); },
                             [&](int64_t pos) {
                                 c.progress = pos;
@@ -269,8 +277,20 @@ void Engine::run(Job job)
                         status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
                     }
                 }
-                for (auto& [ch, b, g] : c.blocks)
-                    deliver(job, ch, b, g);
+                const int64_t seam = i * chunk;
+                std::vector<std::tuple<size_t, int64_t, bool>> tail;
+                for (auto& [ch, b, g] : c.blocks) {
+                    const bool copy = g < seam + seamMargin &&
+                                      std::any_of(nearSeam.begin(), nearSeam.end(), [&](const auto& e) {
+                                          return std::get<0>(e) == ch && std::llabs(std::get<1>(e) - g) <= sameBlock &&
+                                                 (std::get<2>(e) || !b.good);
+                                      });
+                    if (!copy)
+                        deliver(job, ch, b, g);
+                    if (g >= seam + chunk - seamMargin)
+                        tail.emplace_back(ch, g, b.good);
+                }
+                nearSeam = std::move(tail);
                 c.blocks.clear();
                 c.blocks.shrink_to_fit();
                 std::lock_guard<std::mutex> lock(mu_);
