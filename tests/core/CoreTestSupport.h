@@ -3,7 +3,9 @@
 // a decoding library that records its calls.
 #include <QByteArray>
 #include <QDir>
+#include <QObject>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtEndian>
 #include <functional>
 #include <string>
@@ -94,4 +96,13 @@ private:
         bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
         return *this;
     }
+};
+
+// Receives the addresses handed to QDesktopServices::openUrl (install with setUrlHandler).
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& u) { urls.append(u); }
 };

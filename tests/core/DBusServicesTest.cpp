@@ -72,14 +72,6 @@ protected:
     std::unique_ptr<QDBusConnection> client_, services_;
 };
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& u) { urls.append(u); }
-};
-
 }  // namespace
 
 TEST_F(PrivateBus, RevealAsksTheFileManagerToSelectTheFile) {

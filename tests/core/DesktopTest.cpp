@@ -20,16 +20,6 @@
 #include "core/QtPrompt.h"
 #include "core/SignalQuit.h"
 
-namespace {
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& u) { urls.append(u); }
-};
-}  // namespace
-
 TEST(Desktop, DarkAppearanceFollowsThePalette) {
     const QPalette saved = QApplication::palette();
     QPalette dark = saved;
@@ -133,4 +123,3 @@ TEST(Desktop, PromptAnswersWithTheButtonChosen) {
     EXPECT_EQ(prompt.ask("cancel me", {"Yes", "Not Now", "Skip This Version"}, 1), 1);
 }
 
-#include "DesktopTest.moc"
