@@ -280,7 +280,7 @@ void ChannelDemod::demodBlock(const cf* in, size_t n)
     }
 }
 
-void ChannelDemod::decide(Branch& b)
+QORV_HOT_LOOP void ChannelDemod::decide(Branch& b)
 {
     auto at = [&](double t) { // t >= 0: truncation is the floor
         const int64_t fl = static_cast<int64_t>(t);

@@ -151,7 +151,7 @@ void Framer::pushBit(float soft, int64_t sample)
         const uint64_t mask = (uint64_t(1) << kSyncBits) - 1;
         const uint64_t h = history_ >> (64 - kSyncBits);
         const int d = __builtin_popcountll((h ^ pattern) & mask);
-        const int dInv = __builtin_popcountll((~h ^ pattern) & mask);
+        const int dInv = kSyncBits - d; // distance to the inverted pattern
         if (d <= kSyncTolerance || dInv <= kSyncTolerance) {
             invert_ = dInv < d;
             state_ = State::Chars;
