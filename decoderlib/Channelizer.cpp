@@ -61,28 +61,35 @@ double besselI0(double x)
 }
 
 // FFTW's planner is not thread-safe, and planning costs more than a block of
-// decoding: one plan per size and direction for the whole process.
-fftwf_plan sharedPlan(int n, int sign)
-{
-    static std::mutex m;
-    static std::map<std::pair<int, int>, fftwf_plan> plans;
-    std::lock_guard<std::mutex> lock(m);
-    auto& p = plans[{n, sign}];
-    if (!p) {
-        fftwf_complex* a = fftwf_alloc_complex(static_cast<size_t>(n));
-        fftwf_complex* b = fftwf_alloc_complex(static_cast<size_t>(n));
-        p = fftwf_plan_dft_1d(n, a, b, sign, FFTW_ESTIMATE);
-        fftwf_free(a);
-        fftwf_free(b);
+// decoding: one plan per size and direction for the whole library, destroyed when
+// it is unloaded. (Built at load time, so it outlives the engine that uses it.)
+class PlanCache {
+public:
+    ~PlanCache()
+    {
+        for (auto& [key, plan] : plans_)
+            fftwf_destroy_plan(plan);
     }
-    return p;
-}
+    fftwf_plan get(int n, int sign)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& p = plans_[{n, sign}];
+        if (!p) {
+            fftwf_complex* a = fftwf_alloc_complex(static_cast<size_t>(n));
+            fftwf_complex* b = fftwf_alloc_complex(static_cast<size_t>(n));
+            p = fftwf_plan_dft_1d(n, a, b, sign, FFTW_ESTIMATE);
+            fftwf_free(a);
+            fftwf_free(b);
+        }
+        return p;
+    }
+    std::mutex& mutex() { return mutex_; }
 
-std::mutex& allocMutex()
-{
-    static std::mutex m;
-    return m;
-}
+private:
+    std::mutex mutex_;
+    std::map<std::pair<int, int>, fftwf_plan> plans_;
+};
+PlanCache planCache;
 
 QORV_HOT_LOOP void multiply(const cf* a, const cf* b, cf* out, size_t n)
 {
@@ -147,9 +154,9 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
         mask_[k] = cf(static_cast<float>(acc.real()), static_cast<float>(acc.imag()));
     }
 
-    fwd_ = sharedPlan(static_cast<int>(n_), FFTW_FORWARD);
-    inv_ = sharedPlan(static_cast<int>(nc_), FFTW_BACKWARD);
-    std::lock_guard<std::mutex> lock(allocMutex());
+    fwd_ = planCache.get(static_cast<int>(n_), FFTW_FORWARD);
+    inv_ = planCache.get(static_cast<int>(nc_), FFTW_BACKWARD);
+    std::lock_guard<std::mutex> lock(planCache.mutex());
     time_ = reinterpret_cast<cf*>(fftwf_alloc_complex(n_));
     freq_ = reinterpret_cast<cf*>(fftwf_alloc_complex(n_));
     small_ = reinterpret_cast<cf*>(fftwf_alloc_complex(nc_));
@@ -159,7 +166,7 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
 
 Channelizer::~Channelizer()
 {
-    std::lock_guard<std::mutex> lock(allocMutex());
+    std::lock_guard<std::mutex> lock(planCache.mutex());
     fftwf_free(time_);
     fftwf_free(freq_);
     fftwf_free(small_);
