@@ -3,6 +3,7 @@
 #include "Simd.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fftw3.h>
@@ -14,7 +15,7 @@ namespace acars {
 namespace {
 
 constexpr double kMinOutputRate = 19200; // the demodulator wants at least 8 samples a bit
-constexpr size_t kSmallFft = 256;        // bins per channel
+constexpr size_t kSmallFft = 256;        // bins per channel at low rates
 constexpr size_t kTaps = 33;             // IF filter length at the channel rate
 constexpr double kKaiserBeta = 4.5;      // about 50 dB stop band
 constexpr double kTransition = 0.0914;   // its transition width, share of the channel rate
@@ -85,9 +86,49 @@ public:
     }
     std::mutex& mutex() { return mutex_; }
 
+    // Bins per channel for a decimation: the candidate whose forward FFT costs least
+    // per new input sample, timed once (FFTW's quick plans vary a lot in speed from
+    // one size to the next, and by machine). The choice only moves the block edges.
+    size_t smallSize(size_t decim)
+    {
+        static constexpr size_t kCandidates[] = {192, 240, 256, 320, 400, 480};
+        if (decim < 32)
+            return kSmallFft;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = smallSizes_.find(decim);
+        if (found != smallSizes_.end())
+            return found->second;
+        size_t best = kSmallFft;
+        double bestCost = 1e300;
+        for (size_t nc : kCandidates) {
+            const size_t n = nc * decim;
+            fftwf_complex* a = fftwf_alloc_complex(n);
+            fftwf_complex* b = fftwf_alloc_complex(n);
+            std::memset(static_cast<void*>(a), 0, n * sizeof(fftwf_complex));
+            fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), a, b, FFTW_FORWARD, FFTW_ESTIMATE);
+            double fastest = 1e300;
+            for (int run = 0; run < 3; ++run) {
+                const auto t0 = std::chrono::steady_clock::now();
+                fftwf_execute(plan);
+                fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+            const double cost = fastest / static_cast<double>(n - (kTaps - 1) * decim);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = nc;
+            }
+            fftwf_destroy_plan(plan);
+            fftwf_free(a);
+            fftwf_free(b);
+        }
+        smallSizes_[decim] = best;
+        return best;
+    }
+
 private:
     std::mutex mutex_;
     std::map<std::pair<int, int>, fftwf_plan> plans_;
+    std::map<size_t, size_t> smallSizes_;
 };
 PlanCache planCache;
 
@@ -109,7 +150,7 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
     : sampleRate_(sampleRate)
 {
     decim_ = pickDecimation(sampleRate);
-    nc_ = kSmallFft;
+    nc_ = planCache.smallSize(decim_);
     taps_ = kTaps;
     n_ = nc_ * decim_;
     overlap_ = (taps_ - 1) * decim_;
