@@ -13,6 +13,7 @@
 #include "messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TabPanel.h"
+#include "ui/main/RegisterWindows.h"
 
 namespace {
 // A control's rectangle in the client area's coordinates.
@@ -341,4 +342,13 @@ TEST_F(Window1Test, WithoutADecodingLibraryTheTickGoesOn) {
     for (int i = 0; i < 8; ++i) w.services().Timer1_Action();
     EXPECT_EQ(w.Label2->text(), "File done processing");
     EXPECT_TRUE(w.Timer1->isActive());
+}
+
+TEST_F(Window1Test, ProblemsReportedBeforeTheWindowOpensReachTheDebugTabOnce) {
+    registerMainWindows(app_);
+    app_.reportProblem("Decoding library not loaded: nowhere");
+    Window1& w = openMain(1);
+    app_.reportProblem("later line");
+    EXPECT_EQ(w.debugTextArea->toPlainText().count("Decoding library not loaded: nowhere"), 1);
+    EXPECT_EQ(lastDebugLine(w), "later line");
 }

@@ -171,12 +171,15 @@ void install() {
         [] { return Window1::existing() != nullptr; },
     });
     // Lines for the debug tab reach it while a main window is open.
-    auto previous = app().hooks.debugLine;
-    app().hooks.debugLine = [previous](const QString& line) {
-        if (Window1* w = Window1::existing()) w->appendDebugLine(line);
-        else if (previous) previous(line);
-        else std::fprintf(stderr, "%s\n", qUtf8Printable(line));
-    };
+    // Before the window exists they go to standard error and wait for its opening.
+    app().installDebugLine([](const QString& line) {
+        if (Window1* w = Window1::existing()) {
+            w->appendDebugLine(line);
+            return;
+        }
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        Window1::pendingDebugLines().append(line);
+    });
     // The queue window shows the main window's queue; the highlight-words window.
     app().windows.registerWindow(AppWindow::IqFilesToProcess, WindowAccessor{
         [] {

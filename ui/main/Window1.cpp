@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 #include "core/App.h"
 #include "core/TextUtil.h"
@@ -213,8 +214,14 @@ void Window1::addDecoderTabMembers(int index, QWidget* page) {
 // ---------------------------------------------------------------------------
 // The opening.
 
+QStringList& Window1::pendingDebugLines() {
+    static QStringList lines;
+    return lines;
+}
+
 void Window1::Event_Open() {
     App& a = app();
+    for (const QString& line : std::exchange(pendingDebugLines(), {})) appendDebugLine(line);
     if (a.prefsStartRollingLogOnLaunch) services_->startRollingLogAtOpening();
     services_->ReadPlanes();
     services_->InitStuff();

@@ -35,6 +35,8 @@ public:
     static Window1& instance();
     // The open main window, or null; never creates one.
     static Window1* existing();
+    // Debug-tab lines reported while no main window was open; the opening shows them.
+    static QStringList& pendingDebugLines();
 
     ~Window1() override;
 
