@@ -372,6 +372,17 @@ void ChannelDemod::release(bool all)
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
 }
 
+bool ChannelDemod::busyBefore(int64_t sample) const
+{
+    for (const auto& b : branches_)
+        if (b->framer.collecting() && b->framer.blockStart() < sample)
+            return true;
+    for (const auto& c : pending_)
+        if (c.start < sample)
+            return true;
+    return false;
+}
+
 void ChannelDemod::flush()
 {
     release(true);

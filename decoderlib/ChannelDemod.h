@@ -35,6 +35,8 @@ public:
 
     void process(const cf* in, size_t n);
     void flush(); // end of input: hand over what is pending
+    // A block starting before this sample is being read or waits to be handed over.
+    bool busyBefore(int64_t sample) const;
 
     // Share of the input the demodulator ran on (the rest was squelched).
     double openShare() const { return pos_ > 0 ? static_cast<double>(demodulated_) / static_cast<double>(pos_) : 0; }

@@ -12,6 +12,7 @@ namespace acars {
 namespace {
 constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
 constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
+constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
 } // namespace
 
 int64_t recordingSamples(const RecordingParams& p)
@@ -78,6 +79,12 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             demods[i]->process(out[i].data(), out[i].size());
         if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))
             return true;
+        // Past the owned part, read on only while a block begun in it is being read.
+        if (pos + static_cast<int64_t>(block) >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
+            const int64_t ownEndChannel = (ownTo - readFrom) / decim + lead + 1;
+            if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }))
+                break;
+        }
     }
     for (auto& d : demods)
         d->flush();
