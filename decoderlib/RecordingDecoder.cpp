@@ -13,12 +13,16 @@ namespace {
 constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
 constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
 constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
+// Beyond this a rate is taken for a damaged header: the channelizer's buffers grow with it.
+constexpr double kMaxSampleRate = 100e6;
+
+bool usableRate(double rate) { return rate > 0 && rate <= kMaxSampleRate; }
 } // namespace
 
 int64_t recordingSamples(const RecordingParams& p)
 {
     SampleReader r;
-    if (!(p.sampleRate > 0) || !std::isfinite(p.sampleRate) || !r.open(p.path, p.dataStart, p.bitsPerSample))
+    if (!usableRate(p.sampleRate) || !r.open(p.path, p.dataStart, p.bitsPerSample))
         return -1;
     return r.totalSamples();
 }
@@ -27,7 +31,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
                    const KeepGoing& keepGoing)
 {
     SampleReader reader;
-    if (!(p.sampleRate > 0) || !std::isfinite(p.sampleRate) || !reader.open(p.path, p.dataStart, p.bitsPerSample))
+    if (!usableRate(p.sampleRate) || !reader.open(p.path, p.dataStart, p.bitsPerSample))
         return false;
     const int64_t total = reader.totalSamples();
     ownTo = std::min(ownTo, total);

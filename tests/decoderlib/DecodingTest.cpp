@@ -177,6 +177,7 @@ TEST(Decoding, BadInputLeavesTheLibraryIdleWithNothingDecoded)
         {shortFile, 0, 16, 250000},
         {ok.path, 0, 16, 0},
         {ok.path, 0, 16, -5},
+        {ok.path, 0, 16, 1e12}, // a damaged header's rate must not size the buffers
         {ok.path, 1 << 30, 16, 250000},
         {ok.path, -10, 16, 250000},
         {ok.path, 0, 12, 250000},
