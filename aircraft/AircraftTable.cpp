@@ -36,31 +36,30 @@ int utf8Length(unsigned char c) {
     return 1;
 }
 
-// Splits a line into its first 22 fields; false when it has fewer.
-bool splitLine(const QByteArray& line, QString (&field)[22]) {
+// The byte ranges of a line's first 22 fields; false when it has fewer.
+struct FieldBounds {
+    const char* data = nullptr;
+    qsizetype begin[22] = {};
+    qsizetype end[22] = {};
+    QString text(int i) const { return QString::fromUtf8(data + begin[i], end[i] - begin[i]); }
+};
+
+bool splitLine(const QByteArray& line, FieldBounds& f) {
     if (line.isEmpty()) return false;
-    const char* data = line.constData();
+    f.data = line.constData();
     const qsizetype size = line.size();
-    qsizetype start = std::min<qsizetype>(utf8Length(static_cast<unsigned char>(data[0])), size);
+    qsizetype start = std::min<qsizetype>(utf8Length(static_cast<unsigned char>(f.data[0])), size);
     static const QByteArray kSeparator("\",\"");
-    qsizetype bounds[23][2];
-    int count = 0;
-    while (count < 22) {
+    for (int count = 0; count < 22; ++count) {
         const qsizetype sep = line.indexOf(kSeparator, start);
+        f.begin[count] = start;
         if (sep < 0) {
-            bounds[count][0] = start;
-            bounds[count][1] = size;
-            ++count;
-            break;
+            f.end[count] = size;
+            return count == 21;
         }
-        bounds[count][0] = start;
-        bounds[count][1] = sep;
-        ++count;
+        f.end[count] = sep;
         start = sep + kSeparator.size();
     }
-    if (count < 22) return false;
-    for (int i = 0; i < 22; ++i)
-        field[i] = QString::fromUtf8(data + bounds[i][0], bounds[i][1] - bounds[i][0]);
     return true;
 }
 
@@ -95,30 +94,31 @@ bool AircraftTable::loadFile(const QString& path, const DebugLine& debugLine) {
     if (!file.open(QIODevice::ReadOnly)) return false;
 
     std::vector<std::pair<QString, Record>> rows;
+    rows.reserve(size_t(std::min<qint64>(file.size() / 100, 10000000)));
     TextLines lines(file);
     QByteArray line;
     if (lines.next(line)) {  // the heading
-        QString f[22];
+        FieldBounds f;
         while (lines.next(line)) {
             if (!splitLine(line, f)) continue;
             auto a = std::make_shared<AircraftClass>();
-            a->icao24 = f[0];
-            a->tail = f[1].remove(u'-');
-            a->manufacturerICAO = f[2];
-            a->manufacturer = f[3];
-            a->model = f[4];
-            a->subModel = f[5];
-            a->serialNumber = f[6];
-            a->icaoAircraftType = f[7];
-            a->operator_ = f[9];
-            a->operatorCallsign = f[10];
-            a->operatorICAO = f[11];
-            a->operatorIATA = f[12];
-            a->owner = f[13];
-            a->registered = f[15];
-            a->registeredUntil = f[16];
-            a->built = f[18];
-            a->engines = f[21];
+            a->icao24 = f.text(0);
+            a->tail = f.text(1).remove(u'-');
+            a->manufacturerICAO = f.text(2);
+            a->manufacturer = f.text(3);
+            a->model = f.text(4);
+            a->subModel = f.text(5);
+            a->serialNumber = f.text(6);
+            a->icaoAircraftType = f.text(7);
+            a->operator_ = f.text(9);
+            a->operatorCallsign = f.text(10);
+            a->operatorICAO = f.text(11);
+            a->operatorIATA = f.text(12);
+            a->owner = f.text(13);
+            a->registered = f.text(15);
+            a->registeredUntil = f.text(16);
+            a->built = f.text(18);
+            a->engines = f.text(21);
             QString key = orderKey(a->tail);
             rows.emplace_back(std::move(key), std::move(a));
         }

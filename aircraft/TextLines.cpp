@@ -19,19 +19,20 @@ bool TextLines::next(QByteArray& line) {
     for (;;) {
         if (skipLf_) {
             if (pos_ >= buffer_.size() && !fill()) return false;
-            if (buffer_[pos_] == '\n') ++pos_;
+            if (buffer_.constData()[pos_] == '\n') ++pos_;
             skipLf_ = false;
         }
         qsizetype scanFrom = pos_;
         for (;;) {
             qsizetype end = -1;
+            const char* data = buffer_.constData();
             for (qsizetype i = scanFrom; i < buffer_.size(); ++i) {
-                const char c = buffer_[i];
+                const char c = data[i];
                 if (c == '\n' || c == '\r') { end = i; break; }
             }
             if (end >= 0) {
                 line = buffer_.mid(pos_, end - pos_);
-                skipLf_ = buffer_[end] == '\r';
+                skipLf_ = data[end] == '\r';
                 pos_ = end + 1;
                 return true;
             }
