@@ -100,6 +100,7 @@ public:
             return found->second;
         size_t best = kSmallFft;
         double bestCost = 1e300;
+        fftwf_plan bestPlan = nullptr;
         for (size_t nc : kCandidates) {
             const size_t n = nc * decim;
             fftwf_complex* a = fftwf_alloc_complex(n);
@@ -114,13 +115,23 @@ public:
             }
             const double cost = fastest / static_cast<double>(n - (kTaps - 1) * decim);
             if (cost < bestCost) {
+                if (bestPlan)
+                    fftwf_destroy_plan(bestPlan);
+                bestPlan = plan;
                 bestCost = cost;
                 best = nc;
+            } else {
+                fftwf_destroy_plan(plan);
             }
-            fftwf_destroy_plan(plan);
             fftwf_free(a);
             fftwf_free(b);
         }
+        // The winner's plan is the one used.
+        auto& slot = plans_[{static_cast<int>(best * decim), FFTW_FORWARD}];
+        if (!slot)
+            slot = bestPlan;
+        else if (bestPlan)
+            fftwf_destroy_plan(bestPlan);
         smallSizes_[decim] = best;
         return best;
     }
