@@ -1,8 +1,9 @@
 #pragma once
 // Decodes one stretch of a recording on the calling thread: reader -> channelizer ->
 // one ChannelDemod per channel. Blocks are reported only when their SOH lies in the
-// stretch the caller owns; a lead-in before it and a tail after it let bursts that
-// cross the stretch's edges be caught by exactly one stretch.
+// stretch the caller owns; a lead-in before it, and after it a tail read only while
+// a block begun inside is still being read, let bursts that cross the stretch's
+// edges be caught whole.
 #include <cstdint>
 #include <functional>
 #include <string>
