@@ -92,7 +92,9 @@ public:
     size_t smallSize(size_t decim)
     {
         static constexpr size_t kCandidates[] = {192, 240, 256, 320, 400, 480};
-        if (decim < 32)
+        // Low rates: every size is quick. Very high rates: timing them would hold up the
+        // start (and an abort) too long.
+        if (decim < 32 || decim > 600)
             return kSmallFft;
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = smallSizes_.find(decim);
@@ -101,14 +103,17 @@ public:
         size_t best = kSmallFft;
         double bestCost = 1e300;
         fftwf_plan bestPlan = nullptr;
+        // One pair of buffers for all: touching fresh memory costs more than the FFTs.
+        const size_t most = kCandidates[std::size(kCandidates) - 1] * decim;
+        fftwf_complex* a = fftwf_alloc_complex(most);
+        fftwf_complex* b = fftwf_alloc_complex(most);
+        std::memset(static_cast<void*>(a), 0, most * sizeof(fftwf_complex));
+        std::memset(static_cast<void*>(b), 0, most * sizeof(fftwf_complex));
         for (size_t nc : kCandidates) {
             const size_t n = nc * decim;
-            fftwf_complex* a = fftwf_alloc_complex(n);
-            fftwf_complex* b = fftwf_alloc_complex(n);
-            std::memset(static_cast<void*>(a), 0, n * sizeof(fftwf_complex));
             fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), a, b, FFTW_FORWARD, FFTW_ESTIMATE);
             double fastest = 1e300;
-            for (int run = 0; run < 3; ++run) {
+            for (int run = 0; run < 2; ++run) {
                 const auto t0 = std::chrono::steady_clock::now();
                 fftwf_execute(plan);
                 fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -123,9 +128,9 @@ public:
             } else {
                 fftwf_destroy_plan(plan);
             }
-            fftwf_free(a);
-            fftwf_free(b);
         }
+        fftwf_free(a);
+        fftwf_free(b);
         // The winner's plan is the one used.
         auto& slot = plans_[{static_cast<int>(best * decim), FFTW_FORWARD}];
         if (!slot)
