@@ -222,7 +222,8 @@ struct Retrieval : PipelineFixture {
 };
 
 TEST_F(Retrieval, CutsAtSeparatorsAndHandsToEveryTab) {
-    lib->text[0].push_back(QByteArray("\x01" "first\r\n" "\x01\x01" "caf\xE9" "\x01" "partial", 27));
+    static const char kRead[] = "\x01" "first\r\n" "\x01\x01" "caf\xE9" "\x01" "partial";
+    lib->text[0].push_back(QByteArray(kRead, sizeof kRead - 1));
     lib->text[1].push_back("other\x01");
     lib->text[2].push_back("unshown\x01");
     driver->tick();
