@@ -5,6 +5,8 @@
 #include "core/App.h"
 
 int main(int argc, char** argv) {
+    // The tests never need a display (test discovery runs without the test environment).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     App application;
     ::testing::InitGoogleTest(&argc, argv);
