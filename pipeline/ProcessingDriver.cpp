@@ -89,8 +89,10 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
 }
 
 bool ProcessingDriver::_FileOpenIQFile_Action() {
-    const QStringList chosen =
-        app().prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), QStringLiteral("WAV File (*.wav)"));
+    // Only WAV recordings can be chosen here; the others arrive through the monitor.
+    const QString filter =
+        app().wavType.name.isEmpty() ? QStringLiteral("WAV File (*.wav)") : app().wavType.name;
+    const QStringList chosen = app().prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), filter);
     if (chosen.isEmpty()) return true;
     for (const QString& path : chosen) AddIqFile(path);
     SortIqFiles();

@@ -90,9 +90,19 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     EXPECT_TRUE(driver.queue.empty());
     out.write(bytes.mid(bytes.size() / 2));
     out.close();
-    for (int i = 0; i < 12; ++i) driver.monitorTick();
+    // and a stray file beside it, which is no recording: skipped without a message box
+    QFile stray(QDir(watched).filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write(QByteArray(4000, 'n'));
+    stray.close();
+    for (int i = 0; i < 20; ++i) driver.monitorTick();
     ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
-    EXPECT_TRUE(prompt->messages.isEmpty());
+    EXPECT_EQ(driver.queue.iqFilesToOpen[0], path);
+    EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join("\n").toStdString();
+    ASSERT_EQ(view.debug.size(), 1);
+    EXPECT_EQ(view.debug[0], QDir::toNativeSeparators(stray.fileName()) +
+                                 " is not a recording this program can read (No RIFF Field). Skipping.");
+    view.debug.clear();
 
     // Decoded tick by tick.
     bool started = false;

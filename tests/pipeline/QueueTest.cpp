@@ -47,6 +47,7 @@ TEST_F(QueueDialog, ChoicesAreQueuedAndSorted) {
     prompt->chosen = {ten, eight, nine};
     EXPECT_TRUE(driver->_FileOpenIQFile_Action());
     EXPECT_EQ(prompt->lastTitle, "Select I/Q file(s)");
+    EXPECT_EQ(prompt->lastFilter, "WAV File (*.wav)");
     EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{eight, nine, ten}));
     EXPECT_EQ(driver->queue.iqFilesToOpenTimestamps, (std::vector<int64_t>{1700028800, 1700032400, 1700036000}));
     EXPECT_EQ(driver->queue.iqFilesToOpenTextInfo[0], IqFileQueue::describe(reader.headers[eight]));
