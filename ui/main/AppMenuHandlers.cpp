@@ -171,14 +171,11 @@ void install() {
         [] { return Window1::existing() != nullptr; },
     });
     // Lines for the debug tab reach it while a main window is open.
-    // Before the window exists they go to standard error and wait for its opening.
+    // Before the window exists they wait for its opening (those reported before this
+    // point were already written to standard error).
     app().installDebugLine([](const QString& line) {
-        if (Window1* w = Window1::existing()) {
-            w->appendDebugLine(line);
-            return;
-        }
-        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
-        Window1::pendingDebugLines().append(line);
+        if (Window1* w = Window1::existing()) w->appendDebugLine(line);
+        else Window1::pendingDebugLines().append(line);
     });
     // The queue window shows the main window's queue; the highlight-words window.
     app().windows.registerWindow(AppWindow::IqFilesToProcess, WindowAccessor{
