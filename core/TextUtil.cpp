@@ -41,12 +41,14 @@ int64_t leadingInteger(const QString& s) {
     return int64_t(v);
 }
 
-QString formatHashDot000(double v) {
-    QString s = QString::number(v, 'f', 3);
+QString formatHashDot(double v, int decimals) {
+    QString s = QString::number(v, 'f', decimals);
     if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
     else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
     return s;
 }
+
+QString formatHashDot000(double v) { return formatHashDot(v, 3); }
 
 QString formatZeroDot000(double v) {
     const bool neg = v < 0;

@@ -25,6 +25,8 @@ int64_t leadingInteger(const QString& s);
 // Number formats: "###.000" prints 0.5 as ".500" and 131.55 as "131.550";
 // "000.000" prints 0.5 as "000.500".
 QString formatHashDot000(double v);
+// "#.00", "#.000", …: the given number of decimals, no zero before the point.
+QString formatHashDot(double v, int decimals);
 QString formatZeroDot000(double v);
 
 // Cuts a UTF-8 byte string to at most maxBytes without splitting a character.

@@ -17,14 +17,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Vornak Pexarin ACARS ");
 
-// "##.00": two decimals, no leading zero below 1.
-QString formatHashDot00(double v) {
-    QString s = QString::number(v, 'f', 2);
-    if (s.startsWith(QStringLiteral("0."))) s.remove(0, 1);
-    else if (s.startsWith(QStringLiteral("-0."))) s.remove(1, 1);
-    return s;
-}
-
 // A plain decimal number: no exponent, no trailing zeros.
 QString plainNumber(double v) {
     QString s = QString::number(v, 'f', 3);
@@ -203,7 +195,7 @@ void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& 
 void ProcessingDriver::FinishedWithFile() {
     theProcessingStats.endingTimestamp = nowSeconds1904();
     const double elapsed = theProcessingStats.endingTimestamp - theProcessingStats.startingTimestamp;
-    const QString speed = elapsed > 0 ? formatHashDot00(double(theProcessingStats.seconds) / elapsed)
+    const QString speed = elapsed > 0 ? text::formatHashDot(double(theProcessingStats.seconds) / elapsed, 2)
                                       : QStringLiteral("--");
     view_.appendDebugLine(QStringLiteral("Ending file ") + QFileInfo(theProcessingStats.file).fileName() +
                           QStringLiteral(" of length ") + QString::number(theProcessingStats.seconds) +

@@ -7,7 +7,7 @@
 
 #include "core/Prompt.h"
 #include "messages/MessageInterfaces.h"
-#include "pipeline/IDecoderLibrary.h"
+#include "core/NullDecoderLibrary.h"
 
 // Records every display call as one line, runs kept separately.
 class FakeDisplay : public IDecodeDisplay {
@@ -63,33 +63,17 @@ public:
 };
 
 // A decoding library whose display time is "<unix seconds>" (or a fixed text).
-class FakeLibrary : public IDecoderLibrary {
+class FakeLibrary : public NullDecoderLibrary {
 public:
     std::vector<int64_t> timeCalls;
     std::optional<QByteArray> fixedTime;
 
     bool available() const override { return true; }
-    void set_debug_build(int64_t) override {}
-    void CreateTessareneAcarsStuff(const void*, int64_t) override {}
-    void SetTessareneAcarsDemodParams(int32_t, int32_t, double, double, double, double, double) override {}
-    void SetQACARSDelayTime(int64_t) override {}
-    void SetTessareneAcarsFrequencies(int64_t, const double*) override {}
-    int64_t SetTessareneAcarsDecoders(double*, double, double, double) override { return 0; }
-    void SetAcarsParity(int64_t, int64_t) override {}
-    void ProcessAcarsIqFile(const char*, int64_t, int64_t, double, double) override {}
-    int64_t TessareneAcarsGetStatus(int64_t) override { return 0; }
-    int64_t GetDataFeedTaskStatus() override { return 1; }
-    int64_t ReadAcarsDecodeText(char*, int32_t, int64_t) override { return 0; }
-    int64_t GetAcarsGoodPackets(int32_t) override { return 0; }
-    int64_t GetAcarsBadPackets(int32_t) override { return 0; }
-    void ResetAcarsGoodBadPackets(int32_t) override {}
     void TSRN_ACARS_DisplayTime(int64_t seconds, char* timeText) override {
         timeCalls.push_back(seconds);
         const QByteArray t = fixedTime ? *fixedTime : QByteArray::number(qlonglong(seconds));
         std::memcpy(timeText, t.constData(), size_t(t.size()));
     }
-    void AbortDataFeedTask(int64_t) override {}
-    void QuitTessareneAcarsStuff() override {}
 };
 
 // A prompt whose save dialog answers `savePath` (empty: cancelled) and remembers what it was asked.
