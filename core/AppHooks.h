@@ -5,6 +5,9 @@
 #include <QString>
 #include <functional>
 
+class QMenuBar;
+class QWidget;
+
 struct AppHooks {
     // Starts the statistics worker (once, at start-up) and stops and joins it (once, at quit).
     std::function<void()> startStatisticsWorker;
@@ -23,4 +26,8 @@ struct AppHooks {
     // lines go to standard error (install it with App::installDebugLine, which
     // also hands over the lines reported before).
     std::function<void(const QString&)> debugLine;
+
+    // Makes a menu bar showing the application's shared menus for a window that
+    // carries them (see MenuBarHost); without it such windows have no menu bar.
+    std::function<QMenuBar*(QWidget*)> menuBarFor;
 };

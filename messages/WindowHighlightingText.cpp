@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "core/App.h"
+#include "core/MenuBarHost.h"
 #include "core/TextUtil.h"
 
 QPointer<WindowHighlightingText> WindowHighlightingText::single_;
@@ -19,9 +20,11 @@ constexpr int kListTop = 142;
 
 WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app) {
     setWindowTitle(QStringLiteral("Text To Highlight"));
-    resize(390, 496);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
+    // The controls stand in a client area below the shared menu bar, 390 x 496 at opening.
+    client = new QWidget(this);
+    menuBar_ = new MenuBarHost(app.hooks, this, client, QSize(390, 496));
     CreateControls();
     Event_Open();
     attachHandlers();
@@ -40,25 +43,25 @@ WindowHighlightingText* WindowHighlightingText::showSingle(App& app) {
 
 void WindowHighlightingText::CreateControls() {
     auto check = [this](const char* text, int x) {
-        auto* box = new QCheckBox(QString::fromLatin1(text), this);
+        auto* box = new QCheckBox(QString::fromLatin1(text), client);
         box->setGeometry(x, 12, 120, 20);
         return box;
     };
     auto label = [this](const char* text, int x, int y, int w) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
+        auto* l = new QLabel(QString::fromLatin1(text), client);
         l->setGeometry(x, y, w, 22);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
     auto field = [this](int x, int y) {
-        auto* f = new QLineEdit(this);
+        auto* f = new QLineEdit(client);
         f->setGeometry(x, y, 50, 22);
         return f;
     };
 
     CheckBoxHighlight = check("Highlight Text", 12);
     CheckBoxAlert = check("Play Alert", 268);
-    ListboxSetup = new QTableWidget(0, 2, this);
+    ListboxSetup = new QTableWidget(0, 2, client);
     ListboxSetup->setHorizontalHeaderLabels({QStringLiteral("Word"), QStringLiteral("Score")});
     ListboxSetup->verticalHeader()->setVisible(false);
     ListboxSetup->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -82,7 +85,7 @@ void WindowHighlightingText::CreateControls() {
     TextField3MaxWordLenSize = field(144, 110);
     Label6 = label("add score:", 196, 110, 130);
     TextField3MaxWordLenScore = field(330, 110);
-    ListboxSetup->setGeometry(0, kListTop, width(), height() - kListTop);
+    ListboxSetup->setGeometry(0, kListTop, client->width(), client->height() - kListTop);
 }
 
 void WindowHighlightingText::attachHandlers() {
@@ -190,8 +193,9 @@ void WindowHighlightingText::showContextMenu(const QPoint& pos) {
 
 void WindowHighlightingText::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int listHeight = std::max(0, height() - kListTop);
-    ListboxSetup->setGeometry(0, kListTop, width(), listHeight);
+    // the menu bar host has sized the client area already
+    const int listHeight = std::max(0, client->height() - kListTop);
+    ListboxSetup->setGeometry(0, kListTop, client->width(), listHeight);
     const int inner = ListboxSetup->viewport()->width();
     ListboxSetup->setColumnWidth(0, inner * 3 / 4);
     ListboxSetup->setColumnWidth(1, inner - inner * 3 / 4);

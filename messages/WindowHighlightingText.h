@@ -9,6 +9,7 @@
 #include <vector>
 
 class App;
+class MenuBarHost;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,10 @@ public:
 
     int64_t contextualRow = -1;
 
+    // The area below the menu bar that holds the controls.
+    QWidget* client = nullptr;
+    const MenuBarHost& menuBarHost() const { return *menuBar_; }
+
     QCheckBox* CheckBoxHighlight = nullptr;
     QCheckBox* CheckBoxAlert = nullptr;
     QTableWidget* ListboxSetup = nullptr;
@@ -65,6 +70,7 @@ private:
     void showContextMenu(const QPoint& pos);
 
     App& app_;
+    MenuBarHost* menuBar_ = nullptr;
     bool filling_ = false;  // true while the window itself fills the list
     static QPointer<WindowHighlightingText> single_;
 };

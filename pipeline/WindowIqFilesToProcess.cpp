@@ -1,9 +1,9 @@
 #include "pipeline/WindowIqFilesToProcess.h"
 
 #include <QListWidget>
-#include <QVBoxLayout>
 
 #include "core/App.h"
+#include "core/MenuBarHost.h"
 #include "ui/placement/WindowPlacement.h"
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
@@ -26,16 +26,14 @@ WindowIqFilesToProcess* WindowIqFilesToProcess::existing() { return gWindow; }
 WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(std::move(driver)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kQueueWindowTitle);
-    resize(900, 400);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     listbox1_ = new QListWidget(this);
     listbox1_->setSelectionMode(QAbstractItemView::SingleSelection);
     listbox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listbox1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    layout->addWidget(listbox1_);
+    // the shared menu bar on top; the list fills the 900 x 400 below it
+    menuBar_ = new MenuBarHost(app().hooks, this, listbox1_, QSize(900, 400));
     // remembers its place and size in its slot on every move and resize
     placement_ = new placement::WindowPlacement(this, placement::kQueue);
 }

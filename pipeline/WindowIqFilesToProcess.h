@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class MenuBarHost;
 class ProcessingDriver;
 class QListWidget;
 namespace placement { class WindowPlacement; }
@@ -25,6 +26,7 @@ public:
     // Rebuilds the rows and the title from the queue.
     void UpdateList();
     QListWidget* list() const { return listbox1_; }
+    const MenuBarHost& menuBarHost() const { return *menuBar_; }
 
 private:
     explicit WindowIqFilesToProcess(DriverSource driver);
@@ -33,5 +35,6 @@ private:
 
     DriverSource driver_;
     QListWidget* listbox1_ = nullptr;
+    MenuBarHost* menuBar_ = nullptr;
     placement::WindowPlacement* placement_ = nullptr;
 };

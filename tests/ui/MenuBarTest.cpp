@@ -6,7 +6,15 @@
 #include <QClipboard>
 #include <QTemporaryDir>
 
+#include <QCheckBox>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QTableWidget>
+
 #include "UiFixture.h"
+#include "core/MenuBarHost.h"
+#include "messages/WindowHighlightingText.h"
+#include "pipeline/WindowIqFilesToProcess.h"
 #include "messages/RunTextArea.h"
 #include "ui/main/TabPanel.h"
 
@@ -34,6 +42,20 @@ void expectMenu(QMenu* menu, const std::vector<Row>& rows) {
         EXPECT_TRUE(a->isVisible());
     }
 }
+
+// Items the main window binds, and items the application binds.
+const QStringList mainOnly{"FileOpenIQFile", "FileStartLogging", "EditDownloadaircraftcsv",
+                           "EditClearDecodes", "EditClearAllDecodes", "EditSortDecoderTabFrequencies",
+                           "EditClearDecoderTabFrequencies", "EditAddFrequencies", "EditNextTab",
+                           "EditPreviousTab"};
+const QStringList appWide{"FileAbortProcessing", "FileSetDirectoryToMonitorForNewIQFiles",
+                          "FileMonitorIQFileDirectory", "FileShowIQFilesAwaitingProcessing",
+                          "FileFrequencyListWindow", "FilePlanesWindow", "FileFlightsListWindow",
+                          "FileMessagesWindow", "FileMessagesPerMinuteWindow", "FileAircraftModelsWindow",
+                          "FileFrequenciesInPassbandWindow", "FileKioskWindow", "FileQuit", "EditSettings",
+                          "EditAboutVornakACARS", "EditSetTextColor", "EditSetBackgroundColor",
+                          "EditSetSelectionColor", "EditAutoScrollMessagesWindows",
+                          "EditUpdateMessagesWindows", "EditSetHighlightColor", "EditHighlightingWords"};
 
 }  // namespace
 
@@ -111,18 +133,6 @@ TEST_F(MenuBarTest, Checklist) {
 
 TEST_F(MenuBarTest, EnablingPerFrontWindow) {
     Window1& w = openMain(1);
-    const QStringList mainOnly{"FileOpenIQFile", "FileStartLogging", "EditDownloadaircraftcsv",
-                               "EditClearDecodes", "EditClearAllDecodes", "EditSortDecoderTabFrequencies",
-                               "EditClearDecoderTabFrequencies", "EditAddFrequencies", "EditNextTab",
-                               "EditPreviousTab"};
-    const QStringList appWide{"FileAbortProcessing", "FileSetDirectoryToMonitorForNewIQFiles",
-                              "FileMonitorIQFileDirectory", "FileShowIQFilesAwaitingProcessing",
-                              "FileFrequencyListWindow", "FilePlanesWindow", "FileFlightsListWindow",
-                              "FileMessagesWindow", "FileMessagesPerMinuteWindow", "FileAircraftModelsWindow",
-                              "FileFrequenciesInPassbandWindow", "FileKioskWindow", "FileQuit", "EditSettings",
-                              "EditAboutVornakACARS", "EditSetTextColor", "EditSetBackgroundColor",
-                              "EditSetSelectionColor", "EditAutoScrollMessagesWindows",
-                              "EditUpdateMessagesWindows", "EditSetHighlightColor", "EditHighlightingWords"};
     bar().updateEnabling();
     for (const QString& n : mainOnly + appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
     EXPECT_FALSE(bar().item("FileClose")->isEnabled());
@@ -204,4 +214,89 @@ TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
     EXPECT_EQ(w.TabPanel1->value(), 1);
     QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(w.TabPanel1->value(), 0);
+}
+
+// The queue window and the highlight-words window carry the bar above their
+// controls; with either in front the application's commands are on, the main
+// window's are off, and choosing runs the application's handler.
+TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
+    openMain(1);
+    app_.windows.show(AppWindow::IqFilesToProcess);
+    WindowIqFilesToProcess* queue = WindowIqFilesToProcess::existing();
+    ASSERT_NE(queue, nullptr);
+    WindowHighlightingText* words = WindowHighlightingText::showSingle(app_);
+    const auto closeBoth = qScopeGuard([&] {
+        delete WindowIqFilesToProcess::existing();
+        delete words;
+    });
+    QApplication::processEvents();
+
+    struct Placed {
+        QWidget* control;
+        QRect design;
+    };
+    struct Carrier {
+        const char* what;
+        QWidget* window;
+        const MenuBarHost& host;
+        QWidget* content;
+        QSize design;
+        std::vector<Placed> controls;  // in the content's coordinates
+    };
+    const Carrier carriers[] = {
+        {"queue", queue, queue->menuBarHost(), queue->list(), {900, 400}, {}},
+        {"words", words, words->menuBarHost(), words->client, {390, 496},
+         {{words->CheckBoxHighlight, {12, 12, 120, 20}},
+          {words->CheckBoxAlert, {268, 12, 120, 20}},
+          {words->TextFieldMinScore, {144, 45, 50, 22}},
+          {words->TextField3MaxWordLenScore, {330, 110, 50, 22}},
+          {words->ListboxSetup, {0, 142, 390, 354}}}},
+    };
+    int highlightAsked = 0;
+    menuWindows().showHighlightingWords = [&] { ++highlightAsked; };
+    for (const Carrier& c : carriers) {
+        SCOPED_TRACE(c.what);
+        QMenuBar* mb = c.host.bar();
+        ASSERT_NE(mb, nullptr);
+        EXPECT_EQ(mb->parentWidget(), c.window);
+        EXPECT_EQ(mb->actions().size(), 3);
+        EXPECT_EQ(mb->actions().front()->menu(), bar().menu("FileMenu"));
+        const int top = c.host.barHeight();
+        ASSERT_GT(top, 0);
+        EXPECT_EQ(mb->geometry(), QRect(0, 0, c.design.width(), top));
+        // The client area has its design size right below the bar.
+        EXPECT_EQ(c.window->size(), c.design + QSize(0, top));
+        EXPECT_EQ(c.content->geometry(), QRect(QPoint(0, top), c.design));
+        for (const Placed& p : c.controls) EXPECT_EQ(p.control->geometry(), p.design);
+
+        // Resized, the bar keeps its height and the content takes the rest.
+        c.window->resize(500, 300 + top);
+        QApplication::processEvents();
+        EXPECT_EQ(mb->geometry(), QRect(0, 0, 500, top));
+        EXPECT_EQ(c.content->geometry(), QRect(0, top, 500, 300));
+        if (c.window == words) EXPECT_EQ(words->ListboxSetup->geometry(), QRect(0, 142, 500, 158));
+
+        bar().setFrontWindowProvider([w = c.window] { return w; });
+        bar().updateEnabling();
+        for (const QString& n : mainOnly) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
+        for (const QString& n : appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
+        EXPECT_FALSE(bar().item("FileClose")->isEnabled());
+        EXPECT_FALSE(bar().item("FileStopLogging")->isEnabled());
+        EXPECT_FALSE(bar().item("FrequencyItem", 0)->isEnabled());
+        EXPECT_TRUE(bar().item("EditSetTextFont")->isEnabled());
+        EXPECT_FALSE(bar().choose("EditClearDecodes"));
+        EXPECT_TRUE(bar().choose("EditHighlightingWords"));
+    }
+    EXPECT_EQ(highlightAsked, 2);
+
+    // In the program the active window is in front: the bar's shortcuts reach the
+    // application's handlers from the queue window.
+    int aborted = 0;
+    app_.hooks.abortProcessing = [&] { ++aborted; };
+    bar().setFrontWindowProvider({});
+    queue->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(queue));
+    EXPECT_EQ(bar().frontWindow(), queue);
+    QTest::keyClick(queue->list(), Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_EQ(aborted, 1);
 }

@@ -206,6 +206,8 @@ void install() {
         const bool on = Window1::instance().services().driver.StartMonitoring();
         MainMenuBar::instance().item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(on);
     };
+    // The other windows that carry the menu bar get theirs through the application object.
+    app().hooks.menuBarFor = [](QWidget* window) { return MainMenuBar::instance().createMenuBarFor(window); };
     // The menus go before the application object's widgets do.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { MainMenuBar::destroyInstance(); });
 }

@@ -1,0 +1,32 @@
+#pragma once
+// Puts a window's menu bar above its content. The window gets the application's
+// shared menu bar when the menuBarFor hook is installed, none otherwise; either
+// way `content` fills the rest of the window and follows its size. The window
+// is made taller by the bar's height, so that the content starts at its design
+// size and the controls placed in it keep their design places.
+#include <QObject>
+#include <QSize>
+
+struct AppHooks;
+class QMenuBar;
+class QWidget;
+
+class MenuBarHost : public QObject {
+public:
+    MenuBarHost(const AppHooks& hooks, QWidget* window, QWidget* content, QSize contentSize);
+
+    QMenuBar* bar() const { return bar_; }
+    // The height the bar takes at the window's present width; 0 without a bar.
+    int barHeight() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int heightAt(int width) const;
+    void place();
+
+    QWidget* window_;
+    QWidget* content_;
+    QMenuBar* bar_ = nullptr;
+};
