@@ -147,8 +147,8 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;
         const bool aborted = currentFileAborted_;
-        currentFileAborted_ = false;
         FinishedWithFile();
+        currentFileAborted_ = false;
         if (!aborted) DeleteFileIfNeeded(theProcessingStats.file);  // a partly decoded recording is kept
     }
     return true;
@@ -201,6 +201,9 @@ void ProcessingDriver::FinishedWithFile() {
                           QStringLiteral(" of length ") + QString::number(theProcessingStats.seconds) +
                           QStringLiteral(" seconds, at ") + nowTimeText() + QStringLiteral(" processing took ") +
                           plainNumber(elapsed) + QStringLiteral(" seconds ") + speed + QStringLiteral("x"));
+    // The time-left estimate goes by the last recording decoded to its end: an
+    // aborted one says nothing of the decoding speed.
+    if (currentFileAborted_) return;
     const QFileInfo info(theProcessingStats.file);
     processedFileBytes = info.exists() ? int64_t(info.size()) : 0;
     processedSeconds = elapsed > 0 ? int64_t(elapsed) : 0;

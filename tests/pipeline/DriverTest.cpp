@@ -3,6 +3,7 @@
 
 #include "PipelineFakes.h"
 #include "graphs/GTSeries.h"
+#include "pipeline/QueueEstimate.h"
 
 namespace {
 
@@ -146,6 +147,46 @@ TEST_F(Driver, AbortedRecordingIsKept) {
     lib->feedStatus = 1;
     driver->tick();
     EXPECT_FALSE(QFileInfo::exists(next));
+}
+
+TEST_F(Driver, AbortKeepsTheLastFinishedRecordingsSpeed) {
+    // Starts the head of the queue and has the library finish it `seconds` later.
+    const auto decodeHead = [this](int seconds) {
+        driver->tick();
+        now = now.addSecs(seconds);
+        lib->feedStatus = 1;
+        driver->tick();
+    };
+    const QString done = recording("done.wav");  // 1000 bytes
+    driver->queue.append(done, 1, "");
+    decodeHead(120);
+    ASSERT_EQ(driver->processedSeconds, 120);
+    ASSERT_EQ(driver->processedFileBytes, 1000);
+
+    // A bigger recording aborted after 10 seconds leaves the figures alone...
+    const QString big = makeFile("big.wav", 50000);
+    reader.headers[big] = goodHeader();
+    const QString waiting = makeFile("waiting.wav", 3000000);
+    reader.headers[waiting] = goodHeader();
+    driver->queue.append(big, 2, "");
+    driver->tick();
+    ASSERT_TRUE(driver->haveStartedProcessingFile);
+    now = now.addSecs(10);
+    driver->AbortAnyProcessing();
+    driver->tick();
+    EXPECT_TRUE(view.debug.last().startsWith("Ending file big.wav"));
+    EXPECT_EQ(driver->processedSeconds, 120);
+    EXPECT_EQ(driver->processedFileBytes, 1000);
+    // ...so the estimate still goes by 1000 bytes in 120 seconds: 3 MB take 100 hours.
+    driver->queue.append(waiting, 3, "");
+    const QueueListing listing = buildQueueListing(driver->queue, driver->processedFileBytes, driver->processedSeconds);
+    ASSERT_TRUE(listing.title);
+    EXPECT_TRUE(listing.title->startsWith("Estimated time left: 100:00")) << listing.title->toStdString();
+
+    // The next recording decoded to its end replaces them.
+    decodeHead(30);
+    EXPECT_EQ(driver->processedSeconds, 30);
+    EXPECT_EQ(driver->processedFileBytes, 3000000);
 }
 
 TEST_F(Driver, InstantRecordingHasNoSpeedFigure) {
