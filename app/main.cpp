@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
     // SIGHUP), the event loop quits and the quit path runs once, before anything
     // else that listens for the end of the run.
     SignalQuit signalQuit;
-    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &theApp, [&theApp] { theApp.Event_CancelClose(); });
+    theApp.connectQuitPath();
 
 #ifdef VK_HAVE_MESSAGES
     NewLogsThread statisticsWorker(theApp);
@@ -88,9 +87,5 @@ int main(int argc, char** argv) {
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
-    QTimer::singleShot(0, &theApp, [&theApp] { theApp.Event_Open(); });
-
-    const int rc = QApplication::exec();
-    theApp.Event_CancelClose();  // does nothing when the quit path ran already
-    return rc;
+    return theApp.run();
 }

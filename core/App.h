@@ -170,6 +170,13 @@ public:
     // steps once however often it is called; always returns false (quit goes ahead).
     bool Event_CancelClose();
     bool quitHandled() const { return quitHandled_; }
+    // Has the quit path run as the event loop ends, however the run ends (the Quit
+    // command, the last window closed, a termination signal). Connect it before
+    // anything else that listens for the end of the run.
+    void connectQuitPath();
+    // The run: the open event once the event loop turns, then the event loop; the
+    // quit path has run when it returns. Answers the event loop's exit status.
+    int run();
     // Creates the maker's folder and its "temp" marker where missing.
     void CreateVkqFolderIfNeeded();
     // Empties the queue of recordings and stops the decoding of the current one.

@@ -1,8 +1,10 @@
 // Start-up and quit of the application object, the maker's folder, the abort
 // of all processing and the directory-monitor switch.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <exception>
 
 #include "core/ActivityInhibitor.h"
@@ -80,6 +82,17 @@ bool App::Event_CancelClose() {
     if (prefsRead_) step(*this, "Writing the preferences", [&] { WritePrefs(); });
     stopStatisticsWorker();
     return false;
+}
+
+void App::connectQuitPath() {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Event_CancelClose(); });
+}
+
+int App::run() {
+    QTimer::singleShot(0, this, [this] { Event_Open(); });
+    const int rc = QCoreApplication::exec();
+    Event_CancelClose();  // does nothing when the quit path ran already
+    return rc;
 }
 
 void App::stopStatisticsWorker() {
