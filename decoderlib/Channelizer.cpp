@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fftw3.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace acars {
 namespace {
@@ -61,29 +67,87 @@ double besselI0(double x)
     return sum;
 }
 
+// Where measured FFT plans are kept between runs: $XDG_CACHE_HOME (or ~/.cache)
+// /vornak-acars/fftw-wisdom. Empty when neither folder is known.
+std::string wisdomPath()
+{
+    std::string base;
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
+        base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h == '/')
+        base = std::string(h) + "/.cache";
+    else
+        return {};
+    return base + "/vornak-acars/fftw-wisdom";
+}
+
 // FFTW's planner is not thread-safe, and planning costs more than a block of
 // decoding: one plan per size and direction for the whole library, destroyed when
 // it is unloaded. (Built at load time, so it outlives the engine that uses it.)
+// The plans the decoding runs on are measured once per machine (about a second for
+// the large one) and kept in the wisdom file, so later runs start at once; a missing
+// or damaged file only means measuring again.
 class PlanCache {
 public:
     ~PlanCache()
     {
-        for (auto& [key, plan] : plans_)
-            fftwf_destroy_plan(plan);
+        for (auto* m : {&plans_, &measured_})
+            for (auto& [key, plan] : *m)
+                fftwf_destroy_plan(plan);
     }
-    fftwf_plan get(int n, int sign)
+    // The quick plan, for sizes only tried out.
+    fftwf_plan get(int n, int sign) { return plan(n, sign, false); }
+    // The measured plan, from the wisdom file or measured now and added to it.
+    fftwf_plan getMeasured(int n, int sign) { return plan(n, sign, true); }
+
+private:
+    fftwf_plan plan(int n, int sign, bool measured)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto& p = plans_[{n, sign}];
+        auto& p = (measured ? measured_ : plans_)[{n, sign}];
         if (!p) {
             fftwf_complex* a = fftwf_alloc_complex(static_cast<size_t>(n));
             fftwf_complex* b = fftwf_alloc_complex(static_cast<size_t>(n));
-            p = fftwf_plan_dft_1d(n, a, b, sign, FFTW_ESTIMATE);
+            if (measured) {
+                loadWisdom();
+                p = fftwf_plan_dft_1d(n, a, b, sign, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+                if (!p) {
+                    p = fftwf_plan_dft_1d(n, a, b, sign, FFTW_MEASURE);
+                    saveWisdom();
+                }
+            }
+            if (!p)
+                p = fftwf_plan_dft_1d(n, a, b, sign, FFTW_ESTIMATE);
             fftwf_free(a);
             fftwf_free(b);
         }
         return p;
     }
+    void loadWisdom()
+    {
+        if (wisdomLoaded_)
+            return;
+        wisdomLoaded_ = true;
+        const std::string path = wisdomPath();
+        if (!path.empty())
+            fftwf_import_wisdom_from_filename(path.c_str()); // 0 when missing or damaged: measured again
+    }
+    void saveWisdom()
+    {
+        const std::string path = wisdomPath();
+        if (path.empty())
+            return;
+        // Folders made as needed; written beside it and renamed, so that a reader never
+        // sees half a file.
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            ::mkdir(path.substr(0, slash).c_str(), 0700);
+        const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
+        if (fftwf_export_wisdom_to_filename(temp.c_str()) && std::rename(temp.c_str(), path.c_str()) == 0)
+            return;
+        std::remove(temp.c_str());
+    }
+
+public:
     std::mutex& mutex() { return mutex_; }
 
     // Bins per channel for a decimation: the candidate whose forward FFT costs least
@@ -109,9 +173,20 @@ public:
         fftwf_complex* b = fftwf_alloc_complex(most);
         std::memset(static_cast<void*>(a), 0, most * sizeof(fftwf_complex));
         std::memset(static_cast<void*>(b), 0, most * sizeof(fftwf_complex));
-        for (size_t nc : kCandidates) {
+        // Sizes measured on an earlier run compete alone: their plans are the ones the
+        // decoding would use, and no other size gets measured again.
+        loadWisdom();
+        std::vector<std::pair<size_t, fftwf_plan>> tried;
+        for (size_t nc : kCandidates)
+            if (fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(nc * decim), a, b, FFTW_FORWARD,
+                                                    FFTW_MEASURE | FFTW_WISDOM_ONLY))
+                tried.emplace_back(nc, plan);
+        const bool measured = !tried.empty();
+        if (!measured)
+            for (size_t nc : kCandidates)
+                tried.emplace_back(nc, fftwf_plan_dft_1d(static_cast<int>(nc * decim), a, b, FFTW_FORWARD, FFTW_ESTIMATE));
+        for (auto [nc, plan] : tried) {
             const size_t n = nc * decim;
-            fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), a, b, FFTW_FORWARD, FFTW_ESTIMATE);
             double fastest = 1e300;
             for (int run = 0; run < 2; ++run) {
                 const auto t0 = std::chrono::steady_clock::now();
@@ -132,7 +207,7 @@ public:
         fftwf_free(a);
         fftwf_free(b);
         // The winner's plan is the one used.
-        auto& slot = plans_[{static_cast<int>(best * decim), FFTW_FORWARD}];
+        auto& slot = (measured ? measured_ : plans_)[{static_cast<int>(best * decim), FFTW_FORWARD}];
         if (!slot)
             slot = bestPlan;
         else if (bestPlan)
@@ -144,6 +219,8 @@ public:
 private:
     std::mutex mutex_;
     std::map<std::pair<int, int>, fftwf_plan> plans_;
+    std::map<std::pair<int, int>, fftwf_plan> measured_;
+    bool wisdomLoaded_ = false;
     std::map<size_t, size_t> smallSizes_;
 };
 PlanCache planCache;
@@ -211,8 +288,8 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
         mask_[k] = cf(static_cast<float>(acc.real()), static_cast<float>(acc.imag()));
     }
 
-    fwd_ = planCache.get(static_cast<int>(n_), FFTW_FORWARD);
-    inv_ = planCache.get(static_cast<int>(nc_), FFTW_BACKWARD);
+    fwd_ = planCache.getMeasured(static_cast<int>(n_), FFTW_FORWARD);
+    inv_ = planCache.getMeasured(static_cast<int>(nc_), FFTW_BACKWARD);
     std::lock_guard<std::mutex> lock(planCache.mutex());
     time_ = reinterpret_cast<cf*>(fftwf_alloc_complex(n_));
     freq_ = reinterpret_cast<cf*>(fftwf_alloc_complex(n_));
