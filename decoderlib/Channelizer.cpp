@@ -25,6 +25,7 @@ constexpr size_t kSmallFft = 256;        // bins per channel at low rates
 constexpr size_t kTaps = 33;             // IF filter length at the channel rate
 constexpr double kKaiserBeta = 4.5;      // about 50 dB stop band
 constexpr double kTransition = 0.0914;   // its transition width, share of the channel rate
+constexpr int kMeasureMost = 200000;      // largest FFT measured (about 4 s, once per machine)
 
 bool smooth(size_t v)
 {
@@ -98,7 +99,9 @@ public:
     // The quick plan, for sizes only tried out.
     fftwf_plan get(int n, int sign) { return plan(n, sign, false); }
     // The measured plan, from the wisdom file or measured now and added to it.
-    fftwf_plan getMeasured(int n, int sign) { return plan(n, sign, true); }
+    // Beyond kMeasureMost points measuring would hold up the first run (and an
+    // abort) too long: the quick plan then.
+    fftwf_plan getMeasured(int n, int sign) { return plan(n, sign, n <= kMeasureMost); }
 
 private:
     fftwf_plan plan(int n, int sign, bool measured)
@@ -178,9 +181,10 @@ public:
         loadWisdom();
         std::vector<std::pair<size_t, fftwf_plan>> tried;
         for (size_t nc : kCandidates)
-            if (fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(nc * decim), a, b, FFTW_FORWARD,
-                                                    FFTW_MEASURE | FFTW_WISDOM_ONLY))
-                tried.emplace_back(nc, plan);
+            if (nc * decim <= static_cast<size_t>(kMeasureMost))
+                if (fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(nc * decim), a, b, FFTW_FORWARD,
+                                                        FFTW_MEASURE | FFTW_WISDOM_ONLY))
+                    tried.emplace_back(nc, plan);
         const bool measured = !tried.empty();
         if (!measured)
             for (size_t nc : kCandidates)
