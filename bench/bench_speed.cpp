@@ -20,8 +20,8 @@ Generates recordings and decodes them with the decoding library (data-feed delay
 memory of the decoding process and the share of messages decoded.
 
   --seconds SEC     length of each recording (default 60)
-  --case NAME       8ch (8 channels, 2.4 MS/s), 30ch (30 channels, 10 MS/s) or
-                    all (default)
+  --case NAME       8ch (8 channels, 2.4 MS/s), 8ch2M (the same channels at
+                    2 MS/s), 30ch (30 channels, 10 MS/s) or all (default)
   --format FMT      u8, s16, s24 or f32 (default s16)
   --cn0 DBHZ        carrier-to-noise density of the bursts (default 55)
   --dir DIR         where the recordings go (default: the temporary folder)
@@ -40,10 +40,13 @@ struct Case {
 std::vector<Case> allCases()
 {
     Case eight{"8ch", 2.4e6, 130.9, {130.025, 130.425, 130.450, 131.125, 131.450, 131.475, 131.525, 131.550}};
+    Case eightAt2M = eight;
+    eightAt2M.name = "8ch2M";
+    eightAt2M.rate = 2e6;
     Case thirty{"30ch", 10e6, 132.0, {}};
     for (int k = 0; k < 30; ++k)
         thirty.channelsMHz.push_back(128.0 + 0.275 * k);
-    return {eight, thirty};
+    return {eight, eightAt2M, thirty};
 }
 
 } // namespace
