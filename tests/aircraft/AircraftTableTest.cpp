@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TempAircraftFolders.h"
 #include "aircraft/AircraftTable.h"
 
 namespace {
@@ -21,16 +22,8 @@ QByteArray row(const QString& icao, const QString& tail, int n = 22) {
     return ("\"" + f.join("\",\"") + "\"\n").toUtf8();
 }
 
-struct TableFixture : ::testing::Test {
-    QTemporaryDir dir;
-    AircraftFolders folders;
+struct TableFixture : ::testing::Test, TempAircraftFolders {
     QStringList debug;
-    void SetUp() override {
-        for (const char* sub : {"app", "docs", "vendor"}) QDir(dir.path()).mkpath(sub);
-        folders.applicationFolder = dir.filePath("app");
-        folders.documentsFolder = dir.filePath("docs");
-        folders.vendorFolder = dir.filePath("vendor");
-    }
     void write(const QString& sub, const QByteArray& body) {
         QFile f(dir.filePath(sub + "/aircraftDatabase.csv"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

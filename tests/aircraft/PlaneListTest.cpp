@@ -4,22 +4,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TempAircraftFolders.h"
 #include "aircraft/AircraftTable.h"
 #include "aircraft/PlaneList.h"
 
 namespace {
 
-struct PlaneFixture : ::testing::Test {
-    QTemporaryDir dir;
-    AircraftFolders folders;
+struct PlaneFixture : ::testing::Test, TempAircraftFolders {
     QStringList debug;
     PlaneList planes;
     QString builtIn;
     void SetUp() override {
-        for (const char* sub : {"app", "docs", "vendor"}) QDir(dir.path()).mkpath(sub);
-        folders.applicationFolder = dir.filePath("app");
-        folders.documentsFolder = dir.filePath("docs");
-        folders.vendorFolder = dir.filePath("vendor");
         planes.setBuiltInText([this] { return builtIn; });
     }
     void write(const QString& rel, const QByteArray& body) {
