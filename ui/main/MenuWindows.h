@@ -3,7 +3,9 @@
 // not list (kiosk, passband calculator, settings, highlight words, channel
 // assignment), and the services the main window needs of them. Each is
 // registered by the part that builds the window; one nobody registered does nothing.
+#include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <functional>
 
 class RunTextArea;
@@ -18,6 +20,13 @@ struct MenuWindows {
     std::function<RunTextArea*()> kioskTextArea;
     // Has the queue window, when one is open, rebuild its rows.
     std::function<void()> refreshQueueWindow;
+    // A new messages window on one key of the statistics store; the list windows
+    // and the message-types window call these on a double-click and keep no
+    // reference to the window.
+    std::function<void(const QString& tail)> openMessagesForPlane;
+    std::function<void(const QString& flight)> openMessagesForFlight;
+    std::function<void(const QString& label, const QString& description)> openMessagesForLabel;
+    std::function<void(int64_t kHz)> openMessagesForFrequency;
     // Opens a web page in the default browser (replaced in tests).
     std::function<void(const QUrl&)> openUrl;
 };
