@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -84,9 +85,15 @@ struct SummaryStore {
 
     mutable std::mutex mutex;
 
+    // Counts the clears. A reader that remembers how far it has read a key's
+    // list knows from a changed count that the list it reads now is a new one,
+    // to be read from its first message.
+    uint64_t clearGeneration = 0;
+
     // Empties the eleven dictionaries, in one step under the lock.
     void clearAll() {
         std::lock_guard<std::mutex> g(mutex);
+        ++clearGeneration;
         lastSightingDictionary.clear();
         firstSightingDictionary.clear();
         numberMessagesDictionary.clear();

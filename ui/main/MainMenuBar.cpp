@@ -347,9 +347,10 @@ void MainMenuBar::updateStandardEditItems() {
 
 bool MainMenuBar::dispatch(const QString& name, int index) {
     QWidget* front = frontWindow();
-    if (standardEdit(name)) {
-        TextTarget t(front ? front->focusWidget() : nullptr);
-        if (!t.any()) return false;
+    // The standard Edit items act on the focused text control; a window whose
+    // text is no text control binds them itself.
+    TextTarget t(standardEdit(name) && front ? front->focusWidget() : nullptr);
+    if (t.any()) {
         const bool editable = t.editable();
         if (name == QLatin1String("EditUndo") && t.canUndo()) {
             if (t.line) t.line->undo(); else if (t.area) t.area->undo(); else t.plain->undo();

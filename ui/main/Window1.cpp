@@ -502,6 +502,8 @@ void Window1::trimTextAreas(int maxChars) {
     for (int i = 0; i < numberDecoderTabs_; ++i) TrimDisplayTextIfNeeded(TextAreaDecode[size_t(i)], maxChars);
     TrimDisplayTextIfNeeded(combinedTextArea, maxChars);
     TrimDisplayTextIfNeeded(debugTextArea, maxChars);
+    if (app().KioskWindowIsOpen && menuWindows().kioskTextArea)
+        TrimDisplayTextIfNeeded(menuWindows().kioskTextArea(), maxChars);
 }
 
 void Window1::refreshQueueWindow() { callIfSet(menuWindows().refreshQueueWindow); }

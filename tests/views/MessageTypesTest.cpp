@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTableView>
+
+#include "core/PrefsFile.h"
+#include "tests/views/ViewsFixture.h"
+#include "ui/views/MessageTypesLogic.h"
+
+using namespace messagetypes;
+
+namespace {
+IgnoredTest ignoring(QStringList list) {
+    return [list](const QString& label) {
+        for (const QString& e : list)
+            if (text::equalsCI(e, label)) return true;
+        return false;
+    };
+}
+std::vector<QString> codes(const std::vector<Row>& rows) {
+    std::vector<QString> out;
+    for (const Row& r : rows) out.push_back(r.code);
+    return out;
+}
+}  // namespace
+
+TEST(MessageTypesRules, DescriptionCell) {
+    const LabelDictionary labels = buildLabelDictionary();
+    struct Case { const char* code; bool ignored; const char* cell; };
+    const Case cases[] = {
+        {"H1", false, "Message to/from terminal"},
+        {"H1", true, "(*) Message to/from terminal"},
+        {"SQ", false, ""},              // not in the table
+        {"SQ", true, "(*) "},
+        {"_A", false, "General Response"},  // any underscore
+        {"_ ", true, "(*) General Response"},
+        {"84", false, " S.A.S. Free Text Message"},
+    };
+    for (const Case& c : cases) {
+        const QString code = QString::fromUtf8(c.code);
+        EXPECT_EQ(describe(code, labels, ignoring(c.ignored ? QStringList{code.toLower()} : QStringList{})),
+                  QString::fromUtf8(c.cell))
+            << c.code << c.ignored;
+    }
+}
+
+TEST(MessageTypesRules, ListingCountsEachLabelAndTitlesTheTotal) {
+    SummaryStore store;
+    Listing empty = buildListing(store, buildLabelDictionary(), ignoring({}));
+    EXPECT_TRUE(empty.rows.empty());
+    EXPECT_EQ(title(empty), QStringLiteral("0 Message Types - 0 messages"));
+
+    for (int i = 0; i < 3; ++i) file(store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
+    for (int i = 0; i < 2; ++i) file(store, QStringLiteral(".N2"), QStringLiteral("F2"), QStringLiteral("Q0"), 131550, QStringLiteral("y"));
+    Listing l = buildListing(store, buildLabelDictionary(), ignoring({QStringLiteral("h1")}));
+    sortRows(l.rows, CodeColumn, true);
+    ASSERT_EQ(l.rows.size(), 2u);
+    EXPECT_EQ(l.rows[0].count, 3);
+    EXPECT_EQ(l.rows[0].description, QStringLiteral("(*) Message to/from terminal"));
+    EXPECT_EQ(l.rows[1].count, 2);
+    EXPECT_EQ(l.rows[1].description, QStringLiteral("ACARS Link Test"));
+    EXPECT_EQ(title(l), QStringLiteral("2 Message Types - 5 messages"));
+}
+
+TEST(MessageTypesRules, SortIsNumericForCountStableForTiesAndReversible) {
+    std::vector<Row> rows{{10, "A1", "b"}, {9, "B2", "a"}, {10, "C3", "c"}, {100, "d4", "D"}};
+    sortRows(rows, CountColumn, true);
+    EXPECT_EQ(codes(rows), (std::vector<QString>{"B2", "A1", "C3", "d4"}));  // 9 before 10, ties keep their order
+    sortRows(rows, CountColumn, false);
+    EXPECT_EQ(codes(rows), (std::vector<QString>{"d4", "A1", "C3", "B2"}));
+    sortRows(rows, CodeColumn, false);
+    EXPECT_EQ(codes(rows), (std::vector<QString>{"d4", "C3", "B2", "A1"}));  // text order, letter case ignored
+    sortRows(rows, DescriptionColumn, true);
+    EXPECT_EQ(codes(rows), (std::vector<QString>{"B2", "A1", "C3", "d4"}));
+}
+
+TEST(MessageTypesRules, ContextMenuAndIgnoreListEdits) {
+    QStringList list;
+    auto ignored = [&list](const QString& l) { return ignoring(list)(l); };
+
+    // Over no row only the item for all labels is offered.
+    const auto none = contextMenu(std::nullopt, ignored);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].text, QStringLiteral("Stop ignoring all message types"));
+
+    auto items = contextMenu(QStringLiteral("H1"), ignored);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, QStringLiteral("Ignore this message type"));
+    EXPECT_EQ(items[1].text, QStringLiteral("Stop ignoring all message types"));
+    EXPECT_TRUE(apply(list, items[0]));
+    EXPECT_FALSE(apply(list, items[0]));  // already there: added once
+    EXPECT_EQ(list, QStringList{QStringLiteral("H1")});
+
+    list << QStringLiteral("q0") << QStringLiteral("h1");
+    items = contextMenu(QStringLiteral("h1"), ignored);
+    EXPECT_EQ(items[0].text, QStringLiteral("Stop ignoring this message type"));
+    EXPECT_TRUE(apply(list, items[0]));  // the first equal entry goes
+    EXPECT_EQ(list, (QStringList{QStringLiteral("q0"), QStringLiteral("h1")}));
+    EXPECT_TRUE(apply(list, items[1]));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(apply(list, items[1]));  // on an empty list it just rebuilds
+}
+
+TEST(MessageTypesRules, CopyTextHasAHeadingLineAndATabAfterEveryCell) {
+    EXPECT_EQ(copyText({"Count", "Code", "Description"}, {{3, "H1", ""}}),
+              QStringLiteral("Count\tCode\tDescription\t\n3\tH1\t\t\n"));
+}
+
+// ---------------------------------------------------------------------------
+// The window.
+
+class MessageTypesWindow : public ViewsTest {};
+
+TEST_F(MessageTypesWindow, OpensFromTheFileMenuOnceAndListsTheLabels) {
+    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
+    ASSERT_TRUE(bar().choose(QStringLiteral("FileMessagesWindow")));
+    ASSERT_TRUE(bar().choose(QStringLiteral("FileMessagesWindow")));
+    ASSERT_EQ(openWindows<MessageListWindow>().size(), 1u);
+    MessageListWindow* w = MessageListWindow::existing();
+    EXPECT_TRUE(app_.windows.isOpen(AppWindow::MessageList));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("1 Message Types - 1 messages"));
+    EXPECT_EQ(w->labelsDictionary.size(), 121);
+    EXPECT_EQ(w->Listbox1->horizontalHeader()->sectionSize(0), 70);
+}
+
+TEST_F(MessageTypesWindow, IgnoringReachesMessageProcessingAndThePreferencesFile) {
+    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
+    MessageListWindow& w = MessageListWindow::instance();
+    const QPoint firstRow(5, w.Listbox1->rowViewportPosition(0) + 2);
+    auto items = w.Listbox1_ConstructContextualMenu(firstRow);
+    ASSERT_EQ(items.size(), 2u);
+    w.Listbox1_ContextualMenuAction(items[0]);
+    EXPECT_EQ(app_.msgTypesToIgnore, QStringList{QStringLiteral("H1")});
+    EXPECT_EQ(w.model().rows()[0].description, QStringLiteral("(*) Message to/from terminal"));  // rebuilt at once
+
+    // Message processing leaves the label's messages out of the displays and still counts them.
+    Window1& main = openMain(1);
+    MainWindowServices& s = main.services();
+    s.driver.decoderFrequencies = {131550};
+    const size_t queued = app_.toLog.size();
+    s.processor.ProcessDecodeText(acarsMessage(QStringLiteral(".N2"), QStringLiteral("H1"), QStringLiteral("ignored")), 0, 0);
+    EXPECT_EQ(app_.toLog.size(), queued + 1);
+    EXPECT_FALSE(main.combinedTextArea->toPlainText().contains(QStringLiteral("ignored")));
+
+    // Kept in the preferences file.
+    const QByteArray bytes = prefsfile::encode(app_);
+    app_.msgTypesToIgnore.clear();
+    prefsfile::decode(app_, bytes);
+    EXPECT_EQ(app_.msgTypesToIgnore, QStringList{QStringLiteral("H1")});
+
+    // Stopping brings the label back to the displays.
+    items = w.Listbox1_ConstructContextualMenu(firstRow);
+    EXPECT_EQ(items[0].text, QStringLiteral("Stop ignoring this message type"));
+    w.Listbox1_ContextualMenuAction(items[0]);
+    EXPECT_TRUE(app_.msgTypesToIgnore.isEmpty());
+    s.processor.ProcessDecodeText(acarsMessage(QStringLiteral(".N2"), QStringLiteral("H1"), QStringLiteral("shown")), 0, 0);
+    EXPECT_TRUE(main.combinedTextArea->toPlainText().contains(QStringLiteral("shown")));
+
+    // Below the last row: only the item for all labels.
+    items = w.Listbox1_ConstructContextualMenu(QPoint(5, w.Listbox1->viewport()->height() - 2));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].action, Action::StopIgnoringAll);
+}
+
+TEST_F(MessageTypesWindow, RebuildKeepsSortSelectionAndCopiesWhatItShows) {
+    for (int i = 0; i < 10; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    for (int i = 0; i < 9; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
+    MessageListWindow& w = MessageListWindow::instance();
+    w.sortBy(CountColumn);
+    EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"Q0", "H1"}));
+    w.Listbox1->selectRow(1);
+    ASSERT_EQ(w.selectedCode(), QStringLiteral("H1"));
+
+    for (int i = 0; i < 20; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
+    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("_J"), 1, QStringLiteral("x"));
+    w.Timer1_Action();
+    EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"_J", "H1", "Q0"}));
+    EXPECT_EQ(w.selectedCode(), QStringLiteral("H1"));  // followed by its code
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("3 Message Types - 40 messages"));
+
+    front(&w);
+    ASSERT_TRUE(bar().choose(QStringLiteral("EditCopyDecodeText")));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Count\tCode\tDescription\t\n1\t_J\tGeneral Response\t\n10\tH1\tMessage to/from terminal\t\n"
+                             "29\tQ0\tACARS Link Test\t\n"));
+
+    // Clear All Summaries: the rows stay until the next tick.
+    ASSERT_TRUE(bar().choose(QStringLiteral("EditClearSummaries")));
+    EXPECT_EQ(w.model().rows().size(), 3u);
+    w.Timer1_Action();
+    EXPECT_TRUE(w.model().rows().empty());
+    EXPECT_FALSE(w.selectedCode());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("0 Message Types - 0 messages"));
+}
+
+TEST_F(MessageTypesWindow, DoubleClickOpensTheLabelsMessagesWithTheDescriptionAsShown) {
+    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    app_.msgTypesToIgnore = {QStringLiteral("H1")};
+    MessageListWindow& w = MessageListWindow::instance();
+    w.Listbox1_DoubleClick();  // no row selected: nothing
+    EXPECT_TRUE(openWindows<MessagesWindow>().empty());
+    w.Listbox1->selectRow(0);
+    w.Listbox1_DoubleClick();
+    ASSERT_EQ(openWindows<MessagesWindow>().size(), 1u);
+    EXPECT_EQ(openWindows<MessagesWindow>()[0]->windowTitle(),
+              QStringLiteral("1 Messages of type H1: (*) Message to/from terminal"));
+}

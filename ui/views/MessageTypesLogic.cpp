@@ -1,0 +1,89 @@
+#include "ui/views/MessageTypesLogic.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/SummaryStore.h"
+#include "core/TextUtil.h"
+
+namespace messagetypes {
+
+QString describe(const QString& code, const LabelDictionary& labels, const IgnoredTest& ignored) {
+    const QString mark = ignored && ignored(code) ? QString::fromLatin1(kIgnoreMark) : QString();
+    if (code.contains(QLatin1Char('_'))) return mark + QStringLiteral("General Response");
+    const QString* description = labels.find(code);
+    return description ? mark + *description : mark;
+}
+
+Listing buildListing(const SummaryStore& store, const LabelDictionary& labels, const IgnoredTest& ignored) {
+    Listing out;
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.sortedMessagesDictionary.forEach([&](const QString& label, const QStringList& messages) {
+            out.rows.push_back(Row{int64_t(messages.size()), label, QString()});
+            out.totalMessages += int64_t(messages.size());
+        });
+    }
+    for (Row& row : out.rows) row.description = describe(row.code, labels, ignored);
+    return out;
+}
+
+QString title(const Listing& listing) {
+    return QString::number(listing.rows.size()) + QStringLiteral(" Message Types - ") +
+           QString::number(listing.totalMessages) + QStringLiteral(" messages");
+}
+
+void sortRows(std::vector<Row>& rows, int column, bool ascending) {
+    auto less = [column](const Row& a, const Row& b) {
+        switch (column) {
+            case CountColumn: return a.count < b.count;
+            case CodeColumn: return QString::compare(a.code, b.code, Qt::CaseInsensitive) < 0;
+            default: return QString::compare(a.description, b.description, Qt::CaseInsensitive) < 0;
+        }
+    };
+    if (ascending) std::stable_sort(rows.begin(), rows.end(), less);
+    else std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return less(b, a); });
+}
+
+std::vector<MenuItem> contextMenu(const std::optional<QString>& code, const IgnoredTest& ignored) {
+    std::vector<MenuItem> items;
+    if (code) {
+        if (ignored && ignored(*code))
+            items.push_back({QStringLiteral("Stop ignoring this message type"), Action::StopIgnoring, *code});
+        else
+            items.push_back({QStringLiteral("Ignore this message type"), Action::Ignore, *code});
+    }
+    items.push_back({QStringLiteral("Stop ignoring all message types"), Action::StopIgnoringAll, QString()});
+    return items;
+}
+
+bool apply(QStringList& ignoreList, const MenuItem& item) {
+    auto find = [&] {
+        return std::find_if(ignoreList.begin(), ignoreList.end(),
+                            [&](const QString& entry) { return text::equalsCI(entry, item.code); });
+    };
+    switch (item.action) {
+        case Action::Ignore:
+            if (find() != ignoreList.end()) return false;
+            ignoreList.append(item.code);
+            return true;
+        case Action::StopIgnoring:
+            if (auto it = find(); it != ignoreList.end()) ignoreList.erase(it);
+            return true;
+        case Action::StopIgnoringAll:
+            ignoreList.clear();
+            return true;
+    }
+    return false;
+}
+
+QString copyText(const QStringList& headings, const std::vector<Row>& rows) {
+    const QChar tab(QLatin1Char('\t'));
+    QString out;
+    for (const QString& h : headings) out += h + tab;
+    out += QLatin1Char('\n');
+    for (const Row& r : rows) out += QString::number(r.count) + tab + r.code + tab + r.description + tab + QLatin1Char('\n');
+    return out;
+}
+
+}  // namespace messagetypes

@@ -1,0 +1,140 @@
+#include "ui/views/MessagesWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "core/App.h"
+#include "core/MenuBarHost.h"
+#include "ui/main/MainMenuBar.h"
+#include "ui/placement/WindowPlacement.h"
+#include "ui/views/MessageTextView.h"
+#include "ui/views/ViewWindow.h"
+
+using Kind = MessagesFeed::Kind;
+
+MessagesWindow::MessagesWindow() {
+    views::setUpDocumentWindow(this, QStringLiteral("Messages"));
+    TextArea1 = new MessageTextView(this);
+    TextArea1->installEventFilter(this);
+    menuBar_ = new MenuBarHost(app().hooks, this, TextArea1, QSize(kDesignWidth, kDesignHeight));
+    placement_ = new placement::WindowPlacement(this, placement::kMessages);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(kUpdateMs);
+    connect(Timer1, &QTimer::timeout, this, &MessagesWindow::Timer1_Action);
+    Timer1->start();
+    AddMenuHandlers();
+    Event_Open();
+    show();
+}
+
+MessagesWindow::~MessagesWindow() = default;
+
+void MessagesWindow::Event_Open() {
+    views::applyTextAppearance(TextArea1);
+    SetOurPositionFromSaved();
+}
+
+void MessagesWindow::SetOurPositionFromSaved() { placement_->SetOurPositionFromSaved(); }
+
+void MessagesWindow::AddMenuHandlers() {
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.bindWindow(this, QStringLiteral("FileClose"), [this](int) { return _FileClose_Action(); });
+    bar.bindWindow(this, QStringLiteral("EditCopyDecodeText"), [this](int) { return _EditCopyDecodeText_Action(); });
+    bar.bindWindow(this, QStringLiteral("EditClearSummaries"), [this](int) { return _EditClearSummaries_Action(); });
+    // The text is no text edit, so the standard Copy and Select All reach it here.
+    bar.bindWindow(this, QStringLiteral("EditCopy"), [this](int) {
+        TextArea1->copy();
+        return true;
+    });
+    bar.bindWindow(this, QStringLiteral("EditSelectAll"), [this](int) {
+        TextArea1->selectAll();
+        return true;
+    });
+    bar.setEnableStep(this, [this] {
+        MainMenuBar& b = MainMenuBar::instance();
+        b.item(QStringLiteral("EditCopy"))->setEnabled(TextArea1->hasSelection());
+        b.item(QStringLiteral("EditSelectAll"))->setEnabled(true);
+    });
+}
+
+void MessagesWindow::init(const QString& plane) {
+    feed_.plane = plane;
+    firstFill(Kind::Plane);
+}
+
+void MessagesWindow::initFlight(const QString& flight) {
+    feed_.flightStr = flight;
+    firstFill(Kind::Flight);
+}
+
+void MessagesWindow::initType(const QString& label, const QString& description) {
+    feed_.typeStr = label;
+    feed_.theDesc = description;
+    firstFill(Kind::Label);
+}
+
+void MessagesWindow::initFreqkHz(int64_t kHz) {
+    feed_.khz = kHz;
+    firstFill(Kind::Frequency);
+}
+
+void MessagesWindow::firstFill(Kind kind) {
+    // Whatever the update setting says. The second gather in DoUpdate takes what
+    // the statistics worker applied meanwhile; everything goes in as one append.
+    const bool timed = kind == Kind::Label;
+    if (timed) profilings_.mark(QStringLiteral("start"));
+    UpdateFrom(kind);
+    if (timed) profilings_.mark(QStringLiteral("UpdateFromType"));
+    TextArea1->viewport()->update();
+    if (timed) profilings_.mark(QStringLiteral("TextArea1.Refresh"));
+    DoUpdate();
+    if (timed) {
+        profilings_.mark(QStringLiteral("DoUpdate"));
+        app().WriteDebugMessage(profilings_.takeReport());
+    }
+}
+
+void MessagesWindow::UpdateFrom(Kind kind) {
+    if (feed_.gather(app().store, kind) && feed_.title()) setWindowTitle(*feed_.title());
+}
+
+void MessagesWindow::DoUpdate() {
+    profilings_.mark(QStringLiteral("DoUpdate 0"));
+    views::applyTextAppearance(TextArea1);
+    if (!feed_.plane.isEmpty()) UpdateFrom(Kind::Plane);
+    if (!feed_.typeStr.isEmpty()) UpdateFrom(Kind::Label);
+    if (feed_.khz >= 1) UpdateFrom(Kind::Frequency);
+    if (!feed_.flightStr.isEmpty()) UpdateFrom(Kind::Flight);
+    profilings_.mark(QStringLiteral("DoUpdate 1"));
+    flush();
+    profilings_.mark(QStringLiteral("DoUpdate 2"));
+}
+
+void MessagesWindow::flush() { TextArea1->appendText(feed_.takePending()); }
+
+void MessagesWindow::Timer1_Action() {
+    if (app().prefsUpdateMessagesWindows) DoUpdate();
+}
+
+bool MessagesWindow::_FileClose_Action() {
+    close();
+    return true;
+}
+
+bool MessagesWindow::_EditCopyDecodeText_Action() {
+    QApplication::clipboard()->setText(TextArea1->toPlainText());
+    return true;
+}
+
+bool MessagesWindow::_EditClearSummaries_Action() {
+    app().ClearTheSummaries();
+    return true;
+}
+
+bool MessagesWindow::eventFilter(QObject* watched, QEvent* event) {
+    // No key press reaches the text; the menus' shortcuts still act.
+    if (watched == TextArea1 && event->type() == QEvent::KeyPress) return true;
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,30 @@
+#include "ui/views/ViewWindow.h"
+
+#include <QWidget>
+
+#include "core/App.h"
+
+namespace views {
+
+void setUpDocumentWindow(QWidget* window, const QString& title) {
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    window->setMinimumSize(64, 64);
+    window->setMaximumSize(32000, 32000);
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint);
+}
+
+void applyTextAppearance(QWidget* area) {
+    const App& a = app();
+    QPalette pal = area->palette();
+    pal.setColor(QPalette::Base, a.prefsBackgroundColor);
+    pal.setColor(QPalette::Text, a.prefsTextColor);
+    if (pal != area->palette()) area->setPalette(pal);
+    QFont f = area->font();
+    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
+    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
+    if (f != area->font()) area->setFont(f);
+}
+
+}  // namespace views

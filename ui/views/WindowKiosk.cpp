@@ -1,0 +1,75 @@
+#include "ui/views/WindowKiosk.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "core/App.h"
+#include "messages/RunTextArea.h"
+#include "ui/views/ViewWindow.h"
+
+namespace {
+WindowKiosk* gKiosk = nullptr;
+}  // namespace
+
+WindowKiosk& WindowKiosk::instance() {
+    if (!gKiosk) {
+        gKiosk = new WindowKiosk();
+        gKiosk->Event_Open();
+        gKiosk->show();
+    }
+    return *gKiosk;
+}
+
+WindowKiosk* WindowKiosk::existing() { return gKiosk; }
+
+WindowKiosk::WindowKiosk() {
+    views::setUpDocumentWindow(this, QStringLiteral("Kisk Window - Hit ESC To Enter / Exit Full Screen Mode"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TextArea1 = new RunTextArea(RunTextArea::TrimBy::Runs, this);
+    TextArea1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TextArea1->setAcceptRichText(false);
+    TextArea1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TextArea1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TextArea1->setLineWrapMode(QTextEdit::WidgetWidth);
+    TextArea1->installEventFilter(this);
+    layout->addWidget(TextArea1);
+    resize(600, 400);
+}
+
+WindowKiosk::~WindowKiosk() {
+    if (gKiosk == this) gKiosk = nullptr;
+}
+
+void WindowKiosk::Event_Open() {
+    app().KioskWindowIsOpen = true;
+    views::applyTextAppearance(TextArea1);
+}
+
+void WindowKiosk::closeEvent(QCloseEvent* event) {
+    // From here on message processing leaves the window alone.
+    app().KioskWindowIsOpen = false;
+    event->accept();
+}
+
+bool WindowKiosk::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TextArea1 && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) ToggleKioskMode();
+        return true;  // no key reaches the text
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowKiosk::ToggleKioskMode() {
+    if (isFullScreen()) ExitKioskMode();
+    else DoKioskMode();
+}
+
+void WindowKiosk::DoKioskMode() {
+    // The kiosk carries no menu bar, so there is none to hide.
+    showFullScreen();
+    TextArea1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void WindowKiosk::ExitKioskMode() { showNormal(); }
