@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int kMargin = 4;  // between the frame and the text, as a text edit leaves
@@ -34,28 +35,31 @@ qsizetype MessageTextView::lineLength(qsizetype line) const {
 
 qsizetype MessageTextView::topLine() const { return std::min<qsizetype>(verticalScrollBar()->value(), lineCount() - 1); }
 
-void MessageTextView::appendText(const QString& text) {
+void MessageTextView::appendText(QString text) {
     if (text.isEmpty()) return;
-    // Line ends become "\n" as the text is copied in; one pass, no reallocation.
+    // Taken over (or copied in whole), then line ends made "\n" in place: the
+    // text only shrinks.
     const qsizetype old = text_.size();
-    text_.resize(old + text.size());
-    QChar* out = text_.data() + old;
-    const QChar* in = text.constData();
-    const QChar* const end = in + text.size();
+    if (old == 0) text_ = std::move(text);
+    else text_ += text;
+    QChar* const base = text_.data();
+    const QChar* in = base + old;
+    const QChar* const end = base + text_.size();
+    QChar* out = base + old;
     if (endsWithCr_ && *in == QLatin1Char('\n')) ++in;  // the second half of a CR LF split between two appends
     endsWithCr_ = false;
-    for (; in < end; ++in) {
+    for (; in < end; ++in, ++out) {
         const char16_t c = in->unicode();
         if (c == u'\r') {
             if (in + 1 < end && in[1] == QLatin1Char('\n')) ++in;
             else if (in + 1 == end) endsWithCr_ = true;
-            *out++ = QLatin1Char('\n');
-        } else {
-            *out++ = *in;
+            *out = QLatin1Char('\n');
+        } else if (out != in) {
+            *out = *in;
         }
-        if (c == u'\r' || c == u'\n') starts_.push_back(qsizetype(out - text_.constData()));
+        if (c == u'\r' || c == u'\n') starts_.push_back(qsizetype(out + 1 - base));
     }
-    text_.truncate(qsizetype(out - text_.constData()));
+    text_.truncate(qsizetype(out - base));
     updateScrollRange();
     viewport()->update();
 }

@@ -21,7 +21,7 @@ public:
     ~MessageTextView() override;
 
     // Appends at the end; CR LF, CR and LF each end a line. Never scrolls.
-    void appendText(const QString& text);
+    void appendText(QString text);
     // The whole text, lines ended by "\n".
     const QString& toPlainText() const { return text_; }
     qsizetype lineCount() const { return qsizetype(starts_.size()); }

@@ -35,6 +35,9 @@ bool MessagesFeed::gather(const SummaryStore& store, Kind kind) {
         if (!list) return false;
         n = list->size();
         const int64_t end = std::min<int64_t>(n, nextMsgToDisplay + kMessagesPerLock);
+        qsizetype bytes = 0;
+        for (int64_t i = nextMsgToDisplay; i < end; ++i) bytes += list->at(qsizetype(i)).size();
+        pending_.reserve(pending_.size() + bytes);
         for (int64_t i = nextMsgToDisplay; i < end; ++i) pending_ += list->at(qsizetype(i));
         nextMsgToDisplay = end;
         if (nextMsgToDisplay >= n) break;
