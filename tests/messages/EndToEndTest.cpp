@@ -11,7 +11,7 @@
 #include <map>
 
 #include "AcarsGenerator.h"
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 #include "Fakes.h"
 #include "aircraft/AircraftTable.h"
 #include "core/App.h"
@@ -133,7 +133,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     QuietView view;
     view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
     ForwardSink sink;
-    ProcessingDriver driver(view, sink);
+    ProcessingDriver driver(app(), view, sink);
     driver.setRecordingReader([&](const QString&, bool) { return header; });
     FakeDisplay display;
     DriverProcessingState state(driver);

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "AcarsGenerator.h"
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 #include "tests/recordings/RecordingFixture.h"
 
 using namespace rectest;
