@@ -158,9 +158,9 @@ RecordingReaderContext RecordingReaderContext::fromApp() {
     c.utcOffsetHours = a.prefsUtcOffset;
     c.dataOffset = a.prefsDataOffset;
     c.bandwidthPercent = &a.prefsBandwidthPercent;
-    c.message = [](const QString& text) { message(text); };
-    c.debug = [](const QString& text) { debug(text); };
-    c.console = [](const QString& text) { console(text); };
+    c.message = [](const QString& text) { app().prompt().message(text); };
+    c.debug = [](const QString& text) { app().WriteDebugMessage(text); };
+    c.console = [](const QString& text) { app().WriteConsoleMessage(text); };
     return c;
 }
 

@@ -208,7 +208,7 @@ struct PipelineFixture : ::testing::Test {
         app().prefsIqMonitorDirectory.clear();
         app().timesReceived.clear();
         driver = std::make_unique<ProcessingDriver>(app(), view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
     }
     void TearDown() override { driver.reset(); }
