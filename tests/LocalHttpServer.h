@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class LocalHttpServer : public QObject {
 public:
@@ -146,4 +147,25 @@ public:
 
 private:
     QSslConfiguration old_;
+};
+
+// An HTTPS server, trusted while it lives, that sends every request on to
+// `target` with a redirect. ready is false when no certificate could be made.
+class TlsRedirect {
+public:
+    explicit TlsRedirect(const QUrl& target) {
+        QSslCertificate cert;
+        QSslKey key;
+        ready = LocalHttpServer::makeCertificate(cert, key);
+        if (!ready) return;
+        trust_.emplace(cert);
+        server = std::make_unique<LocalHttpServer>(cert, key);
+        server->reply = "HTTP/1.1 301 Moved Permanently\r\nLocation: " + target.toEncoded() +
+                        "\r\nContent-Length: 0\r\n\r\n";
+    }
+    bool ready = false;
+    std::unique_ptr<LocalHttpServer> server;
+
+private:
+    std::optional<ScopedTrust> trust_;
 };

@@ -246,19 +246,15 @@ TEST(VersionCheck, FailuresSayWhy) {
 
 // An HTTPS endpoint that sends the check on to plain HTTP: not followed.
 TEST(VersionCheck, InsecureRedirectIsRefused) {
-    QSslCertificate cert;
-    QSslKey key;
-    if (!LocalHttpServer::makeCertificate(cert, key)) GTEST_SKIP() << "no openssl tool to make a certificate";
-    const ScopedTrust trust(cert);
     LocalHttpServer plain;
     plain.reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n9.9.9";
-    LocalHttpServer secure(cert, key);
     const QString target = plain.url("/elsewhere").toString();
-    secure.reply = "HTTP/1.1 302 Found\r\nLocation: " + target.toUtf8() + "\r\nContent-Length: 0\r\n\r\n";
-    const Watched w = watch(secure, 5000, 10000);
+    TlsRedirect secure(target);
+    if (!secure.ready) GTEST_SKIP() << "no openssl tool to make a certificate";
+    const Watched w = watch(*secure.server, 5000, 10000);
     EXPECT_TRUE(w.finished);
     EXPECT_TRUE(w.asked.empty());
-    EXPECT_EQ(secure.requests, 1);
+    EXPECT_EQ(secure.server->requests, 1);
     EXPECT_EQ(plain.requests, 0);
     EXPECT_EQ(w.debug, QStringList{"Version check failed: the server sent it on to an insecure (unencrypted) address, " +
                                    target})
