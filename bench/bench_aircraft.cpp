@@ -21,6 +21,13 @@
 
 namespace {
 
+// User and system time of the whole process, in seconds.
+double cpuSec() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double peakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -104,6 +111,7 @@ int main(int argc, char** argv) {
     const double before = peakRssMb();
 
     AircraftTable table(AircraftFolders{});
+    const double cpuBefore = cpuSec();
     QElapsedTimer clock;
     clock.start();
     if (!table.loadFile(path)) {
@@ -128,6 +136,7 @@ int main(int argc, char** argv) {
     QCoreApplication::exec();
     const double loadMs = double(clock.nsecsElapsed()) / 1e6;
     const double peak = peakRssMb();
+    const double loadCpu = cpuSec() - cpuBefore;
 
     long long found = 0;
     clock.restart();
@@ -143,8 +152,9 @@ int main(int argc, char** argv) {
     getloadavg(load, 3);
     std::printf("machine: %s %s, %ld cores, load average %.1f\n", u.sysname, u.machine, sysconf(_SC_NPROCESSORS_ONLN),
                 load[0]);
-    std::printf("file %.1f MB, %zu records: loaded in %.0f ms (%.0f MB/s); the call itself took %.1f ms\n", fileMb,
-                table.size(), loadMs, fileMb * 1e3 / loadMs, askMs);
+    std::printf("file %.1f MB, %zu records: loaded in %.0f ms (%.0f MB/s, %.2f s of CPU time); the call itself took "
+                "%.1f ms\n",
+                fileMb, table.size(), loadMs, fileMb * 1e3 / loadMs, loadCpu, askMs);
     std::printf("event loop meanwhile: %lld ticks of 5 ms, longest wait %.1f ms\n", ticks, double(longestGapNs) / 1e6);
     std::printf("peak resident memory %.0f MB (%.0f MB before the load): %.2f x the file\n", peak, before,
                 peak / fileMb);
