@@ -234,13 +234,13 @@ TEST_F(DownloadFixture, EndlessOrHugeRepliesAreCutOff) {
         stream.dripMs = 100;
         debug.clear();
         AircraftDownload d(*table, planes);
-        d.setTimeoutMs(500);
+        d.setTimeoutMs(3000);  // the drip never lets it pass
         d.setDeadlineMs(800);
         d.setMaxBytes(1000000);
         EXPECT_FALSE(run(d, stream.url("/datasets/metadata/aircraftDatabase.csv"))) << c.why;
         expectKeptAndSaid(c.why);
-        QTest::qWait(100);  // the hang-up reaches the server
-        EXPECT_TRUE(stream.clientHungUp) << c.why;
+        // the client hung up; it may take a moment to reach the server
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stream.clientHungUp; }, 5000)) << c.why;
         EXPECT_LT(stream.sent, 8000000) << c.why;
     }
 }

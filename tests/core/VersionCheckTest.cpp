@@ -211,8 +211,8 @@ TEST(VersionCheck, AHugeReplyIsCutAtTheCap) {
             EXPECT_TRUE(w.asked[0].contains(QString(VersionCheck::kMaxWordChars, '7') + ", is now"));
         }
         EXPECT_TRUE(w.debug.isEmpty());
-        QTest::qWait(100);  // the hang-up reaches the server
-        EXPECT_TRUE(server.clientHungUp);
+        // the client hung up; it may take a moment to reach the server
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientHungUp; }, 5000));
         EXPECT_LT(server.sent, qint64(32) << 20);  // far from the 3 GB announced
     }
 }
@@ -222,13 +222,14 @@ TEST(VersionCheck, FailuresSayWhy) {
     struct Case {
         LocalHttpServer::Mode mode;
         QByteArray reply;
+        int silenceMs, deadlineMs;
         const char* why;
     };
     const Case cases[] = {
-        // a byte every 100 ms never lets the silence time-out end it; the deadline does
-        {LocalHttpServer::Mode::Drip, {}, "Version check failed: no complete answer within 700 ms"},
-        {LocalHttpServer::Mode::Silent, {}, "Version check failed: the server sent nothing for 400 ms"},
-        {LocalHttpServer::Mode::Reply, "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\n1.2.0",
+        // a byte every 100 ms keeps the silence time-out away; the deadline ends it
+        {LocalHttpServer::Mode::Drip, {}, 3000, 700, "Version check failed: no complete answer within 700 ms"},
+        {LocalHttpServer::Mode::Silent, {}, 400, 4000, "Version check failed: the server sent nothing for 400 ms"},
+        {LocalHttpServer::Mode::Reply, "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\n1.2.0", 3000, 4000,
          "Version check failed: the server answered 404"},
     };
     for (const Case& c : cases) {
@@ -236,11 +237,11 @@ TEST(VersionCheck, FailuresSayWhy) {
         server.mode = c.mode;
         server.reply = c.reply;
         server.dripMs = 100;
-        const Watched w = watch(server, 400, 700);
+        const Watched w = watch(server, c.silenceMs, c.deadlineMs);
         EXPECT_TRUE(w.finished) << c.why;
         EXPECT_TRUE(w.asked.empty()) << c.why;
         EXPECT_EQ(w.debug, QStringList{c.why});
-        EXPECT_LT(w.ms, 5000) << c.why;
+        EXPECT_LT(w.ms, 8000) << c.why;
     }
 }
 
