@@ -241,7 +241,8 @@ TEST_F(DownloadFixture, EndlessOrHugeRepliesAreCutOff) {
         expectKeptAndSaid(c.why);
         // the client hung up; it may take a moment to reach the server
         EXPECT_TRUE(QTest::qWaitFor([&] { return stream.clientHungUp; }, 5000)) << c.why;
-        EXPECT_LT(stream.sent, 8000000) << c.why;
+        // socket buffers hold a few megabytes; the server would have sent 256 MB
+        EXPECT_LT(stream.sent, qint64(64) << 20) << c.why;
     }
 }
 
