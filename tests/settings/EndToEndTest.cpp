@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "AcarsGenerator.h"
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 #include "SettingsFixture.h"
 #include "ui/settings/AcarsChannelList.h"
 

@@ -16,7 +16,7 @@
 #include "core/MenuBarHost.h"
 #include "core/Prompt.h"
 #include "core/TextUtil.h"
-#include "pipeline/IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"
 
