@@ -8,14 +8,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <exception>
 #include <stdexcept>
 
 #include "core/App.h"
 #include "core/AppPaths.h"
 #include "core/MenuBarHost.h"
 #include "core/Prompt.h"
-#include "core/TextUtil.h"
 #include "core/IDecoderLibrary.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"
@@ -76,9 +74,9 @@ QString integerText(int64_t v) { return QString::number(v); }
 
 }  // namespace
 
-WindowPreferences& WindowPreferences::instance(ISettingsConsumers* consumers) {
+WindowPreferences& WindowPreferences::instance() {
     if (single_) return *single_;
-    auto* w = new WindowPreferences(consumers ? *consumers : programConsumers());
+    auto* w = new WindowPreferences();
     single_ = w;
     w->PopupMenuNumDecoders_Open();
     w->Event_Open();
@@ -95,7 +93,7 @@ void WindowPreferences::showSingle() {
     w.activateWindow();
 }
 
-WindowPreferences::WindowPreferences(ISettingsConsumers& consumers) : QWidget(nullptr), consumers_(consumers) {
+WindowPreferences::WindowPreferences() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -251,7 +249,7 @@ TypedSettings WindowPreferences::typedSettings() const {
 bool WindowPreferences::Event_CancelClose(bool quitting) {
     if (closed_) return false;
     closed_ = true;
-    lastClose_ = closeSettings(app(), typedSettings(), QLocale(), consumers_, quitting);
+    lastClose_ = closeSettings(app(), typedSettings(), QLocale(), programConsumers(), quitting);
     // The user closed the window: one message says what was changed or failed.
     // While the program quits the debug lines (standard error) must do.
     const QString message = closeMessage(lastClose_);

@@ -25,9 +25,8 @@ public:
     static constexpr int kHeight = 514;
 
     // The accessor: the open settings window, or a new one filled from the
-    // preferences and shown. `consumers` serves a new window only (null: the
-    // main window, the decoding library and the preferences file).
-    static WindowPreferences& instance(ISettingsConsumers* consumers = nullptr);
+    // preferences and shown.
+    static WindowPreferences& instance();
     // The open window or null; never creates one.
     static WindowPreferences* existing();
     // The "Settings..." command: the window, shown and in front.
@@ -96,11 +95,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    explicit WindowPreferences(ISettingsConsumers& consumers);
+    WindowPreferences();
     void Layout();
     void CreateControls();
 
-    ISettingsConsumers& consumers_;
     MenuBarHost* menuBar_ = nullptr;
     bool closed_ = false;  // the close steps ran
     CloseOutcome lastClose_;
