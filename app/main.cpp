@@ -19,9 +19,11 @@
 #include "ui/main/RegisterWindows.h"
 #define VK_REGISTER_MAIN_WINDOWS 1
 #endif
-#if defined(VK_HAVE_VIEWS) && __has_include("ui/views/RegisterViews.h")
+#ifdef VK_HAVE_VIEWS
 #include "ui/views/RegisterViews.h"
-#define VK_REGISTER_VIEW_WINDOWS 1
+#endif
+#ifdef VK_HAVE_SETTINGS
+#include "ui/settings/RegisterSettingsWindows.h"
 #endif
 
 namespace {
@@ -89,8 +91,11 @@ int main(int argc, char** argv) {
 #ifdef VK_REGISTER_MAIN_WINDOWS
     registerMainWindows(theApp);
 #endif
-#ifdef VK_REGISTER_VIEW_WINDOWS
+#ifdef VK_HAVE_VIEWS
     registerViewWindows(theApp);
+#endif
+#ifdef VK_HAVE_SETTINGS
+    registerSettingsWindows(theApp);
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
