@@ -42,7 +42,6 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     const int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
 
     // Channels that the sample rate cannot hold get no demodulator.
-    const double ifw = std::clamp(p.settings.ifWidthHz, 2500.0, 8000.0);
     std::vector<double> offsets;
     std::vector<size_t> channelOf;
     for (size_t c = 0; c < p.offsetsHz.size(); ++c)
@@ -53,7 +52,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     if (offsets.empty())
         return keepGoing(readTo), true;
 
-    Channelizer chz(rate, offsets, ifw);
+    Channelizer chz(rate, offsets, ChannelDemod::kChannelHalfWidthHz);
     const int64_t decim = chz.decimation();
     const int64_t lead = static_cast<int64_t>(chz.outputLead());
     std::vector<std::unique_ptr<ChannelDemod>> demods;
