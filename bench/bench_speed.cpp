@@ -31,7 +31,8 @@ machine the figures mean little without it.
   --dir DIR         where the recordings go (default: the temporary folder)
   --keep            keep the recordings
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
-                    this program)
+                    this program); given more than once, each recording is
+                    decoded by each in turn (to compare builds side by side)
 )";
 
 struct Case {
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
 {
     double seconds = 60, cn0 = 55;
     std::string which = "all", dir = std::filesystem::temp_directory_path().string();
-    std::string library = bench::defaultLibraryPath(argv[0]);
+    std::vector<std::string> libraries;
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool keep = false;
     std::string cores = "both";
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
         } else if (a == "--dir" && hasValue) {
             dir = argv[++i];
         } else if (a == "--library" && hasValue) {
-            library = argv[++i];
+            libraries.push_back(argv[++i]);
         } else if (a == "--cores" && hasValue) {
             cores = argv[++i];
         } else if (a == "--repeat" && hasValue) {
@@ -112,7 +113,11 @@ int main(int argc, char** argv)
             pinnings.push_back(false);
     }
 
-    std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
+    if (libraries.empty())
+        libraries.push_back(bench::defaultLibraryPath(argv[0]));
+    std::printf("machine: %s\n", bench::machineDescription().c_str());
+    for (size_t l = 0; l < libraries.size(); ++l)
+        std::printf("library %zu: %s\n", l + 1, libraries[l].c_str());
     std::printf("%-5s %6s %5s %4s %8s | %-5s %9s %8s %8s %8s %5s  %s\n", "case", "MS/s", "bits", "ch", "seconds",
                 "cores", "x realtm", "wall s", "cpu s", "peak MB", "load", "decoded");
     int failures = 0;
@@ -134,6 +139,7 @@ int main(int argc, char** argv)
         spec.format = format;
         spec.durationSec = seconds;
         spec.seed = 42;
+        spec.threads = 2; // a shared machine; the recording does not depend on it
         const std::string path = dir + "/bench_speed_" + c.name + ".iq";
         std::string error;
         const double g0 = bench::nowSec();
@@ -143,24 +149,28 @@ int main(int argc, char** argv)
         }
         const double genSec = bench::nowSec() - g0;
 
-        bench::DecodeRun run = bench::decodeRunFor(library, path, spec, c.channelsMHz);
+        bench::DecodeRun run = bench::decodeRunFor(libraries[0], path, spec, c.channelsMHz);
         long baseRss = 0;
         for (bool oneCore : pinnings) {
-            run.oneCore = oneCore;
-            const bench::DecodeResult r = bench::runDecode(run);
-            if (!r.ok) {
-                std::printf("%-5s decode failed: %s\n", c.name.c_str(), r.error.c_str());
-                ++failures;
-                continue;
+            for (size_t l = 0; l < libraries.size(); ++l) {
+                run.libraryPath = libraries[l];
+                const std::string label = libraries.size() > 1 ? c.name + "/" + std::to_string(l + 1) : c.name;
+                run.oneCore = oneCore;
+                const bench::DecodeResult r = bench::runDecode(run);
+                if (!r.ok) {
+                    std::printf("%-5s decode failed: %s\n", label.c_str(), r.error.c_str());
+                    ++failures;
+                    continue;
+                }
+                baseRss = r.baseRssKb;
+                const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+                const std::string coreText = oneCore ? "1" : std::to_string(bench::usableCores());
+                std::printf("%-5s %6.2f %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
+                            label.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
+                            coreText.c_str(), seconds / r.wallSec, r.wallSec, r.cpuSec,
+                            static_cast<double>(r.maxRssKb) / 1024.0, bench::loadAverage(), m.exact, bursts.size(), m.wrong);
+                std::fflush(stdout);
             }
-            baseRss = r.baseRssKb;
-            const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
-            const std::string coreText = oneCore ? "1" : std::to_string(bench::usableCores());
-            std::printf("%-5s %6.2f %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
-                        c.name.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
-                        coreText.c_str(), seconds / r.wallSec, r.wallSec, r.cpuSec,
-                        static_cast<double>(r.maxRssKb) / 1024.0, bench::loadAverage(), m.exact, bursts.size(), m.wrong);
-            std::fflush(stdout);
         }
         std::printf("      (recording generated in %.1f s, C/N0 %.0f dB-Hz, modulation index 0.5; peak memory includes"
                     " %.1f MB the decoding process had before loading the library)\n",

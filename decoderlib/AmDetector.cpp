@@ -11,7 +11,7 @@ constexpr double kSmoothSeconds = 0.001; // envelope smoothing before the level 
 constexpr double kDcSeconds = 0.02;      // the envelope's mean
 constexpr float kMostGain = 3.0f;        // envelope over level at most
 
-QORV_HOT_LOOP void magnitudes(const cf* in, float* out, size_t n)
+QORV_HOT_LOOP void magnitudes(const cf* __restrict in, float* __restrict out, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         out[i] = std::sqrt(in[i].real() * in[i].real() + in[i].imag() * in[i].imag());
@@ -49,14 +49,14 @@ void AmDetector::process(const cf* in, size_t n, float* audio)
         smooth_ += (mag - smooth_) * aSmooth_;
         float env;
         if (agcOn_) {
-            if (smooth_ > level_) {
-                level_ = (attackStep_ <= 0 || level_ <= 0) ? smooth_ : std::min(smooth_, level_ * attackStep_);
-                hang_ = hangSamples_;
-            } else if (hang_ > 0) {
-                --hang_;
-            } else {
-                level_ += (smooth_ - level_) * aDecay_;
-            }
+            // Up at the attack's pace; down after the hang at the decay's (in selects
+            // rather than branches: on noise either way is as likely).
+            const bool up = smooth_ > level_;
+            const bool hold = !up && hang_ > 0;
+            const float attack = (attackStep_ <= 0 || level_ <= 0) ? smooth_ : std::min(smooth_, level_ * attackStep_);
+            const float decay = level_ + (smooth_ - level_) * aDecay_;
+            level_ = up ? attack : hold ? level_ : decay;
+            hang_ = up ? hangSamples_ : hold ? hang_ - 1 : hang_;
             // Limited, so that the moment a carrier appears above a level still low it
             // cannot kick the loops that follow.
             env = std::min(mag / std::max(level_, minLevel_), kMostGain);

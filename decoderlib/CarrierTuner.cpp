@@ -24,7 +24,8 @@ constexpr double kTransition = 0.0914;
 
 // out[t] = sum over k of p[k] * in[t + k] for a symmetric p of 2 half + 1 taps,
 // output by output (vectorised across t).
-QORV_HOT_LOOP void symmetricFir(const float* p, size_t half, const float* in, float* out, size_t n)
+QORV_HOT_LOOP void symmetricFir(const float* __restrict p, size_t half, const float* __restrict in, float* __restrict out,
+                               size_t n)
 {
     const float centre = p[half];
     const float* mid = in + half;
@@ -40,7 +41,8 @@ QORV_HOT_LOOP void symmetricFir(const float* p, size_t half, const float* in, fl
 }
 
 // out[t] = c * e[t] + sum over i of g[i] * (o[t + i] + o[t - 1 - i]).
-QORV_HOT_LOOP void halfBand(const float* g, size_t pairs, float c, const float* e, const float* o, float* out, size_t n)
+QORV_HOT_LOOP void halfBand(const float* __restrict g, size_t pairs, float c, const float* __restrict e,
+                           const float* __restrict o, float* __restrict out, size_t n)
 {
     for (size_t t = 0; t < n; ++t)
         out[t] = c * e[t];
@@ -55,8 +57,9 @@ QORV_HOT_LOOP void halfBand(const float* g, size_t pairs, float c, const float* 
 
 // Mixes `pairs` pairs of samples by lo * step^k and parts them into the even and the
 // odd sample of each pair.
-QORV_HOT_LOOP void mixPairs(const float* x, const float* wRe, const float* wIm, cf lo, float* eRe, float* eIm,
-                            float* oRe, float* oIm, size_t pairs)
+QORV_HOT_LOOP void mixPairs(const float* __restrict x, const float* __restrict wRe, const float* __restrict wIm, cf lo,
+                            float* __restrict eRe, float* __restrict eIm, float* __restrict oRe, float* __restrict oIm,
+                            size_t pairs)
 {
     const float lr = lo.real(), li = lo.imag();
     for (size_t p = 0; p < pairs; ++p) {

@@ -34,13 +34,21 @@ void ChannelDemod::process(const cf* in, size_t n)
     while (i < n) {
         const size_t len = std::min(n - i, squelch_.room());
         squelch_.add(in + i, len);
-        if (squelch_.open())
+        if (squelch_.open() && !starting_)
             feed(in + i, len);
         i += len;
         if (squelch_.room() == 0) {
             const Squelch::Event e = squelch_.endStep(msk_.collecting());
-            if (e == Squelch::Event::Opened || (squelch_.open() && !msk_.collecting()))
-                lookForCarrier(e == Squelch::Event::Opened);
+            if (e == Squelch::Event::Opened) {
+                // The carrier may have begun late in this step: it is looked for over the
+                // next one, and the chain starts from the kept samples then.
+                starting_ = true;
+            } else if (starting_) {
+                starting_ = false;
+                lookForCarrier(true);
+            } else if (squelch_.open() && !msk_.collecting()) {
+                lookForCarrier(false);
+            }
         }
     }
     release();

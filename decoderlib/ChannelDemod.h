@@ -5,9 +5,9 @@
 //   Squelch -> CarrierTuner -> AmDetector -> MskDemod -> BranchMerger
 //
 // The squelch compares the channel power with the noise floor it tracks; while it
-// is shut nothing else runs. When it opens, the tuner looks for the burst's carrier
-// within +/- CarrierTuner::kSearchHz of the channel frequency and the chain starts
-// afresh from some 24 ms of kept samples, so it sees the whole pre-key; the tuner
+// is shut nothing else runs. A step after it opens, the tuner looks for the burst's
+// carrier within +/- CarrierTuner::kSearchHz of the channel frequency and the chain
+// starts afresh from some 30 ms of kept samples, so it sees the whole pre-key; the tuner
 // brings the carrier to 0 Hz, applies the IF filter and halves the rate; the AM
 // detector gives the MSK audio at a steady level; the demodulator's branches read
 // bits and blocks; the merger hands each block over once. While the squelch is open
@@ -60,6 +60,7 @@ private:
     std::vector<cf> narrow_, look_, replay_;
     std::vector<float> audio_;
     int64_t demodulated_ = 0;
+    bool starting_ = false; // opened: the carrier is looked for at the end of the next step
 };
 
 } // namespace acars

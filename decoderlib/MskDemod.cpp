@@ -11,7 +11,6 @@ namespace {
 
 constexpr double kBitRate = 2400;
 constexpr double kSubcarrierHz = 1800;
-constexpr size_t kBlock = 64; // samples filtered at a time
 constexpr float kIsi = static_cast<float>(1 / M_PI); // neighbour pulse overlap g(T)/g(0)
 
 // Loop gains, per bit. "Acquire" while a branch searches for the sync sequence,
@@ -34,8 +33,8 @@ std::complex<float> smallTurn(float x)
 }
 
 // out[i] += sum over k of p[k] * in[i + k], output by output (no reduction to vectorise).
-QORV_HOT_LOOP void firBlock(const float* p, int taps, const float* inRe, const float* inIm, float* outRe, float* outIm,
-                            size_t n)
+QORV_HOT_LOOP void firBlock(const float* __restrict p, int taps, const float* __restrict inRe,
+                            const float* __restrict inIm, float* __restrict outRe, float* __restrict outIm, size_t n)
 {
     for (int k = 0; k < taps; ++k) {
         const float pk = p[k];
@@ -45,6 +44,17 @@ QORV_HOT_LOOP void firBlock(const float* p, int taps, const float* inRe, const f
             outRe[i] += pk * sr[i];
             outIm[i] += pk * si[i];
         }
+    }
+}
+
+QORV_HOT_LOOP void mixDown(const float* __restrict audio, const float* __restrict turnRe,
+                           const float* __restrict turnIm, std::complex<float> lo, float* __restrict re,
+                           float* __restrict im, size_t n)
+{
+    const float lr = lo.real(), li = lo.imag();
+    for (size_t i = 0; i < n; ++i) {
+        re[i] = audio[i] * (lr * turnRe[i] - li * turnIm[i]);
+        im[i] = audio[i] * (lr * turnIm[i] + li * turnRe[i]);
     }
 }
 
@@ -81,7 +91,11 @@ MskDemod::MskDemod(double rate, Framer::Sink sink)
     for (auto& v : pulse_)
         v /= sum;
     std::reverse(pulse_.begin(), pulse_.end()); // oldest sample first
-    loStep_ = std::polar(1.0f, static_cast<float>(-2 * M_PI * kSubcarrierHz / fs));
+    for (size_t i = 0; i <= kBlock; ++i) {
+        const std::complex<double> w = std::polar(1.0, -2 * M_PI * kSubcarrierHz * static_cast<double>(i) / fs);
+        loRe_[i] = static_cast<float>(w.real());
+        loIm_[i] = static_cast<float>(w.imag());
+    }
     for (int i = 0; i < kBranches; ++i) {
         auto b = std::make_unique<Branch>(sink);
         b->slot = i * sps_ / kBranches;
@@ -145,13 +159,10 @@ void MskDemod::processBlock(const float* audio, size_t n)
     const size_t hist = static_cast<size_t>(taps_) - 1;
     float* bbRe = bbRe_.data() + hist;
     float* bbIm = bbIm_.data() + hist;
-    // Down from the 1800 Hz sub-carrier.
-    for (size_t i = 0; i < n; ++i) {
-        bbRe[i] = audio[i] * lo_.real();
-        bbIm[i] = audio[i] * lo_.imag();
-        lo_ *= loStep_;
-    }
-    lo_ /= std::abs(lo_);
+    // Down from the 1800 Hz sub-carrier: lo_ times the turn over i samples.
+    mixDown(audio, loRe_.data(), loIm_.data(), lo_, bbRe, bbIm, n);
+    lo_ *= std::complex<float>(loRe_[n], loIm_[n]);
+    lo_ *= 1.5f - 0.5f * std::norm(lo_); // back onto the unit circle
 
     // The matched filter, output by output across the block (p[0] meets the oldest).
     std::array<float, kBlock> outRe{}, outIm{};

@@ -47,7 +47,9 @@ private:
     std::vector<float> pulse_;
     int64_t n_ = 0;        // next sample taken
     double nextDecision_ = 0; // no branch decides before this sample
-    std::complex<float> lo_{1, 0}, loStep_;
+    static constexpr size_t kBlock = 64; // samples filtered at a time
+    std::complex<float> lo_{1, 0};
+    std::array<float, kBlock + 1> loRe_{}, loIm_{}; // the sub-carrier's turn over 0 .. kBlock samples
     std::array<float, 128> bbRe_{}, bbIm_{}; // the filter's history, then the block
     std::array<std::complex<float>, 256> mf_{};
     std::vector<std::unique_ptr<Branch>> branches_;

@@ -9,7 +9,7 @@ namespace acars {
 namespace {
 
 constexpr double kStepSeconds = 0.0064;  // one power measurement
-constexpr double kReplaySeconds = 0.024; // replayed when the squelch opens
+constexpr double kReplaySeconds = 0.03; // kept for a replay when the squelch opens
 constexpr double kStartupSeconds = 0.1;  // never shut before this much input
 // About 200 samples a step: 1.5 (1.8 dB) over the floor lies some 8 standard
 // deviations of the noise's step power above it.
