@@ -141,14 +141,18 @@ void CarrierTuner::tune(double hz)
     tunedHz_ = hz;
     stepRe_.resize(kMixBlock);
     stepIm_.resize(kMixBlock);
-    for (size_t i = 0; i < kMixBlock; ++i) {
-        const std::complex<double> w = std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / rate_);
-        stepRe_[i] = static_cast<float>(w.real());
-        stepIm_[i] = static_cast<float>(w.imag());
-    }
-    for (size_t n = 0; n <= kMixBlock; n += 2) {
-        const std::complex<double> w = std::polar(1.0, -2 * M_PI * hz * static_cast<double>(n) / rate_);
-        turns_[n / 2] = cf(static_cast<float>(w.real()), static_cast<float>(w.imag()));
+    // The turn over i samples by recurrence in double precision (exact enough over
+    // kMixBlock samples, and no sine per entry).
+    const std::complex<double> step = std::polar(1.0, -2 * M_PI * hz / rate_);
+    std::complex<double> w = 1;
+    for (size_t i = 0; i <= kMixBlock; ++i) {
+        if (i < kMixBlock) {
+            stepRe_[i] = static_cast<float>(w.real());
+            stepIm_[i] = static_cast<float>(w.imag());
+        }
+        if (i % 2 == 0)
+            turns_[i / 2] = cf(static_cast<float>(w.real()), static_cast<float>(w.imag()));
+        w *= step;
     }
 }
 
