@@ -14,8 +14,10 @@
 namespace acars {
 namespace {
 
-// Built at load time, so it outlives the engine that uses it; its plans are
-// destroyed when the library is unloaded.
+// Built at load time, so both outlive the engine that uses them (whose decoding
+// may still be freeing buffers while the process exits); the plans are destroyed
+// when the library is unloaded. FFTW's allocator is used under a lock of its own.
+std::mutex allocLock;
 FftPlans store;
 
 int sign(FftDirection d) { return d == FftDirection::Forward ? FFTW_FORWARD : FFTW_BACKWARD; }
@@ -33,25 +35,19 @@ std::string wisdomPath()
     return base + "/vornak-acars/fftw-wisdom";
 }
 
-// FFTW's allocator shares the planner's state: used under the store's lock.
-std::mutex& allocMutex()
-{
-    static std::mutex m;
-    return m;
-}
 
 } // namespace
 
 FftBuffer::FftBuffer(size_t n) : size_(n)
 {
-    std::lock_guard<std::mutex> lock(allocMutex());
+    std::lock_guard<std::mutex> lock(allocLock);
     data_.reset(reinterpret_cast<cf*>(fftwf_alloc_complex(n)));
     std::memset(static_cast<void*>(data_.get()), 0, n * sizeof(cf));
 }
 
 void FftBuffer::Free::operator()(cf* p) const
 {
-    std::lock_guard<std::mutex> lock(allocMutex());
+    std::lock_guard<std::mutex> lock(allocLock);
     fftwf_free(p);
 }
 

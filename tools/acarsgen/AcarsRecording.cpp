@@ -203,7 +203,7 @@ void renderBlock(const RecordingSpec& spec, const std::vector<PreparedBurst>& pr
     }
 }
 
-// Checks the spec and the bursts and prepares them (sorted by start); the
+// Checks the recording settings and the bursts and prepares them (sorted by start); the
 // recording's length in samples.
 bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, std::vector<PreparedBurst>* prepared,
                 std::int64_t* totalSamples, std::string* error)
