@@ -39,6 +39,12 @@ public:
     void append(GTShape shape) { shapes_.push_back(std::move(shape)); }
     const std::vector<GTShape>& shapes() const { return shapes_; }
     void reserve(size_t n) { shapes_.reserve(n); }
+    // Empties the picture for a new drawing of that size, keeping its memory.
+    void reset(double width, double height) {
+        width_ = width;
+        height_ = height;
+        shapes_.clear();
+    }
 
 private:
     double width_, height_;

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPen>
-#include <optional>
+#include <QPolygonF>
 
 #include "graphs/GTGraphics.h"
 
@@ -34,24 +34,36 @@ public:
     void drawPicture(const GTPicture& picture, double x, double y) override;
     void drawShape(const GTShape& shape, double x, double y) override;
 
+    // Pure white drawn as this colour instead: a surface on which white lets the
+    // background through, painted on that background. Invalid (the default): off.
+    void setWhiteShowsAs(const QColor& background) { whiteShowsAs_ = background; }
+
     // The Qt font for a font name and a size in pixels ("System" is the desktop's font).
     static QFont fontFor(const QString& name, double size);
 
 private:
     const QFontMetricsF& metrics() const;
+    QColor shown(const QColor& c) const;
     void usePen(const QColor& c, double width);
-    void flushSegments();
+    void flushBatch();
+    bool batchShape(const GTShape& s, double dx, double dy);
     void paintShape(const GTShape& s, double dx, double dy);
 
     QPainter& p_;
     double width_, height_;
     QColor color_ = Qt::black;
+    QColor whiteShowsAs_;
     double penWidth_ = 1, penHeight_ = 1;
     QString fontName_ = QStringLiteral("System");
     double fontSize_ = 12;
-    mutable std::optional<QFontMetricsF> metrics_;
-    QFont font_;
-    // consecutive segments of one pen are drawn in one call
-    std::vector<QLineF> segments_;
-    QPen segmentPen_;
+    // Consecutive segments and symbols of one opaque colour: their order does not
+    // change a pixel, so they are drawn together, joined segments as polylines.
+    struct Batch {
+        QColor color;
+        QPen segmentPen, symbolPen;
+        QBrush symbolBrush;
+        std::vector<QPolygonF> polylines;
+        std::vector<QRectF> rects, ovals;
+        bool empty() const { return polylines.empty() && rects.empty() && ovals.empty(); }
+    } batch_;
 };

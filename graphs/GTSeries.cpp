@@ -198,7 +198,9 @@ void GTSeries::renderSymbol(GTPicture& picture, int64_t x, int64_t y) const {
 void GTSeries::renderSegmentsAndSymbols(GTGraphics& g, int64_t left, int64_t top, int64_t width, int64_t height) {
     if (width == 0 || height == 0) return;
     const double s = GTResolutionScaleFactor(myResolution);
-    GTPicture picture{double(width), double(height)};
+    // the shapes of the last drawing make room for this one's
+    GTPicture& picture = myPicture;
+    picture.reset(double(width), double(height));
     picture.reserve(myDataPoints.size() * 2);
     const Scale sc = scaleFor(width, height);
     double prevX = 0, prevY = 0;

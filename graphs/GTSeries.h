@@ -10,10 +10,9 @@
 
 #include "graphs/GTAxis.h"
 #include "graphs/GTDataPoint.h"
+#include "graphs/GTGraphics.h"
 
 class GTColorTableProvider;
-class GTGraphics;
-class GTPicture;
 
 class GTSeries {
 public:
@@ -126,4 +125,5 @@ private:
     int64_t myResolution = 72;
     QString myName;
     std::shared_ptr<GTColorTableProvider> myColorTableProvider;
+    GTPicture myPicture{0, 0};  // the line and scatter picture, kept for its memory
 };

@@ -25,8 +25,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const QImage picture = perminute::canvasPicture(app().timesReceived, window_->graphNumberToDisplay, width(), height());
-        QPainter(this).drawImage(0, 0, picture);
+        perminute::canvasPicture(picture_, app().timesReceived, window_->graphNumberToDisplay, width(), height(),
+                                 window_->palette().color(QPalette::Window));
+        QPainter(this).drawImage(0, 0, picture_);
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
@@ -39,6 +40,7 @@ protected:
 
 private:
     MessagesPerMinuteWindow* window_;
+    QImage picture_;
 };
 
 }  // namespace

@@ -49,23 +49,25 @@ bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTG
     return true;
 }
 
-QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height) {
-    QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        GTQPainterGraphics g(painter, double(width), double(height));
-        if (!drawCounter(counters, n, g, width, height)) return image;
-    }
-    // Pure white is see-through, like the untouched pixels.
-    const QRgb white = qRgba(255, 255, 255, 255);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (line[x] == white) line[x] = 0;
-    }
+QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
+                     const QColor& background) {
+    QImage image;
+    canvasPicture(image, counters, n, width, height, background);
     return image;
+}
+
+void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
+                   const QColor& background) {
+    const QSize size(std::max(1, width), std::max(1, height));
+    if (image.size() != size || image.format() != QImage::Format_RGB32) image = QImage(size, QImage::Format_RGB32);
+    // Untouched and pure white pixels show the window's background: the picture
+    // starts as that background and white is drawn in it.
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    GTQPainterGraphics g(painter, double(width), double(height));
+    g.setWhiteShowsAs(background);
+    drawCounter(counters, n, g, width, height);
 }
 
 QStringList menuTexts(const std::vector<TimesReceivedClass>& counters) {

@@ -2,6 +2,7 @@
 // What the messages-per-minute window draws, without the window: the choice of
 // a counter, the tick steps fitted to the canvas, the graph drawn on a surface,
 // and the texts of the menu of counters.
+#include <QColor>
 #include <QImage>
 #include <QStringList>
 #include <cstdint>
@@ -37,9 +38,13 @@ Fit fitAxes(GTSeries& series, int64_t canvasWidth, int64_t canvasHeight);
 bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTGraphics& g, int64_t canvasWidth,
                  int64_t canvasHeight);
 
-// The canvas's picture: what drawCounter draws, on a see-through image in which
-// pure white lets the window's background show.
-QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height);
+// The canvas's picture: what drawCounter draws, on the window's background,
+// which untouched and pure white pixels show.
+QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
+                     const QColor& background);
+// The same into an image kept from the last paint (its memory is used again).
+void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
+                   const QColor& background);
 
 // One menu item per counter, in list order: "Combined" or the frequency "000.000".
 QStringList menuTexts(const std::vector<TimesReceivedClass>& counters);

@@ -127,19 +127,22 @@ TEST(PerMinuteDrawing, NothingWithoutACounterElseTheWholeChart) {
 TEST(PerMinuteDrawing, ThePictureShowsThePointsAndLetsWhiteThrough) {
     const double start = 40000.0 * 86400;
     std::vector<TimesReceivedClass> counters{counterFor(0, {{start, 1}, {start + 60, 20}, {start + 120, 10}})};
-    const QImage image = perminute::canvasPicture(counters, 0, 600, 400);
-    int blue = 0, clear = 0, dark = 0;
+    const QColor background(200, 180, 160);
+    const QImage image = perminute::canvasPicture(counters, 0, 600, 400, background);
+    int blue = 0, shown = 0, dark = 0, white = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() == 0) ++clear;
+            if (c == background) ++shown;
+            else if (c == QColor(Qt::white)) ++white;
             else if (c.blue() > 200 && c.red() < 80) ++blue;
             else if (c.value() < 80) ++dark;
         }
-    EXPECT_GT(blue, 20);     // segments and squares
-    EXPECT_GT(dark, 500);    // title, axes, labels, grid
-    EXPECT_GT(clear, 100000);  // the white body and the untouched margins
-    EXPECT_EQ(perminute::canvasPicture({}, 0, 600, 400).pixelColor(300, 200).alpha(), 0);
+    EXPECT_GT(blue, 20);       // segments and squares
+    EXPECT_GT(dark, 500);      // title, axes, labels, grid
+    EXPECT_GT(shown, 100000);  // the white body and the untouched margins
+    EXPECT_EQ(white, 0);
+    EXPECT_EQ(perminute::canvasPicture({}, 0, 600, 400, background).pixelColor(300, 200), background);
 }
 
 TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {
