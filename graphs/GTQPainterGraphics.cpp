@@ -53,6 +53,8 @@ std::vector<QLineF> columnSpans(const QPolygonF& line) {
 // A rectangle given by a corner and a signed size, as Qt wants it.
 QRectF normalRect(double x, double y, double w, double h) { return QRectF(x, y, w, h).normalized(); }
 
+int pixelSizeOf(double size) { return std::isfinite(size) ? std::max(1, int(std::lround(std::min(size, 1e6)))) : 1; }
+
 // Fonts and their measures by name and pixel size, made once: the graphs measure
 // every label and title at every drawing. Kept for the whole run (main thread only).
 struct FontEntry {
@@ -62,9 +64,11 @@ struct FontEntry {
 
 const FontEntry& fontEntry(const QString& name, double size) {
     static auto* cache = new std::map<std::pair<QString, int>, std::unique_ptr<FontEntry>>;
-    const QFont font = GTQPainterGraphics::fontFor(name, size);
-    auto& entry = (*cache)[{name, font.pixelSize()}];
-    if (!entry) entry = std::make_unique<FontEntry>(FontEntry{font, QFontMetricsF(font)});
+    auto& entry = (*cache)[{name, pixelSizeOf(size)}];
+    if (!entry) {
+        const QFont font = GTQPainterGraphics::fontFor(name, size);
+        entry = std::make_unique<FontEntry>(FontEntry{font, QFontMetricsF(font)});
+    }
     return *entry;
 }
 
@@ -122,7 +126,7 @@ QFont GTQPainterGraphics::fontFor(const QString& name, double size) {
     static const QString systemFamily = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont f(name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0 ? systemFamily : name);
     // sizes are pixels of the surface (points at 72 dots per inch)
-    f.setPixelSize(std::isfinite(size) ? std::max(1, int(std::lround(size))) : 1);
+    f.setPixelSize(pixelSizeOf(size));
     return f;
 }
 
