@@ -22,6 +22,9 @@
 #ifdef VK_HAVE_GRAPHWINDOW
 #include "graphs/window/RegisterGraphWindows.h"
 #endif
+#ifdef VK_HAVE_SETTINGS
+#include "ui/settings/RegisterSettingsWindows.h"
+#endif
 
 namespace {
 
@@ -90,6 +93,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef VK_HAVE_GRAPHWINDOW
     registerGraphWindows(theApp);
+#endif
+#ifdef VK_HAVE_SETTINGS
+    registerSettingsWindows(theApp);
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
