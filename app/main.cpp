@@ -19,6 +19,9 @@
 #include "ui/main/RegisterWindows.h"
 #define VK_REGISTER_MAIN_WINDOWS 1
 #endif
+#ifdef VK_HAVE_GRAPHWINDOW
+#include "graphs/window/RegisterGraphWindows.h"
+#endif
 #ifdef VK_HAVE_SETTINGS
 #include "ui/settings/RegisterSettingsWindows.h"
 #endif
@@ -87,6 +90,9 @@ int main(int argc, char** argv) {
 
 #ifdef VK_REGISTER_MAIN_WINDOWS
     registerMainWindows(theApp);
+#endif
+#ifdef VK_HAVE_GRAPHWINDOW
+    registerGraphWindows(theApp);
 #endif
 #ifdef VK_HAVE_SETTINGS
     registerSettingsWindows(theApp);

@@ -43,7 +43,8 @@ TEST(App, ClearingEmptiesTheStoreAndTheSeriesButKeepsCountersAndQueue) {
     EXPECT_TRUE(series.myDataPoints.empty());
     EXPECT_EQ(a.timesReceived[0].messagesThisMinute, 2);
     // Ranges recomputed from nothing: the last computed values are set again.
-    EXPECT_DOUBLE_EQ(series.xAxisMax, 120);
+    EXPECT_DOUBLE_EQ(series.XMax(), 120);
+    EXPECT_DOUBLE_EQ(a.timesReceived[0].timesReceivedSeries->XAxis().maximum(), 120);
     EXPECT_EQ(a.toLog.size(), 1u);
 
     a.timesReceived[0].timesReceivedSeries->AddDataValue(180, 2);  // the next minute adds a point again

@@ -369,8 +369,8 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     EXPECT_TRUE(series->myDataPoints.empty());
     at(75);
     ASSERT_EQ(series->myDataPoints.size(), 1u);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[0].x, S);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[0].y, 4);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[0]->XValue(), S);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[0]->YValue(), 4);
     EXPECT_EQ(app().timesReceived[0].messagesThisMinute, 0);
     EXPECT_EQ(app().timesReceived[1].messagesThisMinute, 0);
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 60);
@@ -379,8 +379,8 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     app().timesReceived[0].messagesThisMinute = 7;
     at(75 + 180);
     ASSERT_EQ(series->myDataPoints.size(), 2u);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[1].x, S + 60);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[1].y, 7);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[1]->XValue(), S + 60);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[1]->YValue(), 7);
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
 
     // a recording that starts earlier: the time stands at the latest seen
