@@ -203,6 +203,12 @@ void Engine::run(Job job)
         std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
                      static_cast<long long>(total), job.decoderHz.size());
 
+    // The furthest sample really read: short of the total when the file shrank.
+    std::atomic<int64_t> reached{0};
+    auto reach = [&](int64_t pos) {
+        for (int64_t r = reached.load(); pos > r && !reached.compare_exchange_weak(r, pos);) {
+        }
+    };
     if (total > 0) {
         const int64_t cores = options_.workers ? options_.workers : usableCores();
         // Stretches short enough to keep every core busy on a short recording, long
@@ -217,6 +223,7 @@ void Engine::run(Job job)
             int64_t paused = 0;
             decodeStretch(p, 0, total, [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); },
                           [&](int64_t pos) {
+                              reach(pos);
                               const int64_t s = std::min(seconds(pos), seconds(total));
                               status_ = std::max<int64_t>(status_.load(), s);
                               for (; paused < s && job.delayMs > 0; ++paused)
@@ -259,6 +266,7 @@ void Engine::run(Job job)
                             p, std::max<int64_t>(0, i * chunk - seamMargin), std::min(total, (i + 1) * chunk + seamMargin),
                             [&](size_t ch, const CheckedBlock& b, int64_t g) { c.blocks.emplace_back(ch, b, g); },
                             [&](int64_t pos) {
+                                reach(pos);
                                 c.progress = pos;
                                 return !abort_.load();
                             });
@@ -302,7 +310,7 @@ void Engine::run(Job job)
                 t.join();
         }
         if (!abort_.load())
-            status_ = seconds(total);
+            status_ = seconds(std::min(total, reached.load()));
     }
     std::lock_guard<std::mutex> lock(mu_);
     busy_ = false;
