@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/App.h"
+#include "core/AppIdentity.h"
 #include "graphs/GTSeries.h"
 
 TEST(App, IgnoreListComparesWithoutLetterCase) {
@@ -63,4 +64,11 @@ TEST(App, ScrollToEndShowsTheLastLine) {
     QScrollBar* bar = area.verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(App, WindowTitlesReachTheWindowSystemAsTheyAre) {
+    setApplicationIdentity();
+    // With a display name of its own, Qt appends it to every title it hands the
+    // window system; without one, the display name is the plain application name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
