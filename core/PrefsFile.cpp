@@ -121,7 +121,7 @@ public:
         return true;
     }
     bool texts(QStringList& list) {
-        int64_t c;
+        int64_t c = 0;
         if (!count(c, 1)) return false;
         QStringList read;
         read.reserve(c);
@@ -134,7 +134,7 @@ public:
         return true;
     }
     bool ints(QVector<int64_t>& list) {
-        int64_t c;
+        int64_t c = 0;
         if (!count(c, 4)) return false;
         QVector<int64_t> read;
         read.reserve(c);

@@ -216,7 +216,7 @@ TEST_F(Monitor, AFileThatCannotOpenNeverStopsTheMonitor) {
         QDir().mkpath(watched);
         app().prefsIqMonitorDirectory = watched;
         view.debug.clear();
-        driver = std::make_unique<ProcessingDriver>(view, sink);
+        driver = std::make_unique<ProcessingDriver>(app(), view, sink);
         driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
         FailingOpens opens;
         ASSERT_TRUE(driver->StartMonitoring());
