@@ -12,6 +12,14 @@
 #endif
 #endif
 
+bool ExitDeadline::armable() {
+#ifdef VK_SANITIZED
+    return false;
+#else
+    return true;
+#endif
+}
+
 void ExitDeadline::arm() {
 #ifdef VK_SANITIZED
     return;

@@ -24,6 +24,8 @@ public:
     void setExitCode(int code) { code_ = code; }
     // Starts the countdown (once); the process ends when it runs out.
     void arm();
+    // False in sanitizer builds, where arm() does nothing.
+    static bool armable();
 
 private:
     std::chrono::milliseconds grace_;

@@ -2,11 +2,10 @@
 # Starts the program with an empty home folder, ends it with SIGTERM and checks
 # that it made its folder and marker file and wrote the default preferences.
 # A second run uses a copy of the program with no decoding library beside it.
-#   app_quit_by_signal.sh <path to vornak-acars> [1 when the program has a library binding] [1 when sanitized]
+#   app_quit_by_signal.sh <path to vornak-acars> [1 when the program has a library binding]
 set -euo pipefail
 PROGRAM="$1"
 HAS_BINDING="${2:-0}"
-SANITIZED="${3:-0}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -42,7 +41,11 @@ mkdir -p "$folder3"
 mkfifo "$folder3/VKQ Pexarin ACARS Prefs"
 env -u XDG_DATA_HOME HOME="$home3" "$PROGRAM" 2>"$WORK/err3" &
 pid=$!
-sleep 2
+for _ in $(seq 100); do  # the marker file is made once the program runs
+    [ -f "$folder3/temp" ] && break
+    sleep 0.1
+done
+sleep 0.5
 kill -TERM "$pid" 2>/dev/null || { echo "program ended by itself with a FIFO for preferences"; cat "$WORK/err3"; exit 1; }
 for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
@@ -55,42 +58,6 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid" || { echo "exit status $? with a FIFO for preferences"; cat "$WORK/err3"; exit 1; }
 [ -p "$folder3/VKQ Pexarin ACARS Prefs" ] || { echo "the FIFO was replaced"; exit 1; }
-
-# A host-name lookup that never gets an answer (the version check's, with a
-# resolver that keeps silent) does not hold the process after SIGTERM. Needs
-# root for a private mount of /etc/resolv.conf and a silent resolver on port 53;
-# sanitizer builds wait for their reports and are not timed.
-if [ "$SANITIZED" != 1 ] && [ "$(id -u)" = 0 ] && command -v python3 >/dev/null && unshare -m true 2>/dev/null; then
-    echo "nameserver 127.0.0.77" > "$WORK/resolv.conf"
-    python3 -c '
-import socket, sys
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.77", 53))
-s.settimeout(60)
-try:
-    while True: s.recvfrom(4096)
-except Exception: pass
-' &
-    silent=$!
-    home4="$WORK/home4"
-    mkdir -p "$home4"
-    unshare -m bash -c 'mount --bind "$1" /etc/resolv.conf && exec env -u XDG_DATA_HOME HOME="$2" "$3"' \
-        _ "$WORK/resolv.conf" "$home4" "$PROGRAM" 2>"$WORK/err4" &
-    pid=$!
-    sleep 3
-    start=$(date +%s%N)
-    kill -TERM "$pid"
-    for _ in $(seq 200); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    took=$(( ($(date +%s%N) - start) / 1000000 ))
-    kill -KILL "$pid" 2>/dev/null || true
-    kill "$silent" 2>/dev/null || true
-    [ "$took" -lt 2500 ] || { echo "the program took $took ms to end with a host-name lookup under way"; cat "$WORK/err4"; exit 1; }
-else
-    echo "skipped: the quit with an unanswered host-name lookup (needs root, python3, unshare)"
-fi
 
 # Without its decoding library the program still starts, says so once (when it
 # has a binding that could have loaded one) and saves its settings.
