@@ -3,9 +3,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
 
 #include "core/App.h"
+#include "core/AppIdentity.h"
+#include "core/ExitDeadline.h"
 #include "core/QtPrompt.h"
 #include "core/SignalQuit.h"
 
@@ -59,10 +62,9 @@ void registerPlaceholderMainWindow(App& a) {
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vornak-acars"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vornak ACARS"));
-    QApplication::setOrganizationName(QStringLiteral("VornakSystems"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.0b1"));
+    // Once all below has gone, Qt's own teardown gets half a second (see the class).
+    ExitDeadline exitDeadline(std::chrono::milliseconds(500));
+    setApplicationIdentity();
 
     App theApp;
     theApp.setPrompt(std::make_unique<QtPrompt>());
@@ -99,5 +101,7 @@ int main(int argc, char** argv) {
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
-    return theApp.run();
+    const int rc = theApp.run();
+    exitDeadline.setExitCode(rc);
+    return rc;
 }

@@ -204,6 +204,12 @@ void Engine::run(Job job)
         std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
                      static_cast<long long>(total), job.decoderHz.size());
 
+    // The furthest sample really read: short of the total when the file shrank.
+    std::atomic<int64_t> reached{0};
+    auto reach = [&](int64_t pos) {
+        for (int64_t r = reached.load(); pos > r && !reached.compare_exchange_weak(r, pos);) {
+        }
+    };
     if (total > 0) {
         const int64_t cores = options_.workers ? options_.workers : usableCores();
         const StretchPlan plan = planStretches(total, rate, cores, options_.chunkSeconds);
@@ -212,6 +218,7 @@ void Engine::run(Job job)
             // One stretch, streamed: the pause follows each second fed.
             int64_t paused = 0;
             decodeStretch(p, 0, total, deliverBlock, [&](int64_t pos) {
+                reach(pos);
                 const int64_t s = std::min(seconds(pos), seconds(total));
                 status_ = std::max<int64_t>(status_.load(), s);
                 for (; paused < s && job.delayMs > 0; ++paused)
@@ -222,7 +229,10 @@ void Engine::run(Job job)
         } else {
             StretchWork work;
             work.decode = [&](int64_t from, int64_t to, const BlockReport& report, const KeepGoing& keepGoing) {
-                decodeStretch(p, from, to, report, keepGoing);
+                decodeStretch(p, from, to, report, [&](int64_t pos) {
+                    reach(pos);
+                    return keepGoing(pos);
+                });
             };
             work.deliver = deliverBlock;
             work.progress = [&](int64_t pos) {
@@ -233,7 +243,7 @@ void Engine::run(Job job)
                          static_cast<int64_t>(kSameBlockSeconds * rate), work);
         }
         if (!abort_.load())
-            status_ = seconds(total);
+            status_ = seconds(std::min(total, reached.load()));
     }
     std::lock_guard<std::mutex> lock(mu_);
     busy_ = false;

@@ -391,3 +391,36 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Driver, RecordingCutShortWhileDecodedEndsWithTheSecondsReallyRead) {
+    struct Case {
+        const char* what;
+        qint64 bytesLeft;  // the recording has 1000 bytes at the start
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"cut short: the library's seconds", 400, 240},
+        {"untouched: the header's seconds", 1000, 600},
+        {"grown meanwhile: the header's seconds", 2000, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = recording(QStringLiteral("%1.wav").arg(c.bytesLeft));  // 600 s
+        driver->queue.append(path, 1, "");
+        lib->feedStatus = 1;
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        ASSERT_TRUE(QFile::resize(path, c.bytesLeft));
+        lib->statusSeconds = 240;  // where the library found the file's end
+        lib->feedStatus = 1;
+        driver->tick();
+        EXPECT_TRUE(view.debug.last().startsWith(QStringLiteral("Ending file %1.wav of length %2 seconds")
+                                                     .arg(c.bytesLeft)
+                                                     .arg(c.expected)))
+            << view.debug.last().toStdString();
+    }
+}
+
+}  // namespace
