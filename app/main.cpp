@@ -3,9 +3,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
 
 #include "core/App.h"
+#include "core/AppIdentity.h"
+#include "core/ExitDeadline.h"
 #include "core/QtPrompt.h"
 #include "core/SignalQuit.h"
 
@@ -21,6 +24,9 @@
 #endif
 #ifdef VK_HAVE_VIEWS
 #include "ui/views/RegisterViews.h"
+#endif
+#ifdef VK_HAVE_GRAPHWINDOW
+#include "graphs/window/RegisterGraphWindows.h"
 #endif
 #ifdef VK_HAVE_SETTINGS
 #include "ui/settings/RegisterSettingsWindows.h"
@@ -59,10 +65,9 @@ void registerPlaceholderMainWindow(App& a) {
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vornak-acars"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vornak ACARS"));
-    QApplication::setOrganizationName(QStringLiteral("VornakSystems"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.0b1"));
+    // Once all below has gone, Qt's own teardown gets half a second (see the class).
+    ExitDeadline exitDeadline(std::chrono::milliseconds(500));
+    setApplicationIdentity();
 
     App theApp;
     theApp.setPrompt(std::make_unique<QtPrompt>());
@@ -94,10 +99,15 @@ int main(int argc, char** argv) {
 #ifdef VK_HAVE_VIEWS
     registerViewWindows(theApp);
 #endif
+#ifdef VK_HAVE_GRAPHWINDOW
+    registerGraphWindows(theApp);
+#endif
 #ifdef VK_HAVE_SETTINGS
     registerSettingsWindows(theApp);
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
-    return theApp.run();
+    const int rc = theApp.run();
+    exitDeadline.setExitCode(rc);
+    return rc;
 }
