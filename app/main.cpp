@@ -19,6 +19,9 @@
 #include "ui/main/RegisterWindows.h"
 #define VK_REGISTER_MAIN_WINDOWS 1
 #endif
+#ifdef VK_HAVE_SETTINGS
+#include "ui/settings/RegisterSettingsWindows.h"
+#endif
 
 namespace {
 
@@ -84,6 +87,9 @@ int main(int argc, char** argv) {
 
 #ifdef VK_REGISTER_MAIN_WINDOWS
     registerMainWindows(theApp);
+#endif
+#ifdef VK_HAVE_SETTINGS
+    registerSettingsWindows(theApp);
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
