@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "messages/MessageInterfaces.h"
 
