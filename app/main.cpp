@@ -3,9 +3,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
 
 #include "core/App.h"
+#include "core/AppIdentity.h"
+#include "core/ExitDeadline.h"
 #include "core/QtPrompt.h"
 #include "core/SignalQuit.h"
 
@@ -18,6 +21,9 @@
 #if defined(VK_HAVE_MAINUI) && __has_include("ui/main/RegisterWindows.h")
 #include "ui/main/RegisterWindows.h"
 #define VK_REGISTER_MAIN_WINDOWS 1
+#endif
+#ifdef VK_HAVE_GRAPHWINDOW
+#include "graphs/window/RegisterGraphWindows.h"
 #endif
 #ifdef VK_HAVE_SETTINGS
 #include "ui/settings/RegisterSettingsWindows.h"
@@ -56,10 +62,9 @@ void registerPlaceholderMainWindow(App& a) {
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vornak-acars"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vornak ACARS"));
-    QApplication::setOrganizationName(QStringLiteral("VornakSystems"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.0b1"));
+    // Once all below has gone, Qt's own teardown gets half a second (see the class).
+    ExitDeadline exitDeadline(std::chrono::milliseconds(500));
+    setApplicationIdentity();
 
     App theApp;
     theApp.setPrompt(std::make_unique<QtPrompt>());
@@ -88,10 +93,15 @@ int main(int argc, char** argv) {
 #ifdef VK_REGISTER_MAIN_WINDOWS
     registerMainWindows(theApp);
 #endif
+#ifdef VK_HAVE_GRAPHWINDOW
+    registerGraphWindows(theApp);
+#endif
 #ifdef VK_HAVE_SETTINGS
     registerSettingsWindows(theApp);
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
-    return theApp.run();
+    const int rc = theApp.run();
+    exitDeadline.setExitCode(rc);
+    return rc;
 }

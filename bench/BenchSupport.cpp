@@ -339,12 +339,26 @@ std::string machineDescription()
             memKb = std::atol(line.c_str() + 9);
             break;
         }
+    char buf[320];
+    std::snprintf(buf, sizeof buf, "%s, %u cores (%d usable), %.1f GB RAM, load average %.1f at start", model.c_str(),
+                  std::thread::hardware_concurrency(), usableCores(), static_cast<double>(memKb) / 1048576.0,
+                  loadAverage());
+    return buf;
+}
+
+int usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+double loadAverage()
+{
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
-    char buf[320];
-    std::snprintf(buf, sizeof buf, "%s, %u cores, %.1f GB RAM, load average %.1f at start", model.c_str(),
-                  std::thread::hardware_concurrency(), static_cast<double>(memKb) / 1048576.0, load);
-    return buf;
+    return load;
 }
 
 std::string defaultLibraryPath(const char* argv0)

@@ -60,6 +60,10 @@ struct MatchResult {
 MatchResult matchMessages(const std::vector<acarsgen::Burst>& truth, const std::vector<DecodedMessage>& decoded);
 
 std::string machineDescription();
+// Cores this process may run on (its CPU affinity).
+int usableCores();
+// The machine's load average over the last minute.
+double loadAverage();
 // The library beside the benchmark in the build tree (<bin>/../lib), unless given.
 std::string defaultLibraryPath(const char* argv0);
 // Seconds of wall-clock time since an arbitrary start.

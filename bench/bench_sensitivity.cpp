@@ -14,16 +14,21 @@ namespace {
 
 const char* const kHelp = R"(Usage: bench_sensitivity [options]
 
-For each modulation index and each C/N0 step, generates a recording holding the
-chosen number of messages spread over several channels, decodes it with the
-decoding library (parity errors suppressed) and prints the share decoded exactly
-and the number of wrong messages (decoded text matching no message sent).
+For each modulation index, carrier offset and C/N0 step, generates a recording
+holding the chosen number of messages spread over several channels, decodes it
+with the decoding library (default settings, parity errors suppressed) and prints
+the share decoded exactly and the number of wrong messages (decoded text matching
+no message sent); at the end a table of the shares, one row per index and offset.
+The generator uses two threads and the decoding one core.
 
   --messages N      messages per step (default 200)
   --from DBHZ       lowest C/N0 (default 40)
   --to DBHZ         highest C/N0 (default 60)
   --step DB         step (default 1)
   --index LIST      modulation indexes, comma-separated (default 0.5,1.0)
+  --offset LIST     carrier offsets from the channel frequency in kHz, the same
+                    for every burst (a receiver's frequency error), comma-
+                    separated (default 0)
   --channels N      channels the messages are spread over (default 8)
   --rate RATE       sample rate in S/s (default 2000000)
   --centre MHZ      centre frequency (default 131.0); the channels lie 25 kHz
@@ -43,6 +48,17 @@ int main(int argc, char** argv)
     int messages = 200, channels = 8;
     double from = 40, to = 60, step = 1, rate = 2e6;
     std::vector<double> indexes{0.5, 1.0};
+    std::vector<double> offsetsKHz{0};
+    auto parseList = [](char* p, std::vector<double>& out) {
+        out.clear();
+        while (*p) {
+            char* end = nullptr;
+            out.push_back(std::strtod(p, &end));
+            if (end == p)
+                break;
+            p = *end == ',' ? end + 1 : end;
+        }
+    };
     std::uint64_t seed = 7;
     double centreMHz = 131.0;
     std::string dir = std::filesystem::temp_directory_path().string();
@@ -78,14 +94,9 @@ int main(int argc, char** argv)
         } else if (a == "--library" && hasValue) {
             library = argv[++i];
         } else if (a == "--index" && hasValue) {
-            indexes.clear();
-            for (char* p = argv[++i]; *p;) {
-                char* end = nullptr;
-                indexes.push_back(std::strtod(p, &end));
-                if (end == p)
-                    break;
-                p = *end == ',' ? end + 1 : end;
-            }
+            parseList(argv[++i], indexes);
+        } else if (a == "--offset" && hasValue) {
+            parseList(argv[++i], offsetsKHz);
         } else if (a == "--format" && hasValue) {
             if (!acarsgen::parseSampleFormat(argv[++i], &format)) {
                 std::fprintf(stderr, "bench_sensitivity: unknown format %s\n", argv[i]);
@@ -96,7 +107,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (messages < 1 || channels < 1 || channels > 30 || !(step > 0) || from > to || indexes.empty() || !(rate >= 250e3)) {
+    if (messages < 1 || channels < 1 || channels > 30 || !(step > 0) || from > to || indexes.empty() || offsetsKHz.empty() ||
+        !(rate >= 250e3)) {
         std::fprintf(stderr, "bench_sensitivity: bad option values (see --help)\n");
         return 2;
     }
@@ -110,59 +122,98 @@ int main(int argc, char** argv)
     std::printf("%d messages per step over %d channels, %.3f MS/s %d-bit, text 0..220 characters, 30%% uplinks\n",
                 messages, channels, rate / 1e6, acarsgen::bitsPerSample(format));
     int failures = 0;
+    struct Row {
+        double index, offsetKHz, ninetyAt;
+        std::vector<double> shares;
+        int wrong;
+    };
+    std::vector<Row> rows;
     for (double index : indexes) {
-        std::printf("\nmodulation index %.2f\n%8s %9s %8s %6s %8s %6s\n", index, "C/N0", "decoded", "share", "wrong",
-                    "damaged", "dupl");
-        double ninetyAt = NAN;
-        for (int s = 0; from + s * step <= to + 1e-9; ++s) {
-            const double cn0 = from + s * step;
-            acarsgen::TrafficSpec traffic;
-            traffic.channelsMHz = channelsMHz;
-            traffic.messagesPerChannel = (messages + channels - 1) / channels;
-            traffic.cn0DbHz = cn0;
-            traffic.modulationIndex = index;
-            traffic.seed = seed;
-            auto bursts = acarsgen::makeTraffic(traffic);
-            if (bursts.size() > static_cast<std::size_t>(messages))
-                bursts.resize(static_cast<std::size_t>(messages)); // sorted by time: keeps the earliest
+        for (double offsetKHz : offsetsKHz) {
+            std::printf("\nmodulation index %.2f, carrier offset %+.1f kHz\n%8s %9s %8s %6s %8s %6s\n", index,
+                        offsetKHz, "C/N0", "decoded", "share", "wrong", "damaged", "dupl");
+            double ninetyAt = NAN;
+            Row row{index, offsetKHz, NAN, {}, 0};
+            for (int s = 0; from + s * step <= to + 1e-9; ++s) {
+                const double cn0 = from + s * step;
+                acarsgen::TrafficSpec traffic;
+                traffic.channelsMHz = channelsMHz;
+                traffic.messagesPerChannel = (messages + channels - 1) / channels;
+                traffic.cn0DbHz = cn0;
+                traffic.modulationIndex = index;
+                traffic.frequencyOffsetHz = offsetKHz * 1000;
+                traffic.seed = seed;
+                auto bursts = acarsgen::makeTraffic(traffic);
+                if (bursts.size() > static_cast<std::size_t>(messages))
+                    bursts.resize(static_cast<std::size_t>(messages)); // sorted by time: keeps the earliest
 
-            acarsgen::RecordingSpec spec;
-            spec.centreHz = centreMHz * 1e6;
-            spec.sampleRate = rate;
-            spec.format = format;
-            spec.seed = seed + static_cast<std::uint64_t>(s) * 1000 + static_cast<std::uint64_t>(index * 100);
-            const std::string path = dir + "/bench_sensitivity.iq";
-            std::string error;
-            if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
-                std::fprintf(stderr, "bench_sensitivity: %s\n", error.c_str());
-                return 1;
+                acarsgen::RecordingSpec spec;
+                spec.centreHz = centreMHz * 1e6;
+                spec.sampleRate = rate;
+                spec.format = format;
+                spec.seed = seed + static_cast<std::uint64_t>(s) * 1000 + static_cast<std::uint64_t>(index * 100);
+                spec.threads = 2; // a shared machine: the figures do not depend on it
+                const std::string path = dir + "/bench_sensitivity.iq";
+                std::string error;
+                if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+                    std::fprintf(stderr, "bench_sensitivity: %s\n", error.c_str());
+                    return 1;
+                }
+                bench::DecodeRun run = bench::decodeRunFor(library, path, spec, channelsMHz);
+                run.oneCore = true; // speed is not measured here
+                const bench::DecodeResult r = bench::runDecode(run);
+                std::filesystem::remove(path);
+                if (!r.ok) {
+                    std::printf("%8.1f decode failed: %s\n", cn0, r.error.c_str());
+                    ++failures;
+                    row.shares.push_back(NAN);
+                    continue;
+                }
+                const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+                const double share = static_cast<double>(m.exact) / static_cast<double>(bursts.size());
+                std::printf("%8.1f %5d/%-3zu %7.1f%% %6d %8d %6d\n", cn0, m.exact, bursts.size(), 100 * share, m.wrong,
+                            m.damaged, m.duplicates);
+                for (const auto& w : m.wrongTexts)
+                    std::printf("         wrong: %s\n", w.substr(0, 100).c_str());
+                for (std::size_t i = 0; verbose && i < m.missed.size(); ++i)
+                    std::printf("         missed: %s\n", acarsgen::truthLine(bursts[m.missed[i]]).substr(0, 100).c_str());
+                std::fflush(stdout);
+                if (share >= 0.9 && std::isnan(ninetyAt))
+                    ninetyAt = cn0;
+                else if (share < 0.9)
+                    ninetyAt = NAN;
+                failures += m.wrong > 0 ? 1 : 0;
+                row.shares.push_back(share);
+                row.wrong += m.wrong;
             }
-            const bench::DecodeResult r = bench::runDecode(bench::decodeRunFor(library, path, spec, channelsMHz));
-            std::filesystem::remove(path);
-            if (!r.ok) {
-                std::printf("%8.1f decode failed: %s\n", cn0, r.error.c_str());
-                ++failures;
-                continue;
-            }
-            const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
-            const double share = static_cast<double>(m.exact) / static_cast<double>(bursts.size());
-            std::printf("%8.1f %5d/%-3zu %7.1f%% %6d %8d %6d\n", cn0, m.exact, bursts.size(), 100 * share, m.wrong,
-                        m.damaged, m.duplicates);
-            for (const auto& w : m.wrongTexts)
-                std::printf("         wrong: %s\n", w.substr(0, 100).c_str());
-            for (std::size_t i = 0; verbose && i < m.missed.size(); ++i)
-                std::printf("         missed: %s\n", acarsgen::truthLine(bursts[m.missed[i]]).substr(0, 100).c_str());
-            std::fflush(stdout);
-            if (share >= 0.9 && std::isnan(ninetyAt))
-                ninetyAt = cn0;
-            else if (share < 0.9)
-                ninetyAt = NAN;
-            failures += m.wrong > 0 ? 1 : 0;
+            if (std::isnan(ninetyAt))
+                std::printf("90%% not reached in the range\n");
+            else
+                std::printf("90%% of messages decoded from %.1f dB-Hz up\n", ninetyAt);
+            row.ninetyAt = ninetyAt;
+            rows.push_back(std::move(row));
         }
-        if (std::isnan(ninetyAt))
-            std::printf("90%% not reached in the range\n");
+    }
+
+    // Summary: percent decoded per step, one row per index and offset.
+    std::printf("\n| index | offset kHz |");
+    for (int s = 0; from + s * step <= to + 1e-9; ++s)
+        std::printf(" %g |", from + s * step);
+    std::printf(" 90 %% from | wrong |\n|---|---|");
+    for (int s = 0; from + s * step <= to + 1e-9; ++s)
+        std::printf("---|");
+    std::printf("---|---|\n");
+    for (const Row& r : rows) {
+        std::printf("| %.1f | %+.1f |", r.index, r.offsetKHz);
+        for (double share : r.shares)
+            if (std::isnan(share))
+                std::printf(" failed |");
+            else
+                std::printf(" %.0f |", 100 * share);
+        if (std::isnan(r.ninetyAt))
+            std::printf(" not reached | %d |\n", r.wrong);
         else
-            std::printf("90%% of messages decoded from %.1f dB-Hz up\n", ninetyAt);
+            std::printf(" %g dB-Hz | %d |\n", r.ninetyAt, r.wrong);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -17,17 +17,22 @@ const char* const kHelp = R"(Usage: bench_speed [options]
 
 Generates recordings and decodes them with the decoding library (data-feed delay
 0), once pinned to one core and once on all cores; prints × real time, peak
-memory of the decoding process and the share of messages decoded.
+memory of the decoding process, the share of messages decoded, the cores the
+run had and the machine's load average (1 minute) when it ended: on a shared
+machine the figures mean little without it.
 
   --seconds SEC     length of each recording (default 60)
   --case NAME       8ch (8 channels, 2.4 MS/s), 8ch2M (the same channels at
                     2 MS/s), 30ch (30 channels, 10 MS/s) or all (default)
   --format FMT      u8, s16, s24 or f32 (default s16)
   --cn0 DBHZ        carrier-to-noise density of the bursts (default 55)
+  --cores WHICH     1 (pinned to one core), all, or both (default)
+  --repeat N        decode each recording N times per core setting (default 1)
   --dir DIR         where the recordings go (default: the temporary folder)
   --keep            keep the recordings
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
-                    this program)
+                    this program); given more than once, each recording is
+                    decoded by each in turn (to compare builds side by side)
 )";
 
 struct Case {
@@ -55,9 +60,11 @@ int main(int argc, char** argv)
 {
     double seconds = 60, cn0 = 55;
     std::string which = "all", dir = std::filesystem::temp_directory_path().string();
-    std::string library = bench::defaultLibraryPath(argv[0]);
+    std::vector<std::string> libraries;
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool keep = false;
+    std::string cores = "both";
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -73,7 +80,11 @@ int main(int argc, char** argv)
         } else if (a == "--dir" && hasValue) {
             dir = argv[++i];
         } else if (a == "--library" && hasValue) {
-            library = argv[++i];
+            libraries.push_back(argv[++i]);
+        } else if (a == "--cores" && hasValue) {
+            cores = argv[++i];
+        } else if (a == "--repeat" && hasValue) {
+            repeat = std::atoi(argv[++i]);
         } else if (a == "--keep") {
             keep = true;
         } else if (a == "--format" && hasValue) {
@@ -90,10 +101,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_speed: --seconds must be at least 2\n");
         return 2;
     }
+    if ((cores != "1" && cores != "all" && cores != "both") || repeat < 1) {
+        std::fprintf(stderr, "bench_speed: bad option values (see --help)\n");
+        return 2;
+    }
+    std::vector<bool> pinnings;
+    for (int r = 0; r < repeat; ++r) {
+        if (cores != "all")
+            pinnings.push_back(true);
+        if (cores != "1")
+            pinnings.push_back(false);
+    }
 
-    std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
-    std::printf("%-5s %6s %5s %4s %8s | %-5s %9s %8s %8s %8s %s\n", "case", "MS/s", "bits", "ch", "seconds", "cores",
-                "x realtm", "wall s", "cpu s", "peak MB", "decoded");
+    if (libraries.empty())
+        libraries.push_back(bench::defaultLibraryPath(argv[0]));
+    std::printf("machine: %s\n", bench::machineDescription().c_str());
+    for (size_t l = 0; l < libraries.size(); ++l)
+        std::printf("library %zu: %s\n", l + 1, libraries[l].c_str());
+    std::printf("%-5s %6s %5s %4s %8s | %-5s %9s %8s %8s %8s %5s  %s\n", "case", "MS/s", "bits", "ch", "seconds",
+                "cores", "x realtm", "wall s", "cpu s", "peak MB", "load", "decoded");
     int failures = 0;
     for (const Case& c : allCases()) {
         if (which != "all" && which != c.name)
@@ -113,6 +139,7 @@ int main(int argc, char** argv)
         spec.format = format;
         spec.durationSec = seconds;
         spec.seed = 42;
+        spec.threads = 2; // a shared machine; the recording does not depend on it
         const std::string path = dir + "/bench_speed_" + c.name + ".iq";
         std::string error;
         const double g0 = bench::nowSec();
@@ -122,23 +149,28 @@ int main(int argc, char** argv)
         }
         const double genSec = bench::nowSec() - g0;
 
-        bench::DecodeRun run = bench::decodeRunFor(library, path, spec, c.channelsMHz);
+        bench::DecodeRun run = bench::decodeRunFor(libraries[0], path, spec, c.channelsMHz);
         long baseRss = 0;
-        for (bool oneCore : {true, false}) {
-            run.oneCore = oneCore;
-            const bench::DecodeResult r = bench::runDecode(run);
-            if (!r.ok) {
-                std::printf("%-5s decode failed: %s\n", c.name.c_str(), r.error.c_str());
-                ++failures;
-                continue;
+        for (bool oneCore : pinnings) {
+            for (size_t l = 0; l < libraries.size(); ++l) {
+                run.libraryPath = libraries[l];
+                const std::string label = libraries.size() > 1 ? c.name + "/" + std::to_string(l + 1) : c.name;
+                run.oneCore = oneCore;
+                const bench::DecodeResult r = bench::runDecode(run);
+                if (!r.ok) {
+                    std::printf("%-5s decode failed: %s\n", label.c_str(), r.error.c_str());
+                    ++failures;
+                    continue;
+                }
+                baseRss = r.baseRssKb;
+                const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+                const std::string coreText = oneCore ? "1" : std::to_string(bench::usableCores());
+                std::printf("%-5s %6.2f %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
+                            label.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
+                            coreText.c_str(), seconds / r.wallSec, r.wallSec, r.cpuSec,
+                            static_cast<double>(r.maxRssKb) / 1024.0, bench::loadAverage(), m.exact, bursts.size(), m.wrong);
+                std::fflush(stdout);
             }
-            baseRss = r.baseRssKb;
-            const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
-            std::printf("%-5s %6.2f %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %d/%zu exact, %d wrong\n",
-                        c.name.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
-                        oneCore ? "1" : "all", seconds / r.wallSec, r.wallSec, r.cpuSec,
-                        static_cast<double>(r.maxRssKb) / 1024.0, m.exact, bursts.size(), m.wrong);
-            std::fflush(stdout);
         }
         std::printf("      (recording generated in %.1f s, C/N0 %.0f dB-Hz, modulation index 0.5; peak memory includes"
                     " %.1f MB the decoding process had before loading the library)\n",

@@ -6,10 +6,12 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/App.h"
 #include "core/AppPaths.h"
+#include "core/RegularFile.h"
 #include "core/TextUtil.h"
 
 namespace prefsfile {
@@ -75,6 +77,14 @@ public:
         double raw;
         if (!get(raw)) return false;
         v = qFromLittleEndian(raw);
+        return true;
+    }
+    // A NaN or an infinity can only come from a damaged file: the item is read
+    // and its field keeps the value it had.
+    bool finite(double& v) {
+        double raw;
+        if (!f64(raw)) return false;
+        if (std::isfinite(raw)) v = raw;
         return true;
     }
     bool boolean(bool& v) {
@@ -348,14 +358,14 @@ int decode(App& a, const QByteArray& bytes) {
         if (!step([&] { return r.boolean(a.prefsOpenFrequencyListWindow); })) return;
         if (!step([&] { return r.boolean(a.prefsAgcOn); })) return;
         if (!step([&] { return r.boolean(a.prefsAgcHang); })) return;
-        if (!step([&] { return r.f64(a.prefsAgcDecay); })) return;
-        if (!step([&] { return r.f64(a.prefsAgcThreshold); })) return;
-        if (!step([&] { return r.f64(a.prefsAgcSlope); })) return;
-        if (!step([&] { return r.f64(a.prefsAgcGain); })) return;
-        if (!step([&] { return r.f64(a.prefsIfWidth); })) return;
+        if (!step([&] { return r.finite(a.prefsAgcDecay); })) return;
+        if (!step([&] { return r.finite(a.prefsAgcThreshold); })) return;
+        if (!step([&] { return r.finite(a.prefsAgcSlope); })) return;
+        if (!step([&] { return r.finite(a.prefsAgcGain); })) return;
+        if (!step([&] { return r.finite(a.prefsIfWidth); })) return;
         if (!step([&] {
                 if (!r.f64(a.prefsBandwidthPercent)) return false;
-                if (a.prefsBandwidthPercent < 0) a.prefsBandwidthPercent = 0;
+                if (!(a.prefsBandwidthPercent >= 0)) a.prefsBandwidthPercent = 0;  // NaN too
                 if (a.prefsBandwidthPercent > 100) a.prefsBandwidthPercent = 100;
                 return true;
             }))
@@ -401,12 +411,15 @@ void App::ReadPrefs() {
     prefsRead_ = true;
     const QString path = apppaths::preferencesFile();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        reportProblem(QStringLiteral("Could not read the preferences file %1: %2").arg(path, f.errorString()));
+    // Whatever sits at the path (a FIFO would hold up the start for ever), the
+    // read neither waits nor takes anything but a regular file.
+    int error = 0;
+    const std::unique_ptr<QFile> f = regularfile::openForReading(path, &error);
+    if (!f) {
+        reportProblem(QStringLiteral("Could not read the preferences file %1: %2").arg(path, regularfile::reason(error)));
         return;
     }
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = f->readAll();
     const int items = prefsfile::decode(*this, bytes);
     if (items < prefsfile::kItemCount)
         reportProblem(QStringLiteral("The preferences file %1 ends early (%2 of %3 items); the rest keep their defaults")
@@ -420,7 +433,14 @@ bool App::WritePrefs() {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
     // Written beside the old file and put in its place in one step, so that a
     // failed write leaves the old file whole.
-    QSaveFile f(apppaths::preferencesFile());
+    const QString path = apppaths::preferencesFile();
+    // Only a regular file is replaced: the write must not wait on a FIFO (quit
+    // would hang) nor pour the settings into a device.
+    if (regularfile::existsButNotRegular(path)) {
+        reportProblem(QStringLiteral("Could not write the preferences file: %1 is not a regular file").arg(path));
+        return false;
+    }
+    QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         reportProblem(QStringLiteral("Could not write the preferences file: %1").arg(f.errorString()));
         return false;

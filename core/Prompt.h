@@ -19,6 +19,13 @@ public:
     // File dialogs; an empty result means cancelled.
     virtual QStringList openFiles(const QString& title, const QString& startDir, const QString& filter) = 0;
     virtual QString saveFile(const QString& title, const QString& startDir, const QString& suggestedName) = 0;
+    // A save dialog that offers one file type, such as "Text File (*.txt)".
+    // Prompts without types of their own show the plain save dialog.
+    virtual QString saveFileOfType(const QString& title, const QString& startDir, const QString& suggestedName,
+                                   const QString& fileType) {
+        (void)fileType;
+        return saveFile(title, startDir, suggestedName);
+    }
     virtual QString selectFolder(const QString& title, const QString& startDir) = 0;
 
     // A colour picker; returns false when cancelled.

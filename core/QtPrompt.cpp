@@ -43,8 +43,13 @@ QStringList QtPrompt::openFiles(const QString& title, const QString& startDir, c
 }
 
 QString QtPrompt::saveFile(const QString& title, const QString& startDir, const QString& suggestedName) {
+    return saveFileOfType(title, startDir, suggestedName, QString());
+}
+
+QString QtPrompt::saveFileOfType(const QString& title, const QString& startDir, const QString& suggestedName,
+                                 const QString& fileType) {
     const QString start = suggestedName.isEmpty() ? startDir : QDir(startDir).filePath(suggestedName);
-    return QFileDialog::getSaveFileName(dialogParent(), title, start);
+    return QFileDialog::getSaveFileName(dialogParent(), title, start, fileType);
 }
 
 QString QtPrompt::selectFolder(const QString& title, const QString& startDir) {

@@ -9,6 +9,8 @@ public:
     int ask(const QString& text, const QStringList& buttons, int cancelIndex) override;
     QStringList openFiles(const QString& title, const QString& startDir, const QString& filter) override;
     QString saveFile(const QString& title, const QString& startDir, const QString& suggestedName) override;
+    QString saveFileOfType(const QString& title, const QString& startDir, const QString& suggestedName,
+                           const QString& fileType) override;
     QString selectFolder(const QString& title, const QString& startDir) override;
     bool pickColour(const QString& title, QColor& colour) override;
 };

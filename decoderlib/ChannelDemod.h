@@ -1,37 +1,42 @@
 #pragma once
 // Per-channel chain after the channelizer, at the channel rate (any rate from
-// about 19,200 S/s up): a squelch, the AM envelope with AGC, and a coherent
-// 2400 bit/s MSK demodulator. The MSK audio is mixed down from 1800 Hz,
-// matched-filtered with the half-sine pulse and read as offset-QPSK; a
-// decision-directed phase loop follows the sub-carrier and, inside a block, an
-// early-late loop follows the bit clock. Four demodulator branches start a quarter
-// bit apart, each with its own framer; blocks found by several branches are
-// merged, keeping the best.
+// about 38,400 S/s up), in stages:
 //
-// The squelch compares the channel power, over steps of a few milliseconds, with
-// the noise floor it tracks. While it is shut only the power is measured; when a
-// carrier appears the demodulator restarts from about 20 ms of kept samples, so it
-// sees the whole pre-key.
-#include <array>
-#include <complex>
+//   Squelch -> CarrierTuner -> AmDetector -> MskDemod -> BranchMerger
+//
+// The squelch compares the channel power with the noise floor it tracks; while it
+// is shut nothing else runs. A step after it opens, the tuner looks for the burst's
+// carrier within +/- CarrierTuner::kSearchHz of the channel frequency and the chain
+// starts afresh from some 30 ms of kept samples, so it sees the whole pre-key; the tuner
+// brings the carrier to 0 Hz, applies the IF filter and halves the rate; the AM
+// detector gives the MSK audio at a steady level; the demodulator's branches read
+// bits and blocks; the merger hands each block over once. While the squelch is open
+// and no block is being read, the tuner looks again every step, and a carrier found
+// elsewhere restarts the chain from the kept samples there. A carrier found keeps
+// the tuning until the next one (a receiver's frequency error is steady).
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
+#include "AmDetector.h"
+#include "BranchMerger.h"
+#include "CarrierTuner.h"
 #include "DemodSettings.h"
-#include "Framer.h"
-#include "SampleReader.h"
+#include "MskDemod.h"
+#include "Squelch.h"
 
 namespace acars {
 
 class ChannelDemod {
 public:
+    // Half-width the channel must have before the chain: the carrier search plus
+    // the audio around the carrier.
+    static constexpr double kChannelHalfWidthHz = CarrierTuner::kSearchHz + CarrierTuner::kAudioHz;
+
     // Blocks are reported with their SOH position in input samples from the first
     // sample given to process().
     using BlockSink = std::function<void(const CheckedBlock&, int64_t sample)>;
     ChannelDemod(double inputRate, const DemodSettings& settings, BlockSink sink);
-    ~ChannelDemod();
 
     void process(const cf* in, size_t n);
     void flush(); // end of input: hand over what is pending
@@ -39,54 +44,23 @@ public:
     bool busyBefore(int64_t sample) const;
 
     // Share of the input the demodulator ran on (the rest was squelched).
-    double openShare() const { return pos_ > 0 ? static_cast<double>(demodulated_) / static_cast<double>(pos_) : 0; }
+    double openShare() const;
+    double tunedHz() const { return tuner_.tuned(); }
 
 private:
-    struct Branch;
-    struct Candidate {
-        CheckedBlock block;
-        int64_t start;
-        int64_t readyAt;
-    };
-    void squelchStep(const cf* in, size_t n);
-    void restart(int64_t from, float power);
-    void demod(const cf* in, size_t n);
-    void demodBlock(const cf* in, size_t n);
-    void decide(Branch& b);
-    void offer(RawBlock&& raw);
-    void release(bool all);
-    bool collecting() const;
+    void feed(const cf* in, size_t n);
+    void lookForCarrier(bool opened);
+    void release();
 
-    DemodSettings settings_;
-    BlockSink sink_;
-    double sps_;           // samples per bit
-    int taps_;             // matched filter length
-    double mfDelay_;       // matched filter delay in samples
-    double earlyLate_;     // early and late sample distance from the decision
-    std::vector<float> pulse_;
-    // Squelch: power per step against the tracked floor; kept input for the restart.
-    int64_t pos_ = 0;      // input samples seen
+    Squelch squelch_;
+    CarrierTuner tuner_;
+    AmDetector am_;
+    MskDemod msk_;
+    BranchMerger merger_;
+    std::vector<cf> narrow_, look_, replay_;
+    std::vector<float> audio_;
     int64_t demodulated_ = 0;
-    size_t stepFill_ = 0;
-    double stepPower_ = 0;
-    float floor_ = -1;
-    bool open_ = true;
-    int quietSteps_ = 0;
-    std::vector<cf> history_; // ring, indexed by input sample
-    // AGC and envelope
-    float smooth_ = 0, level_ = 0, dc_ = 0;
-    int64_t hang_ = 0;
-    float aSmooth_, aDecay_, aDc_, attackStep_, minLevel_, gain_;
-    int64_t hangSamples_;
-    // MSK
-    int64_t n_ = 0; // next sample the demodulator takes
-    double nextDecision_ = 0; // no branch decides before this sample
-    std::complex<float> lo_{1, 0}, loStep_;
-    std::array<float, 128> bbRe_{}, bbIm_{}; // the filter's history, then the block
-    std::array<std::complex<float>, 256> mf_{};
-    std::vector<std::unique_ptr<Branch>> branches_;
-    std::vector<Candidate> pending_;
-    int64_t lastEmitted_ = INT64_MIN / 2;
+    bool starting_ = false; // opened: the carrier is looked for at the end of the next step
 };
 
 } // namespace acars

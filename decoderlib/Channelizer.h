@@ -4,14 +4,15 @@
 // it, weighted by the IF filter. The filter is a short windowed FIR designed at
 // the channel rate, so the overlap needed is exact and small (one eighth of the
 // block). Every channel comes out decimated by an integer D to a rate just above
-// 19,200 S/s, mixed to 0 Hz exactly (the part of the offset finer than one bin is
+// 38,400 S/s, mixed to 0 Hz exactly (the part of the offset finer than one bin is
 // removed by a phase ramp at the low rate, continuous from block to block), so any
-// centre frequency and sample rate work. FFT plans are made once per size and
-// shared by every channelizer of the process.
+// centre frequency and sample rate work. FFT plans come from the library's one
+// store (Fft.h), shared by every channelizer of the process.
 #include <complex>
 #include <cstdint>
 #include <vector>
 
+#include "Fft.h"
 #include "SampleReader.h"
 
 namespace acars {
@@ -19,7 +20,6 @@ namespace acars {
 class Channelizer {
 public:
     Channelizer(double sampleRate, const std::vector<double>& offsetsHz, double ifHalfWidthHz);
-    ~Channelizer();
     Channelizer(const Channelizer&) = delete;
     Channelizer& operator=(const Channelizer&) = delete;
 
@@ -33,7 +33,7 @@ public:
     size_t fftSize() const { return n_; }
 
     // Where the caller writes the next blockSize() input samples (then calls run()).
-    cf* input() { return time_ + overlap_; }
+    cf* input() { return time_.data() + overlap_; }
     // Filters the block written through input(), whose first sample has global index
     // firstSample; appends outputPerBlock() samples to out[channel].
     void run(int64_t firstSample, std::vector<std::vector<cf>>& out);
@@ -51,12 +51,8 @@ private:
     };
     std::vector<Chan> chans_;
     std::vector<cf> mask_; // nc_ bins, index 0 = DC, the FIR's response over 1/N
-    cf* time_ = nullptr;
-    cf* freq_ = nullptr;
-    cf* small_ = nullptr;
-    cf* smallOut_ = nullptr;
-    void* fwd_ = nullptr;
-    void* inv_ = nullptr;
+    FftBuffer time_, freq_, small_, smallOut_;
+    FftPlan fwd_, inv_;
 };
 
 } // namespace acars

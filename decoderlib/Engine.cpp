@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
+#include <limits>
 #include <sched.h>
-#include <tuple>
 
 #include "MessageFormat.h"
+#include "qorvlib.h"
 #include "RecordingDecoder.h"
+#include "Stretches.h"
 
 namespace acars {
 namespace {
@@ -203,106 +204,46 @@ void Engine::run(Job job)
         std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
                      static_cast<long long>(total), job.decoderHz.size());
 
+    // The furthest sample really read: short of the total when the file shrank.
+    std::atomic<int64_t> reached{0};
+    auto reach = [&](int64_t pos) {
+        for (int64_t r = reached.load(); pos > r && !reached.compare_exchange_weak(r, pos);) {
+        }
+    };
     if (total > 0) {
         const int64_t cores = options_.workers ? options_.workers : usableCores();
-        // Stretches short enough to keep every core busy on a short recording, long
-        // enough that the re-decoded lead-in and tail stay a small share.
-        const double stretch = std::clamp(static_cast<double>(total) / rate / static_cast<double>(cores),
-                                          std::min(6.0, options_.chunkSeconds), options_.chunkSeconds);
-        const int64_t chunk = std::max<int64_t>(static_cast<int64_t>(stretch * rate), 1);
-        const int64_t nChunks = (total + chunk - 1) / chunk;
-        const int64_t workers = std::min<int64_t>(cores, nChunks);
-        if (job.delayMs > 0 || workers <= 1) {
+        const StretchPlan plan = planStretches(total, rate, cores, options_.chunkSeconds);
+        auto deliverBlock = [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); };
+        if (job.delayMs > 0 || plan.workers <= 1) {
             // One stretch, streamed: the pause follows each second fed.
             int64_t paused = 0;
-            decodeStretch(p, 0, total, [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); },
-                          [&](int64_t pos) {
-                              const int64_t s = std::min(seconds(pos), seconds(total));
-                              status_ = std::max<int64_t>(status_.load(), s);
-                              for (; paused < s && job.delayMs > 0; ++paused)
-                                  if (!pause(job.delayMs))
-                                      return false;
-                              return !abort_.load();
-                          });
+            decodeStretch(p, 0, total, deliverBlock, [&](int64_t pos) {
+                reach(pos);
+                const int64_t s = std::min(seconds(pos), seconds(total));
+                status_ = std::max<int64_t>(status_.load(), s);
+                for (; paused < s && job.delayMs > 0; ++paused)
+                    if (!pause(job.delayMs))
+                        return false;
+                return !abort_.load();
+            });
         } else {
-            // Stretches decoded in parallel, handed over in recording order; workers keep
-            // at most a few stretches ahead of the hand-over so memory stays bounded.
-            struct Chunk {
-                std::vector<std::tuple<size_t, CheckedBlock, int64_t>> blocks;
-                std::atomic<int64_t> progress{0};
-                bool done = false;
-            };
-            std::vector<std::unique_ptr<Chunk>> chunks;
-            for (int64_t i = 0; i < nChunks; ++i)
-                chunks.push_back(std::make_unique<Chunk>());
-            // Each stretch also reports the blocks just past its seams: the two stretches
-            // beside a seam may place the same SOH a sample apart, and a block there must
-            // come out once, not twice or never. The hand-over drops the second copy.
-            const int64_t seamMargin = static_cast<int64_t>(kSeamMarginSeconds * rate);
-            const int64_t sameBlock = static_cast<int64_t>(kSameBlockSeconds * rate);
-            std::vector<std::tuple<size_t, int64_t, bool>> nearSeam; // channel, SOH, good: last stretch's
-            int64_t next = 0, handed = 0; // guarded by mu_
-            std::vector<std::thread> pool;
-            for (int64_t w = 0; w < workers; ++w)
-                pool.emplace_back([&] {
-                    for (;;) {
-                        int64_t i;
-                        {
-                            std::unique_lock<std::mutex> lock(mu_);
-                            cv_.wait(lock, [&] { return abort_.load() || next < handed + workers + 1; });
-                            if (abort_.load() || next >= nChunks)
-                                return;
-                            i = next++;
-                        }
-                        Chunk& c = *chunks[static_cast<size_t>(i)];
-                        decodeStretch(
-                            p, std::max<int64_t>(0, i * chunk - seamMargin), std::min(total, (i + 1) * chunk + seamMargin),
-                            [&](size_t ch, const CheckedBlock& b, int64_t g) { c.blocks.emplace_back(ch, b, g); },
-                            [&](int64_t pos) {
-                                c.progress = pos;
-                                return !abort_.load();
-                            });
-                        std::lock_guard<std::mutex> lock(mu_);
-                        c.done = true;
-                        cv_.notify_all();
-                    }
+            StretchWork work;
+            work.decode = [&](int64_t from, int64_t to, const BlockReport& report, const KeepGoing& keepGoing) {
+                decodeStretch(p, from, to, report, [&](int64_t pos) {
+                    reach(pos);
+                    return keepGoing(pos);
                 });
-            for (int64_t i = 0; i < nChunks && !abort_.load(); ++i) {
-                Chunk& c = *chunks[static_cast<size_t>(i)];
-                {
-                    std::unique_lock<std::mutex> lock(mu_);
-                    while (!c.done && !abort_.load()) {
-                        cv_.wait_for(lock, std::chrono::milliseconds(50));
-                        const int64_t pos = std::clamp(c.progress.load(), i * chunk, (i + 1) * chunk);
-                        status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
-                    }
-                }
-                const int64_t seam = i * chunk;
-                std::vector<std::tuple<size_t, int64_t, bool>> tail;
-                for (auto& [ch, b, g] : c.blocks) {
-                    const bool copy = g < seam + seamMargin &&
-                                      std::any_of(nearSeam.begin(), nearSeam.end(), [&](const auto& e) {
-                                          return std::get<0>(e) == ch && std::llabs(std::get<1>(e) - g) <= sameBlock &&
-                                                 (std::get<2>(e) || !b.good);
-                                      });
-                    if (!copy)
-                        deliver(job, ch, b, g);
-                    if (g >= seam + chunk - seamMargin)
-                        tail.emplace_back(ch, g, b.good);
-                }
-                nearSeam = std::move(tail);
-                c.blocks.clear();
-                c.blocks.shrink_to_fit();
-                std::lock_guard<std::mutex> lock(mu_);
-                handed = i + 1;
-                status_ = std::max<int64_t>(status_.load(), seconds(std::min(total, (i + 1) * chunk)));
-                cv_.notify_all();
-            }
-            for (auto& t : pool)
-                t.join();
+            };
+            work.deliver = deliverBlock;
+            work.progress = [&](int64_t pos) {
+                status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
+            };
+            work.stopped = [&] { return abort_.load(); };
+            runStretches(plan, total, static_cast<int64_t>(kSeamMarginSeconds * rate),
+                         static_cast<int64_t>(kSameBlockSeconds * rate), work);
         }
         if (!abort_.load())
-            status_ = seconds(total);
+            status_ = seconds(std::min(total, reached.load()));
     }
     std::lock_guard<std::mutex> lock(mu_);
     busy_ = false;
@@ -368,14 +309,15 @@ void Engine::displayTime(int64_t secondsSince1970, char* text)
 {
     if (!text)
         return;
+    // Beyond the calendar's range (a year that does not fit the text's integer) the
+    // text is empty.
+    text[0] = 0;
     const time_t t = static_cast<time_t>(secondsSince1970);
     struct tm tm {};
-    if (!gmtime_r(&t, &tm)) {
-        text[0] = 0;
+    if (!gmtime_r(&t, &tm) || tm.tm_year > std::numeric_limits<int>::max() - 1900)
         return;
-    }
-    std::snprintf(text, 2000, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(text, QORV_TIME_TEXT_BYTES, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 void Engine::clearOutputs()

@@ -39,10 +39,9 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         return true;
     const double rate = p.sampleRate;
     const int64_t readFrom = std::max<int64_t>(0, ownFrom - static_cast<int64_t>(kLeadInSeconds * rate));
-    const int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
+    int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
 
     // Channels that the sample rate cannot hold get no demodulator.
-    const double ifw = std::clamp(p.settings.ifWidthHz, 2500.0, 8000.0);
     std::vector<double> offsets;
     std::vector<size_t> channelOf;
     for (size_t c = 0; c < p.offsetsHz.size(); ++c)
@@ -53,7 +52,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     if (offsets.empty())
         return keepGoing(readTo), true;
 
-    Channelizer chz(rate, offsets, ifw);
+    Channelizer chz(rate, offsets, ChannelDemod::kChannelHalfWidthHz);
     const int64_t decim = chz.decimation();
     const int64_t lead = static_cast<int64_t>(chz.outputLead());
     std::vector<std::unique_ptr<ChannelDemod>> demods;
@@ -70,12 +69,18 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
     // through the filters.
-    const int64_t loopEnd = readTo + (readTo == total ? static_cast<int64_t>(block) : 0);
+    int64_t loopEnd = readTo + (readTo == total ? static_cast<int64_t>(block) : 0);
     for (int64_t pos = readFrom; pos < loopEnd; pos += static_cast<int64_t>(block)) {
         const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, static_cast<int64_t>(block)));
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
         std::fill(in + got, in + block, cf(0, 0));
+        if (got < want) {
+            // The file was cut short while we read: it ends here, as if it had
+            // been this long from the start (one block of silence, then done).
+            readTo = pos + static_cast<int64_t>(got);
+            loopEnd = readTo + static_cast<int64_t>(block);
+        }
         for (auto& o : out)
             o.clear();
         chz.run(pos, out);

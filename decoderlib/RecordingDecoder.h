@@ -26,7 +26,8 @@ struct RecordingParams {
 // channel, checked block, global sample index of its SOH
 using BlockReport = std::function<void(size_t, const CheckedBlock&, int64_t)>;
 // Called after each block of input with the global index of the next sample to be
-// read; returning false stops the decoding.
+// read (where the file really ended, should it shrink while read); returning false
+// stops the decoding.
 using KeepGoing = std::function<bool(int64_t)>;
 
 // Total whole I/Q samples of the recording, or -1 when it cannot be read.

@@ -36,10 +36,14 @@ bool SampleReader::open(const std::string& path, int64_t dataStart, int64_t bits
 {
     if (!supportedWidth(bitsPerSample) || dataStart < 0)
         return false;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read, and the open itself never waits: the open of
+    // a FIFO would wait for a writer, and with it the abort of the feed.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         return false;
-    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= dataStart)
         return false;
     dataStart_ = dataStart;

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "core/App.h"
 #include "core/Prompt.h"
@@ -21,7 +23,9 @@ void DecodeLogger::fail(const QString& line) {
 bool DecodeLogger::openFile(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     // Append keeps what an existing file holds; a missing file is created.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: a record that fails to go out must not linger in a buffer and
+    // slip into the file with a later one, behind the count's back.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         fail(QStringLiteral("Could not open the decode log %1: %2").arg(path, file->errorString()));
         return false;
     }
@@ -38,8 +42,9 @@ void DecodeLogger::closeFile() {
 }
 
 bool DecodeLogger::_FileStartLogging_Action() {
-    const QString path = app_.prompt().saveFile(QStringLiteral("Select save decodes file"), QString(),
-                                                QStringLiteral("Untitled.txt"));
+    const QString path = app_.prompt().saveFileOfType(QStringLiteral("Select save decodes file"), QString(),
+                                                      QStringLiteral("Untitled.txt"),
+                                                      QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty()) return true;
     failureReported_ = false;  // a failure of a start the user asked for is always told
     // The menu offers this command only while no log is open; should one be open
@@ -117,10 +122,24 @@ void DecodeLogger::CreateNewRollingLogIfNeeded() {
 void DecodeLogger::WriteToLogFile(const QString& text) {
     if (!fileOpen()) return;  // a rolling log between a failed roll and the next one
     const QByteArray bytes = text.toUtf8();
+    const qint64 before = file_->size();
+    errno = 0;
     const qint64 written = file_->write(bytes);
-    if (written != bytes.size() || !file_->flush()) {
-        fail(QStringLiteral("Could not write to the decode log %1: %2").arg(file_->fileName(), file_->errorString()));
+    if (written != bytes.size()) {
+        // The system's own reason ("No space left on device"); Qt's text can be
+        // "Unknown error" once the failure has passed through its buffers.
+        const int error = errno;
+        const QString why = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file_->errorString();
+        // A record cut off part way comes out again, so that the file holds
+        // whole records only, as many as the count says.
+        if (written > 0 && before >= 0) file_->resize(before);
+        writeFailed_ = true;
+        fail(QStringLiteral("Could not write to the decode log %1: %2").arg(file_->fileName(), why));
         return;
+    }
+    if (writeFailed_) {
+        writeFailed_ = false;
+        if (report_) report_(QStringLiteral("Writing to the decode log %1 resumed").arg(file_->fileName()));
     }
     failureReported_ = false;
     ++numMsgWrittenToLogFile;

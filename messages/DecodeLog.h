@@ -5,8 +5,10 @@
 //
 // Each record is flushed as it is written, the file is closed when logging stops
 // and when the logger goes (quit, main window closed), and a failure to open,
-// write or roll is reported once through the report callback; writing resumes
-// with the next roll that succeeds.
+// write or roll is reported once through the report callback, with the system's
+// reason; writing resumes with the next record that goes out (a line says so) or
+// the next roll that succeeds. The count of records written counts whole records
+// in the file: one cut off by a full disk is taken out again.
 #include <QFile>
 #include <QString>
 #include <cstdint>
@@ -79,4 +81,5 @@ private:
     std::unique_ptr<QFile> file_;
     bool streamSet_ = false;
     bool failureReported_ = false;
+    bool writeFailed_ = false;  // the last record failed: the next one that goes out says so
 };

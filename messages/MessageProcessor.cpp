@@ -9,6 +9,7 @@
 
 #include "core/App.h"
 #include "core/TextUtil.h"
+#include "graphs/GTGraph.h"
 #include "graphs/GTSeries.h"
 #include "messages/HighlightScoring.h"
 #include "core/IDecoderLibrary.h"
@@ -159,10 +160,43 @@ void MessageProcessor::NewDecodeForFrequency(double frequency) {
     TimesReceivedClass counter;
     counter.frequency = frequency;
     counter.messagesThisMinute = 1;
-    // The graph draws the counter's series: one point per closed minute, titled
-    // counterTitle(frequency).
-    counter.timesReceivedGraph = std::make_shared<GTGraph>();
-    counter.timesReceivedSeries = std::make_shared<GTSeries>();
+    // The graph draws the counter's series: one blue hollow square per closed
+    // minute, joined by segments, on a time axis labelled hour:minute.
+    auto graph = std::make_shared<GTGraph>();
+    graph->text(counterTitle(frequency));
+    graph->textSize(24);
+    graph->titleBottomMargin(10);
+    graph->textColor = Qt::black;
+    graph->textFont = QStringLiteral("Times");
+    graph->titleVisible = true;
+    graph->marginRight = 20;
+    graph->backColor = Qt::white;
+    graph->hasBackColor = true;
+
+    auto series = std::make_shared<GTSeries>(GTSeries::kScatter);
+    series->GridPenSize(1);
+    series->GridPenColor(Qt::black);
+    series->Name(QStringLiteral("scroller"));
+    series->PenColor(QColor(0, 0, 255));
+    series->PlotSymbol(3);
+    series->PlotSymbolSize(3);
+    series->XGridVisible(true);
+    series->YGridVisible(true);
+    GTAxis& time = series->XAxis();
+    time.text(QStringLiteral("Time"));
+    time.top(false);
+    time.ticksAreValues(false);
+    time.tickLabelsVisible(true);
+    time.myTickType = 2;
+    GTAxis& count = series->YAxis();
+    count.text(QStringLiteral("ACARS Messages Per Minute"));
+    count.right(false);
+    count.tickLabelsVisible(true);
+    count.tickLabelsVertical(false);
+    graph->addSeries(series);
+
+    counter.timesReceivedGraph = std::move(graph);
+    counter.timesReceivedSeries = std::move(series);
     app_.timesReceived.push_back(std::move(counter));
 }
 

@@ -3,11 +3,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <dirent.h>
 
 #include "core/App.h"
 #include "core/Prompt.h"
+#include "core/RegularFile.h"
 #include "pipeline/PipelineInterfaces.h"
+
+namespace {
+
+// The names in `directory` whose bytes are not UTF-8, in byte order.
+QList<QByteArray> namesNotUtf8(const QString& directory) {
+    QList<QByteArray> names;
+    DIR* d = ::opendir(QFile::encodeName(directory).constData());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (!QByteArrayView(name).isValidUtf8()) names.append(name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
 
 void DirectoryMonitor::remember(const QString& name) {
     existingCheckFiles.append(name);
@@ -18,6 +39,36 @@ void DirectoryMonitor::clearWatch() {
     currentNewFile.clear();
     currentNewFileLength = 0;
     newFileFinishedCounter = 0;
+    failingTicks_ = -1;
+}
+
+void DirectoryMonitor::skipWatched(const QString& why) {
+    view_.appendDebugLine(QDir::toNativeSeparators(currentNewFile) + QStringLiteral(" cannot be opened (") + why +
+                          QStringLiteral("). Skipping."));
+    clearWatch();
+}
+
+void DirectoryMonitor::testOpenDueFile(const QString& name) {
+    view_.setMonitorStatus(QStringLiteral("Checking if open"));
+    const int error = testOpen ? testOpen(currentNewFile) : regularfile::probe(currentNewFile);
+    if (error == 0) {
+        view_.setMonitorStatus(QStringLiteral("Ready to process new file: ") + name);
+        const QString ready = currentNewFile;
+        clearWatch();
+        AddFoundIqFile(ready);
+        return;
+    }
+    if (regularfile::isPermanent(error)) {
+        skipWatched(regularfile::reason(error));
+        return;
+    }
+    if (failingTicks_ < 0) failingTicks_ = 0;
+    if (double(timerPeriodMs) * double(failingTicks_) / 1000.0 >= kGiveUpAfterSeconds) {
+        skipWatched(regularfile::reason(error) + QStringLiteral(", still after ") +
+                    QString::number(int64_t(kGiveUpAfterSeconds)) + QStringLiteral(" seconds"));
+        return;
+    }
+    newFileFinishedCounter = 0;  // perhaps still in use: wait again
 }
 
 bool DirectoryMonitor::BuildInitialCheckFilesArray() {
@@ -48,6 +99,8 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
     const QStringList names =
         QDir(pref).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) remember(name);
+    knownRaw_.clear();
+    for (const QByteArray& raw : namesNotUtf8(pref)) knownRaw_.insert(raw);
     return true;
 }
 
@@ -82,24 +135,16 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
         } else {
             const uint64_t length = uint64_t(file.size());
             const double waited = double(timerPeriodMs) * double(newFileFinishedCounter) / 1000.0;
+            if (failingTicks_ >= 0) ++failingTicks_;
             if (length > currentNewFileLength) {
                 currentNewFileLength = length;
+                failingTicks_ = -1;  // a writer is at work: its file gets the whole wait again
                 const auto mb = int64_t(std::floor(0.5 + double(length) / 1024.0 / 1024.0));
                 view_.setMonitorStatus(QStringLiteral("Watching new file: ") + name + u' ' + QString::number(mb) +
                                        QStringLiteral(" MB"));
                 newFileFinishedCounter = 0;
             } else if (waited >= double(app().prefsFileWaitTime) + 1.0) {
-                view_.setMonitorStatus(QStringLiteral("Checking if open"));
-                QFile probe(currentNewFile);
-                if (!probe.open(QIODevice::ReadOnly | QIODevice::Text)) {
-                    newFileFinishedCounter = 0;  // still in use: wait again
-                } else {
-                    probe.close();
-                    view_.setMonitorStatus(QStringLiteral("Ready to process new file: ") + name);
-                    const QString ready = currentNewFile;
-                    clearWatch();
-                    AddFoundIqFile(ready);
-                }
+                testOpenDueFile(name);
             } else {
                 view_.setMonitorStatus(QStringLiteral("Verifying new file is finished: ") + name + u' ' +
                                        QString::number(int64_t(std::floor(waited))) + QStringLiteral(" seconds"));
@@ -111,6 +156,15 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
 }
 
 void DirectoryMonitor::scan(const QString& directory) {
+    // Qt's listing leaves out names that are not UTF-8, and no path can reach
+    // them: each new one is at least told of, once.
+    for (const QByteArray& raw : namesNotUtf8(directory)) {
+        if (knownRaw_.contains(raw)) continue;
+        knownRaw_.insert(raw);
+        view_.appendDebugLine(QDir::toNativeSeparators(QDir(directory).filePath(QString::fromUtf8(raw))) +
+                              QStringLiteral(" has a name that is not valid UTF-8 and cannot be opened; rename it to "
+                                             "have it processed. Skipping."));
+    }
     const QDir dir(directory);
     // In name order; of the new names met, the first file is taken and the
     // others wait for later scans.
@@ -120,12 +174,18 @@ void DirectoryMonitor::scan(const QString& directory) {
         if (isKnown(name)) continue;
         remember(name);
         const QString path = dir.filePath(name);
+        const QString native = QDir::toNativeSeparators(path);
         const QFileInfo info(path);
         if (info.isDir()) {
-            view_.appendDebugLine(QDir::toNativeSeparators(path) + QStringLiteral(" is a folder, not a recording. Skipping."));
+            view_.appendDebugLine(native + QStringLiteral(" is a folder, not a recording. Skipping."));
             continue;
         }
-        if (!info.exists()) continue;  // gone between the listing and now
+        if (!info.exists() && !info.isSymLink()) continue;  // gone between the listing and now
+        if (!info.isFile()) {
+            // a FIFO would hold up the test open, a device might never end
+            view_.appendDebugLine(native + QStringLiteral(" is not a regular file, not a recording. Skipping."));
+            continue;
+        }
         view_.setMonitorStatus(QStringLiteral("Found new file: ") + name);
         currentNewFile = path;
         currentNewFileLength = uint64_t(info.size());
@@ -140,12 +200,11 @@ void DirectoryMonitor::AddFoundIqFile(const QString& path) {
         view_.appendDebugLine(native + QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
         view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(code) + u' ' + message);
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportIoError(int(file.error()), file.errorString());
+    int error = 0;
+    if (!regularfile::openForReading(path, &error)) {
+        reportIoError(error == regularfile::kNotRegular ? 0 : error, regularfile::reason(error));
         return;
     }
-    file.close();
     if (!handOver) return;
     const AddOutcome outcome = handOver(path);
     if (outcome.kind == AddOutcome::IoError) {

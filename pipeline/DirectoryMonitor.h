@@ -3,7 +3,11 @@
 // queues each once it has stopped growing for the file-watch delay and can be
 // opened. One file is watched at a time; the names present at switch-on, and
 // every name taken since, are never taken again until the next switch-on.
+// What is not a regular file, a file that cannot be opened for a reason that
+// waiting does not cure, and one that still fails after kGiveUpAfterSeconds
+// are skipped with a line in the debug tab, so later files are still taken.
 // Advanced one step per second by the main window's monitor timer.
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +24,13 @@ public:
 
     // Queues a ready file (the queue's append, without message boxes).
     std::function<AddOutcome(const QString& path)> handOver;
+    // The test open of a ready file: 0, or why it failed (see core/RegularFile.h).
+    // It never waits; tests substitute failures the file system cannot show them.
+    std::function<int(const QString& path)> testOpen;
+
+    // A watched file whose test open keeps failing is let go after this long:
+    // waiting cures a file held by its writer, not one that never opens.
+    static constexpr double kGiveUpAfterSeconds = 60;
 
     bool checkingForNewFiles = false;
     QStringList existingCheckFiles;  // names, letter case ignored (read only outside)
@@ -41,7 +52,12 @@ private:
     void remember(const QString& name);
     void clearWatch();
     void scan(const QString& directory);
+    // The due file's test open: queues it, waits again, or lets it go.
+    void testOpenDueFile(const QString& name);
+    void skipWatched(const QString& why);
 
     IPipelineView& view_;
     QSet<QString> known_;  // existingCheckFiles, case-folded
+    QSet<QByteArray> knownRaw_;  // names that are not UTF-8, already known or told of
+    int64_t failingTicks_ = -1;  // ticks since the watched file's first failed test open; -1: none failed
 };

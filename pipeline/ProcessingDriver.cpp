@@ -63,20 +63,30 @@ AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
     try {
         header = reader_(path, quiet);
     } catch (const RecordingIoError& e) {
-        return AddOutcome{AddOutcome::IoError, e.code(), QString::fromStdString(e.what())};
+        return AddOutcome{AddOutcome::IoError, e.code(), QString::fromStdString(e.what()), {}};
     } catch (const std::exception& e) {
-        return AddOutcome{AddOutcome::IoError, 0, QString::fromStdString(e.what())};
+        return AddOutcome{AddOutcome::IoError, 0, QString::fromStdString(e.what()), {}};
     }
     // Without both dates the file cannot be described; the reader has said why.
     if (!header.recognised())
-        return AddOutcome{AddOutcome::NotRecognised, 0, header.readerMessages.join(QStringLiteral("; "))};
+        return AddOutcome{AddOutcome::NotRecognised, 0, header.readerMessages.join(QStringLiteral("; ")),
+                          header.readerMessages};
     queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
-    return {};
+    return AddOutcome{AddOutcome::Queued, 0, QString(), header.readerMessages};
 }
 
 bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
-    const AddOutcome outcome = tryAddIqFile(path, quiet);
+    // The header is read quietly and what the reader had to say is shown after
+    // it, so that a file no reader recognises is reported even when the reader
+    // itself said nothing.
+    const AddOutcome outcome = tryAddIqFile(path, true);
     if (outcome.kind == AddOutcome::IoError) reportUnreadable(path, outcome.errorCode, outcome.errorMessage);
+    if (!quiet) {
+        for (const QString& said : outcome.readerMessages) app_.prompt().message(said);
+        if (outcome.kind == AddOutcome::NotRecognised && outcome.readerMessages.isEmpty())
+            app_.prompt().message(QDir::toNativeSeparators(path) +
+                                   QStringLiteral(" is not a recording this program can read."));
+    }
     return outcome.kind == AddOutcome::Queued;
 }
 
@@ -189,12 +199,19 @@ void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& 
                           QStringLiteral(" MHz"));
     theProcessingStats.file = path;
     theProcessingStats.seconds = header.numberSeconds;
+    startingFileBytes_ = QFileInfo(path).size();
     currentFileAborted_ = false;
     haveStartedProcessingFile = true;
 }
 
 void ProcessingDriver::FinishedWithFile() {
     theProcessingStats.endingTimestamp = nowSeconds1904();
+    // A recording cut short while it was decoded is as long as the library
+    // really read, not as its header said.
+    const QFileInfo ending(theProcessingStats.file);
+    if (!currentFileAborted_ && ending.exists() && ending.size() < startingFileBytes_)
+        theProcessingStats.seconds =
+            std::min(theProcessingStats.seconds, int64_t(lib().TessareneAcarsGetStatus(0)));
     const double elapsed = theProcessingStats.endingTimestamp - theProcessingStats.startingTimestamp;
     const QString speed = elapsed > 0 ? text::formatHashDot(double(theProcessingStats.seconds) / elapsed, 2)
                                       : QStringLiteral("--");

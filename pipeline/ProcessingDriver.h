@@ -140,5 +140,6 @@ private:
     RecordingReader reader_;
     std::function<QDateTime()> clock_;
     bool currentFileAborted_ = false;
+    int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     QByteArray textBuf_;
 };

@@ -52,6 +52,7 @@ struct AddOutcome {
     Kind kind = Queued;
     int errorCode = 0;     // IoError: the error's number
     QString errorMessage;  // IoError: its message; NotRecognised: what the reader said
+    QStringList readerMessages;  // what the reader would have shown, read quietly
 };
 
 // Reads a recording's header. `quiet`: the caller is the directory monitor,

@@ -3,34 +3,14 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/App.h"
 #include "core/Prompt.h"
+#include "core/RegularFile.h"
 #include "recordings/HeaderBlock.h"
 #include "recordings/ReaderSupport.h"
 
 namespace {
-// Opens a regular file for reading. A FIFO or device would block or never end,
-// so only regular files are taken; O_NONBLOCK keeps the open itself from waiting.
-std::unique_ptr<QFile> openRegularFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return file;
-}
-
 bool startsWith(const QString& name, const char* prefix) {
     return name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
@@ -59,7 +39,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
         message(info.absoluteFilePath() + " does not exist");
         return;
     }
-    ReadStream = openRegularFile(path);
+    ReadStream = regularfile::openForReading(path);
     if (!ReadStream) {
         message("Can't Open File");
         return;

@@ -7,6 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest
   libfftw3-dev
+  libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus
 )

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "core/App.h"
+#include "core/AppIdentity.h"
+#include "core/ExitDeadline.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include "graphs/GTSeries.h"
 
 TEST(App, IgnoreListComparesWithoutLetterCase) {
@@ -43,7 +49,8 @@ TEST(App, ClearingEmptiesTheStoreAndTheSeriesButKeepsCountersAndQueue) {
     EXPECT_TRUE(series.myDataPoints.empty());
     EXPECT_EQ(a.timesReceived[0].messagesThisMinute, 2);
     // Ranges recomputed from nothing: the last computed values are set again.
-    EXPECT_DOUBLE_EQ(series.xAxisMax, 120);
+    EXPECT_DOUBLE_EQ(series.XMax(), 120);
+    EXPECT_DOUBLE_EQ(a.timesReceived[0].timesReceivedSeries->XAxis().maximum(), 120);
     EXPECT_EQ(a.toLog.size(), 1u);
 
     a.timesReceived[0].timesReceivedSeries->AddDataValue(180, 2);  // the next minute adds a point again
@@ -63,4 +70,28 @@ TEST(App, ScrollToEndShowsTheLastLine) {
     QScrollBar* bar = area.verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(App, WindowTitlesReachTheWindowSystemAsTheyAre) {
+    setApplicationIdentity();
+    // With a display name of its own, Qt appends it to every title it hands the
+    // window system; without one, the display name is the plain application name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+}
+
+TEST(App, ProcessEndsSoonAfterItsOwnTeardownWhateverQtWaitsFor) {
+    if (!ExitDeadline::armable()) GTEST_SKIP() << "sanitizer builds wait for their reports";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A teardown that never ends stands in for Qt waiting on a host-name lookup
+    // that gets no answer.
+    EXPECT_EXIT(
+        {
+            {
+                ExitDeadline deadline(std::chrono::milliseconds(100));
+                deadline.setExitCode(7);
+            }  // armed as it goes
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
 }

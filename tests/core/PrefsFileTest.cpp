@@ -2,7 +2,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CoreTestSupport.h"
+#include "../support/TestFifo.h"
 #include "core/App.h"
 #include "core/PrefsFile.h"
 
@@ -149,6 +152,18 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
          [](FileValues& v) { v.text[2] = 1, v.selection[2] = 0; }},
         {"bandwidth -5", [](FileValues& v) { v.bandwidth = -5; }, [](FileValues& v) { v.bandwidth = 0; }},
         {"bandwidth 100.5", [](FileValues& v) { v.bandwidth = 100.5; }, [](FileValues& v) { v.bandwidth = 100; }},
+        {"bandwidth NaN", [](FileValues& v) { v.bandwidth = std::nan(""); }, [](FileValues& v) { v.bandwidth = 0; }},
+        {"bandwidth +inf", [](FileValues& v) { v.bandwidth = INFINITY; }, [](FileValues& v) { v.bandwidth = 100; }},
+        {"bandwidth -inf", [](FileValues& v) { v.bandwidth = -INFINITY; }, [](FileValues& v) { v.bandwidth = 0; }},
+        {"demodulator settings NaN and inf keep their defaults",
+         [](FileValues& v) {
+             v.decay = std::nan(""), v.threshold = INFINITY, v.slope = -INFINITY, v.gain = -std::nan("");
+             v.ifWidth = std::nan("");
+         },
+         [](FileValues&) {}},
+        {"finite demodulator settings taken as they are",
+         [](FileValues& v) { v.decay = 1e300, v.threshold = -1e-300, v.ifWidth = 0; },
+         [](FileValues& v) { v.decay = 1e300, v.threshold = -1e-300, v.ifWidth = 0; }},
         {"file wait 2", [](FileValues& v) { v.fileWait = 2; }, [](FileValues& v) { v.fileWait = 3; }},
         {"minimum score 0", [](FileValues& v) { v.minScore = 0; }, [](FileValues& v) { v.minScore = 1; }},
         {"minimum score -4", [](FileValues& v) { v.minScore = -4; }, [](FileValues& v) { v.minScore = 1; }},
@@ -312,4 +327,24 @@ TEST(PrefsFile, WriteReplacesTheWholeFile) {
     ASSERT_TRUE(a.WritePrefs());
     EXPECT_EQ(readFile(home.prefs()), FileValues{}.build());
     EXPECT_EQ(QDir(home.vendor()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left over
+}
+
+TEST(PrefsFile, SpecialFileAtThePathIsNeitherWaitedOnNorWritten) {
+    ScopedDataHome home;
+    home.makeVendor();
+    TestFifo fifo(home.prefs());
+    ASSERT_TRUE(fifo.made());
+    QStringList problems;
+    App a;
+    a.installDebugLine([&](const QString& line) { problems << line; });
+    a.ReadPrefs();  // no writer ever comes: the open must not wait for one
+    EXPECT_EQ(a.prefsTextSize, 14);
+    EXPECT_FALSE(a.WritePrefs());
+    EXPECT_FALSE(fifo.rescued()) << "the preferences were read or written through the FIFO";
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems[0].endsWith("Not a regular file")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].endsWith("is not a regular file")) << problems[1].toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.prefs()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -33,6 +33,32 @@ run_once() {  # <program> <home> <stderr file>
 
 run_once "$PROGRAM" "$WORK/home1" "$WORK/err1"
 
+# A FIFO at the preferences path holds up neither the start nor the quit: with
+# no writer ever coming, the program still ends promptly on SIGTERM.
+home3="$WORK/home3"
+folder3="$home3/.local/share/VornakSystems"
+mkdir -p "$folder3"
+mkfifo "$folder3/VKQ Pexarin ACARS Prefs"
+env -u XDG_DATA_HOME HOME="$home3" "$PROGRAM" 2>"$WORK/err3" &
+pid=$!
+for _ in $(seq 100); do  # the marker file is made once the program runs
+    [ -f "$folder3/temp" ] && break
+    sleep 0.1
+done
+sleep 0.5
+kill -TERM "$pid" 2>/dev/null || { echo "program ended by itself with a FIFO for preferences"; cat "$WORK/err3"; exit 1; }
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    echo "program still running 10 s after SIGTERM with a FIFO for preferences"
+    exit 1
+fi
+wait "$pid" || { echo "exit status $? with a FIFO for preferences"; cat "$WORK/err3"; exit 1; }
+[ -p "$folder3/VKQ Pexarin ACARS Prefs" ] || { echo "the FIFO was replaced"; exit 1; }
+
 # Without its decoding library the program still starts, says so once (when it
 # has a binding that could have loaded one) and saves its settings.
 mkdir -p "$WORK/alone/bin"

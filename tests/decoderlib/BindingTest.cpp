@@ -1,6 +1,8 @@
 // The program's binding to the library, and the contract calls that need no signal.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QStringList>
 #include <chrono>
 #include <cstring>
@@ -87,9 +89,21 @@ TEST(Contract, DisplayTimeIsUtc)
     struct {
         int64_t secs;
         const char* text;
-    } cases[] = {{0, "1970-01-01 00:00:00"}, {1700000000, "2023-11-14 22:13:20"}, {951782400, "2000-02-29 00:00:00"}};
+    } cases[] = {
+        {0, "1970-01-01 00:00:00"},
+        {1700000000, "2023-11-14 22:13:20"},
+        {951782400, "2000-02-29 00:00:00"},
+        {-86400, "1969-12-31 00:00:00"},
+        // Beyond the calendar: empty, never an overflowing year.
+        {INT64_MAX, ""},
+        {INT64_MIN, ""},
+        {(int64_t{INT_MAX} + 1000 - 1970) * 31556952, ""}, // a year past INT_MAX that the C library still gives
+    };
     for (const auto& c : cases) {
-        char buf[2000] = {};
+        SCOPED_TRACE(c.secs);
+        char buf[2000];
+        std::memset(buf, 'x', sizeof buf - 1);
+        buf[sizeof buf - 1] = 0;
         h.lib.TSRN_ACARS_DisplayTime(c.secs, buf);
         EXPECT_STREQ(buf, c.text);
     }

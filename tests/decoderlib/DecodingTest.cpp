@@ -4,37 +4,17 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
-#include "AcarsSynth.h"
 #include "LibraryHarness.h"
+#include "TestSignals.h"
 
 namespace {
 
-synth::Burst burst(double offsetHz, double start, const std::string& text, char blockId = '2',
-                   const std::string& label = "H1", bool last = true)
-{
-    synth::Burst b;
-    b.offsetHz = offsetHz;
-    b.startSec = start;
-    b.block.blockId = blockId;
-    b.block.label = label;
-    b.block.text = text;
-    b.block.lastBlock = last;
-    b.carrierPhase = start * 7;
-    return b;
-}
-
-struct Recording {
-    QTemporaryDir dir;
-    std::string path;
-    Recording(double rate, double seconds, const std::vector<synth::Burst>& bursts, int bits = 16,
-              size_t header = 0, double noisePower = 0)
-    {
-        path = dir.filePath(QStringLiteral("rec.iq")).toStdString();
-        synth::writeIq(path, synth::render(rate, seconds, bursts, noisePower), bits, header);
-    }
-};
+using testsig::burst;
+using testsig::Recording;
+using testsig::spec;
 
 std::vector<std::vector<std::string>> decode(LibraryHarness& h, const Recording& r, double centre, double rate,
                                              int bits = 16, int64_t dataStart = 0)
@@ -50,13 +30,13 @@ std::vector<std::vector<std::string>> decode(LibraryHarness& h, const Recording&
 TEST(Decoding, CleanMessagesOnSeveralChannelsComeOutExactlyAndInOrder)
 {
     const double rate = 250000, centre = 131.5e6;
-    Recording rec(rate, 2.6,
-                  {burst(-50000, 0.30, "M01AUA1234#DFBA320,FL350"),
-                   burst(-50000, 1.20, "UPLINK TEXT FOR THE CREW", 'B', "QA"),
-                   burst(25000, 0.25, "M02AAF0012PART ONE OF TWO", '3', "H1", false),
-                   burst(25000, 1.10, "M02AAF0012PART TWO", '4'),
-                   burst(50000, 0.40, "", '5', "Q0"),
-                   burst(50000, 1.00, "M03ADL0042\r\nTWO LINES\r\n", '6', "5Z")});
+    Recording rec(spec(centre, rate, 2.6),
+                  {burst(131.45, 0.30, "M01AUA1234#DFBA320,FL350"),
+                   burst(131.45, 1.20, "UPLINK TEXT FOR THE CREW", 'B', "QA"),
+                   burst(131.525, 0.25, "M02AAF0012PART ONE OF TWO", '3', "H1", false),
+                   burst(131.525, 1.10, "M02AAF0012PART TWO", '4'),
+                   burst(131.55, 0.40, "", '5', "Q0"),
+                   burst(131.55, 1.00, "M03ADL0042\r\nTWO LINES\r\n", '6', "5Z")});
     LibraryHarness h;
     ASSERT_EQ(h.plan({131.45e6, 131.525e6, 131.55e6, 131.8e6, 0.0}, centre, rate, 200000), 3);
     const auto msgs = decode(h, rec, centre, rate);
@@ -80,9 +60,14 @@ TEST(Decoding, CleanMessagesOnSeveralChannelsComeOutExactlyAndInOrder)
 TEST(Decoding, EverySampleWidthFromTheDataStart)
 {
     const double rate = 250000, centre = 130.0e6;
-    for (int bits : {8, 16, 24, 32}) {
+    for (auto format : {acarsgen::SampleFormat::U8, acarsgen::SampleFormat::S16, acarsgen::SampleFormat::S24,
+                        acarsgen::SampleFormat::F32}) {
+        const int bits = acarsgen::bitsPerSample(format);
         SCOPED_TRACE(bits);
-        Recording rec(rate, 1.0, {burst(-20000, 0.2, "M05AXX0005WIDTH TEST")}, bits, 44);
+        auto s = spec(centre, rate, 1.0);
+        s.format = format;
+        s.container = acarsgen::Container::Wav; // the samples start at byte 44
+        Recording rec(s, {burst(129.98, 0.2, "M05AXX0005WIDTH TEST")});
         LibraryHarness h;
         ASSERT_EQ(h.plan({129.98e6}, centre, rate, 200000), 1);
         const auto msgs = decode(h, rec, centre, rate, bits, 44);
@@ -96,8 +81,8 @@ TEST(Decoding, OddRatesAndACentreOffTheChannelGrid)
     const double centre = 131.5123457e6;
     for (double rate : {1.92e6, 2.048e6}) {
         SCOPED_TRACE(rate);
-        const double a = 131.55e6 - centre, b = 131.125e6 - centre;
-        Recording rec(rate, 1.2, {burst(a, 0.2, "M06AYY0006ODD RATE A"), burst(b, 0.5, "M07AYY0007ODD RATE B")}, 16);
+        Recording rec(spec(centre, rate, 1.2),
+                      {burst(131.55, 0.2, "M06AYY0006ODD RATE A"), burst(131.125, 0.5, "M07AYY0007ODD RATE B")});
         LibraryHarness h;
         ASSERT_EQ(h.plan({131.55e6, 131.125e6}, centre, rate, rate * 0.9), 2);
         const auto msgs = decode(h, rec, centre, rate);
@@ -110,12 +95,13 @@ TEST(Decoding, BitErrorsAreRepairedAndDamagedBlocksFollowTheParityFlag)
 {
     const double rate = 250000, centre = 131.0e6;
     auto withFlips = [&](double start, std::vector<int> flips) {
-        synth::Burst b = burst(10000, start, "M08AZZ0008ERRORS HERE");
-        b.block.flipBits = std::move(flips);
+        acarsgen::Burst b = burst(131.01, start, "M08AZZ0008ERRORS HERE");
+        b.flipBits = std::move(flips);
         return b;
     };
     // One bit, two bits in two characters, two bits in one character (cannot be placed).
-    Recording rec(rate, 1.6, {withFlips(0.1, {30}), withFlips(0.5, {40, 130}), withFlips(0.9, {140, 141})});
+    Recording rec(spec(centre, rate, 1.6),
+                  {withFlips(0.1, {30}), withFlips(0.5, {40, 130}), withFlips(0.9, {140, 141})});
     for (int64_t suppress : {1, 0}) {
         SCOPED_TRACE(suppress);
         LibraryHarness h;
@@ -139,7 +125,9 @@ TEST(Decoding, BitErrorsAreRepairedAndDamagedBlocksFollowTheParityFlag)
 TEST(Decoding, NoiseAloneGivesNoMessage)
 {
     const double rate = 250000, centre = 131.0e6;
-    Recording rec(rate, 30.0, {}, 16, 0, 0.01);
+    auto s = spec(centre, rate, 30.0, true);
+    s.noiseDbfs = -20;
+    Recording rec(s, {});
     LibraryHarness h;
     ASSERT_EQ(h.plan({130.95e6, 131.0e6, 131.05e6}, centre, rate, 200000, 0), 3);
     const auto msgs = decode(h, rec, centre, rate);
@@ -152,10 +140,13 @@ TEST(Decoding, NoiseAloneGivesNoMessage)
 TEST(Decoding, NoisyBurstsStillComeOutExact)
 {
     const double rate = 250000, centre = 131.0e6;
-    // C/N0 about 56 dB-Hz at modulation index 0.8: well inside what must decode.
-    const double carrier = 0.1 * 0.1, n0 = carrier / std::pow(10, 5.6);
-    Recording rec(rate, 2.0, {burst(-30000, 0.2, "M09ANN0009NOISY ONE"), burst(-30000, 1.0, "M10ANN0010NOISY TWO")}, 16, 0,
-                  n0 * rate);
+    // C/N0 56 dB-Hz at modulation index 0.8: well inside what must decode.
+    std::vector<acarsgen::Burst> bursts{burst(130.97, 0.2, "M09ANN0009NOISY ONE"), burst(130.97, 1.0, "M10ANN0010NOISY TWO")};
+    for (auto& b : bursts) {
+        b.cn0DbHz = 56;
+        b.modulationIndex = 0.8;
+    }
+    Recording rec(spec(centre, rate, 2.0, true), bursts);
     LibraryHarness h;
     ASSERT_EQ(h.plan({130.97e6}, centre, rate, 200000), 1);
     const auto msgs = decode(h, rec, centre, rate);
@@ -167,8 +158,8 @@ TEST(Decoding, BadInputLeavesTheLibraryIdleWithNothingDecoded)
 {
     QTemporaryDir dir;
     const std::string shortFile = dir.filePath(QStringLiteral("short.iq")).toStdString();
-    synth::writeIq(shortFile, std::vector<std::complex<float>>{}, 16, 3); // 3 bytes: no whole sample
-    Recording ok(250000, 0.5, {burst(0, 0.1, "M11AQQ0011NEVER")});
+    std::ofstream(shortFile, std::ios::binary) << "abc"; // 3 bytes: no whole sample
+    Recording ok(spec(131.0e6, 250000, 0.5), {burst(131.0, 0.1, "M11AQQ0011NEVER")});
     struct Case {
         std::string path;
         int64_t dataStart, bits;
@@ -205,7 +196,7 @@ TEST(Decoding, BadInputLeavesTheLibraryIdleWithNothingDecoded)
 TEST(Feed, StatusCountsSecondsAndIdleWaitsForTheLastRead)
 {
     const double rate = 250000, centre = 131.0e6;
-    Recording rec(rate, 3.5, {burst(0, 0.2, "M12AFF0012FIRST"), burst(0, 3.0, "M13AFF0013LAST")});
+    Recording rec(spec(centre, rate, 3.5), {burst(131.0, 0.2, "M12AFF0012FIRST"), burst(131.0, 3.0, "M13AFF0013LAST")});
     LibraryHarness h;
     ASSERT_EQ(h.plan({131.0e6}, centre, rate, 200000), 1);
     h.lib.SetQACARSDelayTime(150); // a pause after each second fed
@@ -230,7 +221,7 @@ TEST(Feed, StatusCountsSecondsAndIdleWaitsForTheLastRead)
 TEST(Feed, AbortStopsQuicklyAndTheLibraryCanBeUsedAgain)
 {
     const double rate = 250000, centre = 131.0e6;
-    Recording rec(rate, 4.0, {burst(0, 0.2, "M14AGG0014AGAIN")});
+    Recording rec(spec(centre, rate, 4.0), {burst(131.0, 0.2, "M14AGG0014AGAIN")});
     LibraryHarness h;
     ASSERT_EQ(h.plan({131.0e6}, centre, rate, 200000), 1);
     h.lib.SetQACARSDelayTime(5000);
@@ -247,4 +238,56 @@ TEST(Feed, AbortStopsQuicklyAndTheLibraryCanBeUsedAgain)
     EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM14AGG0014AGAIN"}));
     h.lib.QuitTessareneAcarsStuff();
     EXPECT_GT(h.lib.GetDataFeedTaskStatus(), 0);
+}
+
+// A receiver's frequency error moves every carrier by the same ppm: up to 60 ppm
+// (about 8 kHz at 131 MHz) must decode with the settings untouched.
+TEST(Decoding, CarriersOffTheirChannelByTheReceiversFrequencyErrorDecode)
+{
+    const double rate = 250000, centre = 131.5e6;
+    for (double ppm : {-70.0, -60.0, -30.0, 15.0, 50.0, 60.0, 70.0}) {
+        SCOPED_TRACE(ppm);
+        std::vector<acarsgen::Burst> bursts{burst(131.45, 0.2, "M21APP0021ERROR ONE"),
+                                            burst(131.45, 0.9, "M22APP0022ERROR TWO", '3'),
+                                            burst(131.55, 0.5, "M23APP0023OTHER CHANNEL")};
+        for (auto& b : bursts) {
+            b.frequencyOffsetHz = ppm * b.channelMHz;
+            b.cn0DbHz = 58;
+        }
+        Recording rec(spec(centre, rate, 1.8, true), bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.45e6, 131.55e6}, centre, rate, 200000), 2);
+        const auto msgs = decode(h, rec, centre, rate);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM21APP0021ERROR ONE",
+                                                     ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM22APP0022ERROR TWO"}));
+        EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM23APP0023OTHER CHANNEL"}));
+    }
+}
+
+// The neighbour 25 kHz away, 30 dB stronger and on the air first, neither hides
+// the weaker burst nor shows on its channel, whichever way the error moves both.
+TEST(Decoding, AStrongNeighbourTwentyFiveKilohertzAwayStaysOnItsOwnChannel)
+{
+    const double rate = 250000, centre = 131.5e6;
+    for (double ppm : {-60.0, 0.0, 60.0}) {
+        SCOPED_TRACE(ppm);
+        std::vector<acarsgen::Burst> bursts{
+            burst(131.525, 0.15, "M31ASS0031A MUCH STRONGER NEIGHBOUR THAT STARTS FIRST AND LASTS LONGER"),
+            burst(131.550, 0.25, "M32AWW0032WEAK ONE", '4'),
+            burst(131.500, 0.25, "M33AWW0033WEAK TWO", '5')};
+        for (auto& b : bursts) {
+            b.frequencyOffsetHz = ppm * b.channelMHz;
+            b.cn0DbHz = b.blockId == '2' ? 90 : 60;
+        }
+        auto s = spec(centre, rate, 1.2, true);
+        s.noiseDbfs = -60; // the strong one well below full scale
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.5e6, 131.525e6, 131.55e6}, centre, rate, 200000), 3);
+        const auto msgs = decode(h, rec, centre, rate);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:5 Ack:! [0]\r\nM33AWW0033WEAK TWO"}));
+        EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\n"
+                                                     "M31ASS0031A MUCH STRONGER NEIGHBOUR THAT STARTS FIRST AND LASTS LONGER"}));
+        EXPECT_EQ(msgs[2], (std::vector<std::string>{".N12345  H1 Mode:2 Block:4 Ack:! [0]\r\nM32AWW0032WEAK ONE"}));
+    }
 }

@@ -5,19 +5,17 @@
 #include <chrono>
 #include <thread>
 
-#include "AcarsSynth.h"
 #include "Engine.h"
+#include "TestSignals.h"
 
 namespace {
 
-synth::Burst numbered(double offsetHz, double start, int i)
+acarsgen::Burst numbered(double channelMHz, double start, int i)
 {
-    synth::Burst b;
-    b.offsetHz = offsetHz;
-    b.startSec = start;
-    b.block.blockId = static_cast<char>('0' + i % 10);
-    b.block.text = "M" + std::to_string(100 + i) + "AEE" + std::to_string(1000 + i) + "MESSAGE";
-    b.carrierPhase = i;
+    acarsgen::Burst b = testsig::burst(channelMHz, start,
+                                       "M" + std::to_string(100 + i) + "AEE" + std::to_string(1000 + i) + "MESSAGE",
+                                       static_cast<char>('0' + i % 10));
+    b.carrierPhaseRad = i;
     return b;
 }
 
@@ -44,10 +42,11 @@ TEST(Engine, FeedWaitsForASlowReaderAndDropsNothing)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
-    std::vector<synth::Burst> bursts;
+    std::vector<acarsgen::Burst> bursts;
     for (int i = 0; i < 6; ++i)
-        bursts.push_back(numbered(0, 0.1 + 0.4 * i, i));
-    synth::writeIq(path, synth::render(250000, 2.8, bursts), 16);
+        bursts.push_back(numbered(131.0, 0.1 + 0.4 * i, i));
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(path, testsig::spec(131e6, 250000, 2.8), bursts, &error)) << error;
 
     acars::Engine::Options opt;
     opt.maxQueuedBytes = 1; // one message fills a decoder's queue
@@ -69,7 +68,7 @@ TEST(Engine, FeedWaitsForASlowReaderAndDropsNothing)
     }
     ASSERT_EQ(got.size(), 6u);
     for (int i = 0; i < 6; ++i)
-        EXPECT_NE(got[static_cast<size_t>(i)].find(bursts[static_cast<size_t>(i)].block.text), std::string::npos);
+        EXPECT_NE(got[static_cast<size_t>(i)].find(bursts[static_cast<size_t>(i)].text), std::string::npos);
 }
 
 TEST(Engine, ParallelStretchesKeepOrderAndDeliverEachMessageOnce)
@@ -77,15 +76,16 @@ TEST(Engine, ParallelStretchesKeepOrderAndDeliverEachMessageOnce)
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
     // Stretches of 1.5 s: bursts sit across and beside every seam.
-    std::vector<synth::Burst> bursts;
+    std::vector<acarsgen::Burst> bursts;
     const double starts[] = {0.3, 1.42, 2.25, 2.93, 3.7, 4.43, 5.2}; // SOH about 0.077 s after the start
     int i = 0;
     for (double s : starts) {
-        bursts.push_back(numbered(20000, s, i));
-        bursts.push_back(numbered(-40000, s + 0.1, 100 + i));
+        bursts.push_back(numbered(131.02, s, i));
+        bursts.push_back(numbered(130.96, s + 0.1, 100 + i));
         ++i;
     }
-    synth::writeIq(path, synth::render(250000, 6.0, bursts), 16);
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(path, testsig::spec(131e6, 250000, 6.0), bursts, &error)) << error;
 
     acars::Engine::Options opt;
     opt.chunkSeconds = 1.5;
@@ -108,7 +108,7 @@ TEST(Engine, ParallelStretchesKeepOrderAndDeliverEachMessageOnce)
     for (int d = 0; d < 2; ++d) {
         ASSERT_EQ(got[d].size(), std::size(starts)) << d;
         for (size_t k = 0; k < got[d].size(); ++k)
-            EXPECT_NE(got[d][k].find(bursts[2 * k + static_cast<size_t>(d)].block.text), std::string::npos) << d << " " << k;
+            EXPECT_NE(got[d][k].find(bursts[2 * k + static_cast<size_t>(d)].text), std::string::npos) << d << " " << k;
     }
     EXPECT_EQ(e.secondsDecoded(), 6);
     EXPECT_EQ(e.goodPackets(0), static_cast<int64_t>(std::size(starts)));

@@ -1,9 +1,9 @@
 // Block check, repair and message layout, without any signal processing.
 #include <gtest/gtest.h>
 
-#include "AcarsSynth.h"
 #include "Framer.h"
 #include "MessageFormat.h"
+#include "TestSignals.h"
 
 using namespace acars;
 
@@ -19,15 +19,7 @@ RawBlock rawFromAir(const std::vector<uint8_t>& air)
     return raw;
 }
 
-synth::Block downlink()
-{
-    synth::Block b;
-    b.address = ".N12345";
-    b.label = "H1";
-    b.blockId = '3';
-    b.text = "M01AUA1234#DFBA320,FL350";
-    return b;
-}
+acarsgen::Burst downlink() { return testsig::burst(131.55, 0, "M01AUA1234#DFBA320,FL350", '3'); }
 
 } // namespace
 
@@ -39,7 +31,7 @@ TEST(LinkLayer, Crc16IsTheReflected0x8408WithInitialZero)
 
 TEST(LinkLayer, CleanBlockChecksGood)
 {
-    const auto c = checkBlock(rawFromAir(synth::airBytes(downlink())));
+    const auto c = checkBlock(rawFromAir(testsig::airBytes(downlink())));
     EXPECT_TRUE(c.good);
     EXPECT_EQ(c.corrected, 0);
 }
@@ -60,10 +52,10 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
         {{0, 8, 16, 24}, false, 0}, // too many
     };
     for (const Case& c : cases) {
-        synth::Block b = downlink();
-        const auto clean = synth::airBytes(b);
+        acarsgen::Burst b = downlink();
+        const auto clean = testsig::airBytes(b);
         b.flipBits = c.flips;
-        RawBlock raw = rawFromAir(synth::airBytes(b));
+        RawBlock raw = rawFromAir(testsig::airBytes(b));
         for (int bit : c.flips)
             if (bit < static_cast<int>(raw.chars.size()) * 8)
                 raw.reliability[static_cast<size_t>(bit)] = 0.1f;
@@ -79,7 +71,7 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
 
 TEST(LinkLayer, MessageLayoutKeepsAddressLabelAndFlightInPlace)
 {
-    CheckedBlock c = checkBlock(rawFromAir(synth::airBytes(downlink())));
+    CheckedBlock c = checkBlock(rawFromAir(testsig::airBytes(downlink())));
     const std::string m = formatMessage(c, 42);
     EXPECT_EQ(m, ".N12345  H1 Mode:2 Block:3 Ack:! [42]\r\nM01AUA1234#DFBA320,FL350");
     EXPECT_EQ(m.substr(9, 2), "H1");
@@ -88,30 +80,26 @@ TEST(LinkLayer, MessageLayoutKeepsAddressLabelAndFlightInPlace)
 
 TEST(LinkLayer, UplinksEmptyTextsAndDamagedBlocks)
 {
-    synth::Block up;
-    up.blockId = 'A';
+    acarsgen::Burst up = testsig::burst(131.55, 0, "HELLO\r\n", 'A', "_\x7f");
     up.ack = '3';
-    up.label = "_\x7f";
-    up.text = "HELLO\r\n";
-    EXPECT_EQ(formatMessage(checkBlock(rawFromAir(synth::airBytes(up))), 7),
+    EXPECT_EQ(formatMessage(checkBlock(rawFromAir(testsig::airBytes(up))), 7),
               ".N12345  _d Mode:2 Block:A Ack:3 [7]\r\n          HELLO");
 
-    synth::Block empty;
-    empty.blockId = '5';
-    EXPECT_EQ(formatMessage(checkBlock(rawFromAir(synth::airBytes(empty))), 0),
+    acarsgen::Burst empty = testsig::burst(131.55, 0, "", '5');
+    EXPECT_EQ(formatMessage(checkBlock(rawFromAir(testsig::airBytes(empty))), 0),
               ".N12345  H1 Mode:2 Block:5 Ack:! [0]\r\n          ");
 
-    synth::Block bad = downlink();
+    acarsgen::Burst bad = downlink();
     bad.flipBits = {9, 10};
-    const std::string m = formatMessage(checkBlock(rawFromAir(synth::airBytes(bad))), 1);
+    const std::string m = formatMessage(checkBlock(rawFromAir(testsig::airBytes(bad))), 1);
     EXPECT_NE(m.find(std::string("[1]") + kDamagedMark + "\r\n"), std::string::npos);
 }
 
 TEST(LinkLayer, TextNeverCarriesSeparatorOrNul)
 {
-    synth::Block b = downlink();
+    acarsgen::Burst b = downlink();
     b.text = std::string("AB\x01" "C\x00" "D", 6);
-    const std::string m = formatMessage(checkBlock(rawFromAir(synth::airBytes(b))), 0);
+    const std::string m = formatMessage(checkBlock(rawFromAir(testsig::airBytes(b))), 0);
     EXPECT_EQ(m.find('\x01'), std::string::npos);
     EXPECT_EQ(m.find('\0'), std::string::npos);
 }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "Fakes.h"
 #include "core/App.h"
@@ -51,6 +53,7 @@ TEST_F(Logs, PlainLogAppendsExactRecordsToExistingFile) {
     EXPECT_TRUE(log._FileStartLogging_Action());
     EXPECT_EQ(scripted->lastTitle, QStringLiteral("Select save decodes file"));
     EXPECT_EQ(scripted->lastSuggested, QStringLiteral("Untitled.txt"));
+    EXPECT_EQ(scripted->lastType, QStringLiteral("Text File (*.txt)"));
     EXPECT_TRUE(log.outputLoggingStreamSet());
     EXPECT_FALSE(log.logTypeRolling);
 
@@ -200,8 +203,56 @@ TEST_F(Logs, WriteFailureReportedOnce) {
     ASSERT_TRUE(log.fileOpen());
     log.logMessage(QStringLiteral("lost"));
     log.logMessage(QStringLiteral("lost again"));
-    EXPECT_EQ(reports.size(), 1);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], QStringLiteral("Could not write to the decode log /dev/full: No space left on device"));
     EXPECT_EQ(log.numMsgWrittenToLogFile, 0);
+}
+
+// The file-size limit stands in for a disk that fills up part way through a
+// record and is freed later: the same short write, then the same failure.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the process
+    }
+    ~FileSizeLimit() {
+        lift();
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool limitTo(rlim_t bytes) {
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        return ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(Logs, RecordCutOffByAFullDiskIsNotCountedAndWritingResumes) {
+    chosen = dir.filePath(QStringLiteral("decodes.txt"));
+    log._FileStartLogging_Action();
+    ASSERT_TRUE(log.fileOpen());
+    log.logMessage(QStringLiteral("first\n"));
+    FileSizeLimit limit;
+    ASSERT_TRUE(limit.limitTo(10));  // room for 4 more bytes
+    log.logMessage(QStringLiteral("second record\n"));
+    log.logMessage(QStringLiteral("third record\n"));
+    limit.lift();
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 1);
+    EXPECT_EQ(readAll(chosen), QByteArray("first\n")) << "no piece of a failed record stays";
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], QStringLiteral("Could not write to the decode log %1: File too large").arg(chosen));
+
+    log.logMessage(QStringLiteral("fourth\n"));
+    log.logMessage(QStringLiteral("fifth\n"));
+    EXPECT_EQ(readAll(chosen), QByteArray("first\nfourth\nfifth\n"));
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 3);
+    EXPECT_EQ(reports, (QStringList{reports[0], QStringLiteral("Writing to the decode log %1 resumed").arg(chosen)}));
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to decodes.txt 3 messages,  kB"));
 }
 
 TEST_F(Logs, ClosedWhenTheLoggerGoes) {

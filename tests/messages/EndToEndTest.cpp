@@ -230,7 +230,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     // Every message counted once for all channels: closed minutes plus the open one.
     ASSERT_FALSE(a.timesReceived.empty());
     double counted = double(a.timesReceived[0].messagesThisMinute);
-    for (const GTDataPoint& p : a.timesReceived[0].timesReceivedSeries->myDataPoints) counted += p.y;
+    for (const auto& p : a.timesReceived[0].timesReceivedSeries->myDataPoints) counted += p->YValue();
     EXPECT_EQ(counted, double(bursts.size()));
 }
 

@@ -80,7 +80,7 @@ public:
 class SavePrompt : public IPrompt {
 public:
     QString savePath;
-    QString lastTitle, lastSuggested;
+    QString lastTitle, lastSuggested, lastType;
 
     void message(const QString&) override {}
     int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
@@ -89,6 +89,11 @@ public:
         lastTitle = title;
         lastSuggested = suggested;
         return savePath;
+    }
+    QString saveFileOfType(const QString& title, const QString& start, const QString& suggested,
+                           const QString& type) override {
+        lastType = type;
+        return saveFile(title, start, suggested);
     }
     QString selectFolder(const QString&, const QString&) override { return {}; }
     bool pickColour(const QString&, QColor&) override { return false; }

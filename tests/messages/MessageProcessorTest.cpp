@@ -2,6 +2,7 @@
 
 #include "Fakes.h"
 #include "core/App.h"
+#include "graphs/GTGraph.h"
 #include "graphs/GTSeries.h"
 #include "messages/MessageProcessor.h"
 
@@ -128,6 +129,35 @@ TEST_F(Processing, WholeMessageQueuedCountedLoggedShown) {
     EXPECT_EQ(a.timesReceived[1].frequency, 131.55);
     EXPECT_EQ(a.timesReceived[0].messagesThisMinute, 1);
     EXPECT_TRUE(a.timesReceived[1].timesReceivedGraph && a.timesReceived[1].timesReceivedSeries);
+
+    // Each counter's graph: titled for its channel, one blue scatter series of
+    // hollow squares on a time axis and a count axis, both grids on.
+    const GTGraph& graph = *a.timesReceived[1].timesReceivedGraph;
+    EXPECT_EQ(graph.text(), QStringLiteral("ACARS Messages Per Minute 131.550 MHz"));
+    EXPECT_EQ(a.timesReceived[0].timesReceivedGraph->text(), QStringLiteral("ACARS Messages Per Minute All Frequencies"));
+    EXPECT_EQ(graph.textSize(), 24);
+    EXPECT_EQ(graph.titleBottomMargin(), 10);
+    EXPECT_EQ(graph.textFont, QStringLiteral("Times"));
+    EXPECT_TRUE(graph.titleVisible && graph.hasBackColor);
+    EXPECT_EQ(graph.backColor, QColor(Qt::white));
+    EXPECT_EQ(graph.marginRight, 20);
+    ASSERT_EQ(graph.count(), 1);
+    GTSeries& series = *a.timesReceived[1].timesReceivedSeries;
+    EXPECT_EQ(graph.Series(int64_t(0)).get(), &series);
+    EXPECT_EQ(series.Type(), GTSeries::kScatter);
+    EXPECT_EQ(series.Name(), QStringLiteral("scroller"));
+    EXPECT_EQ(series.PenColor(), QColor(0, 0, 255));
+    EXPECT_EQ(series.PlotSymbol(), 3);
+    EXPECT_EQ(series.PlotSymbolSize(), 3);
+    EXPECT_TRUE(series.XGridVisible() && series.YGridVisible());
+    EXPECT_EQ(series.XAxis().text(), QStringLiteral("Time"));
+    EXPECT_TRUE(series.XAxis().bottom());
+    EXPECT_EQ(series.XAxis().tickType(), 2);
+    EXPECT_FALSE(series.XAxis().ticksAreValues());
+    EXPECT_EQ(series.YAxis().text(), QStringLiteral("ACARS Messages Per Minute"));
+    EXPECT_TRUE(series.YAxis().left());
+    EXPECT_FALSE(series.YAxis().tickLabelsVertical());
+    EXPECT_EQ(series.XAxis().GridPenSize(), 1);
 }
 
 TEST_F(Processing, ShortMessagesAndMissingParts) {

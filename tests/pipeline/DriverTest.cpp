@@ -370,8 +370,8 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     EXPECT_TRUE(series->myDataPoints.empty());
     at(75);
     ASSERT_EQ(series->myDataPoints.size(), 1u);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[0].x, S);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[0].y, 4);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[0]->XValue(), S);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[0]->YValue(), 4);
     EXPECT_EQ(app().timesReceived[0].messagesThisMinute, 0);
     EXPECT_EQ(app().timesReceived[1].messagesThisMinute, 0);
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 60);
@@ -380,8 +380,8 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     app().timesReceived[0].messagesThisMinute = 7;
     at(75 + 180);
     ASSERT_EQ(series->myDataPoints.size(), 2u);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[1].x, S + 60);
-    EXPECT_DOUBLE_EQ(series->myDataPoints[1].y, 7);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[1]->XValue(), S + 60);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[1]->YValue(), 7);
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
 
     // a recording that starts earlier: the time stands at the latest seen
@@ -389,6 +389,39 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     at(10);
     EXPECT_EQ(series->myDataPoints.size(), 2u);
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Driver, RecordingCutShortWhileDecodedEndsWithTheSecondsReallyRead) {
+    struct Case {
+        const char* what;
+        qint64 bytesLeft;  // the recording has 1000 bytes at the start
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"cut short: the library's seconds", 400, 240},
+        {"untouched: the header's seconds", 1000, 600},
+        {"grown meanwhile: the header's seconds", 2000, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = recording(QStringLiteral("%1.wav").arg(c.bytesLeft));  // 600 s
+        driver->queue.append(path, 1, "");
+        lib->feedStatus = 1;
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        ASSERT_TRUE(QFile::resize(path, c.bytesLeft));
+        lib->statusSeconds = 240;  // where the library found the file's end
+        lib->feedStatus = 1;
+        driver->tick();
+        EXPECT_TRUE(view.debug.last().startsWith(QStringLiteral("Ending file %1.wav of length %2 seconds")
+                                                     .arg(c.bytesLeft)
+                                                     .arg(c.expected)))
+            << view.debug.last().toStdString();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,13 @@
 #include <QFile>
 
 #include "PipelineFakes.h"
+#include "../support/TestFifo.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -139,6 +146,124 @@ TEST_F(Monitor, OffMissingDirectoryAndSwitchOnErrors) {
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, directory not set "});
     EXPECT_FALSE(driver->StartMonitoring());  // switches off
     EXPECT_EQ(tick(), QStringList{""});
+}
+
+TEST_F(Monitor, SpecialFilesAreSkippedWithoutWaitingOnThem) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString fifoPath = QDir(watched).filePath("a_pipe.wav");
+    TestFifo fifo(fifoPath);
+    ASSERT_TRUE(fifo.made());
+    QFile::link(QDir(watched).filePath("nowhere"), QDir(watched).filePath("b_dangling.wav"));
+    put("c_good.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_FALSE(fifo.rescued()) << "the monitor waited on the FIFO";
+    EXPECT_EQ(view.debug, (QStringList{QDir::toNativeSeparators(fifoPath) + " is not a regular file, not a recording. Skipping.",
+                                       QDir::toNativeSeparators(QDir(watched).filePath("b_dangling.wav")) +
+                                           " is not a regular file, not a recording. Skipping."}));
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("c_good.wav"));
+}
+
+TEST_F(Monitor, WatchedFileReplacedByAFifoIsLetGo) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString path = put("a.wav", 10);
+    put("b.wav", 10);
+    EXPECT_EQ(tick().last(), "Found new file: a.wav");
+    QFile::remove(path);
+    TestFifo fifo(path);
+    ASSERT_TRUE(fifo.made());
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_FALSE(fifo.rescued());
+    EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + " cannot be opened (Not a regular file). Skipping."});
+    EXPECT_EQ(view.monitorLabels.last(), "Found new file: b.wav");
+}
+
+// Test opens that fail as the file system would, by file name: how many of the
+// first opens fail, and with which error.
+struct FailingOpens {
+    std::map<QString, std::pair<int, int>> plan;  // name -> (failures left, errno)
+    QStringList opened;
+    int operator()(const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        opened << name;
+        auto it = plan.find(name);
+        if (it == plan.end() || it->second.first == 0) return 0;
+        --it->second.first;
+        return it->second.second;
+    }
+};
+
+TEST_F(Monitor, AFileThatCannotOpenNeverStopsTheMonitor) {
+    struct Case {
+        const char* what;
+        int failures, error;
+        int ticksUntilSkipped;  // after the tick that found it; 0: queued in the end
+        QString line;
+    };
+    const int due = 5;  // the test open comes 5 ticks after the file was found (delay 3)
+    const Case cases[] = {
+        {"permission denied: skipped at the first test open", 1000, EACCES, due,
+         " cannot be opened (Permission denied). Skipping."},
+        {"a failure that lasts: skipped after a bounded time", 1000, EMFILE, due + 60,
+         " cannot be opened (Too many open files, still after 60 seconds). Skipping."},
+        {"a failure that clears: the wait goes on and the file is queued", 3, EMFILE, 0, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // a fresh folder and driver for each case
+        watched = dir.filePath(QStringLiteral("watch-%1").arg(++n));
+        QDir().mkpath(watched);
+        app().prefsIqMonitorDirectory = watched;
+        view.debug.clear();
+        driver = std::make_unique<ProcessingDriver>(app(), view, sink);
+        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        FailingOpens opens;
+        ASSERT_TRUE(driver->StartMonitoring());
+        const QString path = put("a.wav", 10);
+        put("b.wav", 10);
+        opens.plan["a.wav"] = {c.failures, c.error};
+        driver->monitor.testOpen = std::ref(opens);
+        EXPECT_EQ(tick().last(), "Found new file: a.wav");
+        int ticks = 0;
+        while (view.monitorLabels.last() != "Found new file: b.wav" && ticks < 200) {
+            tick();
+            ++ticks;
+        }
+        ASSERT_EQ(view.monitorLabels.last(), "Found new file: b.wav");
+        if (c.ticksUntilSkipped) {
+            EXPECT_EQ(ticks, c.ticksUntilSkipped);
+            EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + c.line});
+            EXPECT_TRUE(driver->queue.empty());
+        } else {
+            EXPECT_TRUE(view.debug.isEmpty());
+            ASSERT_EQ(driver->queue.size(), 1u);
+        }
+        for (int i = 0; i < 5; ++i) tick();
+        ASSERT_FALSE(driver->queue.empty());
+        EXPECT_TRUE(driver->queue.iqFilesToOpen.back().endsWith("b.wav"));  // the next file is taken
+    }
+}
+
+TEST_F(Monitor, NameThatIsNotUtf8IsReportedNotPassedOver) {
+    const QByteArray folder = QFile::encodeName(watched);
+    auto make = [&](const QByteArray& name) {
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    };
+    make("old_\xff.wav");  // there at switch-on: known, like any other name
+    ASSERT_TRUE(driver->StartMonitoring());
+    make("a_caf\xe9.wav");  // Latin-1, not UTF-8
+    put("b.wav", 10);
+    for (int i = 0; i < 12; ++i) tick();
+    ::unlink((folder + "/a_caf\xe9.wav").constData());  // Qt cannot name them to remove them
+    ::unlink((folder + "/old_\xff.wav").constData());
+    EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(watched) + QStringLiteral("/a_caf\uFFFD.wav") +
+                                      " has a name that is not valid UTF-8 and cannot be opened; rename it to have "
+                                      "it processed. Skipping."});
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("b.wav"));
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ public:
 struct FakeReader {
     std::map<QString, RecordingHeader> headers;
     std::set<QString> failing;
+    std::set<QString> silent;  // unrecognised without a message
     int loudRejections = 0, reads = 0;
     RecordingHeader operator()(const QString& path, bool quiet) {
         ++reads;
@@ -147,6 +148,7 @@ struct FakeReader {
         auto it = headers.find(path);
         if (it == headers.end()) {
             RecordingHeader unknown;
+            if (silent.count(path)) return unknown;
             if (quiet)
                 unknown.readerMessages << QStringLiteral("No RIFF Field");
             else

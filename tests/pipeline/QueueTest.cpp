@@ -73,10 +73,21 @@ TEST_F(QueueDialog, BadChoicesAreSkippedTheRestQueued) {
     prompt->chosen = {good, stray, locked, older};
     EXPECT_TRUE(driver->_FileOpenIQFile_Action());
     EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{older, good}));
-    EXPECT_EQ(reader.loudRejections, 1);  // the reader's own message for the stray file
+    EXPECT_EQ(prompt->messages, QStringList{"No RIFF Field"});  // the reader's own message for the stray file
     ASSERT_EQ(view.debug.size(), 2);
     EXPECT_EQ(view.debug[0], QDir::toNativeSeparators(locked) + " cannot be opened. Skipping.");
     EXPECT_EQ(view.debug[1], "Error: 5 Permission denied");
+}
+
+TEST_F(QueueDialog, ChoiceNoReaderRecognisesIsReportedEvenWhenTheReaderSaysNothing) {
+    const QString good = recording("good.wav");
+    const QString silent = makeFile("short.wav");
+    reader.silent.insert(silent);  // as a reader that gives up on a short file without a word
+    prompt->chosen = {silent, good};
+    EXPECT_TRUE(driver->_FileOpenIQFile_Action());
+    EXPECT_EQ(driver->queue.iqFilesToOpen, std::vector<QString>{good});
+    EXPECT_EQ(prompt->messages,
+              QStringList{QDir::toNativeSeparators(silent) + " is not a recording this program can read."});
 }
 
 TEST_F(QueueDialog, CancelChangesNothing) {

@@ -39,7 +39,7 @@ protected:
     }
 
     // Three channels of ordinary traffic, one whose aircraft transmit 5.5 kHz off
-    // the channel (only a wide IF filter passes them), and one burst that starts
+    // the channel (the library finds their carriers at any IF width), and one burst that starts
     // 20 ms into the recording, before the demodulator has ever followed a
     // carrier (only an AGC that can rise to it, or none, reads it).
     void makeRecording() {
@@ -142,10 +142,10 @@ TEST_F(SettingsEndToEnd, TabsChannelsIfWidthAndAgcChangeTheNextDecoding) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
     EXPECT_TRUE(seen[0].early);
-    EXPECT_TRUE(seen[1].perChannel.empty()) << "the off-channel aircraft need a wider IF";
+    EXPECT_EQ(seen[1].perChannel, (std::map<double, int>{{131.525, 2}})) << "off-channel aircraft need no wider IF";
     EXPECT_EQ(seen[2].perChannel, (std::map<double, int>{{131.55, 3}}));
 
-    // A wide IF filter lets the off-channel aircraft through.
+    // A wide IF filter around the carriers found keeps every channel's traffic.
     settings([](WindowPreferences& w) { retype(w.TextFieldIFWidth, "8000"); });
     seen = decode(main);
     EXPECT_EQ(seen[1].perChannel, (std::map<double, int>{{131.525, 2}}));

@@ -105,3 +105,25 @@ TEST_F(AppMenuTest, MonitorSwitchFollowsTheDirectory) {
     bar().choose("FileMonitorIQFileDirectory");
     EXPECT_FALSE(bar().item("FileMonitorIQFileDirectory")->isChecked());
 }
+
+TEST_F(AppMenuTest, MonitorCheckMarkMeansTheFolderIsWatchedAcrossMainWindows) {
+    QTemporaryDir dir;
+    app_.prefsIqMonitorDirectory = dir.path();
+    QAction* item = bar().item("FileMonitorIQFileDirectory");
+    auto watching = [] { return Window1::existing() && Window1::existing()->services().driver.monitor.checkingForNewFiles; };
+
+    openMain(1);
+    bar().choose("FileMonitorIQFileDirectory");
+    ASSERT_TRUE(item->isChecked());
+    ASSERT_TRUE(watching());
+    Window1::existing()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(item->isChecked()) << "no window, no monitor";
+
+    openMain(1);  // a new main window starts with the monitor off
+    EXPECT_FALSE(watching());
+    EXPECT_FALSE(item->isChecked());
+    bar().choose("FileMonitorIQFileDirectory");
+    EXPECT_TRUE(watching());
+    EXPECT_TRUE(item->isChecked());
+}

@@ -24,6 +24,7 @@
 #ifndef ACARSGEN_ACARSGENERATOR_H
 #define ACARSGEN_ACARSGENERATOR_H
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -114,6 +115,12 @@ struct RecordingStats {
 bool writeRecording(const std::string& path, const RecordingSpec& spec,
                     const std::vector<Burst>& bursts, std::string* error,
                     RecordingStats* stats = nullptr);
+
+// The recording's complex samples first .. first + count - 1 as writeRecording
+// writes them (before the conversion to the sample format), in memory; samples
+// past the recording's end are 0.
+bool renderSamples(const RecordingSpec& spec, const std::vector<Burst>& bursts, std::int64_t first,
+                   std::size_t count, std::vector<std::complex<float>>* out, std::string* error);
 
 // ---- Truth list: one line per burst, tab-separated:
 // time(s)  channel(MHz)  mode  address  ack  label  blockId  text

@@ -177,6 +177,76 @@ std::uint64_t convert(const std::complex<float>* in, std::size_t count, SampleFo
     return clipped;
 }
 
+// Samples of block `block` (kBlockSamples from block * kBlockSamples, fewer at the
+// end): the noise, seeded by the block, plus every burst reaching into it.
+void renderBlock(const RecordingSpec& spec, const std::vector<PreparedBurst>& prepared, double noiseSigma,
+                 std::int64_t block, std::int64_t totalSamples, std::complex<float>* out)
+{
+    const std::int64_t start = block * kBlockSamples;
+    const std::int64_t end = std::min(totalSamples, start + kBlockSamples);
+    const auto count = static_cast<std::size_t>(end - start);
+    if (noiseSigma > 0) {
+        Random rng(splitMix64(spec.seed) ^ splitMix64(static_cast<std::uint64_t>(block) + 0xB10C));
+        for (std::size_t i = 0; i < count; ++i) {
+            double a, b;
+            rng.gaussianPair(a, b);
+            out[i] = {static_cast<float>(a * noiseSigma), static_cast<float>(b * noiseSigma)};
+        }
+    } else {
+        std::fill_n(out, count, std::complex<float>{});
+    }
+    for (const PreparedBurst& p : prepared) {
+        if (p.firstSample >= end)
+            break;
+        if (p.endSample > start)
+            addBurst(p, start, end, spec.sampleRate, out);
+    }
+}
+
+// Checks the recording settings and the bursts and prepares them (sorted by start); the
+// recording's length in samples.
+bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, std::vector<PreparedBurst>* prepared,
+                std::int64_t* totalSamples, std::string* error)
+{
+    auto fail = [&](const std::string& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (!(spec.sampleRate >= 1000.0 && spec.sampleRate < 4.0e9))
+        return fail("sample rate must lie between 1 kS/s and 4 GS/s");
+    if (!(spec.durationSec >= 0.0) || !std::isfinite(spec.durationSec))
+        return fail("duration must not be negative");
+    const double noisePower = std::pow(10.0, spec.noiseDbfs / 10.0);
+    if (!std::isfinite(noisePower))
+        return fail("noise level out of range");
+    double lastEnd = 0;
+    prepared->clear();
+    prepared->reserve(bursts.size());
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        const Burst& b = bursts[i];
+        if (std::string why = checkBurst(b); !why.empty())
+            return fail("burst " + std::to_string(i + 1) + ": " + why);
+        const double offset = b.channelMHz * 1e6 + b.frequencyOffsetHz - spec.centreHz;
+        if (std::fabs(offset) + 3000.0 > spec.sampleRate / 2)
+            return fail("burst " + std::to_string(i + 1) + ": channel lies outside the recorded band");
+        if (!std::isfinite(b.cn0DbHz))
+            return fail("burst " + std::to_string(i + 1) + ": C/N0 must be finite");
+        prepared->push_back(prepare(b, i, spec, noisePower));
+        lastEnd = std::max(lastEnd, b.timeSec + burstDurationSec(b));
+    }
+    std::sort(prepared->begin(), prepared->end(),
+              [](const PreparedBurst& a, const PreparedBurst& b) { return a.firstSample < b.firstSample; });
+    const double duration = spec.durationSec > 0 ? spec.durationSec : lastEnd + kTailSec;
+    *totalSamples = static_cast<std::int64_t>(std::llround(duration * spec.sampleRate));
+    return true;
+}
+
+double noiseSigmaOf(const RecordingSpec& spec)
+{
+    return spec.noise ? std::sqrt(std::pow(10.0, spec.noiseDbfs / 10.0) / 2) : 0.0;
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -218,31 +288,10 @@ bool writeRecording(const std::string& path, const RecordingSpec& spec, const st
             *error = message;
         return false;
     };
-    if (!(spec.sampleRate >= 1000.0 && spec.sampleRate < 4.0e9))
-        return fail("sample rate must lie between 1 kS/s and 4 GS/s");
-    if (!(spec.durationSec >= 0.0) || !std::isfinite(spec.durationSec))
-        return fail("duration must not be negative");
-    const double noisePower = std::pow(10.0, spec.noiseDbfs / 10.0);
-    if (!std::isfinite(noisePower))
-        return fail("noise level out of range");
-
-    double lastEnd = 0;
     std::vector<PreparedBurst> prepared;
-    prepared.reserve(bursts.size());
-    for (std::size_t i = 0; i < bursts.size(); ++i) {
-        const Burst& b = bursts[i];
-        if (std::string why = checkBurst(b); !why.empty())
-            return fail("burst " + std::to_string(i + 1) + ": " + why);
-        const double offset = b.channelMHz * 1e6 + b.frequencyOffsetHz - spec.centreHz;
-        if (std::fabs(offset) + 3000.0 > spec.sampleRate / 2)
-            return fail("burst " + std::to_string(i + 1) + ": channel lies outside the recorded band");
-        if (!std::isfinite(b.cn0DbHz))
-            return fail("burst " + std::to_string(i + 1) + ": C/N0 must be finite");
-        prepared.push_back(prepare(b, i, spec, noisePower));
-        lastEnd = std::max(lastEnd, b.timeSec + burstDurationSec(b));
-    }
-    const double duration = spec.durationSec > 0 ? spec.durationSec : lastEnd + kTailSec;
-    const auto totalSamples = static_cast<std::int64_t>(std::llround(duration * spec.sampleRate));
+    std::int64_t totalSamples = 0;
+    if (!prepareAll(spec, bursts, &prepared, &totalSamples, error))
+        return false;
     const std::uint64_t bytesPerSample = 2ull * static_cast<std::uint64_t>(bitsPerSample(spec.format)) / 8;
     const std::uint64_t dataBytes = static_cast<std::uint64_t>(totalSamples) * bytesPerSample;
     if (spec.container == Container::Wav && dataBytes > 0xFFFFFFFFull - 36)
@@ -257,9 +306,7 @@ bool writeRecording(const std::string& path, const RecordingSpec& spec, const st
             return fail("cannot write " + path + ": " + std::strerror(errno));
     }
 
-    std::sort(prepared.begin(), prepared.end(),
-              [](const PreparedBurst& a, const PreparedBurst& b) { return a.firstSample < b.firstSample; });
-    const double noiseSigma = spec.noise ? std::sqrt(noisePower / 2) : 0.0;
+    const double noiseSigma = noiseSigmaOf(spec);
     const int threads = spec.threads > 0 ? spec.threads : std::max(1u, std::thread::hardware_concurrency());
     const std::int64_t blockCount = (totalSamples + kBlockSamples - 1) / kBlockSamples;
 
@@ -276,24 +323,8 @@ bool writeRecording(const std::string& path, const RecordingSpec& spec, const st
     }
     auto makeBlock = [&](std::int64_t block, Work& w) {
         const std::int64_t start = block * kBlockSamples;
-        const std::int64_t end = std::min(totalSamples, start + kBlockSamples);
-        const auto count = static_cast<std::size_t>(end - start);
-        if (noiseSigma > 0) {
-            Random rng(splitMix64(spec.seed) ^ splitMix64(static_cast<std::uint64_t>(block) + 0xB10C));
-            for (std::size_t i = 0; i < count; ++i) {
-                double a, b;
-                rng.gaussianPair(a, b);
-                w.samples[i] = {static_cast<float>(a * noiseSigma), static_cast<float>(b * noiseSigma)};
-            }
-        } else {
-            std::fill_n(w.samples.begin(), count, std::complex<float>{});
-        }
-        for (const PreparedBurst& p : prepared) {
-            if (p.firstSample >= end)
-                break;
-            if (p.endSample > start)
-                addBurst(p, start, end, spec.sampleRate, w.samples.data());
-        }
+        const auto count = static_cast<std::size_t>(std::min(totalSamples, start + kBlockSamples) - start);
+        renderBlock(spec, prepared, noiseSigma, block, totalSamples, w.samples.data());
         w.clipped = convert(w.samples.data(), count, spec.format, w.bytes.data());
         w.byteCount = count * bytesPerSample;
     };
@@ -325,6 +356,31 @@ bool writeRecording(const std::string& path, const RecordingSpec& spec, const st
     result.byteCount = dataBytes + static_cast<std::uint64_t>(dataStartByte(spec.container));
     if (stats)
         *stats = result;
+    return true;
+}
+
+bool renderSamples(const RecordingSpec& spec, const std::vector<Burst>& bursts, std::int64_t first,
+                   std::size_t count, std::vector<std::complex<float>>* out, std::string* error)
+{
+    std::vector<PreparedBurst> prepared;
+    std::int64_t totalSamples = 0;
+    if (!prepareAll(spec, bursts, &prepared, &totalSamples, error))
+        return false;
+    if (first < 0) {
+        if (error)
+            *error = "the first sample must not be negative";
+        return false;
+    }
+    out->assign(count, std::complex<float>{});
+    const std::int64_t last = std::min<std::int64_t>(totalSamples, first + static_cast<std::int64_t>(count));
+    std::vector<std::complex<float>> block(kBlockSamples);
+    for (std::int64_t b = first / kBlockSamples; b * kBlockSamples < last; ++b) {
+        renderBlock(spec, prepared, noiseSigmaOf(spec), b, totalSamples, block.data());
+        const std::int64_t from = std::max(first, b * kBlockSamples);
+        const std::int64_t to = std::min(last, (b + 1) * kBlockSamples);
+        std::copy(block.begin() + (from - b * kBlockSamples), block.begin() + (to - b * kBlockSamples),
+                  out->begin() + (from - first));
+    }
     return true;
 }
 

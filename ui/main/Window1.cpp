@@ -261,6 +261,9 @@ void Window1::Event_Open() {
     SetFontsAndStuff();
     bar.item(QStringLiteral("EditAutoScrollMessagesWindows"))->setChecked(a.prefsAutoScrollMessagesWindows);
     bar.item(QStringLiteral("EditUpdateMessagesWindows"))->setChecked(a.prefsUpdateMessagesWindows);
+    // The monitor lives in this window: a new window starts with it off, whatever
+    // the check mark said when the last one closed.
+    bar.item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(services_->driver.monitor.checkingForNewFiles);
     opened_ = true;
     a.windows.hide(AppWindow::Main);
     a.windows.show(AppWindow::Main);
@@ -335,6 +338,8 @@ void Window1::closeEvent(QCloseEvent* event) {
     services_->closeLog();
     event->accept();
     if (current_ == this) current_ = nullptr;
+    // The directory monitor goes with the window; the other windows' menus say so.
+    if (MainMenuBar::exists()) MainMenuBar::instance().item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(false);
 }
 
 void Window1::bindMenuHandlers() {

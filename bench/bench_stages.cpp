@@ -1,0 +1,284 @@
+// Throughput of each stage of the channel chain, and of the whole chain, on
+// generated signals (Google Benchmark; items per second are input samples).
+//
+//   build/bin/bench_stages --benchmark_min_time=1
+#include <benchmark/benchmark.h>
+
+#include "AcarsGenerator.h"
+#include "AmDetector.h"
+#include "BranchMerger.h"
+#include "CarrierTuner.h"
+#include "ChannelDemod.h"
+#include "Channelizer.h"
+#include "MskDemod.h"
+#include "Squelch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using acars::cf;
+constexpr double kChannelRate = 40000;
+
+// Seconds of one channel at the channel rate: bursts every 1.3 s, 1 kHz off, C/N0 55 dB-Hz.
+const std::vector<cf>& channelSignal()
+{
+    static const std::vector<cf> signal = [] {
+        acarsgen::TrafficSpec traffic;
+        traffic.channelsMHz = {131.55};
+        traffic.messagesPerChannel = 8;
+        traffic.gapSec = 0.5;
+        traffic.cn0DbHz = 55;
+        traffic.frequencyOffsetHz = 1000;
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = 131.55e6;
+        spec.sampleRate = kChannelRate;
+        spec.durationSec = 10;
+        std::vector<cf> out;
+        std::string error;
+        if (!acarsgen::renderSamples(spec, acarsgen::makeTraffic(traffic), 0, 400000, &out, &error)) {
+            std::fprintf(stderr, "bench_stages: %s\n", error.c_str());
+            std::exit(1);
+        }
+        return out;
+    }();
+    return signal;
+}
+
+// The same after the tuner, and after the AM detector.
+const std::vector<cf>& narrowSignal()
+{
+    static const std::vector<cf> narrow = [] {
+        acars::CarrierTuner t(kChannelRate, 3500);
+        t.tune(1000);
+        std::vector<cf> out;
+        t.process(channelSignal().data(), channelSignal().size(), out);
+        return out;
+    }();
+    return narrow;
+}
+
+const std::vector<float>& audioSignal()
+{
+    static const std::vector<float> audio = [] {
+        acars::AmDetector am(kChannelRate / 2, DemodSettings{});
+        std::vector<float> out(narrowSignal().size());
+        am.process(narrowSignal().data(), narrowSignal().size(), out.data());
+        return out;
+    }();
+    return audio;
+}
+
+void setRate(benchmark::State& state, size_t samplesPerIteration, double rate)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * samplesPerIteration));
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations() * samplesPerIteration) / rate,
+                                                      benchmark::Counter::kIsRate);
+}
+
+void Squelch(benchmark::State& state)
+{
+    const auto& x = channelSignal();
+    for (auto _ : state) {
+        acars::Squelch s(kChannelRate);
+        int opened = 0;
+        for (size_t i = 0; i + s.room() <= x.size();) {
+            const size_t len = s.room();
+            s.add(x.data() + i, len);
+            i += len;
+            opened += s.endStep(false) == acars::Squelch::Event::Opened;
+        }
+        benchmark::DoNotOptimize(opened);
+    }
+    setRate(state, x.size(), kChannelRate);
+}
+BENCHMARK(Squelch)->Unit(benchmark::kMillisecond);
+
+void CarrierSearch(benchmark::State& state)
+{
+    const auto& x = channelSignal();
+    acars::CarrierTuner t(kChannelRate, 3500);
+    const size_t n = acars::CarrierTuner::kFftSize;
+    size_t at = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t.findCarrier(x.data() + at));
+        at = (at + n) % (x.size() - n);
+    }
+    setRate(state, n, kChannelRate);
+}
+BENCHMARK(CarrierSearch);
+
+void CarrierTuner(benchmark::State& state)
+{
+    const auto& x = channelSignal();
+    acars::CarrierTuner t(kChannelRate, 3500);
+    t.tune(1000);
+    std::vector<cf> out;
+    out.reserve(x.size());
+    for (auto _ : state) {
+        t.restart(0);
+        out.clear();
+        for (size_t i = 0; i < x.size(); i += 256)
+            t.process(x.data() + i, std::min<size_t>(256, x.size() - i), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRate(state, x.size(), kChannelRate);
+}
+BENCHMARK(CarrierTuner)->Unit(benchmark::kMillisecond);
+
+void AmDetector(benchmark::State& state)
+{
+    const auto& x = narrowSignal();
+    acars::AmDetector am(kChannelRate / 2, DemodSettings{});
+    std::vector<float> out(x.size());
+    for (auto _ : state) {
+        am.restart();
+        am.process(x.data(), x.size(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    setRate(state, x.size(), kChannelRate / 2);
+}
+BENCHMARK(AmDetector)->Unit(benchmark::kMillisecond);
+
+void MskDemod(benchmark::State& state)
+{
+    const auto& a = audioSignal();
+    int blocks = 0;
+    acars::MskDemod d(kChannelRate / 2, [&](acars::RawBlock&&) { ++blocks; });
+    for (auto _ : state) {
+        d.restart(0);
+        d.process(a.data(), a.size());
+    }
+    state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+    setRate(state, a.size(), kChannelRate / 2);
+}
+BENCHMARK(MskDemod)->Unit(benchmark::kMillisecond);
+
+void BranchMerger(benchmark::State& state)
+{
+    acars::RawBlock raw;
+    raw.chars.assign(40, 'A' | 0x80);
+    raw.reliability.assign(40 * 8 + 16, 1.f);
+    int handed = 0;
+    acars::BranchMerger m(16, 256, [&](const acars::CheckedBlock&, int64_t) { ++handed; });
+    int64_t now = 0;
+    for (auto _ : state) {
+        for (int b = 0; b < acars::MskDemod::kBranches; ++b) {
+            raw.startSample = now + b % 2;
+            acars::RawBlock copy = raw;
+            m.offer(std::move(copy), now + 100);
+        }
+        now += 10000;
+        m.release(now, [](int64_t) { return false; });
+    }
+    state.counters["handed"] = static_cast<double>(handed) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BranchMerger);
+
+// The whole chain of one channel, squelch to merger.
+void ChannelChain(benchmark::State& state)
+{
+    const auto& x = channelSignal();
+    int blocks = 0;
+    for (auto _ : state) {
+        acars::ChannelDemod d(kChannelRate, DemodSettings{}, [&](const acars::CheckedBlock&, int64_t) { ++blocks; });
+        for (size_t i = 0; i < x.size(); i += 480)
+            d.process(x.data() + i, std::min<size_t>(480, x.size() - i));
+        d.flush();
+    }
+    state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+    setRate(state, x.size(), kChannelRate);
+}
+BENCHMARK(ChannelChain)->Unit(benchmark::kMillisecond);
+
+// Eight channels 25 kHz apart at 2 MS/s, 4 s, bursts on every channel.
+const std::vector<cf>& wideSignal()
+{
+    static const std::vector<cf> wide = [] {
+        acarsgen::TrafficSpec traffic;
+        for (int c = 0; c < 8; ++c)
+            traffic.channelsMHz.push_back(131.050 + 0.025 * c);
+        traffic.messagesPerChannel = 3;
+        traffic.gapSec = 0.5;
+        traffic.cn0DbHz = 55;
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = 131.0e6;
+        spec.sampleRate = 2e6;
+        spec.durationSec = 4;
+        std::vector<cf> out;
+        std::string error;
+        if (!acarsgen::renderSamples(spec, acarsgen::makeTraffic(traffic), 0, 8000000, &out, &error))
+            std::exit(1);
+        return out;
+    }();
+    return wide;
+}
+
+// The wide signal through a channelizer block by block; each block's channels
+// then go to `use`.
+template <typename Use>
+void channelize(acars::Channelizer& chz, size_t channels, Use&& use)
+{
+    const auto& wide = wideSignal();
+    std::vector<std::vector<cf>> out(channels);
+    const size_t block = chz.blockSize();
+    for (size_t pos = 0; pos + block <= wide.size(); pos += block) {
+        for (auto& o : out)
+            o.clear();
+        chz.process(wide.data() + pos, static_cast<int64_t>(pos), out);
+        use(out);
+    }
+}
+
+std::vector<double> wideOffsets()
+{
+    std::vector<double> offsets;
+    for (int c = 0; c < 8; ++c)
+        offsets.push_back(50000 + 25000 * c);
+    return offsets;
+}
+
+void Channelizer(benchmark::State& state)
+{
+    const double rate = 2e6;
+    acars::Channelizer chz(rate, wideOffsets(), acars::ChannelDemod::kChannelHalfWidthHz);
+    wideSignal(); // made before the timing
+    for (auto _ : state)
+        channelize(chz, 8, [](const std::vector<std::vector<cf>>&) {});
+    setRate(state, wideSignal().size(), rate);
+}
+BENCHMARK(Channelizer)->Unit(benchmark::kMillisecond);
+
+// Channelizer and eight channel chains on 2 MS/s, as a recording is decoded
+// (without reading the file).
+void WholeChain(benchmark::State& state)
+{
+    const double rate = 2e6;
+    const std::vector<double> offsets = wideOffsets();
+    wideSignal(); // made before the timing
+    int blocks = 0;
+    for (auto _ : state) {
+        acars::Channelizer chz(rate, offsets, acars::ChannelDemod::kChannelHalfWidthHz);
+        std::vector<std::unique_ptr<acars::ChannelDemod>> demods;
+        for (size_t c = 0; c < offsets.size(); ++c)
+            demods.push_back(std::make_unique<acars::ChannelDemod>(chz.outputRate(), DemodSettings{},
+                                                                   [&](const acars::CheckedBlock&, int64_t) { ++blocks; }));
+        channelize(chz, offsets.size(), [&](const std::vector<std::vector<cf>>& out) {
+            for (size_t c = 0; c < demods.size(); ++c)
+                demods[c]->process(out[c].data(), out[c].size());
+        });
+        for (auto& d : demods)
+            d->flush();
+    }
+    state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+    setRate(state, wideSignal().size(), rate);
+}
+BENCHMARK(WholeChain)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

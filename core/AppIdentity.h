@@ -1,0 +1,7 @@
+#pragma once
+// The program's names and version as Qt and the desktop see them.
+//
+// No application display name is set: Qt would append it to the title of every
+// window and dialog ("Select save decodes file — …"), and those titles are the
+// program's own texts, shown exactly.
+void setApplicationIdentity();

@@ -1,0 +1,32 @@
+#pragma once
+// Opening files that arrive from outside (the watched folder, the preferences
+// path, a chosen recording) without ever waiting: the open of a FIFO waits for
+// a writer and a read from a device may never end, so only regular files are
+// taken, and the open itself is made non-blocking.
+#include <QFile>
+#include <QString>
+#include <memory>
+
+namespace regularfile {
+
+// The outcome of an open: 0, an errno value, or kNotRegular for a path that
+// names something other than a regular file (after following links).
+inline constexpr int kNotRegular = -1;
+
+// Opens `path` for reading; null on failure, with the reason in `*error`.
+std::unique_ptr<QFile> openForReading(const QString& path, int* error = nullptr);
+
+// Opens and closes at once: the reason a read would fail, or 0.
+int probe(const QString& path);
+
+// True when something is at `path` and it is not a regular file (a FIFO, a
+// socket, a device, a folder, or a link to one of these).
+bool existsButNotRegular(const QString& path);
+
+// The system's text for an outcome ("Permission denied", "No space left on device").
+QString reason(int error);
+
+// A failure that waiting cannot cure: the file's permissions or its kind.
+bool isPermanent(int error);
+
+}  // namespace regularfile

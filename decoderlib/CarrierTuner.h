@@ -1,0 +1,64 @@
+#pragma once
+// Finds the AM carrier of a burst in the wide channel and brings the burst down to
+// the demodulator: mixes the carrier to 0 Hz, passes it through the IF filter
+// (+/- the IF half-width) and halves the rate. The carrier is the strongest line of
+// a burst (the sidebands of the MSK audio lie 12 dB or more below it at index 0.5);
+// it is searched within +/- kSearchHz of the channel frequency, with an FFT of the
+// last few milliseconds, so a receiver's frequency error of tens of ppm costs
+// nothing. The filter is the same as a channel filter of that half-width centred on
+// the carrier, so a burst on frequency meets the same filter as without the search.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Fft.h"
+
+namespace acars {
+
+class CarrierTuner {
+public:
+    static constexpr double kSearchHz = 9500;  // carriers this far off the channel frequency are found
+    static constexpr double kAudioHz = 3600;   // the MSK audio's reach either side of the carrier
+    static constexpr size_t kFftSize = 256;    // samples of the wide channel a search looks at
+    CarrierTuner(double inputRate, double ifHalfWidthHz);
+
+    double outputRate() const { return rate_ / 2; }
+    // The carrier in the last kFftSize samples x[0..kFftSize), in Hz from the channel
+    // frequency, when one line stands out within the search span.
+    std::optional<double> findCarrier(const cf* x);
+
+    void tune(double hz);
+    double tuned() const { return tunedHz_; }
+    // Starts afresh at input sample `from` (even): output sample j is then the
+    // filtered input at sample 2j. The filter's history is cleared.
+    void restart(int64_t from);
+    // Mixes, filters and halves the rate; appends the outputs to out.
+    void process(const cf* in, size_t n, std::vector<cf>& out);
+    int64_t nextInput() const { return next_; }
+
+private:
+    static constexpr size_t kMixBlock = 256; // samples mixed per turn of the table
+    void mix(const cf* in, size_t pairs, std::vector<cf>& out);
+
+    double rate_;
+    std::vector<float> half_;  // half-band taps at the odd offsets 1, 3, 5 ... from the centre
+    float halfCentre_ = 0.5f;
+    std::vector<float> taps_;  // IF filter at the output rate, odd length, symmetric
+    double tunedHz_ = 0;
+    cf lo_{1, 0};
+    std::vector<float> stepRe_, stepIm_;      // the mixer's turn over 0 .. kMixBlock - 1 samples
+    std::array<cf, kMixBlock / 2 + 1> turns_; // and over 0, 2, 4 .. kMixBlock samples
+    int64_t next_ = 0;
+    bool held_ = false; // an even sample waits for its odd one
+    cf heldSample_{};
+    // Mixed input by pairs (even and odd sample apart), then the half-band output,
+    // each with the history its filter needs in front.
+    std::vector<float> eRe_, eIm_, oRe_, oIm_, yRe_, yIm_, zRe_, zIm_;
+    size_t pairs_ = 0, ys_ = 0;
+    FftBuffer window_, spectrum_;
+    FftPlan plan_;
+    std::vector<float> hann_;
+};
+
+} // namespace acars

@@ -1,0 +1,240 @@
+#include "MskDemod.h"
+
+#include "Simd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace acars {
+namespace {
+
+constexpr double kBitRate = 2400;
+constexpr double kSubcarrierHz = 1800;
+constexpr float kIsi = static_cast<float>(1 / M_PI); // neighbour pulse overlap g(T)/g(0)
+
+// Loop gains, per bit. "Acquire" while a branch searches for the sync sequence,
+// "track" while it reads a block (narrower: the loops then follow rather than find).
+constexpr float kAmpAcquire = 0.1f;         // signal amplitude average
+constexpr float kAmpTrack = 0.03f;
+constexpr float kPhaseAcquire = 0.2f;       // phase loop, proportional (radians per radian of error)
+constexpr float kPhaseTrack = 0.08f;
+constexpr float kFrequencyAcquire = 0.01f;  // phase loop, integral
+constexpr float kFrequencyTrack = 0.002f;
+constexpr float kMostFrequency = 0.08f;     // radians per bit the integral may hold (about 30 Hz)
+constexpr double kClockGain = 0.15;         // early-late clock loop, share of the error
+constexpr double kMostClockStep = 0.25;     // its largest step, in eighths of a bit
+
+// exp(-i x) for the small phase steps of the loops.
+std::complex<float> smallTurn(float x)
+{
+    const float x2 = x * x;
+    return {1 - x2 * 0.5f + x2 * x2 * (1.0f / 24), -x * (1 - x2 * (1.0f / 6))};
+}
+
+// out[i] += sum over k of p[k] * in[i + k], output by output (no reduction to vectorise).
+QORV_HOT_LOOP void firBlock(const float* __restrict p, int taps, const float* __restrict inRe,
+                            const float* __restrict inIm, float* __restrict outRe, float* __restrict outIm, size_t n)
+{
+    for (int k = 0; k < taps; ++k) {
+        const float pk = p[k];
+        const float* sr = inRe + k;
+        const float* si = inIm + k;
+        for (size_t i = 0; i < n; ++i) {
+            outRe[i] += pk * sr[i];
+            outIm[i] += pk * si[i];
+        }
+    }
+}
+
+QORV_HOT_LOOP void mixDown(const float* __restrict audio, const float* __restrict turnRe,
+                           const float* __restrict turnIm, std::complex<float> lo, float* __restrict re,
+                           float* __restrict im, size_t n)
+{
+    const float lr = lo.real(), li = lo.imag();
+    for (size_t i = 0; i < n; ++i) {
+        re[i] = audio[i] * (lr * turnRe[i] - li * turnIm[i]);
+        im[i] = audio[i] * (lr * turnIm[i] + li * turnRe[i]);
+    }
+}
+
+} // namespace
+
+struct MskDemod::Branch {
+    explicit Branch(Framer::Sink sink) : framer(std::move(sink)) {}
+    Framer framer;
+    double slot = 0;     // offset in the search grid, in samples
+    double origin = 0;   // start of the search grid
+    double t = 0;        // next decision, in matched-filter samples
+    int64_t k = 0;       // bit counter (selects the rail)
+    std::complex<float> rot{1, 0}; // exp(-i theta), theta the tracked sub-carrier phase
+    float omega = 0, amp = 0;
+    float prevIm = 0, prevA = 0, prev2A = 0;
+    float prevEarly = 0, prevLate = 0;
+    int have = 0;
+};
+
+MskDemod::MskDemod(double rate, Framer::Sink sink)
+{
+    const double fs = std::max(rate, 4 * kBitRate);
+    sps_ = fs / kBitRate;
+    // Half-sine over two bits, sampled symmetrically about its centre.
+    taps_ = std::clamp(static_cast<int>(std::floor(2 * sps_)), 3, 64);
+    mfDelay_ = (taps_ - 1) / 2.0;
+    earlyLate_ = sps_ / 4;
+    const double shift = sps_ - mfDelay_;
+    float sum = 0;
+    for (int i = 0; i < taps_; ++i) {
+        pulse_.push_back(static_cast<float>(std::sin(M_PI * (i + shift) / (2 * sps_))));
+        sum += pulse_.back();
+    }
+    for (auto& v : pulse_)
+        v /= sum;
+    std::reverse(pulse_.begin(), pulse_.end()); // oldest sample first
+    for (size_t i = 0; i <= kBlock; ++i) {
+        const std::complex<double> w = std::polar(1.0, -2 * M_PI * kSubcarrierHz * static_cast<double>(i) / fs);
+        loRe_[i] = static_cast<float>(w.real());
+        loIm_[i] = static_cast<float>(w.imag());
+    }
+    for (int i = 0; i < kBranches; ++i) {
+        auto b = std::make_unique<Branch>(sink);
+        b->slot = i * sps_ / kBranches;
+        branches_.push_back(std::move(b));
+    }
+    restart(0);
+}
+
+MskDemod::~MskDemod() = default;
+
+bool MskDemod::collecting() const
+{
+    return std::any_of(branches_.begin(), branches_.end(), [](const auto& b) { return b->framer.collecting(); });
+}
+
+bool MskDemod::readingNear(int64_t start, int64_t distance) const
+{
+    return std::any_of(branches_.begin(), branches_.end(), [&](const auto& b) {
+        return b->framer.collecting() && std::llabs(b->framer.blockStart() - start) <= distance;
+    });
+}
+
+bool MskDemod::readingBefore(int64_t sample) const
+{
+    return std::any_of(branches_.begin(), branches_.end(),
+                       [&](const auto& b) { return b->framer.collecting() && b->framer.blockStart() < sample; });
+}
+
+void MskDemod::restart(int64_t from)
+{
+    n_ = from;
+    lo_ = {1, 0};
+    bbRe_.fill(0);
+    bbIm_.fill(0);
+    mf_.fill({});
+    for (auto& b : branches_) {
+        b->framer.reset();
+        b->origin = static_cast<double>(from);
+        b->t = b->origin + taps_ + b->slot;
+        b->k = 0;
+        b->rot = {1, 0};
+        b->omega = b->amp = 0;
+        b->prevIm = b->prevA = b->prev2A = b->prevEarly = b->prevLate = 0;
+        b->have = 0;
+    }
+    nextDecision_ = 0;
+}
+
+void MskDemod::process(const float* audio, size_t n)
+{
+    while (n > 0) {
+        const size_t len = std::min(n, kBlock);
+        processBlock(audio, len);
+        audio += len;
+        n -= len;
+    }
+}
+
+void MskDemod::processBlock(const float* audio, size_t n)
+{
+    const size_t hist = static_cast<size_t>(taps_) - 1;
+    float* bbRe = bbRe_.data() + hist;
+    float* bbIm = bbIm_.data() + hist;
+    // Down from the 1800 Hz sub-carrier: lo_ times the turn over i samples.
+    mixDown(audio, loRe_.data(), loIm_.data(), lo_, bbRe, bbIm, n);
+    lo_ *= std::complex<float>(loRe_[n], loIm_[n]);
+    lo_ *= 1.5f - 0.5f * std::norm(lo_); // back onto the unit circle
+
+    // The matched filter, output by output across the block (p[0] meets the oldest).
+    std::array<float, kBlock> outRe{}, outIm{};
+    firBlock(pulse_.data(), taps_, bbRe_.data(), bbIm_.data(), outRe.data(), outIm.data(), n);
+    for (size_t i = 0; i < n; ++i)
+        mf_[static_cast<size_t>(n_ + static_cast<int64_t>(i)) & 255] = {outRe[i], outIm[i]};
+    std::copy(bbRe_.begin() + static_cast<long>(n), bbRe_.begin() + static_cast<long>(n + hist), bbRe_.begin());
+    std::copy(bbIm_.begin() + static_cast<long>(n), bbIm_.begin() + static_cast<long>(n + hist), bbIm_.begin());
+    n_ += static_cast<int64_t>(n);
+
+    const double last = static_cast<double>(n_ - 1);
+    if (last >= nextDecision_) {
+        nextDecision_ = 1e300;
+        for (auto& b : branches_) {
+            while (b->t + earlyLate_ + 1 <= last)
+                decide(*b);
+            nextDecision_ = std::min(nextDecision_, b->t + earlyLate_ + 1);
+        }
+    }
+}
+
+QORV_HOT_LOOP void MskDemod::decide(Branch& b)
+{
+    auto at = [&](double t) { // t >= 0: truncation is the floor
+        const int64_t fl = static_cast<int64_t>(t);
+        const float fr = static_cast<float>(t - static_cast<double>(fl));
+        const size_t i = static_cast<size_t>(fl);
+        return mf_[i & 255] * (1 - fr) + mf_[(i + 1) & 255] * fr;
+    };
+    // Rail of bit k: rotate by (-j)^k and by the tracked sub-carrier phase.
+    static const std::complex<float> quarter[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    const std::complex<float> rot = quarter[b.k & 3] * b.rot;
+    const std::complex<float> v = at(b.t) * rot;
+    const float soft = v.real();
+    const float a = soft >= 0 ? 1.f : -1.f;
+    const float mag = std::sqrt(v.real() * v.real() + v.imag() * v.imag());
+    const bool collecting = b.framer.collecting();
+    b.amp = b.amp <= 0 ? mag : b.amp + (mag - b.amp) * (collecting ? kAmpTrack : kAmpAcquire);
+    const float invA = 1 / std::max(b.amp, 1e-12f);
+
+    float turn = 0;
+    if (b.have >= 2) {
+        // Phase error of the previous bit, its neighbours' overlap taken out.
+        const float eps = b.prevA * (b.prevIm * invA - kIsi * (a - b.prev2A));
+        turn = (collecting ? kPhaseTrack : kPhaseAcquire) * eps;
+        b.omega = std::clamp(b.omega + (collecting ? kFrequencyTrack : kFrequencyAcquire) * eps, -kMostFrequency,
+                             kMostFrequency);
+        if (collecting) {
+            const float eT = b.prevA * (b.prevLate - b.prevEarly) * invA;
+            b.t += sps_ / 8 * std::clamp(kClockGain * eT, -kMostClockStep, kMostClockStep);
+        }
+    }
+    turn += b.omega;
+    b.rot *= smallTurn(turn);
+    b.rot *= 1.5f - 0.5f * std::norm(b.rot);
+    b.prev2A = b.prevA;
+    b.prevA = a;
+    b.prevIm = v.imag();
+    b.have = std::min(b.have + 1, 2);
+
+    b.framer.pushBit(soft * invA, static_cast<int64_t>(b.t - mfDelay_ + 0.5));
+    if (b.framer.collecting()) { // the clock loop runs inside a block only
+        b.prevEarly = (at(b.t - earlyLate_) * rot).real();
+        b.prevLate = (at(b.t + earlyLate_) * rot).real();
+    }
+    if (collecting && !b.framer.collecting()) {
+        // Block over: back onto this branch's place in the search grid.
+        const double rel = std::round((b.t - b.origin - b.slot) / sps_);
+        b.t = b.origin + rel * sps_ + b.slot;
+    }
+    ++b.k;
+    b.t += sps_;
+}
+
+} // namespace acars

@@ -1,0 +1,128 @@
+#include "Stretches.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace acars {
+
+StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double longestSeconds)
+{
+    StretchPlan p;
+    if (totalSamples <= 0 || !(rate > 0))
+        return p;
+    cores = std::max<int64_t>(1, cores);
+    const double seconds = std::clamp(static_cast<double>(totalSamples) / rate / static_cast<double>(cores),
+                                      std::min(6.0, longestSeconds), longestSeconds);
+    p.length = std::max<int64_t>(static_cast<int64_t>(seconds * rate), 1);
+    p.count = (totalSamples + p.length - 1) / p.length;
+    p.workers = std::min<int64_t>(cores, p.count);
+    return p;
+}
+
+SeamHandover::SeamHandover(int64_t stretchLength, int64_t margin, int64_t sameBlock)
+    : length_(stretchLength), margin_(margin), same_(sameBlock)
+{
+}
+
+bool SeamHandover::take(int64_t index, size_t channel, int64_t sample, bool good)
+{
+    const int64_t seam = index * length_;
+    const bool copy = sample < seam + margin_ && std::any_of(previous_.begin(), previous_.end(), [&](const auto& e) {
+                          return std::get<0>(e) == channel && std::llabs(std::get<1>(e) - sample) <= same_ &&
+                                 (std::get<2>(e) || !good);
+                      });
+    if (sample >= seam + length_ - margin_)
+        tail_.emplace_back(channel, sample, good);
+    return !copy;
+}
+
+void SeamHandover::finish(int64_t)
+{
+    previous_ = std::move(tail_);
+    tail_.clear();
+}
+
+void runStretches(const StretchPlan& plan, int64_t total, int64_t seamMargin, int64_t sameBlock,
+                  const StretchWork& work)
+{
+    struct Stretch {
+        std::vector<std::tuple<size_t, CheckedBlock, int64_t>> blocks;
+        std::atomic<int64_t> progress{0};
+        bool done = false;
+    };
+    std::vector<std::unique_ptr<Stretch>> stretches;
+    for (int64_t i = 0; i < plan.count; ++i)
+        stretches.push_back(std::make_unique<Stretch>());
+    std::mutex mu;
+    std::condition_variable cv;
+    int64_t next = 0, handed = 0; // guarded by mu
+    bool over = false;
+    constexpr auto kPoll = std::chrono::milliseconds(50); // how soon a stop is seen
+    auto stopped = [&] { return over || work.stopped(); };
+
+    std::vector<std::thread> pool;
+    for (int64_t w = 0; w < plan.workers; ++w)
+        pool.emplace_back([&] {
+            for (;;) {
+                int64_t i;
+                {
+                    std::unique_lock<std::mutex> lock(mu);
+                    while (!stopped() && next >= handed + plan.workers + 1)
+                        cv.wait_for(lock, kPoll);
+                    if (stopped() || next >= plan.count)
+                        return;
+                    i = next++;
+                }
+                Stretch& s = *stretches[static_cast<size_t>(i)];
+                work.decode(
+                    std::max<int64_t>(0, i * plan.length - seamMargin), std::min(total, (i + 1) * plan.length + seamMargin),
+                    [&](size_t ch, const CheckedBlock& b, int64_t g) { s.blocks.emplace_back(ch, b, g); },
+                    [&](int64_t pos) {
+                        s.progress = pos;
+                        return !work.stopped();
+                    });
+                std::lock_guard<std::mutex> lock(mu);
+                s.done = true;
+                cv.notify_all();
+            }
+        });
+
+    SeamHandover seams(plan.length, seamMargin, sameBlock);
+    for (int64_t i = 0; i < plan.count && !work.stopped(); ++i) {
+        Stretch& s = *stretches[static_cast<size_t>(i)];
+        {
+            std::unique_lock<std::mutex> lock(mu);
+            while (!s.done && !work.stopped()) {
+                cv.wait_for(lock, kPoll);
+                work.progress(std::clamp(s.progress.load(), i * plan.length, (i + 1) * plan.length));
+            }
+            if (!s.done)
+                break;
+        }
+        for (auto& [ch, b, g] : s.blocks)
+            if (seams.take(i, ch, g, b.good))
+                work.deliver(ch, b, g);
+        seams.finish(i);
+        s.blocks.clear();
+        s.blocks.shrink_to_fit();
+        std::lock_guard<std::mutex> lock(mu);
+        handed = i + 1;
+        work.progress(std::min(total, (i + 1) * plan.length));
+        cv.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        over = true;
+        cv.notify_all();
+    }
+    for (auto& t : pool)
+        t.join();
+}
+
+} // namespace acars

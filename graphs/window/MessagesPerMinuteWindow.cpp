@@ -1,0 +1,89 @@
+#include "graphs/window/MessagesPerMinuteWindow.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include "core/App.h"
+#include "core/MenuBarHost.h"
+#include "graphs/window/PerMinuteGraph.h"
+#include "ui/placement/WindowPlacement.h"
+
+namespace {
+
+MessagesPerMinuteWindow* gWindow = nullptr;
+
+// The chart: paints the chosen graph and offers the counters on a right-click.
+// It has no background of its own: the window's shows through.
+class Canvas : public QWidget {
+public:
+    explicit Canvas(MessagesPerMinuteWindow* window) : QWidget(window), window_(window) {
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        perminute::canvasPicture(picture_, app().timesReceived, window_->graphNumberToDisplay, width(), height(),
+                                 window_->palette().color(QPalette::Window));
+        QPainter(this).drawImage(0, 0, picture_);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        const QStringList texts = perminute::menuTexts(app().timesReceived);
+        for (qsizetype i = 0; i < texts.size(); ++i) menu.addAction(texts[i])->setData(QVariant::fromValue<qlonglong>(i));
+        if (menu.isEmpty()) return;
+        if (QAction* chosen = menu.exec(event->globalPos())) window_->Canvas1_ContextualMenuAction(chosen->data().toLongLong());
+    }
+
+private:
+    MessagesPerMinuteWindow* window_;
+    QImage picture_;
+};
+
+}  // namespace
+
+MessagesPerMinuteWindow& MessagesPerMinuteWindow::instance() {
+    if (!gWindow) {
+        gWindow = new MessagesPerMinuteWindow;
+        gWindow->show();
+        gWindow->Event_Open();
+    }
+    return *gWindow;
+}
+
+MessagesPerMinuteWindow* MessagesPerMinuteWindow::existing() { return gWindow; }
+
+MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("MessagesPerMinute"));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setMaximumSize(32000, 32000);
+    canvas1_ = new Canvas(this);
+    canvas1_->setMinimumSize(600, 400);
+    // the shared menu bar on top; the chart fills the 600 x 400 below it
+    menuBar_ = new MenuBarHost(app().hooks, this, canvas1_, QSize(600, 400));
+    placement_ = new placement::WindowPlacement(this, placement::kMessagesPerMinute);
+
+    timer1_ = new QTimer(this);
+    timer1_->setInterval(1000);
+    connect(timer1_, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    timer1_->start();
+}
+
+MessagesPerMinuteWindow::~MessagesPerMinuteWindow() {
+    if (gWindow == this) gWindow = nullptr;
+}
+
+void MessagesPerMinuteWindow::Event_Open() { SetOurPositionFromSaved(); }
+
+void MessagesPerMinuteWindow::SetOurPositionFromSaved() { placement_->SetOurPositionFromSaved(); }
+
+void MessagesPerMinuteWindow::Canvas1_ContextualMenuAction(int64_t index) {
+    graphNumberToDisplay = index;
+    canvas1_->update();
+}
+
+void MessagesPerMinuteWindow::Timer1_Action() { canvas1_->update(); }

@@ -1,0 +1,52 @@
+#pragma once
+// What the messages-per-minute window draws, without the window: the choice of
+// a counter, the tick steps fitted to the canvas, the graph drawn on a surface,
+// and the texts of the menu of counters.
+#include <QColor>
+#include <QImage>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "core/App.h"
+
+class GTGraphics;
+class GTSeries;
+
+namespace perminute {
+
+// Tick steps across: one per 75 pixels after 200 for the axis and margins;
+// down: one per 30 pixels after 100. Never below 1, so a canvas smaller than
+// those margins still divides by a positive count.
+int64_t ticksAcross(int64_t canvasWidth);
+int64_t ticksDown(int64_t canvasHeight);
+
+// The span divided by the count of steps, rounded up to a whole even number.
+int64_t evenStep(double span, int64_t steps);
+
+struct Fit {
+    int64_t nX = 0, nY = 0, stepX = 0, stepY = 0;
+};
+
+// Sets both axes' tick increments for a canvas of that size. The ranges end as
+// the points' own; a series without points keeps ranges centred on its last
+// ones, as wide as the steps that fit.
+Fit fitAxes(GTSeries& series, int64_t canvasWidth, int64_t canvasHeight);
+
+// Draws counter n's graph on g, a surface of the canvas's size. False (and
+// nothing drawn) when there is no such counter, or it has no graph or series yet.
+bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTGraphics& g, int64_t canvasWidth,
+                 int64_t canvasHeight);
+
+// The canvas's picture: what drawCounter draws, on the window's background,
+// which untouched and pure white pixels show.
+QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
+                     const QColor& background);
+// The same into an image kept from the last paint (its memory is used again).
+void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
+                   const QColor& background);
+
+// One menu item per counter, in list order: "Combined" or the frequency "000.000".
+QStringList menuTexts(const std::vector<TimesReceivedClass>& counters);
+
+}  // namespace perminute

@@ -1,0 +1,74 @@
+// What the engine's feed makes of files that are not what they seemed: a FIFO
+// handed over as a recording, a recording cut short while it is decoded.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+#include "../support/TestFifo.h"
+#include "AcarsSynth.h"
+#include "Engine.h"
+
+namespace {
+
+constexpr double kRate = 250000;
+constexpr double kCentre = 131e6;
+
+void planOneDecoder(acars::Engine& e)
+{
+    e.setChannels(1, &kCentre);
+    double mhz[4] = {};
+    ASSERT_EQ(e.planDecoders(mhz, kCentre, kRate, 200000), 1);
+}
+
+// Waits, within a bound far beyond any normal run, for the feed to finish.
+bool waitUntilDone(acars::Engine& e, std::chrono::seconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until) {
+        std::vector<char> buf(10000);
+        e.readText(buf.data(), 10000, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return e.feedStatus() != 0;
+}
+
+} // namespace
+
+TEST(FeedFiles, FifoIsNeitherOpenedForReadingNorWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe.iq"));
+    TestFifo fifo(path, std::chrono::seconds(3));
+    ASSERT_TRUE(fifo.made());
+    acars::Engine e;
+    planOneDecoder(e);
+    e.processFile(path.toStdString().c_str(), 0, 16, kCentre, kRate);
+    // Without a writer, an open that waits would only end when the watchdog
+    // steps in; the feed must be over long before.
+    EXPECT_TRUE(waitUntilDone(e, std::chrono::seconds(10)));
+    EXPECT_FALSE(fifo.rescued()) << "the feed waited on the FIFO";
+    EXPECT_EQ(e.secondsDecoded(), 0);
+    e.abort();  // and the abort returns
+}
+
+TEST(FeedFiles, RecordingCutShortWhileDecodedReportsTheSecondsReallyRead)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+    synth::writeIq(path, synth::render(kRate, 10, {}), 16);
+    acars::Engine e;
+    planOneDecoder(e);
+    e.setDelay(300);  // the feed pauses 0.3 s after each second: time to cut the file
+    e.processFile(path.c_str(), 0, 16, kCentre, kRate);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (e.secondsDecoded() < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(e.secondsDecoded(), 1);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(2 * kRate) * 4), 0);  // 2 s of 16-bit I/Q left
+    ASSERT_TRUE(waitUntilDone(e, std::chrono::seconds(60)));
+    EXPECT_GE(e.secondsDecoded(), 2);
+    EXPECT_LE(e.secondsDecoded(), 3) << "the seconds of the file as it was at the start";
+}

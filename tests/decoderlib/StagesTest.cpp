@@ -1,0 +1,251 @@
+// The stages of the channel chain, each on its own: squelch, carrier search and
+// tuning, AM detection, the demodulator's branches and their merging.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "AmDetector.h"
+#include "BranchMerger.h"
+#include "CarrierTuner.h"
+#include "ChannelDemod.h"
+#include "MskDemod.h"
+#include "Squelch.h"
+#include "TestSignals.h"
+
+using acars::cf;
+
+namespace {
+
+constexpr double kRate = 40000; // a channel as the channelizer gives it
+constexpr double kChannelMHz = 131.55;
+
+// One channel at the channel rate: the recording's centre on the channel.
+std::vector<cf> channel(const std::vector<acarsgen::Burst>& bursts, double seconds, bool noise = true)
+{
+    return testsig::samples(testsig::spec(kChannelMHz * 1e6, kRate, seconds, noise), bursts);
+}
+
+acarsgen::Burst message(double start, double offsetHz = 0, double cn0 = 60)
+{
+    acarsgen::Burst b = testsig::burst(kChannelMHz, start, "M41ATT0041STAGE TEST TEXT");
+    b.frequencyOffsetHz = offsetHz;
+    b.cn0DbHz = cn0;
+    return b;
+}
+
+double rms(const float* x, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / static_cast<double>(n));
+}
+
+} // namespace
+
+TEST(Squelch, OpensOnTheCarrierStepAndKeepsThePreKeyForTheReplay)
+{
+    // C/N0 in dB-Hz: the channel's power goes up by about 3 dB at 46 and by 15 at 60.
+    for (double cn0 : {46.0, 60.0, 80.0}) {
+        SCOPED_TRACE(cn0);
+        const double start = 0.5;
+        const auto x = channel({message(start, 2000, cn0)}, 0.8);
+        acars::Squelch s(kRate);
+        int64_t openedAt = -1, closedAt = -1, replayFrom = -1;
+        std::vector<cf> replayed;
+        for (size_t i = 0; i + s.room() <= x.size();) {
+            const size_t len = s.room();
+            s.add(x.data() + i, len);
+            i += len;
+            const auto e = s.endStep(false);
+            if (e == acars::Squelch::Event::Closed && s.position() < start * kRate)
+                closedAt = s.position();
+            if (e == acars::Squelch::Event::Opened && openedAt < 0) {
+                openedAt = s.position();
+                replayFrom = s.replayFrom();
+                s.replay(replayFrom, [&](const cf* p, size_t n) { replayed.insert(replayed.end(), p, p + n); });
+            }
+        }
+        const int64_t step = static_cast<int64_t>(start * kRate);
+        EXPECT_GT(closedAt, 0) << "noise alone shuts it";
+        ASSERT_GT(openedAt, step) << "noise alone never opens it";
+        EXPECT_LE(openedAt, step + 3 * static_cast<int64_t>(s.stepSize()));
+        // The replay reaches back before the carrier began and is the input itself.
+        EXPECT_LE(replayFrom, step - static_cast<int64_t>(0.01 * kRate));
+        ASSERT_EQ(replayed.size(), static_cast<size_t>(openedAt - replayFrom));
+        EXPECT_EQ(replayed.front(), x[static_cast<size_t>(replayFrom)]);
+        EXPECT_EQ(replayed.back(), x[static_cast<size_t>(openedAt - 1)]);
+    }
+}
+
+TEST(CarrierTuner, FindsTheCarrierAcrossTheSearchSpanAndNothingBeyondIt)
+{
+    struct Case {
+        double offsetHz;
+        bool found;
+    } cases[] = {{0, true}, {3000, true}, {-6500, true}, {8000, true}, {-9000, true}, {14000, false}, {-17000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offsetHz);
+        // Inside the pre-key (the carrier and its 2400 Hz sidebands), C/N0 50 dB-Hz.
+        const auto x = channel({message(0.01, c.offsetHz, 50)}, 0.05);
+        acars::CarrierTuner t(kRate, 3500);
+        const auto f = t.findCarrier(x.data() + static_cast<size_t>(0.03 * kRate));
+        EXPECT_EQ(f.has_value(), c.found);
+        if (f && c.found) {
+            EXPECT_NEAR(*f, c.offsetHz, 60);
+        }
+    }
+    const auto noise = channel({}, 0.05);
+    acars::CarrierTuner t(kRate, 3500);
+    int lines = 0;
+    for (size_t at = 0; at + acars::CarrierTuner::kFftSize <= noise.size(); at += acars::CarrierTuner::kFftSize)
+        lines += t.findCarrier(noise.data() + at).has_value();
+    EXPECT_EQ(lines, 0);
+}
+
+TEST(CarrierTuner, BringsTheCarrierToZeroAndStopsWhatLiesBeyondTheIfWidth)
+{
+    // A tone at the tuning passes at full level (as 0 Hz, one output per two inputs);
+    // one 6 kHz beyond it (past the 3.5 kHz IF width and its skirt) is 45 dB down, one
+    // 25 kHz beyond it (the neighbour channel) 50 dB.
+    struct Case {
+        double fromTuningHz, leastLossDb, mostLossDb;
+    } cases[] = {{0, -0.1, 0.1}, {1500, -0.3, 0.3}, {6000, 45, 200}, {-6000, 45, 200}, {25000, 50, 200}, {-25000, 50, 200}};
+    const double tuning = -7000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fromTuningHz);
+        std::vector<cf> x(8000);
+        for (size_t n = 0; n < x.size(); ++n)
+            x[n] = std::polar(1.0f, static_cast<float>(2 * M_PI * (tuning + c.fromTuningHz) * static_cast<double>(n) / kRate));
+        acars::CarrierTuner t(kRate, 3500);
+        t.tune(tuning);
+        t.restart(0);
+        std::vector<cf> out;
+        for (size_t i = 0; i < x.size(); i += 333) // pieces of odd length
+            t.process(x.data() + i, std::min<size_t>(333, x.size() - i), out);
+        ASSERT_GE(out.size(), x.size() / 2 - 40);
+        double power = 0;
+        for (size_t j = 200; j < 3800; ++j)
+            power += std::norm(out[j]);
+        const double lossDb = -10 * std::log10(power / 3600);
+        EXPECT_GE(lossDb, c.leastLossDb);
+        EXPECT_LE(lossDb, c.mostLossDb);
+        if (c.fromTuningHz == 0) {
+            EXPECT_LT(std::abs(std::arg(out[3000] * std::conj(out[2999]))), 1e-3) << "mixed to 0 Hz";
+        }
+    }
+}
+
+TEST(AmDetector, AudioStaysLevelOverFortyDecibelsOfInput)
+{
+    // The burst as the tuner gives it (on 0 Hz, half the channel rate), clean.
+    auto s = testsig::spec(kChannelMHz * 1e6, kRate / 2, 0.8, false);
+    acarsgen::Burst b = message(0.05);
+    b.text = "M43ALL0043" + std::string(100, 'L');
+    const auto burst = testsig::samples(s, {b});
+    const size_t from = static_cast<size_t>(0.15 * s.sampleRate), to = static_cast<size_t>(0.45 * s.sampleRate);
+    auto level = [&](double gainDb, const DemodSettings& settings) {
+        std::vector<cf> x(burst);
+        for (auto& v : x)
+            v *= static_cast<float>(std::pow(10, gainDb / 20));
+        acars::AmDetector am(s.sampleRate, settings);
+        std::vector<float> audio(x.size());
+        am.process(x.data(), x.size(), audio.data());
+        return 20 * std::log10(rms(audio.data() + from, to - from));
+    };
+    const DemodSettings agc;
+    const double reference = level(0, agc);
+    for (double gainDb : {-40.0, -20.0, 10.0})
+        EXPECT_NEAR(level(gainDb, agc), reference, 0.5) << gainDb;
+    DemodSettings fixed;
+    fixed.agcOn = false;
+    EXPECT_NEAR(level(-20, fixed) - level(0, fixed), -20, 0.5) << "without the AGC the level follows the input";
+}
+
+TEST(BranchMerger, OneBlockReadByEveryBranchIsHandedOverOnceAtItsBest)
+{
+    auto raw = [](int64_t start, std::vector<int> flips, float reliability = 1) {
+        acarsgen::Burst b = testsig::burst(kChannelMHz, 0, "M42AMM0042MERGED");
+        b.flipBits = std::move(flips);
+        const auto air = testsig::airBytes(b);
+        acars::RawBlock r;
+        r.chars.assign(air.begin(), air.end() - 3);
+        r.bcs = static_cast<uint16_t>(air[air.size() - 3] | air[air.size() - 2] << 8);
+        r.reliability.assign(r.chars.size() * 8 + 16, reliability);
+        for (int bit : b.flipBits)
+            r.reliability[static_cast<size_t>(bit)] = 0.1f;
+        r.startSample = start;
+        return r;
+    };
+    std::vector<std::pair<acars::CheckedBlock, int64_t>> handed;
+    acars::BranchMerger m(16, 300, [&](const acars::CheckedBlock& b, int64_t start) { handed.emplace_back(b, start); });
+    bool reading = true;
+    auto stillRead = [&](int64_t) { return reading; };
+    // Four branches, a sample or two apart: damaged, repaired, clean, repaired.
+    m.offer(raw(1000, {9, 10}), 5000);
+    m.offer(raw(1001, {30}), 5001);
+    m.offer(raw(999, {}), 5002);
+    m.offer(raw(1002, {40}), 5003);
+    m.release(6000, stillRead);
+    EXPECT_TRUE(handed.empty()) << "held while a branch still reads it";
+    reading = false;
+    m.release(5100, stillRead);
+    EXPECT_TRUE(handed.empty()) << "held for the slower branches";
+    m.release(5400, stillRead);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_TRUE(handed[0].first.good);
+    EXPECT_EQ(handed[0].first.corrected, 0);
+    // A late branch's copy is dropped; the next block comes out on its own.
+    m.offer(raw(1003, {}), 5500);
+    m.offer(raw(9000, {}), 12000);
+    EXPECT_TRUE(m.pendingBefore(9001));
+    m.flush();
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[1].second, 9000);
+}
+
+TEST(MskDemod, TheBranchesFindTheBlockAndTheMergerYieldsOne)
+{
+    const double rate = kRate / 2;
+    auto s = testsig::spec(kChannelMHz * 1e6, rate, 0.6, true);
+    const auto x = testsig::samples(s, {message(0.05)});
+    acars::AmDetector am(rate, DemodSettings{});
+    std::vector<float> audio(x.size());
+    am.process(x.data(), x.size(), audio.data());
+    int readings = 0;
+    std::vector<acars::CheckedBlock> blocks;
+    acars::BranchMerger merger(static_cast<int64_t>(2 * rate / 2400), static_cast<int64_t>(32 * rate / 2400),
+                               [&](const acars::CheckedBlock& b, int64_t) { blocks.push_back(b); });
+    acars::MskDemod demod(rate, [&](acars::RawBlock&& raw) {
+        ++readings;
+        merger.offer(std::move(raw), 0);
+    });
+    demod.process(audio.data(), audio.size());
+    merger.flush();
+    EXPECT_GE(readings, 2) << "more than one branch reads it";
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_TRUE(blocks[0].good);
+}
+
+TEST(ChannelDemod, OneBurstAnywhereInTheSearchSpanGivesOneBlockAndTheTuning)
+{
+    for (double offset : {0.0, 2000.0, -4000.0, 6500.0, -8000.0, 9000.0}) {
+        SCOPED_TRACE(offset);
+        const auto x = channel({message(0.4, offset, 55)}, 1.0);
+        std::vector<std::pair<acars::CheckedBlock, int64_t>> blocks;
+        acars::ChannelDemod d(kRate, DemodSettings{},
+                              [&](const acars::CheckedBlock& b, int64_t at) { blocks.emplace_back(b, at); });
+        for (size_t i = 0; i < x.size(); i += 500)
+            d.process(x.data() + i, std::min<size_t>(500, x.size() - i));
+        d.flush();
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_TRUE(blocks[0].first.good);
+        // Placed at the mode character: after the 128-bit pre-key and five characters.
+        EXPECT_NEAR(static_cast<double>(blocks[0].second) / kRate, 0.4 + 168 / 2400.0, 0.001);
+        // Close enough that the audio stays well inside the IF filter.
+        EXPECT_NEAR(d.tunedHz(), offset, 300);
+        EXPECT_LT(d.openShare(), 0.7) << "shut on the noise around the burst";
+    }
+}

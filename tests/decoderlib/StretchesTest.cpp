@@ -1,0 +1,112 @@
+// Cutting a recording into stretches, and the hand-over of blocks at their seams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "Stretches.h"
+
+TEST(Stretches, ShortRecordingsUseEveryCoreAndLongOnesKeepStretchesLong)
+{
+    const double rate = 1000;
+    struct Case {
+        double seconds;
+        int64_t cores;
+        double longest;
+        int64_t length, count, workers;
+    } cases[] = {
+        {600, 8, 20, 20000, 30, 8}, // long: stretches at their longest
+        {10, 8, 20, 6000, 2, 2},    // short: never below 6 s, so fewer workers
+        {100, 4, 20, 20000, 5, 4},
+        {50, 1, 20, 20000, 3, 1},   // one core: one worker (the engine then streams)
+        {9, 4, 1.5, 1500, 6, 4},    // stretches longest 1.5 s
+        {0.5, 8, 20, 6000, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s on " << c.cores);
+        const auto p = acars::planStretches(static_cast<int64_t>(c.seconds * rate), rate, c.cores, c.longest);
+        EXPECT_EQ(p.length, c.length);
+        EXPECT_EQ(p.count, c.count);
+        EXPECT_EQ(p.workers, c.workers);
+    }
+    EXPECT_EQ(acars::planStretches(0, rate, 8, 20).count, 0);
+}
+
+TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
+{
+    // Stretches of 1000 samples; each also reports 50 past its edges; reports of one
+    // channel within 10 samples are one block. Stretch 0 has reported its blocks
+    // (channel, sample, good); then stretch 1 reports one: is it delivered?
+    using Report = std::tuple<size_t, int64_t, bool>;
+    struct Case {
+        const char* what;
+        std::vector<Report> before;
+        Report report;
+        bool delivered;
+    } cases[] = {
+        {"the same block a sample later", {{0, 990, true}}, {0, 991, true}, false},
+        {"the same block a sample earlier", {{0, 1005, true}}, {0, 1004, true}, false},
+        {"on another channel", {{1, 990, true}}, {0, 991, true}, true},
+        {"further apart than one block", {{0, 960, true}}, {0, 985, true}, true},
+        {"good where the first copy was damaged", {{0, 990, false}}, {0, 991, true}, true},
+        {"damaged where the first copy was good", {{0, 990, true}}, {0, 991, false}, false},
+        {"both damaged", {{0, 990, false}}, {0, 990, false}, false},
+        {"past the margin after the seam", {{0, 1045, true}}, {0, 1051, true}, true},
+        {"nothing before it", {}, {0, 1001, true}, true},
+        {"a block of stretch 0 far from the seam", {{0, 500, true}}, {0, 505, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        acars::SeamHandover seams(1000, 50, 10);
+        for (const auto& [ch, at, good] : c.before)
+            EXPECT_TRUE(seams.take(0, ch, at, good)) << "stretch 0 has nothing to compare with";
+        seams.finish(0);
+        const auto [ch, at, good] = c.report;
+        EXPECT_EQ(seams.take(1, ch, at, good), c.delivered);
+    }
+    // Only the stretch just before counts: a seam two stretches back is gone.
+    acars::SeamHandover seams(1000, 50, 10);
+    seams.take(0, 0, 990, true);
+    seams.finish(0);
+    seams.finish(1);
+    EXPECT_TRUE(seams.take(2, 0, 991, true));
+}
+
+TEST(Stretches, WorkersHandOverInRecordingOrderAndStopWhenAsked)
+{
+    acars::StretchPlan plan{100, 10, 3};
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        std::vector<int64_t> delivered, progress;
+        acars::StretchWork work;
+        std::atomic<int> decoded{0};
+        work.decode = [&](int64_t from, int64_t to, const acars::BlockReport& report, const acars::KeepGoing& keepGoing) {
+            // One block per stretch in the middle of what it owns, reported late by the
+            // first stretches so that later ones finish first.
+            const int64_t own = from == 0 ? 0 : from + 5;
+            if (own < 300)
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++decoded;
+            if (keepGoing(to))
+                report(0, acars::CheckedBlock{{}, true, 0, 0}, own + 50);
+        };
+        work.deliver = [&](size_t, const acars::CheckedBlock&, int64_t at) { delivered.push_back(at); };
+        work.progress = [&](int64_t at) { progress.push_back(at); };
+        work.stopped = [&] { return stop && decoded.load() >= 2; };
+        acars::runStretches(plan, 1000, 5, 2, work);
+        if (!stop) {
+            ASSERT_EQ(delivered.size(), 10u);
+            for (size_t i = 0; i < delivered.size(); ++i)
+                EXPECT_EQ(delivered[i], static_cast<int64_t>(i) * 100 + 50);
+            EXPECT_EQ(progress.back(), 1000);
+        } else {
+            EXPECT_LT(delivered.size(), 10u);
+            EXPECT_LT(decoded.load(), 10);
+        }
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    }
+}
