@@ -19,6 +19,10 @@
 #include "ui/main/RegisterWindows.h"
 #define VK_REGISTER_MAIN_WINDOWS 1
 #endif
+#if defined(VK_HAVE_LISTS) && defined(VK_REGISTER_MAIN_WINDOWS)
+#include "ui/lists/RegisterListWindows.h"
+#define VK_REGISTER_LIST_WINDOWS 1
+#endif
 
 namespace {
 
@@ -84,6 +88,9 @@ int main(int argc, char** argv) {
 
 #ifdef VK_REGISTER_MAIN_WINDOWS
     registerMainWindows(theApp);
+#endif
+#ifdef VK_REGISTER_LIST_WINDOWS
+    registerListWindows(theApp);
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 
