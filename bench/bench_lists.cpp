@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -96,13 +97,25 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Cost {
+    double wallMs = 0;
+    double cpuMs = 0;  // the main thread's own processor time: what the rebuild costs, whatever the load
+};
+
 // One rebuild as the timer does it, and the repaint that shows it.
-double timedRebuild(ListWindow& w) {
+Cost timedRebuild(ListWindow& w) {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadCpuMs();
     w.UpdateTheList();
     w.Listbox1->viewport()->repaint();
-    return double(t.nsecsElapsed()) / 1e6;
+    return {double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
 }
 
 void closeLists() {
@@ -177,22 +190,27 @@ void storeCase(App& a, const Options& o) {
             if (sorted == 2) w->Listbox1->sortByColumn(0, Qt::DescendingOrder);
             w->selectRow(w->model().rowCount() / 2);
         }
-        std::printf("\n%s: one rebuild with its repaint, ms (median / worst of %d)\n", how, o.rebuilds);
-        std::vector<double> ticks;
-        std::vector<std::vector<double>> each(windows.size());
+        std::printf("\n%s: one rebuild with its repaint, ms of main-thread CPU (median / worst of %d), wall median\n",
+                    how, o.rebuilds);
+        std::vector<double> ticks, tickWalls;
+        std::vector<std::vector<double>> each(windows.size()), walls(windows.size());
         for (int run = 0; run < o.rebuilds; ++run) {
-            double tick = 0;
+            double tick = 0, tickWall = 0;
             for (size_t i = 0; i < windows.size(); ++i) {
-                const double ms = timedRebuild(*windows[i]);
-                each[i].push_back(ms);
-                tick += ms;
+                const Cost c = timedRebuild(*windows[i]);
+                each[i].push_back(c.cpuMs);
+                walls[i].push_back(c.wallMs);
+                tick += c.cpuMs;
+                tickWall += c.wallMs;
             }
             ticks.push_back(tick);
+            tickWalls.push_back(tickWall);
         }
         for (size_t i = 0; i < windows.size(); ++i)
-            std::printf("  %-18s %7.1f / %7.1f   (%d rows)\n", names[i], median(each[i]),
-                        *std::max_element(each[i].begin(), each[i].end()), windows[i]->model().rowCount());
-        std::printf("  %-18s %7.1f / %7.1f\n", "all five, one tick", median(ticks), *std::max_element(ticks.begin(), ticks.end()));
+            std::printf("  %-18s %7.1f / %7.1f   wall %7.1f   (%d rows)\n", names[i], median(each[i]),
+                        *std::max_element(each[i].begin(), each[i].end()), median(walls[i]), windows[i]->model().rowCount());
+        std::printf("  %-18s %7.1f / %7.1f   wall %7.1f\n", "all five, one tick", median(ticks),
+                    *std::max_element(ticks.begin(), ticks.end()), median(tickWalls));
     }
     closeLists();
     a.store.clearAll();

@@ -8,15 +8,21 @@
 
 #include "core/SummaryStore.h"
 #include "StoreFeed.h"
+#include "core/TextUtil.h"
 #include "ui/lists/ListLogic.h"
 
 using namespace lists;
 
 namespace {
 
-ListRows rowsOf(int columns, const std::vector<QStringList>& rows) {
-    ListRows out(columns);
-    for (const QStringList& r : rows) out.append(r);
+// An aircraft-models list: model, planes, messages.
+struct ModelRow {
+    QString model;
+    int64_t planes, messages;
+};
+ListRows modelsOf(const std::vector<ModelRow>& rows) {
+    ListRows out(RowLayout::Models);
+    for (const ModelRow& r : rows) out.append(ListRow{r.model, r.planes, r.messages, 0, 0, {}});
     return out;
 }
 
@@ -31,9 +37,8 @@ QStringList column(const ListRows& rows, int c) {
 // ---------------------------------------------------------------------------
 // Sorting
 
-TEST(ListSort, CountColumnsSortByTheirLeadingNumberTextColumnsAsText) {
-    // Tail, Count, First: "9" before "10" by number; "First" as text, letter case ignored.
-    const ListRows rows = rowsOf(3, {{"b", "10", "b2"}, {"A", "9", "B1"}, {"c", "x", "a3"}, {"d", "9z", "c0"}});
+TEST(ListSort, CountColumnsSortByNumberTextColumnsAsTextEqualRowsKeepTheirOrder) {
+    const ListRows rows = modelsOf({{"b", 10, 3}, {"A", 9, 3}, {"c", 0, 10}, {"d", 9, 2}});
     struct Case {
         int column;
         bool descending;
@@ -41,13 +46,14 @@ TEST(ListSort, CountColumnsSortByTheirLeadingNumberTextColumnsAsText) {
         QStringList keys;
     };
     const Case cases[] = {
-        {1, false, numericColumn(1), {"c", "A", "d", "b"}},   // "x" counts as 0; equal 9s keep their order
-        {1, true, numericColumn(1), {"b", "A", "d", "c"}},    // descending: equal rows still keep their order
-        {1, false, 0, {"b", "A", "d", "c"}},                  // as text "10" < "9" < "9z" < "x"
-        {2, false, numericColumn(1), {"c", "A", "b", "d"}},   // a3 < B1 < b2 < c0, letter case ignored
-        {0, false, numericFrom(1), {"A", "b", "c", "d"}},     // the key column is always text
-        {-1, false, numericColumn(1), {"b", "A", "c", "d"}},  // no sort column: order untouched
-        {7, false, numericColumn(1), {"b", "A", "c", "d"}},
+        {1, false, numericFrom(1), {"c", "A", "d", "b"}},    // "9" before "10"; the equal 9s keep their order
+        {1, true, numericFrom(1), {"b", "A", "d", "c"}},     // descending: equal rows still keep their order
+        {2, false, numericFrom(1), {"d", "b", "A", "c"}},    // the models' "Msgs" column is a number too
+        {1, false, numericColumn(2), {"c", "b", "A", "d"}},  // compared as texts, "10" < "9"
+        {0, false, numericFrom(1), {"A", "b", "c", "d"}},    // the key column is text, letter case ignored
+        {0, true, numericFrom(1), {"d", "c", "b", "A"}},
+        {-1, false, numericFrom(1), {"b", "A", "c", "d"}},   // no sort column: order untouched
+        {7, false, numericFrom(1), {"b", "A", "c", "d"}},
     };
     for (const Case& c : cases) {
         ListRows r = rows;
@@ -56,11 +62,23 @@ TEST(ListSort, CountColumnsSortByTheirLeadingNumberTextColumnsAsText) {
     }
 }
 
+TEST(ListSort, TimeColumnsSortAsTheirText) {
+    // 2024-01-01 13:05:09 and 2024-01-10 07:00:00: as texts, "1/1/24 13..." < "1/10/24 07..."
+    // in a US short date, so the text order differs from the time order.
+    ListRows rows(RowLayout::Sightings);
+    rows.append(ListRow{"late", 1, 0, 3786959109.0 + 9 * 86400 - 6 * 3600 - 309, 0, {}});
+    rows.append(ListRow{"early", 1, 0, 3786959109.0, 0, {}});
+    QStringList texts = {rows.cell(0, 2), rows.cell(1, 2)};
+    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return text::compareCI(a, b) < 0; });
+    sortRows(rows, 2, false, numericColumn(1));
+    EXPECT_EQ((QStringList{rows.cell(0, 2), rows.cell(1, 2)}), texts);
+}
+
 TEST(ListSort, ManyEqualRowsKeepTheirOrderInBothDirections) {
     // A comparator that answered "before" for equal pairs breaks sorts that need a
     // strict weak ordering; this many ties would show it.
-    ListRows rows(2);
-    for (int i = 0; i < 2000; ++i) rows.append({QString::number(i), QString::number(i % 3)});
+    ListRows rows(RowLayout::PlanesOfModel);
+    for (int i = 0; i < 2000; ++i) rows.append(ListRow{QString::number(i), i % 3, 0, 0, 0, {}});
     for (bool descending : {false, true}) {
         ListRows r = rows;
         sortRows(r, 1, descending, numericColumn(1));
@@ -75,25 +93,14 @@ TEST(ListSort, ManyEqualRowsKeepTheirOrderInBothDirections) {
     }
 }
 
-TEST(ListSort, ModelsListsCompareEveryColumnFromTheSecondByNumber) {
-    const NumericColumns models = numericFrom(1);
-    EXPECT_FALSE(models & numericColumn(0));
-    EXPECT_TRUE(models & numericColumn(1));
-    EXPECT_TRUE(models & numericColumn(2));
-    ListRows r = rowsOf(3, {{"m1", "2", "100"}, {"m2", "10", "9"}, {"m3", "3", "20"}});
-    sortRows(r, 2, false, models);
-    EXPECT_EQ(column(r, 0), (QStringList{"m2", "m3", "m1"}));
-    sortRows(r, 1, true, models);
-    EXPECT_EQ(column(r, 0), (QStringList{"m2", "m3", "m1"}));
-}
-
 TEST(ListSort, ReselectionKeyIgnoresCaseTakesTheLastMatchAndNeverTheEmptyKey) {
-    const ListRows r = rowsOf(2, {{"N123AB", "1"}, {"", "2"}, {"n123ab", "3"}, {"X", "4"}});
+    ListRows r(RowLayout::PlanesOfModel);
+    for (const char* k : {"N123AB", "", "n123ab", "X"}) r.append(ListRow{k, 1, 0, 0, 0, {}});
     EXPECT_EQ(findRowByKey(r, "N123ab"), 2);
     EXPECT_EQ(findRowByKey(r, "X"), 3);
     EXPECT_EQ(findRowByKey(r, ""), -1);
     EXPECT_EQ(findRowByKey(r, "gone"), -1);
-    EXPECT_EQ(findRowByKey(ListRows(2), "X"), -1);
+    EXPECT_EQ(findRowByKey(ListRows(), "X"), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,8 +189,11 @@ TEST(FrequencyRows, StatisticsComeFromTheLastTabReadingTheFrequencyExactly) {
 // Copying
 
 TEST(ListCopy, HeadingLineThenEveryRowEachCellFollowedByATab) {
-    EXPECT_EQ(copyText({"Tail", "Count", "First", "Last"}, ListRows(4)), "Tail\tCount\tFirst\tLast\t\n");
-    const ListRows rows = rowsOf(3, {{"131.550", "12", ""}, {"131.725", "4", "Good: 1   Bad: 0   100%"}});
+    EXPECT_EQ(copyText({"Tail", "Count", "First", "Last"}, ListRows(RowLayout::Sightings)), "Tail\tCount\tFirst\tLast\t\n");
+    DecoderTabsState tabs;
+    tabs.frequencyTexts = {"131.725"};
+    tabs.statusTexts = {"Good: 1   Bad: 0   100%"};
+    const ListRows rows = frequencyRows({{131550, 12}, {131725, 4}}, tabs);
     EXPECT_EQ(copyText({"Frequency", "Count", "Statistics"}, rows),
               "Frequency\tCount\tStatistics\t\n131.550\t12\t\t\n131.725\t4\tGood: 1   Bad: 0   100%\t\n");
 }
@@ -200,14 +210,14 @@ TEST(ListGather, RowsFromAStoreTheWorkerFilled) {
     feedStore(store, "N3", "", 131725, "  ", t0 + 30);
 
     ListTimeFormat times;
-    const ListRows planes = sightingRows(gatherSightings(store, SightingKind::Planes), times);
+    const ListRows planes = sightingRows(gatherSightings(store, SightingKind::Planes));
     // Until a heading is clicked the rows are in the order first heard.
     EXPECT_EQ(column(planes, 0), (QStringList{"N1", "N3", "N2"}));
     EXPECT_EQ(column(planes, 1), (QStringList{"2", "1", "1"}));
     EXPECT_EQ(planes.cell(0, 2), times.text(t0));
     EXPECT_EQ(planes.cell(0, 3), times.text(t0 + 120));
 
-    const ListRows flights = sightingRows(gatherSightings(store, SightingKind::Flights), times);
+    const ListRows flights = sightingRows(gatherSightings(store, SightingKind::Flights));
     EXPECT_EQ(column(flights, 0), (QStringList{"", "UA1", "DL5"}));
     EXPECT_EQ(column(flights, 1), (QStringList{"2", "1", "1"}));
 

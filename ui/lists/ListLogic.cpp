@@ -14,25 +14,50 @@ namespace lists {
 // ---------------------------------------------------------------------------
 // Rows.
 
-void ListRows::append(std::initializer_list<QString> row) {
-    int c = 0;
-    for (const QString& cell : row) {
-        if (c++ == columns_) break;
-        cells_.push_back(cell);
-    }
-    for (; c < columns_; ++c) cells_.emplace_back();
+ListRows::ListRows(RowLayout layout) : layout_(layout) {
+    if (layout == RowLayout::Sightings) times_ = std::make_shared<ListTimeFormat>();
 }
 
-void ListRows::append(const QStringList& row) {
-    for (int c = 0; c < columns_; ++c) cells_.push_back(row.value(c));
+int ListRows::columns() const {
+    switch (layout_) {
+    case RowLayout::Sightings: return 4;
+    case RowLayout::Frequencies: return 3;
+    case RowLayout::Models: return 3;
+    case RowLayout::PlanesOfModel: return 2;
+    }
+    return 1;
+}
+
+int64_t ListRows::number(int r, int column) const {
+    const ListRow& row = rows_[size_t(r)];
+    if (column == 1) return row.count;
+    if (column == 2 && layout_ == RowLayout::Models) return row.count2;
+    return int64_t(text::leadingNumber(cell(r, column)));
+}
+
+QString ListRows::cell(int r, int column) const {
+    const ListRow& row = rows_[size_t(r)];
+    switch (column) {
+    case 0: return row.key;
+    case 1: return QString::number(row.count);
+    case 2:
+        if (layout_ == RowLayout::Sightings) return times_->text(row.first);
+        if (layout_ == RowLayout::Models) return QString::number(row.count2);
+        if (layout_ == RowLayout::Frequencies) return row.text;
+        break;
+    case 3:
+        if (layout_ == RowLayout::Sightings) return times_->text(row.last);
+        break;
+    default: break;
+    }
+    return QString();
 }
 
 void ListRows::reorder(const std::vector<int>& order) {
-    std::vector<QString> out;
-    out.reserve(cells_.size());
-    for (int r : order)
-        for (int c = 0; c < columns_; ++c) out.push_back(std::move(cells_[size_t(r) * size_t(columns_) + size_t(c)]));
-    cells_ = std::move(out);
+    std::vector<ListRow> out;
+    out.reserve(rows_.size());
+    for (int r : order) out.push_back(std::move(rows_[size_t(r)]));
+    rows_ = std::move(out);
 }
 
 // ---------------------------------------------------------------------------
@@ -52,8 +77,8 @@ std::vector<int> sortOrder(const ListRows& rows, int column, bool descending, Nu
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     };
     if (column < 32 && (numeric & numericColumn(column))) {
-        std::vector<double> keys(static_cast<size_t>(n));
-        for (int r = 0; r < n; ++r) keys[size_t(r)] = text::leadingNumber(rows.cell(r, column));
+        std::vector<int64_t> keys(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r) keys[size_t(r)] = rows.number(r, column);
         sortBy(keys);
     } else {
         // Folded texts compare as the case-insensitive comparison does.
@@ -71,8 +96,9 @@ void sortRows(ListRows& rows, int column, bool descending, NumericColumns numeri
 
 int findRowByKey(const ListRows& rows, const QString& key) {
     if (key.isEmpty()) return -1;
+    // Texts equal but for letter case have the same length: most rows are passed over without a comparison.
     for (int r = rows.rowCount() - 1; r >= 0; --r)
-        if (text::equalsCI(rows.key(r), key)) return r;
+        if (rows.key(r).size() == key.size() && text::equalsCI(rows.key(r), key)) return r;
     return -1;
 }
 
@@ -169,15 +195,21 @@ std::vector<SightingEntry> gatherSightings(const SummaryStore& store, SightingKi
     return out;
 }
 
-ListRows sightingRows(std::vector<SightingEntry> entries, ListTimeFormat& times) {
-    std::stable_sort(entries.begin(), entries.end(), [](const SightingEntry& a, const SightingEntry& b) {
+ListRows sightingRows(std::vector<SightingEntry> entries) {
+    std::vector<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&entries](int ia, int ib) {
+        const SightingEntry& a = entries[size_t(ia)];
+        const SightingEntry& b = entries[size_t(ib)];
         if (a.first != b.first) return a.first < b.first;
         return text::compareCI(a.key, b.key) < 0;
     });
-    ListRows rows(4);
+    ListRows rows(RowLayout::Sightings);
     rows.reserve(int(entries.size()));
-    for (const SightingEntry& e : entries)
-        rows.append({e.key, QString::number(e.count), times.text(e.first), times.text(e.last)});
+    for (int i : order) {
+        SightingEntry& e = entries[size_t(i)];
+        rows.append(ListRow{std::move(e.key), e.count, 0, e.first, e.last, {}});
+    }
     return rows;
 }
 
@@ -221,11 +253,11 @@ QString statisticsFor(const DecoderTabsState& tabs, int64_t kHz) {
 ListRows frequencyRows(std::vector<FrequencyEntry> entries, const DecoderTabsState& tabs) {
     std::sort(entries.begin(), entries.end(), [](const FrequencyEntry& a, const FrequencyEntry& b) { return a.kHz < b.kHz; });
     const std::vector<double> fields = tabFrequencies(tabs);
-    ListRows rows(3);
+    ListRows rows(RowLayout::Frequencies);
     rows.reserve(int(entries.size()));
     for (const FrequencyEntry& e : entries)
-        rows.append({text::formatHashDot000(double(e.kHz) / 1000.0), QString::number(e.count),
-                     statisticsFrom(tabs, fields, e.kHz)});
+        rows.append(ListRow{text::formatHashDot000(double(e.kHz) / 1000.0), e.count, 0, 0, 0,
+                            statisticsFrom(tabs, fields, e.kHz)});
     return rows;
 }
 
@@ -262,9 +294,9 @@ std::vector<ModelEntry> gatherModels(const SummaryStore& store) {
 ListRows modelRows(std::vector<ModelEntry> entries) {
     std::sort(entries.begin(), entries.end(),
               [](const ModelEntry& a, const ModelEntry& b) { return text::compareCI(a.model, b.model) < 0; });
-    ListRows rows(3);
+    ListRows rows(RowLayout::Models);
     rows.reserve(int(entries.size()));
-    for (const ModelEntry& e : entries) rows.append({e.model, QString::number(e.planes), QString::number(e.messages)});
+    for (ModelEntry& e : entries) rows.append(ListRow{std::move(e.model), e.planes, e.messages, 0, 0, {}});
     return rows;
 }
 
@@ -285,9 +317,9 @@ std::vector<PlaneOfModelEntry> gatherPlanesOfModel(const SummaryStore& store, co
 }
 
 ListRows planesOfModelRows(const std::vector<PlaneOfModelEntry>& entries) {
-    ListRows rows(2);
+    ListRows rows(RowLayout::PlanesOfModel);
     rows.reserve(int(entries.size()));
-    for (const PlaneOfModelEntry& e : entries) rows.append({e.plane, QString::number(e.messages)});
+    for (const PlaneOfModelEntry& e : entries) rows.append(ListRow{e.plane, e.messages, 0, 0, 0, {}});
     return rows;
 }
 

@@ -12,34 +12,60 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SummaryStore;
 
 namespace lists {
 
-// The rows of one list: every cell is text, column 0 is the row's key.
+class ListTimeFormat;
+
+// What a list's columns hold, and so how its cells are written.
+enum class RowLayout {
+    Sightings,      // key, count, first time, last time (planes, flights)
+    Frequencies,    // frequency text, count, statistics text
+    Models,         // model, planes, messages
+    PlanesOfModel,  // plane, messages
+};
+
+// One row: its key (column 0) and the values its other cells are written from.
+struct ListRow {
+    QString key;
+    int64_t count = 0;   // column 1
+    int64_t count2 = 0;  // column 2 of the models list
+    double first = 0;    // seconds since 1904 (planes and flights)
+    double last = 0;
+    QString text;        // the Statistics cell of the frequencies list
+};
+
+// The rows of one list. A cell is written only when it is asked for (the
+// visible ones, a copy, a sort by a text column), so a rebuild of 50,000 rows
+// makes no texts it does not show.
 class ListRows {
 public:
-    explicit ListRows(int columns = 1) : columns_(columns) {}
+    explicit ListRows(RowLayout layout = RowLayout::PlanesOfModel);
 
-    int columns() const { return columns_; }
-    int rowCount() const { return columns_ > 0 ? int(cells_.size() / size_t(columns_)) : 0; }
-    const QString& cell(int row, int column) const { return cells_[size_t(row) * size_t(columns_) + size_t(column)]; }
-    const QString& key(int row) const { return cell(row, 0); }
+    RowLayout layout() const { return layout_; }
+    int columns() const;
+    int rowCount() const { return int(rows_.size()); }
+    const ListRow& row(int r) const { return rows_[size_t(r)]; }
+    const QString& key(int r) const { return rows_[size_t(r)].key; }
+    // The cell's text as the list shows it.
+    QString cell(int r, int column) const;
+    // The number a count column holds (what the leading number of its text reads).
+    int64_t number(int r, int column) const;
 
-    // Appends a row; missing cells are empty, extra ones are dropped.
-    void append(std::initializer_list<QString> row);
-    void append(const QStringList& row);
-    void reserve(int rows) { cells_.reserve(size_t(rows) * size_t(columns_)); }
-    void clear() { cells_.clear(); }
-
+    void append(ListRow row) { rows_.push_back(std::move(row)); }
+    void reserve(int rows) { rows_.reserve(size_t(rows)); }
+    void clear() { rows_.clear(); }
     // Puts the rows in the given order (a permutation of 0 .. rowCount() - 1).
     void reorder(const std::vector<int>& order);
 
 private:
-    int columns_;
-    std::vector<QString> cells_;
+    RowLayout layout_;
+    std::vector<ListRow> rows_;
+    std::shared_ptr<ListTimeFormat> times_;  // shared by the copies of one list
 };
 
 // Which columns compare by their leading number (bit n for column n); the others
@@ -90,7 +116,7 @@ enum class SightingKind { Planes, Flights };
 std::vector<SightingEntry> gatherSightings(const SummaryStore& store, SightingKind kind);
 // Rows "Tail"/"Flight", "Count", "First", "Last", in the order in which the keys
 // were first heard (ties by key), which is the order until a sort column is chosen.
-ListRows sightingRows(std::vector<SightingEntry> entries, ListTimeFormat& times);
+ListRows sightingRows(std::vector<SightingEntry> entries);
 // "12 Planes", "1 Flights": the word stays plural.
 QString sightingsTitle(int rows, SightingKind kind);
 

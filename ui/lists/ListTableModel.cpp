@@ -1,7 +1,7 @@
 #include "ui/lists/ListTableModel.h"
 
 ListTableModel::ListTableModel(const QStringList& headings, lists::NumericColumns numeric, QObject* parent)
-    : QAbstractTableModel(parent), headings_(headings), numeric_(numeric), rows_(int(headings.size())) {}
+    : QAbstractTableModel(parent), headings_(headings), numeric_(numeric) {}
 
 void ListTableModel::setRows(lists::ListRows rows) {
     lists::sortRows(rows, sortColumn_, descending_, numeric_);
@@ -12,7 +12,7 @@ void ListTableModel::setRows(lists::ListRows rows) {
 
 int ListTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.rowCount(); }
 
-int ListTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.columns(); }
+int ListTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(headings_.size()); }
 
 QVariant ListTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.rowCount() || index.column() >= rows_.columns())

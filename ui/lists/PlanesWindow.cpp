@@ -27,7 +27,7 @@ SightingsListWindow::SightingsListWindow(lists::SightingKind kind, const Design&
 
 ListWindow::Content SightingsListWindow::gather() {
     auto entries = readStore([this](const SummaryStore& s) { return lists::gatherSightings(s, kind_); });
-    Content c{lists::sightingRows(std::move(entries), times_), QString()};
+    Content c{lists::sightingRows(std::move(entries)), QString()};
     c.title = lists::sightingsTitle(c.rows.rowCount(), kind_);
     return c;
 }

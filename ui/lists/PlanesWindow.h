@@ -14,7 +14,6 @@ protected:
 
 private:
     lists::SightingKind kind_;
-    lists::ListTimeFormat times_;
 };
 
 class PlanesWindow final : public SightingsListWindow {
