@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QPointer>
@@ -60,15 +61,16 @@ public:
             --depth_;
             return r;
         }
+        // Named before the dispatch: the receiver may be gone after it (a deferred delete).
+        QObject* owner = receiver;
+        while (owner && !owner->isWidgetType() && owner->parent()) owner = owner->parent();
+        const char* name = owner ? owner->metaObject()->className() : "?";
         ++depth_;
         QElapsedTimer t;
         t.start();
         const bool r = QApplication::notify(receiver, event);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         --depth_;
-        QObject* owner = receiver;
-        while (owner && !owner->isWidgetType() && owner->parent()) owner = owner->parent();
-        std::string name = owner ? owner->metaObject()->className() : "?";
         double& worst = longest[name];
         worst = std::max(worst, ms);
         if (ms > longestMs) longestMs = ms;
@@ -249,6 +251,12 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
     WindowPlanesFromModels::open(QStringLiteral("Unknown"));
     NewLogsThread worker(a);
     worker.start();
+    // The windows' first showing is not part of the measure: let it pass.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     ProcessingDriver& driver = main.services().driver;
     if (!driver.AddIqFile(path, true)) {
         std::fprintf(stderr, "the recording was not queued\n");
@@ -328,6 +336,7 @@ int main(int argc, char** argv) {
             return arg == "--help" ? 0 : 2;
         }
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Nothing of the user's is read or written: the program's folders are the test ones.

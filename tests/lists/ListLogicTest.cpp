@@ -111,6 +111,7 @@ TEST(ListLayout, ColumnWidthsShareTheRestByWeight) {
     EXPECT_EQ(columnWidths("*,70,70", 3, 590), (std::vector<int>{450, 70, 70}));
     EXPECT_EQ(columnWidths("*,70", 2, 600), (std::vector<int>{530, 70}));
     EXPECT_EQ(columnWidths("70,70,*,*", 4, 100), (std::vector<int>{70, 70, 0, 0}));  // too narrow: no negative widths
+    EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 96.0 / 72.0), (std::vector<int>{93, 93, 202, 202}));
     for (int width : {64, 101, 590, 1237, 3000}) {
         const std::vector<int> w = columnWidths("*,*,2*", 3, width);
         EXPECT_EQ(w[0] + w[1] + w[2], width);

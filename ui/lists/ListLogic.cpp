@@ -105,7 +105,7 @@ int findRowByKey(const ListRows& rows, const QString& key) {
 // ---------------------------------------------------------------------------
 // Column widths.
 
-std::vector<int> columnWidths(const QString& spec, int columns, int available) {
+std::vector<int> columnWidths(const QString& spec, int columns, int available, double pixelsPerPoint) {
     std::vector<int> widths(size_t(std::max(columns, 0)), 0);
     std::vector<double> weights(widths.size(), 0.0);
     const QStringList parts = spec.split(QLatin1Char(','));
@@ -119,7 +119,7 @@ std::vector<int> columnWidths(const QString& spec, int columns, int available) {
             weights[size_t(c)] = weight;
             totalWeight += weight;
         } else {
-            widths[size_t(c)] = std::max(0, int(text::leadingInteger(p)));
+            widths[size_t(c)] = std::max(0, int(std::lround(double(text::leadingInteger(p)) * pixelsPerPoint)));
             fixed += widths[size_t(c)];
         }
     }

@@ -75,7 +75,9 @@ void ListBox::setColumnWidthSpec(const QString& spec) {
 void ListBox::applyColumnWidths() {
     if (!model()) return;
     const int columns = model()->columnCount();
-    const std::vector<int> widths = lists::columnWidths(widthSpec_, columns, viewport()->width());
+    // Fixed widths are in points: 70 points hold a registration at the list's usual sizes.
+    const std::vector<int> widths =
+        lists::columnWidths(widthSpec_, columns, viewport()->width(), double(logicalDpiX()) / 72.0);
     for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
 }
 
