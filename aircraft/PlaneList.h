@@ -8,12 +8,13 @@
 #include <functional>
 
 #include "aircraft/AircraftFolders.h"
+#include "decoderlib/qorvlib.h"
 
 class AircraftTable;
 
 class PlaneList {
 public:
-    static constexpr int kRecordSize = 72;
+    static constexpr int kRecordSize = QORV_PLANE_RECORD_BYTES;
     static constexpr int kMaxRecords = 100000;
     static constexpr int kRegistrationBytes = 7;
     static constexpr int kDescriptionOffset = 8;

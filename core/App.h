@@ -21,8 +21,8 @@
 #include "core/AppHooks.h"
 #include "core/AppWindows.h"
 #include "core/SummaryStore.h"
-#include "messages/LogClass.h"
-#include "messages/TimesReceivedClass.h"
+#include "core/LogClass.h"
+#include "core/TimesReceivedClass.h"
 
 class IDecoderLibrary;
 class IPrompt;

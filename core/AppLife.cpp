@@ -11,7 +11,7 @@
 #include "core/App.h"
 #include "core/AppPaths.h"
 #include "core/VersionCheck.h"
-#include "pipeline/IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
 
 namespace {
 

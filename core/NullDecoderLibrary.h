@@ -1,6 +1,6 @@
 #pragma once
 // Stands in for the decoding library while none is bound: every call does nothing.
-#include "pipeline/IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
 
 class NullDecoderLibrary : public IDecoderLibrary {
 public:

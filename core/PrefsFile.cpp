@@ -91,7 +91,7 @@ public:
         return true;
     }
     bool colour(QColor& c) {
-        int64_t r, g, b;
+        int64_t r = 0, g = 0, b = 0;
         if (left() < 12) return false;
         i32(r), i32(g), i32(b);
         // A component outside 0..255 can only come from a damaged file.
@@ -111,7 +111,7 @@ public:
         return true;
     }
     bool texts(QStringList& list) {
-        int64_t c;
+        int64_t c = 0;
         if (!count(c, 1)) return false;
         QStringList read;
         read.reserve(c);
@@ -124,12 +124,12 @@ public:
         return true;
     }
     bool ints(QVector<int64_t>& list) {
-        int64_t c;
+        int64_t c = 0;
         if (!count(c, 4)) return false;
         QVector<int64_t> read;
         read.reserve(c);
         for (int64_t i = 0; i < c; ++i) {
-            int64_t v;
+            int64_t v = 0;
             i32(v);
             read.append(v);
         }

@@ -11,10 +11,11 @@
 #include "core/TextUtil.h"
 #include "graphs/GTSeries.h"
 #include "messages/HighlightScoring.h"
-#include "pipeline/IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
+#include "decoderlib/qorvlib.h"
 
 namespace {
-constexpr int kTimeTextBytes = 2000;
+constexpr int kTimeTextBytes = QORV_TIME_TEXT_BYTES;
 constexpr qsizetype kMaxTextAfterStamp = 9999;
 
 int64_t toUnixSeconds(double seconds1904) {

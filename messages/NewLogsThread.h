@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "messages/LogClass.h"
+#include "core/LogClass.h"
 
 class App;
 class LogQueue;

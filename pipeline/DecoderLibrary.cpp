@@ -1,9 +1,11 @@
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <dlfcn.h>
+
+#include "decoderlib/qorvlib.h"
 
 namespace {
 const char* const kLibraryName = "libqorvlibtest.so";
@@ -16,24 +18,26 @@ QString executableDir()
 }
 } // namespace
 
+// Each pointer has the type of the library's own declaration, so a signature changed
+// there fails to compile here instead of misbehaving at run time.
 struct DecoderLibrary::Api {
-    void (*set_debug_build)(int64_t);
-    void (*CreateTessareneAcarsStuff)(const void*, int64_t);
-    void (*SetTessareneAcarsDemodParams)(int32_t, int32_t, double, double, double, double, double);
-    void (*SetQACARSDelayTime)(int64_t);
-    void (*SetTessareneAcarsFrequencies)(int64_t, const double*);
-    int64_t (*SetTessareneAcarsDecoders)(double*, double, double, double);
-    void (*SetAcarsParity)(int64_t, int64_t);
-    void (*ProcessAcarsIqFile)(const char*, int64_t, int64_t, double, double);
-    int64_t (*TessareneAcarsGetStatus)(int64_t);
-    int64_t (*GetDataFeedTaskStatus)();
-    int64_t (*ReadAcarsDecodeText)(char*, int32_t, int64_t);
-    int64_t (*GetAcarsGoodPackets)(int32_t);
-    int64_t (*GetAcarsBadPackets)(int32_t);
-    void (*ResetAcarsGoodBadPackets)(int32_t);
-    void (*TSRN_ACARS_DisplayTime)(int64_t, char*);
-    void (*AbortDataFeedTask)(int64_t);
-    void (*QuitTessareneAcarsStuff)();
+    decltype(&::set_debug_build) set_debug_build;
+    decltype(&::CreateTessareneAcarsStuff) CreateTessareneAcarsStuff;
+    decltype(&::SetTessareneAcarsDemodParams) SetTessareneAcarsDemodParams;
+    decltype(&::SetQACARSDelayTime) SetQACARSDelayTime;
+    decltype(&::SetTessareneAcarsFrequencies) SetTessareneAcarsFrequencies;
+    decltype(&::SetTessareneAcarsDecoders) SetTessareneAcarsDecoders;
+    decltype(&::SetAcarsParity) SetAcarsParity;
+    decltype(&::ProcessAcarsIqFile) ProcessAcarsIqFile;
+    decltype(&::TessareneAcarsGetStatus) TessareneAcarsGetStatus;
+    decltype(&::GetDataFeedTaskStatus) GetDataFeedTaskStatus;
+    decltype(&::ReadAcarsDecodeText) ReadAcarsDecodeText;
+    decltype(&::GetAcarsGoodPackets) GetAcarsGoodPackets;
+    decltype(&::GetAcarsBadPackets) GetAcarsBadPackets;
+    decltype(&::ResetAcarsGoodBadPackets) ResetAcarsGoodBadPackets;
+    decltype(&::TSRN_ACARS_DisplayTime) TSRN_ACARS_DisplayTime;
+    decltype(&::AbortDataFeedTask) AbortDataFeedTask;
+    decltype(&::QuitTessareneAcarsStuff) QuitTessareneAcarsStuff;
 };
 
 QString DecoderLibrary::defaultPath()

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
 
 class DecoderLibrary : public IDecoderLibrary {
 public:

@@ -11,7 +11,7 @@
 #include "core/Prompt.h"
 #include "core/TextUtil.h"
 #include "graphs/GTSeries.h"
-#include "pipeline/IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
 
 }  // namespace
 
-ProcessingDriver::ProcessingDriver(IPipelineView& view, IMessageSink& sink)
-    : monitor(view), view_(view), sink_(sink), reader_(&readRecordingHeader),
+ProcessingDriver::ProcessingDriver(App& app, IPipelineView& view, IMessageSink& sink)
+    : monitor(view), app_(app), view_(view), sink_(sink), reader_(&readRecordingHeader),
       clock_([] { return QDateTime::currentDateTime(); }) {
     monitor.handOver = [this](const QString& path) { return tryAddIqFile(path, true); };
 }
@@ -83,8 +83,8 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
 bool ProcessingDriver::_FileOpenIQFile_Action() {
     // Only WAV recordings can be chosen here; the others arrive through the monitor.
     const QString filter =
-        app().wavType.name.isEmpty() ? QStringLiteral("WAV File (*.wav)") : app().wavType.name;
-    const QStringList chosen = app().prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), filter);
+        app_.wavType.name.isEmpty() ? QStringLiteral("WAV File (*.wav)") : app_.wavType.name;
+    const QStringList chosen = app_.prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), filter);
     if (chosen.isEmpty()) return true;
     for (const QString& path : chosen) AddIqFile(path);
     SortIqFiles();
@@ -115,8 +115,8 @@ void ProcessingDriver::Timer1_Action() {
 }
 
 void ProcessingDriver::tickSteps() {
-    IDecoderLibrary& lib = app().decoderLibrary();
-    currentFileSecond = double(lib.TessareneAcarsGetStatus(0));
+    IDecoderLibrary& library = lib();
+    currentFileSecond = double(library.TessareneAcarsGetStatus(0));
     currentFileDate = fileStartTimestamp + currentFileSecond;
 
     const bool done = IsLibraryDoneProcessingFile();
@@ -143,7 +143,7 @@ void ProcessingDriver::tickSteps() {
 }
 
 bool ProcessingDriver::IsLibraryDoneProcessingFile() {
-    if (app().decoderLibrary().GetDataFeedTaskStatus() <= 0) return false;
+    if (lib().GetDataFeedTaskStatus() <= 0) return false;
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;
         const bool aborted = currentFileAborted_;
@@ -156,8 +156,8 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
 
 void ProcessingDriver::ProcessFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    IDecoderLibrary& lib = app().decoderLibrary();
-    lib.SetQACARSDelayTime(app().dataFeedDelay);
+    IDecoderLibrary& library = lib();
+    library.SetQACARSDelayTime(app_.dataFeedDelay);
 
     const auto header = readHeader(path);
     if (!header) return;
@@ -170,9 +170,9 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     const double rate = header->samples_per_sec;
     planDecoders(centre, rate, double(header->Bandwidth));
 
-    app().WriteToSyslogWindow(QStringLiteral("will call ProcessAcarsIqFile"));
+    app_.WriteToSyslogWindow(QStringLiteral("will call ProcessAcarsIqFile"));
     const QByteArray nativePath = QFile::encodeName(path);
-    lib.ProcessAcarsIqFile(nativePath.constData(), int64_t(header->dataStartPositon), header->bits_per_sample,
+    library.ProcessAcarsIqFile(nativePath.constData(), int64_t(header->dataStartPositon), header->bits_per_sample,
                            centre, rate);
     currentFileLengthSeconds = header->numberSeconds;
     StartingFile(path, *header);
@@ -210,7 +210,7 @@ void ProcessingDriver::FinishedWithFile() {
 }
 
 void ProcessingDriver::DeleteFileIfNeeded(const QString& path) {
-    if (!app().prefsDeleteAfterProcessing) return;
+    if (!app_.prefsDeleteAfterProcessing) return;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     const QString native = QDir::toNativeSeparators(path);
     QFile file(path);
@@ -224,18 +224,18 @@ void ProcessingDriver::DeleteFileIfNeeded(const QString& path) {
 
 void ProcessingDriver::SendFileDoneToLib() {
     if (haveStartedProcessingFile) currentFileAborted_ = true;
-    app().decoderLibrary().AbortDataFeedTask(1);
+    lib().AbortDataFeedTask(1);
 }
 
 // ---------------------------------------------------------------- planning
 
 void ProcessingDriver::InitStuff(const QByteArray& planeList, int64_t recordCount) {
-    app().decoderLibrary().CreateTessareneAcarsStuff(planeList.constData(), recordCount);
+    lib().CreateTessareneAcarsStuff(planeList.constData(), recordCount);
 }
 
 void ProcessingDriver::SetDemodParams() {
-    const App& a = app();
-    app().decoderLibrary().SetTessareneAcarsDemodParams(a.prefsAgcOn ? 1 : 0, a.prefsAgcHang ? 1 : 0, a.prefsIfWidth,
+    const App& a = app_;
+    lib().SetTessareneAcarsDemodParams(a.prefsAgcOn ? 1 : 0, a.prefsAgcHang ? 1 : 0, a.prefsIfWidth,
                                                         a.prefsAgcThreshold, a.prefsAgcGain, a.prefsAgcSlope,
                                                         a.prefsAgcDecay);
     willNeedToSetFrequenciesDueToChange = true;
@@ -251,20 +251,20 @@ void ProcessingDriver::SetTheFrequencies() {
         mhz.push_back(v);
         line += text::formatHashDot000(v) + u' ';
     }
-    app().WriteToSyslogWindow(line);
-    std::vector<double> block(10000 / sizeof(double), 0.0);
+    app_.WriteToSyslogWindow(line);
+    std::vector<double> block(QORV_CHANNEL_LIST_BYTES / sizeof(double), 0.0);
     const size_t count = std::min(mhz.size(), block.size());
     for (size_t i = 0; i < count; ++i) block[i] = mhz[i] * 1000000.0;
-    app().decoderLibrary().SetTessareneAcarsFrequencies(int64_t(count), block.data());
+    lib().SetTessareneAcarsFrequencies(int64_t(count), block.data());
 }
 
-void ProcessingDriver::SetParity(int64_t decoder, int64_t flag) { app().decoderLibrary().SetAcarsParity(flag, decoder); }
+void ProcessingDriver::SetParity(int64_t decoder, int64_t flag) { lib().SetAcarsParity(flag, decoder); }
 
 void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double bandwidthHz) {
     if (centreHz != lastCenterFrequency) willNeedToSetFrequenciesDueToChange = true;
     if (sampleRate != lastSampleRate) willNeedToSetFrequenciesDueToChange = true;
     if (!willNeedToSetFrequenciesDueToChange) {
-        app().WriteToSyslogWindow(QStringLiteral("Do not need to set the frequencies"));
+        app_.WriteToSyslogWindow(QStringLiteral("Do not need to set the frequencies"));
         return;
     }
     SetTheFrequencies();
@@ -272,15 +272,14 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
     lastSampleRate = sampleRate;
     lastCenterFrequency = centreHz;
 
-    std::vector<double> block(10000 / sizeof(double), 0.0);
-    const int64_t reported = app().decoderLibrary().SetTessareneAcarsDecoders(block.data(), centreHz, sampleRate,
-                                                                             bandwidthHz);
-    // the program keeps per-decoder state for at most 101 decoders
+    std::vector<double> block(QORV_DECODER_LIST_BYTES / sizeof(double), 0.0);
+    const int64_t reported = lib().SetTessareneAcarsDecoders(block.data(), centreHz, sampleRate, bandwidthHz);
+    // the program keeps per-decoder state for at most the library's number of decoders
     numberActiveDecoders = std::clamp<int64_t>(reported, 0, kMaxDecoders);
     view_.setDecoderCountText(QStringLiteral("Num decoders: ") + QString::number(numberActiveDecoders));
 
     decoderFrequencies.clear();
-    const int64_t parity = app().prefsSuppressParityErrors ? 1 : 0;
+    const int64_t parity = app_.prefsSuppressParityErrors ? 1 : 0;
     for (int64_t k = 0; k < numberActiveDecoders; ++k) {
         decoderFrequencies.push_back(nearestKHz(block[size_t(k)]));
         SetParity(k, parity);
@@ -307,7 +306,7 @@ QString ProcessingDriver::packetStatsText(int64_t good, int64_t bad) {
 
 void ProcessingDriver::UpdateDecoder(int d) {
     if (textBuf_.size() != kTextBufferBytes) textBuf_ = QByteArray(kTextBufferBytes, '\0');
-    const int64_t got = app().decoderLibrary().ReadAcarsDecodeText(textBuf_.data(), kReadBytes, d);
+    const int64_t got = lib().ReadAcarsDecodeText(textBuf_.data(), kReadBytes, d);
     // never trust the library beyond the bytes asked for
     const int64_t n = std::clamp<int64_t>(got, 0, kReadBytes);
 
@@ -315,7 +314,7 @@ void ProcessingDriver::UpdateDecoder(int d) {
     const char* bytes = textBuf_.constData();
     int64_t start = 0;
     for (int64_t i = 0; i < n; ++i) {
-        if (bytes[i] != 0x01) continue;
+        if (bytes[i] != QORV_MESSAGE_SEPARATOR) continue;
         const QString message = QString::fromLatin1(bytes + start, qsizetype(i - start));
         for (size_t k = 0; k < tabs; ++k)
             if (decoderForTabFrequency[k] == d) sink_.ProcessDecodeText(message, d, int(k));
@@ -334,7 +333,7 @@ void ProcessingDriver::UpdateDecoder(int d) {
     const double minuteStart = std::floor(std::max(0.0, t) / 60.0) * 60.0;
     if (minuteStart == timeStampForCurrentMinute) return;
     if (timeStampForCurrentMinute > 0) {
-        for (auto& counter : app().timesReceived) {
+        for (auto& counter : app_.timesReceived) {
             if (counter.timesReceivedSeries)
                 counter.timesReceivedSeries->AddDataValue(timeStampForCurrentMinute, double(counter.messagesThisMinute));
             counter.messagesThisMinute = 0;
@@ -344,9 +343,9 @@ void ProcessingDriver::UpdateDecoder(int d) {
 }
 
 void ProcessingDriver::UpdateGoodBadPackets(int d, int k) {
-    IDecoderLibrary& lib = app().decoderLibrary();
-    const int64_t g = lib.GetAcarsGoodPackets(d);
-    const int64_t b = lib.GetAcarsBadPackets(d);
+    IDecoderLibrary& library = lib();
+    const int64_t g = library.GetAcarsGoodPackets(d);
+    const int64_t b = library.GetAcarsBadPackets(d);
     view_.setTabStatus(k, packetStatsText(g, b));
     if (d >= 0 && d < kMaxDecoders) {
         goodPacketsForDecoder[size_t(d)] = g;
@@ -365,7 +364,7 @@ void ProcessingDriver::CalcAndUpdateCombinedGoodBad() {
 }
 
 void ProcessingDriver::ResetGoodBadPackets(int d) {
-    app().decoderLibrary().ResetAcarsGoodBadPackets(d);
+    lib().ResetAcarsGoodBadPackets(d);
     if (d >= 0 && d < kMaxDecoders) {
         goodPacketsForDecoder[size_t(d)] = 0;
         badPacketsForDecoder[size_t(d)] = 0;

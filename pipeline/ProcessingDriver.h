@@ -18,7 +18,11 @@
 #include "pipeline/IqFileQueue.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/RecordingHeader.h"
+#include "core/App.h"
 
+#include "decoderlib/qorvlib.h"
+
+class App;
 class IDecoderLibrary;
 
 // The recording being processed or last processed.
@@ -31,12 +35,14 @@ struct ProcessingStats {
 
 class ProcessingDriver {
 public:
-    static constexpr int kMaxDecoders = 101;
+    static constexpr int kMaxDecoders = QORV_MAX_DECODERS;
     static constexpr int kReadBytes = 10000;
-    static constexpr int kTextBufferBytes = 50000;
+    static constexpr int kTextBufferBytes = QORV_DECODED_TEXT_BYTES;
     static constexpr int kTrimChars = 40000;
 
-    ProcessingDriver(IPipelineView& view, IMessageSink& sink);
+    // `app` gives the decoding library, the prompt, the preferences and the
+    // per-minute counters; the driver reads the preferences when it uses them.
+    ProcessingDriver(App& app, IPipelineView& view, IMessageSink& sink);
 
     // The reader of recording headers (tests substitute one) and the wall clock.
     void setRecordingReader(RecordingReader reader) { reader_ = std::move(reader); }
@@ -126,6 +132,9 @@ private:
     std::optional<RecordingHeader> readHeader(const QString& path);
     void reportUnreadable(const QString& path, int code, const QString& message);
 
+    IDecoderLibrary& lib() { return app_.decoderLibrary(); }
+
+    App& app_;
     IPipelineView& view_;
     IMessageSink& sink_;
     RecordingReader reader_;

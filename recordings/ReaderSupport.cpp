@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/App.h"
 #include "core/TextUtil.h"
 
 namespace readers {
@@ -35,10 +34,6 @@ Date1904 systemTimeBlock(const HeaderBlock& block, int64_t offset) {
 }
 
 uint64_t unixStamp(const Date1904& d) { return checked::toU64(d.unixSeconds()); }
-
-double utcShiftSeconds() { return double(app().prefsUtcOffset) * 3600.0; }
-
-int64_t dataOffset() { return app().prefsDataOffset; }
 
 uint64_t wavDataStart(const HeaderBlock& block) {
     int64_t at = 12;

@@ -31,11 +31,6 @@ Date1904 systemTimeBlock(const HeaderBlock& block, int64_t offset);
 uint64_t unixStamp(const Date1904& d);
 inline uint32_t low32(uint64_t v) { return uint32_t(v & 0xffffffffu); }
 
-// The UTC-offset setting in seconds (whole hours).
-double utcShiftSeconds();
-// The data-offset setting in bytes.
-int64_t dataOffset();
-
 // Offset of the first sample byte of a RIFF/WAVE file: the payload of its "data"
 // chunk, found by walking the chunks of the header block from byte 12; the
 // canonical 44 when the walk finds none there.

@@ -44,7 +44,7 @@ QString byteLine(const HeaderBlock& block, int64_t offset) {
 }
 }  // namespace
 
-RecordingFileClass::RecordingFileClass() = default;
+RecordingFileClass::RecordingFileClass(RecordingReaderContext context) : context_(std::move(context)) {}
 RecordingFileClass::~RecordingFileClass() = default;
 
 void RecordingFileClass::OpenFile(const QString& path) {
@@ -56,12 +56,12 @@ void RecordingFileClass::OpenFile(const QString& path) {
 
     const QFileInfo info(path);
     if (!info.exists()) {
-        app().prompt().message(info.absoluteFilePath() + " does not exist");
+        message(info.absoluteFilePath() + " does not exist");
         return;
     }
     ReadStream = openRegularFile(path);
     if (!ReadStream) {
-        app().prompt().message("Can't Open File");
+        message("Can't Open File");
         return;
     }
     const HeaderBlock block(ReadStream->read(kHeaderBlockSize));
@@ -84,8 +84,8 @@ void RecordingFileClass::OpenFile(const QString& path) {
     } else if (endsWith(name, "_iq.wav")) {
         OpenKiwiSDRFile(block, name);
     } else {
-        app().WriteDebugMessage(QString::fromLatin1(block.raw(0, 44)));
-        app().WriteDebugMessage(QString::fromLatin1(block.raw(0, 4)));
+        debug(QString::fromLatin1(block.raw(0, 44)));
+        debug(QString::fromLatin1(block.raw(0, 4)));
         if (block.hasTag(0, "RF64")) {
             ReadStream->seek(0);
             OpenSdrRadio64File(HeaderBlock(ReadStream->read(kRf64BlockSize)));
@@ -95,11 +95,11 @@ void RecordingFileClass::OpenFile(const QString& path) {
             if (block.i32(0) == -1 && (channels == 1 || channels == 2) && (width == 2 || width == 4)) {
                 OpenLinradFile(block, checked::lessOrZero(streamLength(), 41));
             } else {
-                app().prompt().message("No RIFF Field");
+                message("No RIFF Field");
                 return;
             }
         } else if (!block.hasTag(8, "WAVEfmt ")) {
-            app().prompt().message("No WAVEfmt Field: _" + QString::fromLatin1(block.raw(8, 8)) + "_");
+            message("No WAVEfmt Field: _" + QString::fromLatin1(block.raw(8, 8)) + "_");
             return;
         } else {
             // The chunk after an 18-byte "fmt " chunk.
@@ -114,33 +114,33 @@ void RecordingFileClass::OpenFile(const QString& path) {
             const bool elad = block.hasTag(44 + s, "elad");
 
             if (auxi38 && size42 >= 1414) {
-                app().WriteDebugMessage("Open file of type sdr radio");
+                debug("Open file of type sdr radio");
                 OpenSdrRadioFile(block, size42);
             } else if (endsWith(name, "Hz.wav") && !startsWith(name, "SDRuno") && !startsWith(name, "Studio1")) {
                 OpenSdrSharpBasebandRecorderFile(block, name);
             } else if (auxi38 && size42 == 72) {
-                app().WriteDebugMessage("Open file of type rf space 2");
+                debug("Open file of type rf space 2");
                 OpenRfSpaceFile(block, 2);
             } else if (data36) {
-                app().WriteDebugMessage("Open file of type rf space 1");
+                debug("Open file of type rf space 1");
                 OpenRfSpaceFile(block, 1);
             } else if (auxi36 && elad) {
-                app().WriteDebugMessage("Open file of type elad");
+                debug("Open file of type elad");
                 OpenEladFile(block, s, v);
             } else if (rcvr36 && s == 34) {
-                app().WriteDebugMessage("Open file of type perseus");
+                debug("Open file of type perseus");
                 OpenPerseusFile(block);
             } else if (rcvr36 || (auxi36 && s == 38)) {
-                app().WriteDebugMessage("Open file of type studio 1");
+                debug("Open file of type studio 1");
                 OpenStudio1File(block, s);
             } else if (auxi36 && s == 164) {
-                app().WriteDebugMessage("Open file of type studio 1 format 2");
+                debug("Open file of type studio 1 format 2");
                 OpenStudio1Format2(block, s);
             } else {
-                for (int64_t i = 0; i <= 2100; ++i) app().WriteDebugMessage(byteLine(block, i) + '\n');
-                app().WriteDebugMessage("formatID:'" + QString::fromLatin1(block.raw(0, 4)) + "'");
-                app().WriteDebugMessage("waveformatID:'" + QString::fromLatin1(block.raw(8, 8)) + "'");
-                app().WriteDebugMessage("Unknown file format:'" + QString::fromLatin1(block.raw(36, 4)) + "'");
+                for (int64_t i = 0; i <= 2100; ++i) debug(byteLine(block, i) + '\n');
+                debug("formatID:'" + QString::fromLatin1(block.raw(0, 4)) + "'");
+                debug("waveformatID:'" + QString::fromLatin1(block.raw(8, 8)) + "'");
+                debug("Unknown file format:'" + QString::fromLatin1(block.raw(36, 4)) + "'");
                 return;
             }
         }
@@ -152,8 +152,33 @@ void RecordingFileClass::CloseFile() {
     if (ReadStream) ReadStream->close();
 }
 
+RecordingReaderContext RecordingReaderContext::fromApp() {
+    App& a = app();
+    RecordingReaderContext c;
+    c.utcOffsetHours = a.prefsUtcOffset;
+    c.dataOffset = a.prefsDataOffset;
+    c.bandwidthPercent = &a.prefsBandwidthPercent;
+    c.message = [](const QString& text) { app().prompt().message(text); };
+    c.debug = [](const QString& text) { app().WriteDebugMessage(text); };
+    c.console = [](const QString& text) { app().WriteConsoleMessage(text); };
+    return c;
+}
+
+void RecordingFileClass::message(const QString& text) const {
+    if (context_.message) context_.message(text);
+}
+
+void RecordingFileClass::debug(const QString& text) const {
+    if (context_.debug) context_.debug(text);
+}
+
+void RecordingFileClass::console(const QString& text) const {
+    if (context_.console) context_.console(text);
+}
+
 void RecordingFileClass::AdjustBandwidthIfNeeded() {
-    double& percent = app().prefsBandwidthPercent;
+    if (!context_.bandwidthPercent) return;
+    double& percent = *context_.bandwidthPercent;
     if (!(percent >= 0)) percent = 0;  // NaN too
     if (percent > 100) percent = 100;
     if (percent < 1) return;
@@ -161,7 +186,7 @@ void RecordingFileClass::AdjustBandwidthIfNeeded() {
 }
 
 void RecordingFileClass::OpenWinRadio(const HeaderBlock& block, const QString&) {
-    for (int64_t i = 0; i <= 200; ++i) app().WriteDebugMessage(byteLine(block, i));
+    for (int64_t i = 0; i <= 200; ++i) debug(byteLine(block, i));
 }
 
 QByteArray RecordingFileClass::ReadBytes(int64_t count) {
@@ -193,7 +218,7 @@ uint64_t RecordingFileClass::streamLength() const {
 }
 
 void RecordingFileClass::setDataStart(uint64_t firstByte) {
-    dataStartPositon = checked::position(firstByte, readers::dataOffset());
+    dataStartPositon = checked::position(firstByte, context_.dataOffset);
     if (ReadStream && ReadStream->isOpen()) ReadStream->seek(qint64(dataStartPositon));
 }
 
@@ -206,8 +231,8 @@ void RecordingFileClass::setSpan(const Date1904& start, bool moveByUtcOffset) {
     dt1 = start;
     dt2 = Date1904::fromTotalSeconds(start.totalSeconds() + double(numberSeconds));
     if (moveByUtcOffset) {
-        dt1->addSeconds(readers::utcShiftSeconds());
-        dt2->addSeconds(readers::utcShiftSeconds());
+        dt1->addSeconds(utcShiftSeconds());
+        dt2->addSeconds(utcShiftSeconds());
     }
     setTimestampsFromDates();
 }
@@ -215,8 +240,8 @@ void RecordingFileClass::setSpan(const Date1904& start, bool moveByUtcOffset) {
 void RecordingFileClass::setStartAndStop(const HeaderBlock& block, int64_t at) {
     dt1 = readers::systemTimeBlock(block, at);
     dt2 = readers::systemTimeBlock(block, at + 16);
-    dt1->addSeconds(readers::utcShiftSeconds());
-    dt2->addSeconds(readers::utcShiftSeconds());
+    dt1->addSeconds(utcShiftSeconds());
+    dt2->addSeconds(utcShiftSeconds());
     setTimestampsFromDates();
 }
 

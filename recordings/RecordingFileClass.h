@@ -9,18 +9,36 @@
 // and the numbers no reader set stay 0. No samples are read here; the decoding
 // library reads them itself from the path, starting at dataStartPositon.
 //
-// The readers use three settings of the application object: prefsUtcOffset
-// (hours), prefsDataOffset (bytes) and prefsBandwidthPercent.
+// The readers take what they use of the program through RecordingReaderContext:
+// three settings, where their messages go, and the debug and console lines.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "core/Date1904.h"
 
 class HeaderBlock;
+
+struct RecordingReaderContext {
+    using Line = std::function<void(const QString&)>;
+
+    int64_t utcOffsetHours = 0;  // moves the dates of the readers that ask for it
+    int64_t dataOffset = 0;      // bytes added to the first sample byte
+    // The stored share of the sample rate taken as the bandwidth (1-100 %, else
+    // off); normalised in place (NaN and below 0 become 0, above 100 becomes 100).
+    // Null: no share.
+    double* bandwidthPercent = nullptr;
+    Line message;  // what would be a message box
+    Line debug;    // a debug-tab line
+    Line console;  // a line on the console
+
+    // The application's settings, prompt and debug lines.
+    static RecordingReaderContext fromApp();
+};
 
 class RecordingFileClass {
 public:
@@ -46,13 +64,13 @@ public:
     int64_t specialDataMode = 0;
     int64_t numIqChannels = 0;
 
-    RecordingFileClass();
+    explicit RecordingFileClass(RecordingReaderContext context);
     ~RecordingFileClass();
     RecordingFileClass(const RecordingFileClass&) = delete;
     RecordingFileClass& operator=(const RecordingFileClass&) = delete;
 
-    // Reads the recording's header into the record. Reports failures through
-    // the application's prompt; never closes the stream it opened.
+    // Reads the recording's header into the record. Reports failures through the
+    // context's message line; never closes the stream it opened.
     void OpenFile(const QString& path);
     // Closes ReadStream when one is open.
     void CloseFile();
@@ -85,6 +103,12 @@ private:
     void OpenStudio1File(const HeaderBlock& block, int64_t chunkSize);
     void OpenStudio1Format2(const HeaderBlock& block, int64_t chunkSize);
 
+    // Where the readers' words go, and the settings they read.
+    void message(const QString& text) const;
+    void debug(const QString& text) const;
+    void console(const QString& text) const;
+    double utcShiftSeconds() const { return double(context_.utcOffsetHours) * 3600.0; }
+
     // Shared steps of the readers.
     uint64_t streamLength() const;
     void setDataStart(uint64_t firstByte);
@@ -96,4 +120,6 @@ private:
     void setStartAndStop(const HeaderBlock& block, int64_t at);
     // Whole seconds from dt1 to dt2; 0 when the stop is not after a valid start.
     int64_t secondsFromStartToStop() const;
+
+    RecordingReaderContext context_;
 };

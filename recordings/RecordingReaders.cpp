@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/App.h"
-#include "core/Prompt.h"
 #include "recordings/FileDates.h"
 #include "recordings/HeaderBlock.h"
 #include "recordings/ReaderSupport.h"
@@ -29,10 +27,10 @@ QString longDate(const std::optional<Date1904>& d) { return d ? d->sqlDateTime()
 // ---- SDRconnect: date, time and frequency in the name; RIFF or RF64 header ----
 
 void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QString& name) {
-    app().WriteDebugMessage("Open SDRconnect_IQ");
+    debug("Open SDRconnect_IQ");
     const QStringList f = fields(name, '_');
     if (f.size() != 5) {
-        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size() - 1));
+        debug("wrong number of fields: " + QString::number(f.size() - 1));
         return;
     }
     if (f[0].compare("SDRconnect", Qt::CaseInsensitive) != 0 || f[1].compare("IQ", Qt::CaseInsensitive) != 0)
@@ -51,13 +49,13 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     uint32_t rate = 0;
     int16_t bits = 0;
     if (layoutTags("RIFF", "WAVEJUNK")) {
-        app().WriteDebugMessage("small-file layout");
+        debug("small-file layout");
         rate = block.u32(60);
         bits = block.i16(70);
         data_len = block.u32(76);
     }
     if (layoutTags("RF64", "WAVEds64")) {
-        app().WriteDebugMessage("large-file layout");
+        debug("large-file layout");
         rate = block.u32(60);
         bits = block.i16(70);
         data_len = block.u64(28);
@@ -75,17 +73,17 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
     setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time is UTC
     setDataStart(80);
-    app().WriteDebugMessage("freq: " + QString::number(CenterFreq, 'f', 1) + " numberSeconds: " +
+    debug("freq: " + QString::number(CenterFreq, 'f', 1) + " numberSeconds: " +
                             QString::number(numberSeconds) + " dt1: " + longDate(dt1) + " dt2: " + longDate(dt2));
 }
 
 // ---- SDR++: frequency, time and date in the name; only the rate from the header ----
 
 void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& name) {
-    app().WriteDebugMessage("OpenSdrppFile");
+    debug("OpenSdrppFile");
     const QStringList f = fields(name, '_');
     if (f.size() != 4) {
-        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size() - 1));
+        debug("wrong number of fields: " + QString::number(f.size() - 1));
         return;
     }
     filelength = streamLength();
@@ -110,10 +108,10 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
 // ---- Gqrx: raw 32-bit float samples; everything else in the name ----
 
 void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
-    app().WriteDebugMessage("OpenGqrxFile");
+    debug("OpenGqrxFile");
     const QStringList f = fields(name, '_');
     if (f.size() != 6) {
-        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size()));
+        debug("wrong number of fields: " + QString::number(f.size()));
         return;
     }
     filelength = streamLength();
@@ -132,7 +130,7 @@ void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
 
     setSpan(calendarDate(year, month, day, hour, minute, second), true);
     setDataStart(0);  // no header: the first sample is the file's first byte
-    app().WriteDebugMessage("numberSeconds: " + QString::number(numberSeconds) + " dt1: " + longDate(dt1) +
+    debug("numberSeconds: " + QString::number(numberSeconds) + " dt1: " + longDate(dt1) +
                             " dt2: " + longDate(dt2));
     SetTitleInfo("Gqrx");
 }
@@ -140,7 +138,7 @@ void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
 // ---- SDR#: WAVE header at fixed offsets; date, time and frequency in the name ----
 
 void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QString& name) {
-    app().WriteDebugMessage("OpenSdrSharpFile");
+    debug("OpenSdrSharpFile");
     filelength = block.u32(4);
     samples_per_sec = block.u32(24);
     avg_bytes_per_sec = block.u32(28);
@@ -156,13 +154,13 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
 
     setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time as it stands
     setDataStart(wavDataStart(block));
-    app().WriteDebugMessage("freq: " + QString::number(CenterFreq, 'f', 1) + " dt1: " + longDate(dt1) +
+    debug("freq: " + QString::number(CenterFreq, 'f', 1) + " dt1: " + longDate(dt1) +
                             " dt2: " + longDate(dt2));
     SetTitleInfo("SDRSharp");
 }
 
 void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& block, const QString& name) {
-    app().WriteDebugMessage("OpenSdrSharpBasebandRecorderFile");
+    debug("OpenSdrSharpBasebandRecorderFile");
     filelength = block.u32(4);
     samples_per_sec = block.u32(24);
     avg_bytes_per_sec = block.u32(28);
@@ -185,22 +183,22 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
 // ---- KiwiSDR: WAVE header at fixed offsets; date, time and frequency (kHz) in the name ----
 
 void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString& name) {
-    app().WriteDebugMessage("OpenKiwiSDRFile " + name);
+    debug("OpenKiwiSDRFile " + name);
     const QStringList f = fields(name, '_');
     if (f.size() != 6) {
-        app().WriteDebugMessage("wrong number of fields: " + QString::number(f.size()));
+        debug("wrong number of fields: " + QString::number(f.size()));
         return;
     }
     QString dateHour = f[1];
     const int t = dateHour.indexOf('T', 0, Qt::CaseSensitive);
     if (t < 0) {
-        app().WriteDebugMessage("no T in the date field");
+        debug("no T in the date field");
         return;
     }
     dateHour[t] = '-';
     const QStringList parts = fields(dateHour, '-');
     if (parts.size() != 4) {
-        app().WriteDebugMessage("wrong number of date parts: " + QString::number(parts.size()));
+        debug("wrong number of date parts: " + QString::number(parts.size()));
         return;
     }
     const int64_t year = calendarField(parts[0]), month = calendarField(parts[1]), day = calendarField(parts[2]),
@@ -265,11 +263,11 @@ int64_t consoleSeconds(uint64_t dataLen, double rate, int64_t bits) {
 
 void RecordingFileClass::OpenSdrRadioFile(const HeaderBlock& block, int64_t auxiSize) {
     const int64_t s = auxiSize;
-    app().WriteDebugMessage("auxi size: " + QString::number(s));
+    debug("auxi size: " + QString::number(s));
     // The data chunk's head must lie inside the block; a size that puts it past
     // the block is as wrong as a wrong identifier.
     if (!block.holds(s + 46, 8) || !block.hasTag(s + 46, "data")) {
-        app().prompt().message("Bad data chunk ID");
+        message("Bad data chunk ID");
         return;
     }
     data_len = block.u32(s + 50);
@@ -292,7 +290,7 @@ void RecordingFileClass::OpenSdrRadioFile(const HeaderBlock& block, int64_t auxi
     numberSeconds = consoleSeconds(data_len, samples_per_sec, bits_per_sample);
     setDatesFromStart();
     setDataStart(uint64_t(z) + 78);
-    app().WriteDebugMessage("data_len: " + QString::number(data_len) + " Z: " + QString::number(z) +
+    debug("data_len: " + QString::number(data_len) + " Z: " + QString::number(z) +
                             " numberSeconds: " + QString::number(numberSeconds));
     SetTitleInfo("SDR Console");
 }
@@ -319,7 +317,7 @@ void RecordingFileClass::OpenSdrRadio64File(const HeaderBlock& block) {
     numberSeconds = consoleSeconds(data_len, samples_per_sec, bits_per_sample);
     setDatesFromStart();
     setDataStart(uint64_t(z) + 34);
-    app().WriteDebugMessage("data_len: " + QString::number(data_len) + " Z: " + QString::number(z) +
+    debug("data_len: " + QString::number(data_len) + " Z: " + QString::number(z) +
                             " numberSeconds: " + QString::number(numberSeconds));
     SetTitleInfo("SDR Console RF64");
 }
@@ -327,7 +325,7 @@ void RecordingFileClass::OpenSdrRadio64File(const HeaderBlock& block) {
 // ---- Linrad: a raw file behind a 41-byte header ----
 
 void RecordingFileClass::OpenLinradFile(const HeaderBlock& block, uint64_t sampleBytes) {
-    app().WriteDebugMessage("OpenLinradFile " + QString::number(sampleBytes));
+    debug("OpenLinradFile " + QString::number(sampleBytes));
     filelength = sampleBytes;
     samples_per_sec = block.u32(36);
     numIqChannels = block.u32(28);
@@ -341,7 +339,7 @@ void RecordingFileClass::OpenLinradFile(const HeaderBlock& block, uint64_t sampl
     setDatesFromStart();
     Bandwidth = checked::toI64(1.0 * samples_per_sec);
     setDataStart(41);
-    app().WriteDebugMessage("numberSeconds: " + QString::number(numberSeconds) + " dt1: " + longDate(dt1) +
+    debug("numberSeconds: " + QString::number(numberSeconds) + " dt1: " + longDate(dt1) +
                             " dt2: " + longDate(dt2));
     SetTitleInfo("Linrad");
 }
@@ -354,13 +352,13 @@ void RecordingFileClass::OpenRfSpaceFile(const HeaderBlock& block, int64_t kind)
     avg_bytes_per_sec = block.u32(28);
     bits_per_sample = block.u16(34);
     data_len = block.u32(kind == 1 ? 40 : 122);
-    if (kind == 2) app().WriteConsoleMessage("type 2 data length " + QString::number(data_len));
+    if (kind == 2) console("type 2 data length " + QString::number(data_len));
     if (filelength == 0) filelength = streamLength();
     if (data_len == 0) data_len = checked::lessOrZero(filelength, 100);
-    app().WriteDebugMessage("data_len: " + QString::number(data_len));
+    debug("data_len: " + QString::number(data_len));
 
-    app().WriteDebugMessage("dt1: " + systemTimeBlock(block, 46).sqlDateTime());
-    app().WriteDebugMessage("dt2: " + systemTimeBlock(block, 62).sqlDateTime());
+    debug("dt1: " + systemTimeBlock(block, 46).sqlDateTime());
+    debug("dt2: " + systemTimeBlock(block, 62).sqlDateTime());
     setStartAndStop(block, 46);
     CenterFreq = block.u32(78);
     Bandwidth = block.u32(90);
@@ -369,7 +367,7 @@ void RecordingFileClass::OpenRfSpaceFile(const HeaderBlock& block, int64_t kind)
     numberSeconds = secondsFromStartToStop();
     if (numberSeconds == 0)
         numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
-    app().WriteDebugMessage(" bits_per_sample  " + QString::number(bits_per_sample));
+    debug(" bits_per_sample  " + QString::number(bits_per_sample));
     // Byte 158 lies 114 bytes into a kind 1 file's samples (which begin at 44). For
     // sample widths whose I/Q pair does not divide 114 that start would swap I and Q
     // for the whole file, so it moves on to the next whole pair (160 for 16-bit).
@@ -386,7 +384,7 @@ void RecordingFileClass::OpenRfSpaceFile(const HeaderBlock& block, int64_t kind)
 
 void RecordingFileClass::OpenPerseusFile(const HeaderBlock& block) {
     if (!block.hasTag(78, "data")) {
-        app().prompt().message("Bad data chunk ID");
+        message("Bad data chunk ID");
         return;
     }
     filelength = block.u32(4);
@@ -411,7 +409,7 @@ void RecordingFileClass::OpenPerseusFile(const HeaderBlock& block) {
 void RecordingFileClass::OpenEladFile(const HeaderBlock& block, int64_t auxiSize, int64_t eladSize) {
     const int64_t p = auxiSize + eladSize + 52;
     if (!block.holds(p, 8) || !block.hasTag(p, "data")) {
-        app().prompt().message("Bad data chunk ID");
+        message("Bad data chunk ID");
         return;
     }
     filelength = block.u32(4);
@@ -446,7 +444,7 @@ void RecordingFileClass::OpenStudio1File(const HeaderBlock& block, int64_t) {
 
 void RecordingFileClass::OpenStudio1Format2(const HeaderBlock& block, int64_t) {
     if (!block.hasTag(208, "data")) {
-        app().prompt().message("Bad data chunk ID");
+        message("Bad data chunk ID");
         return;
     }
     filelength = block.u32(4);

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest
-  libliquid-dev libfftw3-dev libvolk2-dev
+  libfftw3-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus
 )

@@ -115,7 +115,9 @@ TEST(VersionCheck, ANewVersionIsOfferedAndCanBeSkipped) {
                                   "page so you can get a copy?");
         EXPECT_EQ(o.skipped, c.skipped) << c.body.constData();
         ASSERT_EQ(o.opened.size(), c.opened);
-        if (c.opened) EXPECT_EQ(o.opened[0], QUrl("https://www.vornaksystems.invalid/download/"));
+        if (c.opened) {
+            EXPECT_EQ(o.opened[0], QUrl("https://www.vornaksystems.invalid/download/"));
+        }
     }
 }
 

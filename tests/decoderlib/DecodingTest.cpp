@@ -125,8 +125,9 @@ TEST(Decoding, BitErrorsAreRepairedAndDamagedBlocksFollowTheParityFlag)
         ASSERT_EQ(msgs[0].size(), suppress ? 2u : 3u);
         EXPECT_EQ(msgs[0][0], ".N12345  H1 Mode:2 Block:2 Ack:! [0]" + good);
         EXPECT_EQ(msgs[0][1], ".N12345  H1 Mode:2 Block:2 Ack:! [0]" + good);
-        if (!suppress)
+        if (!suppress) {
             EXPECT_EQ(msgs[0][2].substr(0, 46), ".N12345  H1 Mode:2 Block:2 Ack:! [0] DAMAGED\r\n");
+        }
         EXPECT_EQ(h.lib.GetAcarsGoodPackets(0), 2);
         EXPECT_EQ(h.lib.GetAcarsBadPackets(0), 1);
         h.lib.ResetAcarsGoodBadPackets(0);

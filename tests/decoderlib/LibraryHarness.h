@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 
 struct LibraryHarness {
     DecoderLibrary lib{QStringLiteral(QORV_LIBRARY_PATH)};

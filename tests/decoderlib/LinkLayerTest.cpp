@@ -71,8 +71,9 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
         SCOPED_TRACE(testing::PrintToString(c.flips));
         EXPECT_EQ(checked.good, c.good);
         EXPECT_EQ(checked.corrected, c.corrected);
-        if (c.good)
+        if (c.good) {
             EXPECT_EQ(checked.chars, std::vector<uint8_t>(clean.begin(), clean.end() - 3));
+        }
     }
 }
 

@@ -182,8 +182,9 @@ TEST(GeneratorFraming, BitErrorsHitDistinctCharactersFromModeToSuffix)
         for (std::size_t i = 0; i < flipped.size(); ++i) {
             EXPECT_GE(flipped[i], modeBit);
             EXPECT_LT(flipped[i], suffixEnd);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NE(flipped[i] / 8, flipped[i - 1] / 8) << "two errors in one character";
+            }
         }
     }
     b.bitErrors = 0;
@@ -476,17 +477,20 @@ TEST(GeneratorTraffic, MessagesAreValidDistinctAndDoNotOverlapOnAChannel)
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         const Burst& b = bursts[i];
         EXPECT_EQ(checkBurst(b), "");
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(bursts[i - 1].timeSec, b.timeSec);
+        }
         for (std::size_t j = i + 1; j < bursts.size(); ++j)
-            if (bursts[j].channelMHz == b.channelMHz)
+            if (bursts[j].channelMHz == b.channelMHz) {
                 EXPECT_GE(bursts[j].timeSec, b.timeSec + burstDurationSec(b)) << i << " " << j;
+            }
         if (!b.text.empty()) {
             texts.push_back(b.text);
             b.isDownlink() ? ++downlinks : ++uplinks;
         }
-        if (b.isDownlink() && !b.text.empty())
+        if (b.isDownlink() && !b.text.empty()) {
             EXPECT_GE(b.text.size(), 10u);
+        }
     }
     EXPECT_GT(downlinks, 10);
     EXPECT_GT(uplinks, 10);

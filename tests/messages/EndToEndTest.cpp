@@ -11,7 +11,7 @@
 #include <map>
 
 #include "AcarsGenerator.h"
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 #include "Fakes.h"
 #include "aircraft/AircraftTable.h"
 #include "core/App.h"
@@ -133,7 +133,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     QuietView view;
     view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
     ForwardSink sink;
-    ProcessingDriver driver(view, sink);
+    ProcessingDriver driver(app(), view, sink);
     driver.setRecordingReader([&](const QString&, bool) { return header; });
     FakeDisplay display;
     DriverProcessingState state(driver);
@@ -198,7 +198,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
             EXPECT_LE(offset, std::ceil(b.timeSec + acarsgen::burstDurationSec(b)) + 1);
             EXPECT_TRUE(e.msg.contains(QLatin1Char('[') + e.dt.sqlDateTime() + QLatin1Char(']')));
             const bool known = registrationOf(b.address) == knownReg;
-            if (known) EXPECT_TRUE(e.msg.contains(QStringLiteral("[Boeing 737-800 B738 Acme Air CFM56\"]")));
+            if (known) { EXPECT_TRUE(e.msg.contains(QStringLiteral("[Boeing 737-800 B738 Acme Air CFM56\"]"))); }
             ++perPlane[address];
             ++perFlight[e.flight];
             ++perLabel[label];

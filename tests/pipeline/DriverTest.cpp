@@ -98,7 +98,7 @@ TEST_F(Driver, HeaderCheckAtProcessing) {
         EXPECT_EQ(lib->calls.contains("ProcessAcarsIqFile"), c.passes) << c.what;
         EXPECT_EQ(driver->haveStartedProcessingFile, c.passes) << c.what;
         EXPECT_TRUE(QFileInfo::exists(path)) << c.what;  // deletion is off
-        if (!c.passes) EXPECT_TRUE(view.debug.isEmpty()) << c.what;
+        if (!c.passes) { EXPECT_TRUE(view.debug.isEmpty()) << c.what; }
         view.debug.clear();
     }
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "AcarsGenerator.h"
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 #include "PipelineFakes.h"
 #include "aircraft/AircraftTable.h"
 #include "aircraft/PlaneList.h"
@@ -67,7 +67,7 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     const QByteArray bytes = source.readAll();
 
     view.tabFrequencies = {"131.550", "131.450", "136.900"};
-    ProcessingDriver driver(view, sink);
+    ProcessingDriver driver(app(), view, sink);
     PlaneList planes;
     planes.setBuiltInText([] { return QStringLiteral("N123AB,Boeing,737,800\n"); });
     AircraftTable table(AircraftFolders{});

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/Prompt.h"
-#include "pipeline/IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/RecordingHeader.h"
 
@@ -207,8 +207,8 @@ struct PipelineFixture : ::testing::Test {
         app().prefsFileWaitTime = 3;
         app().prefsIqMonitorDirectory.clear();
         app().timesReceived.clear();
-        driver = std::make_unique<ProcessingDriver>(view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver = std::make_unique<ProcessingDriver>(app(), view, sink);
+        driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
     }
     void TearDown() override { driver.reset(); }

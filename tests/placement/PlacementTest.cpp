@@ -50,7 +50,7 @@ TEST(PlacementRule, OneScreenTable) {
         EXPECT_EQ(d.setTop, c.top);
         EXPECT_EQ(d.setWidth, c.width);
         EXPECT_EQ(d.setHeight, c.height);
-        if (c.left) EXPECT_EQ(d.values, c.saved);
+        if (c.left) { EXPECT_EQ(d.values, c.saved); }
     }
 }
 

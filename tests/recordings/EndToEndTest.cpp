@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "AcarsGenerator.h"
-#include "DecoderLibrary.h"
+#include "pipeline/DecoderLibrary.h"
 #include "tests/recordings/RecordingFixture.h"
 
 using namespace rectest;
@@ -103,10 +103,10 @@ TEST_F(RecordingTest, GeneratorRecordingsDecodeThroughTheReaders) {
         EXPECT_EQ(r->dataStartPositon, c.dataStart);
         r->CloseFile();
 
-        const std::vector<std::string> messages = decode(lib, *r, channelsHz);
-        EXPECT_EQ(messages.size(), bursts.size());
+        const std::vector<std::string> decoded = decode(lib, *r, channelsHz);
+        EXPECT_EQ(decoded.size(), bursts.size());
         for (const acarsgen::Burst& b : bursts) {
-            const bool found = std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            const bool found = std::any_of(decoded.begin(), decoded.end(), [&](const std::string& m) {
                 return m.find(b.label) != std::string::npos && m.find(b.text.substr(0, 20)) != std::string::npos;
             });
             EXPECT_TRUE(found) << b.label << " " << b.text;

@@ -210,7 +210,7 @@ TEST_F(RecordingTest, StreamStaysOpenAtTheDataStartUntilClosed) {
     r->CloseFile();  // closing twice is harmless
     EXPECT_TRUE(r->ReadBytes(4).isEmpty());
 
-    RecordingFileClass never;
+    RecordingFileClass never(RecordingReaderContext::fromApp());
     never.CloseFile();
     EXPECT_TRUE(never.AtEndofFile());
 }

@@ -40,7 +40,7 @@ std::unique_ptr<RecordingFileClass> RecordingTest::open(const QString& name, con
 }
 
 std::unique_ptr<RecordingFileClass> RecordingTest::openPath(const QString& p) {
-    auto r = std::make_unique<RecordingFileClass>();
+    auto r = std::make_unique<RecordingFileClass>(RecordingReaderContext::fromApp());
     r->OpenFile(p);
     return r;
 }

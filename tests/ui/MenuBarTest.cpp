@@ -274,7 +274,7 @@ TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
         QApplication::processEvents();
         EXPECT_EQ(mb->geometry(), QRect(0, 0, 500, top));
         EXPECT_EQ(c.content->geometry(), QRect(0, top, 500, 300));
-        if (c.window == words) EXPECT_EQ(words->ListboxSetup->geometry(), QRect(0, 142, 500, 158));
+        if (c.window == words) { EXPECT_EQ(words->ListboxSetup->geometry(), QRect(0, 142, 500, 158)); }
 
         bar().setFrontWindowProvider([w = c.window] { return w; });
         bar().updateEnabling();

@@ -13,7 +13,7 @@
 #include "core/App.h"
 #include "core/Prompt.h"
 #include "messages/WindowHighlightingText.h"
-#include "pipeline/IDecoderLibrary.h"
+#include "core/IDecoderLibrary.h"
 #include "pipeline/WindowIqFilesToProcess.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/MainMenuBar.h"

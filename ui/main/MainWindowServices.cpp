@@ -5,7 +5,7 @@
 #include "ui/main/Window1.h"
 
 MainWindowServices::MainWindowServices(Window1& window)
-    : driver(window, *this), processor(app(), window, *this, *this), window_(window) {}
+    : driver(app(), window, *this), processor(app(), window, *this, *this), window_(window) {}
 
 MainWindowServices::~MainWindowServices() { processor.log().close(); }
 

@@ -46,7 +46,7 @@ void fuzzOpenFile(const uint8_t* data, size_t size, const QString& dir) {
         f.write(reinterpret_cast<const char*>(data + bodyStart), qint64(size - bodyStart));
     }
     {
-        RecordingFileClass r;
+        RecordingFileClass r(RecordingReaderContext::fromApp());
         r.OpenFile(path);
         r.CloseFile();
     }
