@@ -49,6 +49,12 @@
 
 namespace {
 
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // Times every event the main thread handles, outermost dispatch only, and files
 // the longest by the receiver's window class (a timer counts for its owner).
 class ProbeApplication : public QApplication {
@@ -68,17 +74,24 @@ public:
         ++depth_;
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         const bool r = QApplication::notify(receiver, event);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const double ms = double(t.nsecsElapsed()) / 1e6, cpu = threadCpuMs() - cpu0;
         --depth_;
-        double& worst = longest[name];
-        worst = std::max(worst, ms);
-        if (ms > longestMs) longestMs = ms;
+        Worst& worst = longest[name];
+        worst.wallMs = std::max(worst.wallMs, ms);
+        worst.cpuMs = std::max(worst.cpuMs, cpu);
+        longestMs = std::max(longestMs, ms);
+        longestCpuMs = std::max(longestCpuMs, cpu);
         return r;
     }
+    struct Worst {
+        double wallMs = 0;
+        double cpuMs = 0;  // the thread's own processor time: the event's cost without the waits of a busy machine
+    };
     bool recording = false;
-    double longestMs = 0;
-    std::map<std::string, double> longest;
+    double longestMs = 0, longestCpuMs = 0;
+    std::map<std::string, Worst> longest;
 
 private:
     int depth_ = 0;
@@ -97,12 +110,6 @@ double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 struct Cost {
@@ -297,14 +304,15 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
     }
     std::printf("decoded and listed: %lld messages; decoding took %.1f s\n", (long long)messages,
                 finishedAt < 0 ? -1.0 : double(finishedAt) / 1e9);
-    std::printf("longest event: %.1f ms; largest gap between 1 ms probe ticks: %.1f ms\n", qapp.longestMs,
-                double(maxGapNs) / 1e6);
-    std::printf("longest event by receiver:\n");
+    std::printf("longest event: %.1f ms wall, %.1f ms main-thread CPU; largest gap between 1 ms probe ticks: %.1f ms\n",
+                qapp.longestMs, qapp.longestCpuMs, double(maxGapNs) / 1e6);
+    std::printf("longest event by receiver (wall / CPU ms):\n");
     std::vector<std::pair<double, std::string>> byTime;
-    for (const auto& [name, ms] : qapp.longest) byTime.emplace_back(ms, name);
+    for (const auto& [name, worst] : qapp.longest) byTime.emplace_back(worst.wallMs, name);
     std::sort(byTime.rbegin(), byTime.rend());
-    for (size_t i = 0; i < byTime.size() && i < 12; ++i)
-        std::printf("  %-28s %7.1f ms\n", byTime[i].second.c_str(), byTime[i].first);
+    for (size_t i = 0; i < byTime.size() && i < 10; ++i)
+        std::printf("  %-24s %7.1f / %7.1f\n", byTime[i].second.c_str(), byTime[i].first,
+                    qapp.longest[byTime[i].second].cpuMs);
     closeLists();
     return finishedAt >= 0;
 }

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/SummaryStore.h"
-#include "messages/LogClass.h"
+#include "core/LogClass.h"
 #include "messages/NewLogsThread.h"
 
 inline LogClass storeEntry(const QString& plane, const QString& flight = QStringLiteral("UA1"), int64_t kHz = 131550,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string_view>
 
 #include "core/Date1904.h"
 #include "core/SummaryStore.h"
@@ -81,9 +82,20 @@ std::vector<int> sortOrder(const ListRows& rows, int column, bool descending, Nu
         for (int r = 0; r < n; ++r) keys[size_t(r)] = rows.number(r, column);
         sortBy(keys);
     } else {
-        // Folded texts compare as the case-insensitive comparison does.
-        std::vector<QString> keys(static_cast<size_t>(n));
-        for (int r = 0; r < n; ++r) keys[size_t(r)] = text::foldKey(rows.cell(r, column));
+        // Folded texts compare as the case-insensitive comparison does. They are laid
+        // end to end in one buffer: a sort of 50,000 keys then neither allocates per
+        // key nor chases a pointer per comparison.
+        std::vector<char16_t> folded;
+        folded.reserve(size_t(n) * 8);
+        std::vector<std::pair<size_t, size_t>> spans(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            const QString cell = column == 0 ? rows.key(r) : rows.cell(r, column);
+            spans[size_t(r)] = {folded.size(), size_t(cell.size())};
+            for (QChar ch : cell) folded.push_back(ch.toCaseFolded().unicode());
+        }
+        std::vector<std::u16string_view> keys(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            keys[size_t(r)] = std::u16string_view(folded.data() + spans[size_t(r)].first, spans[size_t(r)].second);
         sortBy(keys);
     }
     return order;
