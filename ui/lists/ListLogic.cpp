@@ -117,10 +117,10 @@ int findRowByKey(const ListRows& rows, const QString& key) {
 // ---------------------------------------------------------------------------
 // Column widths.
 
-std::vector<int> columnWidths(const QString& spec, int columns, int available, double pixelsPerPoint) {
+std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint) {
     std::vector<int> widths(size_t(std::max(columns, 0)), 0);
     std::vector<double> weights(widths.size(), 0.0);
-    const QStringList parts = spec.split(QLatin1Char(','));
+    const QStringList parts = pattern.split(QLatin1Char(','));
     int fixed = 0;
     double totalWeight = 0;
     for (int c = 0; c < columns; ++c) {

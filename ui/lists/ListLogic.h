@@ -85,11 +85,11 @@ void sortRows(ListRows& rows, int column, bool descending, NumericColumns numeri
 // row when several do), or -1; an empty key selects nothing.
 int findRowByKey(const ListRows& rows, const QString& key);
 
-// Column widths from a spec such as "70,70,*,*" or "*,*,2*": plain numbers are
+// Column widths from a pattern such as "70,70,*,*" or "*,*,2*": plain numbers are
 // fixed widths in points (pixelsPerPoint converts them), the starred columns share
 // what is left by their weights ("*" is 1*). Widths never go below 0; a missing
 // entry counts as "*".
-std::vector<int> columnWidths(const QString& spec, int columns, int available, double pixelsPerPoint = 1.0);
+std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint = 1.0);
 
 // The list time format: the date in the locale's short format, a blank,
 // HH:mm:ss and " UTC", taken from seconds since 1904-01-01 without any zone.

@@ -67,8 +67,8 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new ListCellDelegate(this));
 }
 
-void ListBox::setColumnWidthSpec(const QString& spec) {
-    widthSpec_ = spec;
+void ListBox::setColumnWidthPattern(const QString& pattern) {
+    widthPattern_ = pattern;
     applyColumnWidths();
 }
 
@@ -77,7 +77,7 @@ void ListBox::applyColumnWidths() {
     const int columns = model()->columnCount();
     // Fixed widths are in points: 70 points hold a registration at the list's usual sizes.
     const std::vector<int> widths =
-        lists::columnWidths(widthSpec_, columns, viewport()->width(), double(logicalDpiX()) / 72.0);
+        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0);
     for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
 }
 
@@ -141,7 +141,7 @@ void ListWindow::bindMenuHandlers() {
 
 void ListWindow::Event_Open(bool fill) {
     applyFont();
-    Listbox1->setColumnWidthSpec(design_.columnWidths);
+    Listbox1->setColumnWidthPattern(design_.columnWidths);
     SetOurPositionFromSaved();
     if (fill) UpdateTheList();
 }

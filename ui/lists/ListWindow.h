@@ -22,14 +22,14 @@ namespace placement { class WindowPlacement; }
 
 // The list box: a table over a ListTableModel whose empty rows below the last
 // are in the background colour too, and whose columns share the width by a
-// spec such as "70,70,*,*" at every size.
+// pattern such as "70,70,*,*" at every size.
 class ListBox : public QTableView {
     Q_OBJECT
 public:
     explicit ListBox(QWidget* parent);
 
-    void setColumnWidthSpec(const QString& spec);
-    const QString& columnWidthSpec() const { return widthSpec_; }
+    void setColumnWidthPattern(const QString& pattern);
+    const QString& columnWidthPattern() const { return widthPattern_; }
     // The row at the top of the view, and scrolling a row there, as far as the rows allow.
     int topRow() const;
     void setTopRow(int row);
@@ -40,7 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QString widthSpec_;
+    QString widthPattern_;
 };
 
 // The one open window of a single-instance list, made by `make` and opened,
