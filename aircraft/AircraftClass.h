@@ -1,24 +1,15 @@
 #pragma once
-// One aircraft of the aircraft-metadata file: a plain record, filled by the load only.
+// One aircraft of the aircraft-metadata file: a plain record made by the table's
+// look-up. Only the columns the program shows are kept; the file's other
+// columns (owner, serial number, dates, ...) are read past and not stored.
 #include <QString>
 
 class AircraftClass {
 public:
     QString tail;
     QString subModel;
-    QString serialNumber;
-    QString icaoAircraftType;
     QString operator_;  // "operator" is a C++ keyword
-    QString operatorCallsign;
-    QString operatorICAO;
-    QString operatorIATA;
-    QString manufacturerICAO;
     QString manufacturer;
     QString model;
-    QString icao24;
-    QString owner;
-    QString registeredUntil;
-    QString registered;
     QString engines;
-    QString built;
 };

@@ -9,6 +9,8 @@
 #include "aircraft/AircraftTable.h"
 #include "aircraft/PlaneList.h"
 #include "core/App.h"
+#include "core/Prompt.h"
+#include "core/ReplyBounds.h"
 
 namespace {
 const QString kFinalName = QStringLiteral("aircraftDatabase.csv");
@@ -51,8 +53,11 @@ bool AircraftDownload::isDatasetHeading(const QByteArray& firstLine) {
 }
 
 bool AircraftDownload::DownloadAircraftCsvFile() {
-    if (reply_) return false;  // one transfer at a time
-    failure_.clear();
+    if (reply_) {  // one transfer at a time
+        app().prompt().message(QStringLiteral(
+            "The aircraft database is being downloaded already. Please wait until that download has ended."));
+        return false;
+    }
     const QString folder = table_.folders().vendorFolder;
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         say(QStringLiteral("Aircraft database download not started: no folder to save it in ") + folder);
@@ -65,35 +70,37 @@ bool AircraftDownload::DownloadAircraftCsvFile() {
             QStringLiteral(")"));
         return false;
     }
-    QNetworkRequest request(url_);
-    request.setTransferTimeout(timeoutMs_);
-    reply_ = network_->get(request);
+    bounds_ = std::make_unique<ReplyBounds>(timeoutMs_, deadlineMs_);
+    reply_ = bounds_->get(*network_, QNetworkRequest(url_));
     connect(reply_, &QNetworkReply::readyRead, this, &AircraftDownload::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &AircraftDownload::onFinished);
     return true;
 }
 
 void AircraftDownload::onReadyRead() {
-    if (reply_ && !drain(reply_)) reply_->abort();  // the reply's end reports the failure
+    if (!reply_) return;
+    const QString why = drain(reply_);
+    if (!why.isEmpty()) bounds_->stop(why);  // the reply's end reports it
 }
 
-bool AircraftDownload::drain(QNetworkReply* reply) {
-    if (!temp_.isOpen()) return false;
+QString AircraftDownload::drain(QNetworkReply* reply) {
+    if (!temp_.isOpen()) return QStringLiteral("the file could not be written");
     const QByteArray chunk = reply->readAll();
-    if (temp_.size() + chunk.size() > maxBytes_) {
-        failure_ = QStringLiteral("the file is larger than ") + QString::number(maxBytes_) + QStringLiteral(" bytes");
-    } else if (temp_.write(chunk) != chunk.size()) {
-        failure_ = QStringLiteral("cannot write ") + QDir::toNativeSeparators(temp_.fileName()) +
-                   QStringLiteral(" (") + temp_.errorString() + QStringLiteral(")");
-    } else {
-        return true;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > maxBytes_ || temp_.size() + chunk.size() > maxBytes_) {
+        temp_.close();
+        return QStringLiteral("the file is larger than ") + QString::number(maxBytes_) + QStringLiteral(" bytes");
     }
-    temp_.close();
-    return false;
+    if (temp_.write(chunk) != chunk.size()) {
+        const QString why = QStringLiteral("cannot write ") + QDir::toNativeSeparators(temp_.fileName()) +
+                            QStringLiteral(" (") + temp_.errorString() + QStringLiteral(")");
+        temp_.close();
+        return why;
+    }
+    return {};
 }
 
 void AircraftDownload::fail(QString why) {
-    failure_.clear();
     if (temp_.isOpen()) temp_.close();
     temp_.remove();
     say(QStringLiteral("Aircraft database download failed: ") + why +
@@ -115,25 +122,10 @@ void AircraftDownload::onFinished() {
         app().WriteDebugMessage(headers);
     }
 
-    if (!failure_.isEmpty()) {
-        fail(failure_);
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        if (status != 0 && (status < 200 || status > 299))
-            fail(QStringLiteral("the server answered ") + QString::number(status));
-        else if (reply->error() == QNetworkReply::OperationCanceledError)
-            fail(QStringLiteral("no answer in time"));
-        else
-            fail(reply->errorString());
-        return;
-    }
-    if (!drain(reply)) {
-        fail(failure_.isEmpty() ? QStringLiteral("the file could not be written") : failure_);
-        return;
-    }
-    if (status < 200 || status > 299) {
-        fail(QStringLiteral("the server answered ") + QString::number(status));
+    QString why = bounds_->failure(*reply);
+    if (why.isEmpty()) why = drain(reply);
+    if (!why.isEmpty()) {
+        fail(why);
         return;
     }
     if (!temp_.flush()) {

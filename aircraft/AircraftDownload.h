@@ -6,8 +6,11 @@
 // The body is saved into "aircraftDatabase_temp.csv" first. It replaces
 // "aircraftDatabase.csv" (in one rename) only after a 2xx reply whose heading
 // line is the dataset's; an error page, a failed or timed-out transfer keeps
-// the old file and table, removes the temp file and says so on the debug line.
-// A second command while a transfer runs is ignored.
+// the old file and table, removes the temp file and says why on the debug line.
+// The transfer ends when the server is silent for the time-out, when the whole
+// download takes longer than the deadline (a server that drips), or when the
+// file outgrows the cap. A second command while a transfer runs is refused
+// with a message.
 #include <QFile>
 #include <QNetworkReply>
 #include <QObject>
@@ -18,6 +21,7 @@
 #include <memory>
 
 class AircraftTable;
+class ReplyBounds;
 class PlaneList;
 class QNetworkAccessManager;
 
@@ -32,13 +36,17 @@ public:
     // The dataset's address; by default the build setting.
     static QUrl defaultUrl();
     void setUrl(const QUrl& url) { url_ = url; }
+    static constexpr int kTimeoutMs = 60000;           // the server silent this long: give up
+    static constexpr int kDeadlineMs = 20 * 60000;     // the whole download at most
+    static constexpr qint64 kMaxBytes = qint64(512) << 20;  // the dataset is about 100 MB
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
-    // A reply larger than this is refused (the dataset is about 100 MB).
+    void setDeadlineMs(int ms) { deadlineMs_ = ms; }
+    // A reply larger than this is refused.
     void setMaxBytes(qint64 bytes) { maxBytes_ = bytes; }
     void setDebugLine(DebugLine line) { debugLine_ = std::move(line); }
 
-    // Starts the transfer; false when one is running already or the temp file
-    // cannot be written (the latter said on the debug line).
+    // Starts the transfer; false when one is running already (said in a
+    // message box) or the temp file cannot be written (said on the debug line).
     bool DownloadAircraftCsvFile();
     bool isRunning() const { return reply_ != nullptr; }
 
@@ -51,8 +59,8 @@ signals:
 
 private:
     void onReadyRead();
-    // Saves what the reply holds; false (with failure_ set) when it cannot.
-    bool drain(QNetworkReply* reply);
+    // Saves what the reply holds; why it cannot, or empty.
+    QString drain(QNetworkReply* reply);
     void onFinished();
     void fail(QString why);
     void say(const QString& line) const;
@@ -63,8 +71,9 @@ private:
     QPointer<QNetworkReply> reply_;
     QFile temp_;
     QUrl url_;
-    int timeoutMs_ = 60000;
-    qint64 maxBytes_ = qint64(2) * 1024 * 1024 * 1024;
-    QString failure_;  // why the transfer was cut short by this side
+    int timeoutMs_ = kTimeoutMs;
+    int deadlineMs_ = kDeadlineMs;
+    qint64 maxBytes_ = kMaxBytes;
+    std::unique_ptr<ReplyBounds> bounds_;
     DebugLine debugLine_;
 };

@@ -23,6 +23,9 @@
 #include "ui/lists/RegisterListWindows.h"
 #define VK_REGISTER_LIST_WINDOWS 1
 #endif
+#ifdef VK_HAVE_SETTINGS
+#include "ui/settings/RegisterSettingsWindows.h"
+#endif
 
 namespace {
 
@@ -91,6 +94,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef VK_REGISTER_LIST_WINDOWS
     registerListWindows(theApp);
+#endif
+#ifdef VK_HAVE_SETTINGS
+    registerSettingsWindows(theApp);
 #endif
     if (!theApp.windows.isRegistered(AppWindow::Main)) registerPlaceholderMainWindow(theApp);
 

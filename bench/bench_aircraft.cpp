@@ -1,54 +1,163 @@
-// Aircraft table: time to load an aircraft-metadata file of N rows (made up here,
-// in the dataset's shape) and the time of one look-up by registration.
-// Usage: bench_aircraft [rows (default 500000)] [look-ups (default 1000000)]
+// Aircraft table: loading an aircraft-metadata file (made up here in the
+// dataset's shape, or one given), how long the load takes, how much memory the
+// process needed at its peak, how long the event loop of the thread that asked
+// for the load was ever kept waiting meanwhile, and the time of one look-up.
+// Usage: bench_aircraft [--mb N (default 200)] [--file PATH] [--lookups N (default 1000000)]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 #include "aircraft/AircraftTable.h"
 
+namespace {
+
+// User and system time of the whole process, in seconds.
+double cpuSec() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double peakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// Writes rows of the dataset's 27 columns until the file holds `bytes`; a few
+// notes hold a quoted line break, as some of the real file's do.
+bool writeFile(const QString& path, qint64 bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(
+        "\"icao24\",\"registration\",\"manufacturericao\",\"manufacturername\",\"model\",\"typecode\","
+        "\"serialnumber\",\"linenumber\",\"icaoaircrafttype\",\"operator\",\"operatorcallsign\",\"operatoricao\","
+        "\"operatoriata\",\"owner\",\"testreg\",\"registered\",\"reguntil\",\"status\",\"built\",\"firstflightdate\","
+        "\"seatconfiguration\",\"engines\",\"modes\",\"adsb\",\"acars\",\"notes\",\"categoryDescription\"\n");
+    static const char* makers[][4] = {
+        {"BOEING", "The Boeing Company", "737-8AS", "B738"},
+        {"AIRBUS", "Airbus", "A320 214", "A320"},
+        {"CESSNA", "Cessna", "172S Skyhawk SP", "C172"},
+        {"EMBRAER", "Embraer", "ERJ 190-100 LR", "E190"},
+    };
+    static const char* operators[][4] = {
+        {"Ryanair", "RYANAIR", "RYR", "FR"},
+        {"Lufthansa", "LUFTHANSA", "DLH", "LH"},
+        {"", "", "", ""},
+        {"Delta Air Lines", "DELTA", "DAL", "DL"},
+    };
+    QByteArray chunk;
+    for (qint64 i = 0; file.size() + chunk.size() < bytes; ++i) {
+        const auto* m = makers[i % 4];
+        const auto* o = operators[(i / 4) % 4];
+        const QByteArray reg = (i % 3 ? "N" : "G-") + QByteArray::number(i * 7919 % 10000019, 36).toUpper();
+        QByteArray r = "\"" + QByteArray::number(0xa00000 + i, 16) + "\",\"" + reg + "\",\"" + m[0] + "\",\"" +
+                       m[1] + "\",\"" + m[2] + "\",\"" + m[3] + "\",\"" + QByteArray::number(20000 + i % 50000) +
+                       "\",\"" + QByteArray::number(i % 9000) + "\",\"L2J\",\"" + o[0] + "\",\"" + o[1] + "\",\"" +
+                       o[2] + "\",\"" + o[3] + "\",\"" + o[0] + " Leasing Ltd\",\"false\",\"2018-05-01\",\"2028-05-01\","
+                       "\"\",\"2018-04-20\",\"2018-04-20\",\"\",\"2 x CFMI CFM56-7B26\",\"" +
+                       QByteArray::number(0x400000 + i, 8) + "\",\"false\",\"false\",\"" +
+                       (i % 1000 == 0 ? "re-registered\nsee file" : "") + "\",\"Large (75000 to 300000 lbs)\"\n";
+        chunk += r;
+        if (chunk.size() > (1 << 20)) {
+            if (file.write(chunk) != chunk.size()) return false;
+            chunk.clear();
+        }
+    }
+    return file.write(chunk) == chunk.size();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const long long rows = argc > 1 ? std::atoll(argv[1]) : 500000;
-    const long long lookups = argc > 2 ? std::atoll(argv[2]) : 1000000;
-    if (rows <= 0 || lookups <= 0) {
-        std::fprintf(stderr, "usage: bench_aircraft [rows] [look-ups]\n");
-        return 2;
+    double mb = 200;
+    long long lookups = 1000000;
+    QString given;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
+            mb = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--lookups") && i + 1 < argc)
+            lookups = std::atoll(argv[++i]);
+        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc)
+            given = QString::fromLocal8Bit(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: bench_aircraft [--mb N] [--file PATH] [--lookups N]\n");
+            return 2;
+        }
     }
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("aircraftDatabase.csv")));
-    if (!file.open(QIODevice::WriteOnly)) return 1;
-    QByteArray heading = "\"icao24\",\"registration\"";
-    for (int k = 2; k < 27; ++k) heading += ",\"column" + QByteArray::number(k) + "\"";
-    file.write(heading + "\n");
-    for (long long i = 0; i < rows; ++i) {
-        QByteArray row = "\"" + QByteArray::number(i, 16) + "\",\"N-" + QByteArray::number(i * 7919 % 1000003) + "\"";
-        for (int k = 2; k < 27; ++k) row += ",\"Value of column " + QByteArray::number(k) + "\"";
-        file.write(row + "\n");
-    }
-    file.close();
+    if (mb <= 0 || lookups <= 0) return 2;
 
-    AircraftFolders folders;
-    folders.applicationFolder = dir.path();
-    AircraftTable table(folders);
+    QTemporaryDir dir;
+    QString path = given;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("aircraftDatabase.csv"));
+        if (!writeFile(path, qint64(mb * 1e6))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    const double fileMb = double(QFileInfo(path).size()) / 1e6;
+    const double before = peakRssMb();
+
+    AircraftTable table(AircraftFolders{});
+    const double cpuBefore = cpuSec();
     QElapsedTimer clock;
     clock.start();
-    table.ReadFileAircraftDatabase();
+    if (!table.loadFile(path)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        return 1;
+    }
+    const double askMs = double(clock.nsecsElapsed()) / 1e6;
+
+    // The asking thread's event loop keeps turning: a 5 ms timer notes the
+    // longest wait between two of its ticks until the table is in place.
+    QTimer tick;
+    tick.setInterval(5);
+    qint64 lastTick = clock.nsecsElapsed(), longestGapNs = 0, ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGapNs = std::max(longestGapNs, now - lastTick);
+        lastTick = now;
+        ++ticks;
+        if (!table.isLoading()) QCoreApplication::quit();
+    });
+    tick.start();
+    QCoreApplication::exec();
     const double loadMs = double(clock.nsecsElapsed()) / 1e6;
+    const double peak = peakRssMb();
+    const double loadCpu = cpuSec() - cpuBefore;
 
     long long found = 0;
     clock.restart();
     for (long long i = 0; i < lookups; ++i)
-        found += table.FindAircraftInDatabase(QStringLiteral("N-%1").arg(i % 1000003)) ? 1 : 0;
+        found += table.FindAircraftInDatabase(QStringLiteral("N%1").arg(QString::number(i * 7919 % 10000019, 36).toUpper()))
+                     ? 1
+                     : 0;
     const double lookNs = double(clock.nsecsElapsed()) / double(lookups);
 
-    std::printf("file %.1f MB, %zu records: load %.0f ms (%.1f MB/s)\n", double(QFileInfo(file).size()) / 1e6,
-                table.size(), loadMs, double(QFileInfo(file).size()) / 1e3 / loadMs);
+    utsname u{};
+    uname(&u);
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("machine: %s %s, %ld cores, load average %.1f\n", u.sysname, u.machine, sysconf(_SC_NPROCESSORS_ONLN),
+                load[0]);
+    std::printf("file %.1f MB, %zu records: loaded in %.0f ms (%.0f MB/s, %.2f s of CPU time); the call itself took "
+                "%.1f ms\n",
+                fileMb, table.size(), loadMs, fileMb * 1e3 / loadMs, loadCpu, askMs);
+    std::printf("event loop meanwhile: %lld ticks of 5 ms, longest wait %.1f ms\n", ticks, double(longestGapNs) / 1e6);
+    std::printf("peak resident memory %.0f MB (%.0f MB before the load): %.2f x the file\n", peak, before,
+                peak / fileMb);
     std::printf("%lld look-ups (%lld found): %.0f ns each\n", lookups, found, lookNs);
     return 0;
 }

@@ -15,6 +15,12 @@
 
 VersionCheck::VersionCheck(QObject* parent) : QObject(parent) {
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    debugLine = [](const QString& line) { app().reportProblem(line); };
+}
+
+bool VersionCheck::isVersionWord(const QString& word) {
+    static const QRegularExpression re(QStringLiteral("^[0-9][0-9A-Za-z.]*$"));
+    return re.match(word).hasMatch();
 }
 
 QString VersionCheck::osVersionFrom(const QString& kernelVersion) {
@@ -43,25 +49,58 @@ void VersionCheck::CheckForLatestVersion(int64_t n, const QString& downloadPage,
     query.addQueryItem(QStringLiteral("p"), queryValue());
     requestUrl_.setQuery(query);
 
-    QNetworkRequest request(requestUrl_);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = net_.get(request);
+    body_.clear();
+    bodyFull_ = false;
+    bounds_ = std::make_unique<ReplyBounds>(timeoutMs, deadlineMs);
+    QNetworkReply* reply = bounds_->get(net_, QNetworkRequest(requestUrl_));
+    reply->setReadBufferSize(kMaxBodyBytes);  // Qt holds no more than that unread
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReply(reply); });
+}
+
+namespace {
+int statusOf(const QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+bool success(int status) { return status >= 200 && status < 300; }
+}  // namespace
+
+void VersionCheck::onReadyRead(QNetworkReply* reply) {
+    if (bodyFull_) return;
+    const int status = statusOf(reply);
+    if (status >= 300 && status < 400) return;  // a redirect: Qt follows it or fails
+    if (!success(status)) {
+        bounds_->stop(ReplyBounds::answered(status));
+        return;
+    }
+    body_ += reply->read(kMaxBodyBytes - body_.size());
+    if (body_.size() < kMaxBodyBytes) return;
+    bodyFull_ = true;  // the first word is in hand: the rest is never fetched
+    reply->abort();
 }
 
 void VersionCheck::onReply(QNetworkReply* reply) {
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-        Event_PageReceived(reply->read(kMaxBodyBytes));
+    const QString why = bodyFull_ ? QString() : bounds_->failure(*reply);
+    if (why.isEmpty()) {
+        if (!bodyFull_) body_ += reply->read(kMaxBodyBytes - body_.size());
+        Event_PageReceived(body_);
+    } else if (debugLine) {
+        debugLine(QStringLiteral("Version check failed: ") + why);
+    }
     emit finished();
 }
 
 void VersionCheck::Event_PageReceived(const QByteArray& body) {
-    QString page = QString::fromUtf8(body);
-    const qsizetype space = page.indexOf(QLatin1Char(' '));
-    QString word = space < 0 ? page : page.left(space);
+    // The first word ends at a blank or a line end.
+    const QString page = QString::fromUtf8(body);
+    static const QRegularExpression blank(QStringLiteral("[ \\t\\r\\n]"));
+    const qsizetype end = page.indexOf(blank);
+    QString word = end < 0 ? page : page.left(end);
     if (text::equalsCI(word, QStringLiteral("LATEST"))) return;
+    // Anything else that is no version (an empty reply, a login page put in
+    // the way by a hotel's network) is not offered.
+    if (!isVersionWord(word)) return;
     if (word.size() > kMaxWordChars) word.truncate(kMaxWordChars);
     QString digits = word;
     digits.remove(QLatin1Char('.'));

@@ -6,10 +6,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include "../LocalHttpServer.h"
 #include "aircraft/AircraftDownload.h"
 #include "aircraft/AircraftTable.h"
 #include "aircraft/PlaneList.h"
+#include "core/App.h"
+#include "core/Prompt.h"
 
 namespace {
 
@@ -56,6 +60,24 @@ QByteArray httpReply(int status, const QByteArray& body, const QByteArray& type 
            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// Keeps the messages the program shows instead of showing them.
+class NotedPrompt : public IPrompt {
+public:
+    QStringList messages;
+    void message(const QString& text) override { messages << text; }
+    int ask(const QString& text, const QStringList&, int cancelIndex) override {
+        messages << text;
+        return cancelIndex;
+    }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString selectFolder(const QString&, const QString&) override { return {}; }
+    bool pickColour(const QString&, QColor&) override { return false; }
+};
+
+const QString kStillRunning =
+    "The aircraft database is being downloaded already. Please wait until that download has ended.";
+
 struct DownloadFixture : ::testing::Test {
     QTemporaryDir dir;
     AircraftFolders folders;
@@ -64,11 +86,18 @@ struct DownloadFixture : ::testing::Test {
     PlaneList planes;
     OneShotServer server;
 
+    NotedPrompt* prompt = nullptr;
+    std::unique_ptr<IPrompt> oldPrompt;
+
     void SetUp() override {
         folders.vendorFolder = dir.filePath("vendor");  // not there yet: the download makes it
         table = std::make_unique<AircraftTable>(folders);
         planes.setBuiltInText([] { return QString(); });
+        auto p = std::make_unique<NotedPrompt>();
+        prompt = p.get();
+        oldPrompt = app().exchangePrompt(std::move(p));
     }
+    void TearDown() override { app().setPrompt(std::move(oldPrompt)); }
     QString finalPath() const { return dir.filePath("vendor/aircraftDatabase.csv"); }
     QString tempPath() const { return dir.filePath("vendor/aircraftDatabase_temp.csv"); }
     void putOld() {
@@ -78,21 +107,34 @@ struct DownloadFixture : ::testing::Test {
         f.write(kHeading + row("G-OLD"));
         f.close();
         ASSERT_TRUE(table->ReadFileAircraftDatabase());
+        table->waitForLoad();
     }
     QByteArray finalBody() const {
         QFile f(finalPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // Runs one download to its end; returns its "replaced" answer.
-    bool run(AircraftDownload& d) {
-        d.setUrl(server.url());
+    bool run(AircraftDownload& d, const QUrl& url = {}) {
+        d.setUrl(url.isEmpty() ? server.url() : url);
         d.setDebugLine([this](const QString& s) { debug << s; });
         QSignalSpy done(&d, &AircraftDownload::finished);
+        prompt->messages.clear();
         EXPECT_TRUE(d.DownloadAircraftCsvFile());
-        EXPECT_FALSE(d.DownloadAircraftCsvFile());  // a second command while one runs is ignored
+        EXPECT_FALSE(d.DownloadAircraftCsvFile());  // a second command while one runs is refused
+        EXPECT_EQ(prompt->messages, QStringList{kStillRunning});
         EXPECT_TRUE(done.wait(10000));
         EXPECT_EQ(done.count(), 1);
+        table->waitForLoad();
         return done.count() == 1 && done.first().first().toBool();
+    }
+    // The download failed, kept the old file and said why in one line.
+    void expectKeptAndSaid(const QString& why) {
+        EXPECT_EQ(finalBody(), kHeading + row("G-OLD"));
+        EXPECT_FALSE(QFile::exists(tempPath()));
+        EXPECT_TRUE(table->FindAircraftInDatabase("GOLD"));
+        EXPECT_EQ(debug, QStringList{"Aircraft database download failed: " + why +
+                                     "; the previous aircraft database is kept"})
+            << debug.join('|').toStdString();
     }
 };
 
@@ -144,11 +186,7 @@ TEST_F(DownloadFixture, TimeOutKeepsTheOldFile) {
     AircraftDownload d(*table, planes);
     d.setTimeoutMs(300);
     EXPECT_FALSE(run(d));
-    EXPECT_EQ(finalBody(), kHeading + row("G-OLD"));
-    EXPECT_FALSE(QFile::exists(tempPath()));
-    EXPECT_TRUE(table->FindAircraftInDatabase("GOLD"));
-    ASSERT_EQ(debug.size(), 1);
-    EXPECT_TRUE(debug[0].contains("download failed")) << debug[0].toStdString();
+    expectKeptAndSaid("the server sent nothing for 300 ms");
     // a new command is taken once the first has ended
     server.silent = false;
     server.reply = httpReply(200, kHeading + row("G-LATER"));
@@ -169,6 +207,57 @@ TEST_F(DownloadFixture, OversizedReplyIsRefused) {
     ASSERT_EQ(debug.size(), 1);
     EXPECT_TRUE(debug[0].startsWith("Aircraft database download failed: the file is larger than 4096 bytes"))
         << debug[0].toStdString();
+}
+
+// Replies that would never end, or end far too big, are cut off and said so.
+TEST_F(DownloadFixture, EndlessOrHugeRepliesAreCutOff) {
+    putOld();
+    struct Case {
+        LocalHttpServer::Mode mode;
+        QByteArray head;
+        const char* why;
+    };
+    const QByteArray noLength = "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nConnection: close\r\n\r\n" + kHeading;
+    const Case cases[] = {
+        // a byte every 100 ms: never silent for long, so the deadline ends it
+        {LocalHttpServer::Mode::Drip, noLength, "no complete answer within 800 ms"},
+        // 3 GB announced: refused at once
+        {LocalHttpServer::Mode::Stream,
+         "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n", "the file is larger than 1000000 bytes"},
+        // no length given: cut at the cap
+        {LocalHttpServer::Mode::Stream, noLength, "the file is larger than 1000000 bytes"},
+    };
+    for (const Case& c : cases) {
+        LocalHttpServer stream;
+        stream.mode = c.mode;
+        stream.head = c.head;
+        stream.dripMs = 100;
+        debug.clear();
+        AircraftDownload d(*table, planes);
+        d.setTimeoutMs(3000);  // the drip never lets it pass
+        d.setDeadlineMs(800);
+        d.setMaxBytes(1000000);
+        EXPECT_FALSE(run(d, stream.url("/datasets/metadata/aircraftDatabase.csv"))) << c.why;
+        expectKeptAndSaid(c.why);
+        // the client hung up; it may take a moment to reach the server
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stream.clientHungUp; }, 5000)) << c.why;
+        // socket buffers hold a few megabytes; the server would have sent 256 MB
+        EXPECT_LT(stream.sent, qint64(64) << 20) << c.why;
+    }
+}
+
+// An HTTPS address that sends the download on to plain HTTP: not followed.
+TEST_F(DownloadFixture, InsecureRedirectIsRefusedAndSaidSo) {
+    const QString target = server.url().toString();
+    TlsRedirect secure(target);
+    if (!secure.ready) GTEST_SKIP() << "no openssl tool to make a certificate";
+    putOld();
+    server.reply = httpReply(200, kHeading + row("G-PLAIN"));
+    AircraftDownload d(*table, planes);
+    EXPECT_FALSE(run(d, secure.server->url("/datasets/metadata/aircraftDatabase.csv")));
+    EXPECT_EQ(secure.server->requests, 1);
+    EXPECT_EQ(server.requests, 0);
+    expectKeptAndSaid("the server sent it on to an insecure (unencrypted) address, " + target);
 }
 
 TEST(DatasetHeading, Recognised) {

@@ -26,6 +26,7 @@ struct PlaneFixture : ::testing::Test, TempAircraftFolders {
         AircraftTable table(folders);
         debug.clear();
         planes.ReadPlanes(table, [this](const QString& s) { debug << s; });
+        table.waitForLoad();
     }
     // The 72 bytes of record n.
     QByteArray record(int n) const { return planes.planeListMB().mid(qsizetype(n) * 72, 72); }

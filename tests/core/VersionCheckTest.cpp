@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "../LocalHttpServer.h"
 #include "CoreTestSupport.h"
 #include "core/App.h"
 #include "core/VersionCheck.h"
@@ -102,10 +103,8 @@ TEST(VersionCheck, ANewVersionIsOfferedAndCanBeSkipped) {
     const std::vector<Case> cases = {
         {"1.2.0 and more", Skip, "1.2.0", 120, 0},
         {"1.2b3", Skip, "1.2b3", 12, 0},
-        {"", Skip, "", 0, 0},
-        {"LATEST\n", NotNow, "LATEST\n", 0, 0},  // no space: the line end is part of the word
         {"1.3.0", Yes, "1.3.0", 0, 1},
-        {"<b>1.4</b>", NotNow, "<b>1.4</b>", 0, 0},  // shown as plain text, not interpreted
+        {"1.4\r\n", NotNow, "1.4", 0, 0},  // a line end ends the word
     };
     for (const Case& c : cases) {
         const Outcome o = runCheck(200, c.body, c.answer);
@@ -118,6 +117,22 @@ TEST(VersionCheck, ANewVersionIsOfferedAndCanBeSkipped) {
         if (c.opened) {
             EXPECT_EQ(o.opened[0], QUrl("https://www.vornaksystems.invalid/download/"));
         }
+    }
+}
+
+TEST(VersionCheck, RepliesThatAreNoVersionAskNothing) {
+    const QByteArray bodies[] = {
+        "",
+        "LATEST\n",
+        "<b>1.4</b>",
+        "<!DOCTYPE html>\n<html><head><title>Guest Wi-Fi</title></head><body>Log in 1.2.0</body></html>",
+        "v1.2",
+        "Error 1.2.0",
+    };
+    for (const QByteArray& body : bodies) {
+        const Outcome o = runCheck(200, body, 0);
+        EXPECT_TRUE(o.finished) << body.constData();
+        EXPECT_TRUE(o.asked.empty()) << body.constData();
     }
 }
 
@@ -147,4 +162,102 @@ TEST(VersionCheck, NetworkFailuresAreSilent) {
     const Outcome silent = runCheck(200, "1.2.0", 0, 0, /*serverAnswers=*/false, /*timeoutMs=*/300);
     EXPECT_TRUE(silent.finished);
     EXPECT_TRUE(silent.asked.empty());
+}
+
+namespace {
+
+struct Watched {
+    std::vector<QString> asked;
+    QStringList debug;
+    bool finished = false;
+    qint64 ms = 0;
+};
+
+// Runs a check against the local server with the given time-outs.
+Watched watch(LocalHttpServer& server, int silenceMs, int deadlineMs, const QString& path = "/version/versionb.html") {
+    App a;
+    auto prompt = std::make_unique<ScriptedPrompt>();
+    ScriptedPrompt* p = prompt.get();
+    p->answer = 1;
+    a.setPrompt(std::move(prompt));
+    VersionCheck check;
+    check.timeoutMs = silenceMs;
+    check.deadlineMs = deadlineMs;
+    Watched w;
+    check.debugLine = [&](const QString& line) { w.debug << line; };
+    QSignalSpy done(&check, &VersionCheck::finished);
+    QElapsedTimer clock;
+    clock.start();
+    check.CheckForLatestVersion(1550, "https://x.invalid/", server.url(path));
+    w.finished = done.wait(20000);
+    w.ms = clock.elapsed();
+    w.asked = p->asked;
+    return w;
+}
+
+}  // namespace
+
+// A reply of 3 GB: the check takes its first few kilobytes and hangs up.
+TEST(VersionCheck, AHugeReplyIsCutAtTheCap) {
+    struct Case { QByteArray fill; size_t asked; };
+    for (const Case& c : {Case{"7", 1}, Case{"<html>", 0}}) {
+        LocalHttpServer server;
+        server.mode = LocalHttpServer::Mode::Stream;
+        server.fill = c.fill;
+        const Watched w = watch(server, 5000, 20000);
+        EXPECT_TRUE(w.finished);
+        ASSERT_EQ(w.asked.size(), c.asked) << c.fill.constData();
+        if (c.asked) {
+            EXPECT_TRUE(w.asked[0].contains(QString(VersionCheck::kMaxWordChars, '7') + ", is now"));
+        }
+        EXPECT_TRUE(w.debug.isEmpty());
+        // the client hung up; it may take a moment to reach the server
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientHungUp; }, 5000));
+        EXPECT_LT(server.sent, qint64(32) << 20);  // far from the 3 GB announced
+    }
+}
+
+// Each way a check can fail says why on one line and asks nothing.
+TEST(VersionCheck, FailuresSayWhy) {
+    struct Case {
+        LocalHttpServer::Mode mode;
+        QByteArray reply;
+        int silenceMs, deadlineMs;
+        const char* why;
+    };
+    const Case cases[] = {
+        // a byte every 100 ms keeps the silence time-out away; the deadline ends it
+        {LocalHttpServer::Mode::Drip, {}, 3000, 700, "Version check failed: no complete answer within 700 ms"},
+        {LocalHttpServer::Mode::Silent, {}, 400, 4000, "Version check failed: the server sent nothing for 400 ms"},
+        {LocalHttpServer::Mode::Reply, "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\n1.2.0", 3000, 4000,
+         "Version check failed: the server answered 404"},
+    };
+    for (const Case& c : cases) {
+        LocalHttpServer server;
+        server.mode = c.mode;
+        server.reply = c.reply;
+        server.dripMs = 100;
+        const Watched w = watch(server, c.silenceMs, c.deadlineMs);
+        EXPECT_TRUE(w.finished) << c.why;
+        EXPECT_TRUE(w.asked.empty()) << c.why;
+        EXPECT_EQ(w.debug, QStringList{c.why});
+        EXPECT_LT(w.ms, 8000) << c.why;
+    }
+}
+
+// An HTTPS endpoint that sends the check on to plain HTTP: not followed.
+TEST(VersionCheck, InsecureRedirectIsRefused) {
+    LocalHttpServer plain;
+    plain.reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n9.9.9";
+    const QString target = plain.url("/elsewhere").toString();
+    TlsRedirect secure(target);
+    if (!secure.ready) GTEST_SKIP() << "no openssl tool to make a certificate";
+    const Watched w = watch(*secure.server, 5000, 10000);
+    EXPECT_TRUE(w.finished);
+    EXPECT_TRUE(w.asked.empty());
+    EXPECT_EQ(secure.server->requests, 1);
+    EXPECT_EQ(plain.requests, 0);
+    EXPECT_EQ(w.debug, QStringList{"Version check failed: the server sent it on to an insecure (unencrypted) address, " +
+                                   target})
+        << w.debug.join('|').toStdString();
 }

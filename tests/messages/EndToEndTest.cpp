@@ -102,6 +102,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     }
     AircraftTable table;
     ASSERT_TRUE(table.loadFile(csv));
+    table.waitForLoad();
 
     App a;
     prefsfile::setDefaults(a);
@@ -198,7 +199,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
             EXPECT_LE(offset, std::ceil(b.timeSec + acarsgen::burstDurationSec(b)) + 1);
             EXPECT_TRUE(e.msg.contains(QLatin1Char('[') + e.dt.sqlDateTime() + QLatin1Char(']')));
             const bool known = registrationOf(b.address) == knownReg;
-            if (known) { EXPECT_TRUE(e.msg.contains(QStringLiteral("[Boeing 737-800 B738 Acme Air CFM56\"]"))); }
+            if (known) { EXPECT_TRUE(e.msg.contains(QStringLiteral("[Boeing 737-800 B738 Acme Air CFM56]"))); }
             ++perPlane[address];
             ++perFlight[e.flight];
             ++perLabel[label];

@@ -40,6 +40,15 @@ QWidget* TabPanel::insertPage(int index, const QString& caption) {
     return page;
 }
 
+void TabPanel::removePage(int index) {
+    if (index < 0 || index >= int(pages_.size())) return;
+    QWidget* page = pages_[size_t(index)];
+    pages_.erase(pages_.begin() + index);
+    bar_->removeTab(index);
+    delete page;
+    showSelected();
+}
+
 void TabPanel::showSelected() {
     const int selected = bar_->currentIndex();
     for (size_t i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(int(i) == selected);

@@ -22,6 +22,8 @@ public:
     void setCaption(int index, const QString& caption);
     // Inserts an empty page at `index` and returns it.
     QWidget* insertPage(int index, const QString& caption);
+    // Removes the page at `index` and deletes it with its controls.
+    void removePage(int index);
     QTabBar* tabBar() const { return bar_; }
 
 signals:

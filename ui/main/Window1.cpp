@@ -277,6 +277,31 @@ void Window1::SetNumberOfDecoderTabs(int64_t n) {
     if (d > 0) numberDecoderTabs_ = n;
 }
 
+void Window1::ChangeNumberOfDecoderTabs(int64_t n) {
+    n = std::clamp<int64_t>(n, 1, 30);
+    const int64_t before = numberDecoderTabs_;
+    SetNumberOfDecoderTabs(n);
+    for (int64_t i = before; i < numberDecoderTabs_; ++i) {
+        applyAppearance(TextAreaDecode[size_t(i)]);
+        TextFieldFrequency[size_t(i)]->setText(app().prefsFrequency[size_t(i)]);
+    }
+    while (numberDecoderTabs_ > n) {
+        const int index = int(numberDecoderTabs_ - 1);
+        // The page owns the tab's controls and its anchor layout.
+        TabPanel1->removePage(index);
+        pageAnchors_.erase(pageAnchors_.begin() + index);
+        LabelFrequency.pop_back();
+        TextFieldFrequency.pop_back();
+        Label1.pop_back();
+        LabelStatus.pop_back();
+        PushButtonResetStats.pop_back();
+        TextAreaDecode.pop_back();
+        --numberDecoderTabs_;
+    }
+    app().prefsLastDecoderTab = TabPanel1->value();
+    services_->driver.frequencyFieldChanged();
+}
+
 void Window1::Event_EnableMenuItems() {
     MainMenuBar& bar = MainMenuBar::instance();
     const bool logOpen = services_->logOpen();

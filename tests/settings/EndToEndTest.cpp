@@ -1,0 +1,170 @@
+// The settings window and the channel assignment window, used as a user would,
+// change what the real decoding library makes of the next recording: the number
+// of tabs and their channels, the IF width and the AGC.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "AcarsGenerator.h"
+#include "pipeline/DecoderLibrary.h"
+#include "SettingsFixture.h"
+#include "ui/settings/AcarsChannelList.h"
+
+namespace {
+
+// Row of a channel in the channel list.
+int channelRow(const char* mhz) {
+    const QStringList& list = AcarsChannelList();
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].startsWith(QLatin1String(mhz))) return i;
+    return -1;
+}
+
+class SettingsEndToEnd : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        auto lib = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
+        ASSERT_TRUE(lib->available()) << lib->errorText().toStdString();
+        app_.setDecoderLibrary(std::move(lib));
+        app_.dataFeedDelay = 0;
+        app_.prefsSuppressParityErrors = true;
+        app_.prefsFrequency[0] = "131.550";
+        makeRecording();
+    }
+
+    // Three channels of ordinary traffic, one whose aircraft transmit 5.5 kHz off
+    // the channel (only a wide IF filter passes them), and one burst that starts
+    // 20 ms into the recording, before the demodulator has ever followed a
+    // carrier (only an AGC that can rise to it, or none, reads it).
+    void makeRecording() {
+        acarsgen::TrafficSpec traffic;
+        traffic.channelsMHz = {131.45, 131.55};
+        traffic.messagesPerChannel = 3;
+        traffic.uplinkShare = 0;
+        traffic.noTextShare = 0;
+        traffic.startSec = 0.5;  // clear of the early burst
+        traffic.seed = 7;
+        bursts_ = acarsgen::makeTraffic(traffic);
+        traffic.channelsMHz = {131.525};
+        traffic.messagesPerChannel = 2;
+        traffic.frequencyOffsetHz = 5500;
+        traffic.seed = 8;
+        for (const acarsgen::Burst& b : acarsgen::makeTraffic(traffic)) bursts_.push_back(b);
+        acarsgen::Burst early;
+        early.timeSec = 0.02;
+        early.channelMHz = 131.45;
+        early.label = "Q0";
+        early.text = acarsgen::makeDownlinkText("M01A", "XY0001", "EARLY BIRD");
+        bursts_.push_back(early);
+
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = 131.5e6;
+        spec.sampleRate = 250000;
+        spec.container = acarsgen::Container::Wav;
+        spec.noiseDbfs = -40;
+        path_ = dir_.filePath("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
+        std::string error;
+        ASSERT_TRUE(acarsgen::writeRecording(path_.toStdString(), spec, bursts_, &error)) << error;
+    }
+
+    // Decodes the recording through the main window's pipeline; per tab, how many
+    // bursts of each channel (and the early one) it shows.
+    struct Seen {
+        std::map<double, int> perChannel;  // channel MHz -> bursts shown
+        bool early = false;
+    };
+    std::vector<Seen> decode(Window1& main) {
+        main._EditClearAllDecodes_Action();
+        ProcessingDriver& driver = main.services().driver;
+        EXPECT_TRUE(driver.AddIqFile(path_));
+        bool started = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < until) {
+            driver.tick();
+            started = started || driver.haveStartedProcessingFile;
+            if (started && !driver.haveStartedProcessingFile) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(started && !driver.haveStartedProcessingFile) << "decoding did not finish";
+        std::vector<Seen> out(size_t(main.numberDecoderTabs()));
+        for (int t = 0; t < main.numberDecoderTabs(); ++t) {
+            const QString text = main.TextAreaDecode[size_t(t)]->toPlainText();
+            for (const acarsgen::Burst& b : bursts_) {
+                // Message number and flight: distinct for every burst.
+                if (!text.contains(QString::fromStdString(b.text.substr(0, 10)))) continue;
+                if (&b == &bursts_.back()) out[size_t(t)].early = true;
+                else ++out[size_t(t)].perChannel[b.channelMHz];
+            }
+        }
+        return out;
+    }
+
+    // Opens the settings from the menu, lets `edit` work the controls, closes it.
+    void settings(const std::function<void(WindowPreferences&)>& edit) {
+        EXPECT_TRUE(bar().choose("EditSettings"));
+        WindowPreferences* w = WindowPreferences::existing();
+        ASSERT_TRUE(w);
+        edit(*w);
+        closeNow(w);
+        EXPECT_TRUE(prompt_->messages.isEmpty()) << prompt_->messages.join("\n").toStdString();
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::vector<acarsgen::Burst> bursts_;
+};
+
+}  // namespace
+
+TEST_F(SettingsEndToEnd, TabsChannelsIfWidthAndAgcChangeTheNextDecoding) {
+    Window1& main = openMain(1);
+
+    // Before: one tab on 131.550.
+    std::vector<Seen> seen = decode(main);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.55, 3}}));
+
+    // Three tabs, filled from the channel list starting at decoder 1.
+    settings([](WindowPreferences& w) { w.PopupMenuNumDecoders->setCurrentText("3"); });
+    ASSERT_EQ(main.numberDecoderTabs(), 3);
+    ASSERT_TRUE(bar().choose("EditAddFrequencies"));
+    WindowAddFrequencies* add = WindowAddFrequencies::existing();
+    for (const char* mhz : {"131.450", "131.525", "131.550"}) add->setChecked(channelRow(mhz), true);
+    QTest::mouseClick(add->PushButtonSet, Qt::LeftButton);
+    closeNow(add);
+    seen = decode(main);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
+    EXPECT_TRUE(seen[0].early);
+    EXPECT_TRUE(seen[1].perChannel.empty()) << "the off-channel aircraft need a wider IF";
+    EXPECT_EQ(seen[2].perChannel, (std::map<double, int>{{131.55, 3}}));
+
+    // A wide IF filter lets the off-channel aircraft through.
+    settings([](WindowPreferences& w) { retype(w.TextFieldIFWidth, "8000"); });
+    seen = decode(main);
+    EXPECT_EQ(seen[1].perChannel, (std::map<double, int>{{131.525, 2}}));
+    EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
+
+    // An AGC that rises only 1 dB a second cannot follow the first carrier up...
+    settings([](WindowPreferences& w) { retype(w.TextFieldAgcSlope, "0.001"); });
+    seen = decode(main);
+    EXPECT_FALSE(seen[0].early);
+    EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
+    // ...and with the AGC off the burst is read again.
+    settings([](WindowPreferences& w) { QTest::mouseClick(w.CheckBoxAgcOn, Qt::LeftButton); });
+    EXPECT_FALSE(app_.prefsAgcOn);
+    seen = decode(main);
+    EXPECT_TRUE(seen[0].early);
+
+    // Back to one tab: only 131.450's traffic is shown.
+    settings([](WindowPreferences& w) { w.PopupMenuNumDecoders->setCurrentText("1"); });
+    seen = decode(main);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
+}

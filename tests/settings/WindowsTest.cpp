@@ -1,0 +1,291 @@
+// The three windows as the menus open them and as a user works them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "SettingsFixture.h"
+#include "ui/main/TabPanel.h"
+
+namespace {
+QStringList tabFields(const Window1& w) {
+    QStringList out;
+    for (const QLineEdit* f : w.TextFieldFrequency) out << f->text();
+    return out;
+}
+}  // namespace
+
+class PreferencesWindow : public SettingsTest {};
+
+TEST_F(PreferencesWindow, OpensFromTheMenuShowingThePreferences) {
+    app_.prefsNumDecoders = 7;
+    app_.prefsBandwidthPercent = 0;
+    app_.prefsUtcOffset = -5;
+    app_.prefsDataOffset = 12;
+    app_.prefsRollingLogHours = 6;
+    app_.dataFeedDelay = 100;
+    app_.prefsAgcHang = true;
+    app_.prefsSuppressParityErrors = true;
+    app_.prefsMonitorOnLaunch = true;
+    ASSERT_TRUE(bar().choose("EditSettings"));
+    WindowPreferences* w = WindowPreferences::existing();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Settings");
+    EXPECT_EQ(w->client->size(), QSize(600, 514));
+    EXPECT_EQ(w->PopupMenuNumDecoders->count(), 30);
+    EXPECT_EQ(w->PopupMenuNumDecoders->currentText(), "7");
+    EXPECT_EQ(w->TextFieldBandwidthPercent->text(), "");
+    EXPECT_EQ(w->TextFieldUtcOffset->text(), "-5");
+    EXPECT_EQ(w->TextFieldDataOffset->text(), "12");
+    EXPECT_EQ(w->TextFieldRollHours->text(), "6");
+    EXPECT_EQ(w->TextFieldFeedDelay->text(), "100");
+    EXPECT_EQ(w->TextFieldIFWidth->text(), "3500");
+    EXPECT_EQ(w->TextFieldAgcThreshold->text(), "-360");
+    EXPECT_TRUE(w->CheckBoxAgcOn->isChecked());
+    EXPECT_TRUE(w->CheckBoxAgcHang->isChecked());
+    EXPECT_TRUE(w->CheckBoxSuppressParityErrors->isChecked());
+    EXPECT_TRUE(w->CheckBoxMonitorOnLaunch->isChecked());
+    EXPECT_FALSE(w->CheckBoxStartRollingLaunch->isChecked());
+    EXPECT_EQ(w->LabelRollingLogsDirectory->text(), "");  // not "-"
+    EXPECT_EQ(w->Label27->text(), "msec  (to slow down processing)");
+    // A second command brings the same window, with what was typed in it.
+    w->TextFieldUtcOffset->setText("3");
+    ASSERT_TRUE(bar().choose("EditSettings"));
+    EXPECT_EQ(WindowPreferences::existing(), w);
+    EXPECT_EQ(w->TextFieldUtcOffset->text(), "3");
+
+    // The file-watch delay shows the nearest row.
+    for (auto [stored, shown] : std::initializer_list<std::pair<int, const char*>>{{0, "1"}, {15, "10"}, {3, "3"}}) {
+        delete WindowPreferences::existing();
+        app_.prefsFileWaitTime = stored;
+        EXPECT_EQ(WindowPreferences::instance().PopupMenuFileWaitTime->currentText(), shown) << stored;
+    }
+    // A locale with a decimal comma shows and reads its own numbers.
+    delete WindowPreferences::existing();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    app_.prefsBandwidthPercent = 75.5;
+    w = &WindowPreferences::instance();
+    EXPECT_EQ(w->TextFieldBandwidthPercent->text(), "75,5");
+    retype(w->TextFieldAgcGain, "12,5");
+    EXPECT_EQ(app_.prefsAgcGain, 12.5);
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(PreferencesWindow, LiveControlsStoreAtOnceAndTheLibraryHearsOnlyAtClose) {
+    openMain(1);
+    library_->demod.clear();
+    WindowPreferences& w = WindowPreferences::instance();
+    QTest::mouseClick(w.CheckBoxAgcOn, Qt::LeftButton);
+    EXPECT_FALSE(app_.prefsAgcOn);
+    w.TextFieldAgcThreshold->clear();
+    std::vector<double> seen;
+    for (QChar c : QStringLiteral("-360")) {
+        QTest::keyClick(w.TextFieldAgcThreshold, c.toLatin1());
+        seen.push_back(app_.prefsAgcThreshold);
+    }
+    EXPECT_EQ(seen, std::vector<double>({0, -3, -36, -360}));
+    retype(w.TextFieldIFWidth, "8000");
+    w.TextFieldAgcGain->clear();
+    EXPECT_TRUE(library_->demod.empty());
+
+    closeNow(&w);
+    EXPECT_FALSE(WindowPreferences::existing());
+    ASSERT_EQ(library_->demod.size(), 1u);
+    const DemodCall& d = library_->demod[0];
+    EXPECT_EQ(d.agcOn, 0);
+    EXPECT_EQ(d.ifWidth, 8000);
+    EXPECT_EQ(d.threshold, -360);
+    EXPECT_EQ(d.gain, 0);
+    EXPECT_TRUE(Window1::existing()->services().driver.willNeedToSetFrequenciesDueToChange);
+    EXPECT_TRUE(prefsWritten());
+    EXPECT_TRUE(prompt_->messages.isEmpty());
+}
+
+TEST_F(PreferencesWindow, RollingLogFolderIsStoredWhenChosenAndKeptWhenCancelled) {
+    app_.prefsRollingLogDirectory = "/old";
+    WindowPreferences& w = WindowPreferences::instance();
+    prompt_->folder = "";
+    QTest::mouseClick(w.PushButtonSetRollingLogsDirectory, Qt::LeftButton);
+    EXPECT_EQ(w.LabelRollingLogsDirectory->text(), "/old");
+    EXPECT_EQ(app_.prefsRollingLogDirectory, "/old");
+    prompt_->folder = "/tmp/logs";
+    QTest::mouseClick(w.PushButtonSetRollingLogsDirectory, Qt::LeftButton);
+    EXPECT_EQ(w.LabelRollingLogsDirectory->text(), "/tmp/logs");
+    EXPECT_EQ(app_.prefsRollingLogDirectory, "/tmp/logs");
+}
+
+TEST_F(PreferencesWindow, CloseAddsAndRemovesTheMainWindowsTabs) {
+    for (int i = 0; i < 30; ++i) app_.prefsFrequency[size_t(i)] = QString::number(130 + i * 0.025, 'f', 3);
+    Window1& main = openMain(1);
+    ASSERT_EQ(main.numberDecoderTabs(), 1);
+    main.services().driver.willNeedToSetFrequenciesDueToChange = false;
+
+    WindowPreferences* w = &WindowPreferences::instance();
+    w->PopupMenuNumDecoders->setCurrentIndex(3);  // "4"
+    closeNow(w);
+    ASSERT_EQ(Window1::existing(), &main);
+    EXPECT_EQ(main.numberDecoderTabs(), 4);
+    EXPECT_EQ(main.TabPanel1->count(), 6);  // and Combined, Debug
+    EXPECT_EQ(main.TabPanel1->caption(3), "4");
+    EXPECT_EQ(main.TabPanel1->caption(4), "Combined");
+    EXPECT_EQ(tabFields(main), QStringList({"130.000", "130.025", "130.050", "130.075"}));
+    EXPECT_TRUE(main.services().driver.willNeedToSetFrequenciesDueToChange);
+    EXPECT_EQ(app_.prefsNumDecoders, 4);
+
+    main.TabPanel1->setValue(3);
+    w = &WindowPreferences::instance();
+    EXPECT_EQ(w->PopupMenuNumDecoders->currentText(), "4");
+    w->PopupMenuNumDecoders->setCurrentIndex(1);  // "2"
+    closeNow(w);
+    EXPECT_EQ(main.numberDecoderTabs(), 2);
+    EXPECT_EQ(main.TabPanel1->count(), 4);
+    EXPECT_EQ(main.TextAreaDecode.size(), 2u);
+    EXPECT_EQ(main.TabPanel1->caption(2), "Combined");
+    EXPECT_LT(main.TabPanel1->value(), 4);
+    // The removed tabs' frequencies stay in the preferences for when they come back.
+    EXPECT_EQ(app_.prefsFrequency[3], "130.075");
+    EXPECT_TRUE(prompt_->messages.isEmpty());
+}
+
+TEST_F(PreferencesWindow, CloseSurvivesAMissingLibraryAndAnUnwritablePreferencesFile) {
+    app_.setDecoderLibrary(nullptr);  // nothing bound
+    QDir().mkpath(apppaths::preferencesFile());  // a folder where the file should go
+    Window1& main = openMain(1);
+    WindowPreferences* w = &WindowPreferences::instance();
+    w->PopupMenuNumDecoders->setCurrentIndex(2);  // "3"
+    retype(w->TextFieldFeedDelay, "-5");
+    closeNow(w);
+
+    EXPECT_FALSE(WindowPreferences::existing());
+    EXPECT_EQ(main.numberDecoderTabs(), 3);
+    EXPECT_EQ(app_.dataFeedDelay, 0);
+    ASSERT_EQ(prompt_->messages.size(), 1);
+    const QString message = prompt_->messages[0];
+    EXPECT_TRUE(message.contains("Data feed delay: \"-5\" is outside 0 to 60000 msec; 0 is used."));
+    EXPECT_TRUE(message.contains("decoding library is not loaded"));
+    EXPECT_TRUE(message.contains("The preferences file could not be written."));
+    const QString debug = main.debugTextArea->toPlainText();
+    EXPECT_EQ(debug.count("decoding library is not loaded"), 1);
+    EXPECT_EQ(debug.count("Could not write the preferences file"), 1);
+}
+
+TEST_F(PreferencesWindow, QuittingCloseNeverMakesAMainWindowButAUserCloseDoes) {
+    openMain(1);
+    delete Window1::existing();
+    library_->demod.clear();
+    WindowPreferences* w = &WindowPreferences::instance();
+    retype(w->TextFieldRollHours, "12");
+    app_.Event_CancelClose();  // the program's quit path has run
+    closeNow(w);
+    EXPECT_FALSE(Window1::existing());
+    EXPECT_EQ(app_.prefsRollingLogHours, 12);
+    EXPECT_TRUE(prefsWritten());
+    EXPECT_TRUE(library_->demod.empty());
+    EXPECT_TRUE(prompt_->messages.isEmpty());
+}
+
+TEST_F(PreferencesWindow, UserCloseAfterTheMainWindowWasClosedOpensANewOne) {
+    openMain(1);
+    delete Window1::existing();
+    library_->demod.clear();
+    closeNow(&WindowPreferences::instance());
+    ASSERT_TRUE(Window1::existing());
+    EXPECT_TRUE(Window1::existing()->isVisible());
+    EXPECT_FALSE(library_->demod.empty());
+}
+
+class PassbandWindow : public SettingsTest {};
+
+TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
+    ASSERT_TRUE(bar().choose("FileFrequenciesInPassbandWindow"));
+    WindowFrequenciesInPassband* w = WindowFrequenciesInPassband::existing();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Show Frequencies In Passband");
+    EXPECT_EQ(w->client->size(), QSize(600, 618));
+    ASSERT_EQ(w->Listbox1->count(), 22);
+    EXPECT_EQ(w->Label7->text(), "128.950 - 131.950 MHz");
+    auto redRows = [w] {
+        std::vector<int> rows;
+        for (int i = 0; i < w->Listbox1->count(); ++i) {
+            const QColor c = w->Listbox1->item(i)->foreground().color();
+            EXPECT_TRUE(c == QColor(255, 0, 0) || c == QColor(125, 125, 125));
+            EXPECT_EQ(w->insideMark(i), c == QColor(255, 0, 0) ? 1 : 0);
+            if (w->insideMark(i)) rows.push_back(i + 1);
+        }
+        return rows;
+    };
+    EXPECT_EQ(redRows().size(), 22u);
+
+    retype(w->TextFieldCenter, "130.125");
+    retype(w->TextFieldBandwidth, "2000");
+    EXPECT_EQ(w->Label7->text(), "129.125 - 131.125 MHz");
+    EXPECT_EQ(redRows(), std::vector<int>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    retype(w->TextFieldSampleRate, "2400");
+    EXPECT_EQ(w->Label7->text(), "129.125 - 131.125 MHz");
+
+    EXPECT_EQ(w->TextFieldCenter_ConstructContextualMenu().value(3), "Set bandwidth to 90 % of sample rate");
+    w->TextFieldCenter_ContextualMenuAction(3);
+    EXPECT_EQ(w->TextFieldBandwidth->text(), "2160.000");
+    EXPECT_EQ(w->Label7->text(), "129.045 - 131.205 MHz");
+
+    // Growing the window lengthens the list only.
+    const QRect list = w->Listbox1->geometry();
+    w->resize(w->width() + 100, w->height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Listbox1->geometry(), list.adjusted(0, 0, 0, 100));
+
+    closeNow(w);
+    ASSERT_TRUE(bar().choose("FileFrequenciesInPassbandWindow"));
+    EXPECT_EQ(WindowFrequenciesInPassband::existing()->TextFieldCenter->text(), "130.45");
+}
+
+class AddFrequenciesWindow : public SettingsTest {};
+
+TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
+    for (int i = 0; i < 4; ++i) app_.prefsFrequency[size_t(i)] = QStringLiteral("old%1").arg(i + 1);
+    Window1& main = openMain(4);
+    ASSERT_TRUE(bar().choose("EditAddFrequencies"));
+    WindowAddFrequencies* w = WindowAddFrequencies::existing();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Set Frequencies");
+    ASSERT_EQ(w->Listbox1->rowCount(), 22);
+    EXPECT_EQ(w->Listbox1->item(1, 1)->text(), "129.125 Additional channel for USA & Canada");
+    EXPECT_EQ(w->PopupMenuStartingDecoder->currentText(), "1");
+
+    QTest::mouseClick(w->PushButtonSet, Qt::LeftButton);  // nothing ticked
+    EXPECT_EQ(tabFields(main), QStringList({"old1", "old2", "old3", "old4"}));
+
+    w->PopupMenuStartingDecoder->setCurrentIndex(2);  // "3"
+    for (int row : {0, 1, 4}) w->setChecked(row, true);
+    main.services().driver.willNeedToSetFrequenciesDueToChange = false;
+    QTest::mouseClick(w->PushButtonSet, Qt::LeftButton);
+    EXPECT_EQ(tabFields(main), QStringList({"old1", "old2", "128.975", "129.125"}));
+    EXPECT_EQ(app_.prefsFrequency[2], "128.975");
+    EXPECT_TRUE(main.services().driver.willNeedToSetFrequenciesDueToChange);
+    EXPECT_TRUE(w->isVisible());
+
+    QTest::mouseClick(w->PushButtonCheckAll, Qt::LeftButton);
+    for (int row = 0; row < 22; ++row) EXPECT_TRUE(w->isChecked(row));
+    w->PopupMenuStartingDecoder->setCurrentIndex(4);  // "5": beyond the four tabs
+    QTest::mouseClick(w->PushButtonSet, Qt::LeftButton);
+    EXPECT_EQ(tabFields(main), QStringList({"old1", "old2", "128.975", "129.125"}));
+    w->PopupMenuStartingDecoder->setCurrentIndex(0);
+    QTest::mouseClick(w->PushButtonSet, Qt::LeftButton);
+    EXPECT_EQ(tabFields(main), QStringList({"128.975", "129.125", "129.350", "129.525"}));
+    QTest::mouseClick(w->PushButtonUncheckAll, Qt::LeftButton);
+    for (int row = 0; row < 22; ++row) EXPECT_FALSE(w->isChecked(row));
+
+    // Closed and opened again: nothing ticked, starting at "1".
+    w->setChecked(3, true);
+    w->PopupMenuStartingDecoder->setCurrentIndex(6);
+    closeNow(w);
+    ASSERT_TRUE(bar().choose("EditAddFrequencies"));
+    w = WindowAddFrequencies::existing();
+    EXPECT_FALSE(w->isChecked(3));
+    EXPECT_EQ(w->PopupMenuStartingDecoder->currentText(), "1");
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The 22 ACARS channels, "MHz description", in the order of the Frequencies
+// menu, which the passband calculator and the channel assignment window list.
+#include <QStringList>
+
+#include "ui/main/MainWindowLogic.h"
+
+inline const QStringList& AcarsChannelList() { return mainwindow::acarsChannelCaptions(); }

@@ -1,0 +1,144 @@
+#include "ui/settings/SettingsLogic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/TextUtil.h"
+
+namespace settings {
+
+double localeNumber(const QString& text, const QLocale& locale) {
+    const QString point = locale.decimalPoint();
+    if (point == QLatin1String(".")) return text::leadingNumber(text);
+    // Only the locale's separator is a decimal point: a "." stops the number.
+    QString s = text;
+    s.replace(QLatin1Char('.'), QLatin1Char('x'));
+    s.replace(point, QLatin1String("."));
+    return text::leadingNumber(s);
+}
+
+QString localeText(double value, const QLocale& locale) {
+    QString s = QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String(".")) s.replace(QLatin1Char('.'), point);
+    return s;
+}
+
+int64_t truncated(double value) {
+    const double v = std::trunc(value);
+    if (!(v == v)) return 0;
+    if (v >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+    if (v <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+    return int64_t(v);
+}
+
+int nearestRow(const QStringList& rows, int64_t value) {
+    constexpr int64_t kFar = int64_t(1) << 60;
+    int64_t best = kFar;
+    int chosen = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int64_t distance = truncated(std::fabs(text::leadingNumber(rows[i]) - double(value)));
+        if (distance < best) {
+            best = distance;
+            chosen = i;
+        }
+    }
+    return chosen;
+}
+
+namespace {
+
+// Keeps `value` within [low, high]; says so when it had to.
+int64_t bounded(int64_t value, int64_t low, int64_t high, const char* field, const QString& typed, const char* unit,
+                QStringList& adjusted) {
+    const int64_t used = std::clamp(value, low, high);
+    if (used != value)
+        adjusted << QStringLiteral("%1: \"%2\" is outside %3 to %4%5; %6 is used.")
+                        .arg(QLatin1String(field), typed.trimmed())
+                        .arg(low)
+                        .arg(high)
+                        .arg(QLatin1String(unit))
+                        .arg(used);
+    return used;
+}
+
+}  // namespace
+
+ReadBack readBack(const TypedSettings& t, const QLocale& locale) {
+    ReadBack r;
+    QStringList& adj = r.adjusted;
+    r.fileWaitTime = bounded(truncated(text::leadingNumber(t.fileWaitTime)), Limits::kMinFileWait,
+                             Limits::kMaxFileWait, "File watch delay", t.fileWaitTime, " sec", adj);
+    r.numDecoders = bounded(truncated(text::leadingNumber(t.numDecoders)), Limits::kMinDecoders,
+                            Limits::kMaxDecoders, "Number of decoders", t.numDecoders, "", adj);
+    r.utcOffset = bounded(truncated(text::leadingNumber(t.utcOffset)), Limits::kMinUtcOffset, Limits::kMaxUtcOffset,
+                          "UTC Offset", t.utcOffset, " hours", adj);
+    r.dataOffset = bounded(truncated(text::leadingNumber(t.dataOffset)), Limits::kMinDataOffset,
+                           Limits::kMaxDataOffset, "I/Q file data offset", t.dataOffset, " bytes", adj);
+
+    // The bandwidth keeps its fraction; blank (0) means the recording's own.
+    const double percent = localeNumber(t.bandwidthPercent, locale);
+    r.bandwidthPercent = std::clamp(percent, 0.0, 100.0);
+    if (r.bandwidthPercent != percent)
+        adj << QStringLiteral("Bandwidth: \"%1\" is outside 0 to 100 % of the sample rate; %2 is used.")
+                   .arg(t.bandwidthPercent.trimmed(), localeText(r.bandwidthPercent, locale));
+
+    r.feedDelay = bounded(truncated(localeNumber(t.feedDelay, locale)), Limits::kMinFeedDelay, Limits::kMaxFeedDelay,
+                          "Data feed delay", t.feedDelay, " msec", adj);
+    r.rollHours = bounded(truncated(text::leadingNumber(t.rollHours)), Limits::kMinRollHours, Limits::kMaxRollHours,
+                          "Roll log every", t.rollHours, " hours", adj);
+    return r;
+}
+
+int64_t wholeHz(double mhz) {
+    const double hz = std::round(mhz * 1e6);
+    if (hz >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+    if (hz <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+    return int64_t(hz);
+}
+
+Passband passband(const QString& centreText, const QString& bandwidthText, const QStringList& channels) {
+    // The bandwidth is in kHz: half of it in MHz is kHz / 2000.
+    const double centre = text::leadingNumber(centreText);
+    const double halfMHz = text::leadingNumber(bandwidthText) / 2000.0;
+    Passband p;
+    p.lowerHz = wholeHz(centre - halfMHz);
+    p.upperHz = wholeHz(centre + halfMHz);
+    p.inside.reserve(size_t(channels.size()));
+    for (const QString& c : channels) {
+        const int64_t f = wholeHz(text::leadingNumber(c));
+        p.inside.push_back(p.lowerHz <= f && f <= p.upperHz);
+    }
+    p.rangeText = text::formatHashDot000(double(p.lowerHz) / 1e6) + QStringLiteral(" - ") +
+                  text::formatHashDot000(double(p.upperHz) / 1e6) + QStringLiteral(" MHz");
+    return p;
+}
+
+const std::vector<int>& bandwidthPercents() {
+    static const std::vector<int> percents{75, 80, 85, 90, 95, 100};
+    return percents;
+}
+
+QString bandwidthPercentItem(int percent) {
+    return QStringLiteral("Set bandwidth to ") + QString::number(percent) + QStringLiteral(" % of sample rate");
+}
+
+QString bandwidthForPercent(const QString& sampleRateText, int percent) {
+    return text::formatHashDot(text::leadingNumber(sampleRateText) * percent / 100.0, 3);
+}
+
+std::vector<std::pair<int, QString>> channelAssignments(const QStringList& channels, const std::vector<bool>& checked,
+                                                        const QString& startingDecoderText, int numberDecoderTabs) {
+    std::vector<std::pair<int, QString>> out;
+    int64_t tab = truncated(text::leadingNumber(startingDecoderText)) - 1;
+    for (int row = 0; row < channels.size(); ++row) {
+        if (size_t(row) >= checked.size() || !checked[size_t(row)]) continue;
+        if (tab >= 0 && tab < numberDecoderTabs)
+            out.emplace_back(int(tab), text::formatHashDot000(text::leadingNumber(channels[row])));
+        ++tab;
+    }
+    return out;
+}
+
+}  // namespace settings

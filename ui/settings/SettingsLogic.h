@@ -1,0 +1,101 @@
+#pragma once
+// The rules of the settings window and the two frequency tools that need no
+// window: how typed texts are read back, which popup row is nearest a value,
+// which channels lie in a passband and which tab each ticked channel goes to.
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace settings {
+
+// ---- numbers typed into fields ----
+
+// The text's leading decimal number, read with the locale's decimal separator
+// (a "." in a decimal-comma locale ends the number); empty or non-numeric is 0.
+double localeNumber(const QString& text, const QLocale& locale);
+// A double written with the locale's decimal separator, shortest form that reads
+// back to the same value, whole numbers without a fraction ("3500", "-360").
+QString localeText(double value, const QLocale& locale);
+// The fraction dropped toward zero, saturated to the 64-bit range.
+int64_t truncated(double value);
+// The row of `rows` whose leading number is nearest `value`; the first of equally
+// near rows wins and a row that is no number counts as 0. Rows must not be empty.
+int nearestRow(const QStringList& rows, int64_t value);
+
+// ---- read-back of the settings window at close ----
+
+// What the user left in the controls that are read when the window closes.
+struct TypedSettings {
+    QString fileWaitTime;      // selected row of the file-watch delay popup
+    QString numDecoders;       // selected row of the decoder popup
+    QString utcOffset;         // hours, leading number
+    QString dataOffset;        // bytes, leading number
+    QString bandwidthPercent;  // per cent, locale number
+    QString feedDelay;         // ms, locale number
+    QString rollHours;         // hours, leading number
+    bool deleteAfterProcessing = false;
+    bool startRollingLogOnLaunch = false;
+    bool monitorOnLaunch = false;
+};
+
+// Values the rest of the program can use; each is kept inside these bounds.
+struct Limits {
+    static constexpr int64_t kMinDecoders = 1, kMaxDecoders = 30;
+    static constexpr int64_t kMinFileWait = 1, kMaxFileWait = 10;
+    // Recording clocks are off by whole time zones at most.
+    static constexpr int64_t kMinUtcOffset = -24, kMaxUtcOffset = 24;
+    // The data start moves forward into the samples, never back into the header;
+    // the preferences file holds a signed 32-bit count.
+    static constexpr int64_t kMinDataOffset = 0, kMaxDataOffset = 2147483647;
+    // The decoding library waits at most a minute between blocks.
+    static constexpr int64_t kMinFeedDelay = 0, kMaxFeedDelay = 60000;
+    // 0: the rolling log never rolls; at most one file a year.
+    static constexpr int64_t kMinRollHours = 0, kMaxRollHours = 8760;
+};
+
+struct ReadBack {
+    int64_t fileWaitTime = 0;
+    int64_t numDecoders = 1;
+    int64_t utcOffset = 0;
+    int64_t dataOffset = 0;
+    double bandwidthPercent = 0;
+    int64_t feedDelay = 0;
+    int64_t rollHours = 0;
+    // One sentence for each value that was out of bounds and was replaced.
+    QStringList adjusted;
+};
+
+ReadBack readBack(const TypedSettings& typed, const QLocale& locale);
+
+// ---- passband calculator ----
+
+struct Passband {
+    int64_t lowerHz = 0;
+    int64_t upperHz = 0;
+    std::vector<bool> inside;  // per channel text
+    QString rangeText;         // "128.950 - 131.950 MHz"
+};
+
+// The range centre +/- bandwidth / 2 (centre in MHz, bandwidth in kHz, both
+// leading numbers) and which channels (texts starting with their MHz) lie in
+// it, both ends included. Everything is compared in whole Hz.
+Passband passband(const QString& centreText, const QString& bandwidthText, const QStringList& channels);
+// A frequency in MHz as whole Hz, saturated to the 64-bit range.
+int64_t wholeHz(double mhz);
+// The percentages of the centre field's menu, and the bandwidth text an item gives.
+const std::vector<int>& bandwidthPercents();
+QString bandwidthPercentItem(int percent);
+QString bandwidthForPercent(const QString& sampleRateText, int percent);
+
+// ---- channel assignment ----
+
+// The tab (from 0) and frequency text each ticked channel is written to: ticked
+// rows in order, from the starting decoder's tab on; rows beyond the last tab
+// are passed over.
+std::vector<std::pair<int, QString>> channelAssignments(const QStringList& channels, const std::vector<bool>& checked,
+                                                        const QString& startingDecoderText, int numberDecoderTabs);
+
+}  // namespace settings

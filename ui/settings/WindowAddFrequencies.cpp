@@ -1,0 +1,151 @@
+#include "ui/settings/WindowAddFrequencies.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+
+#include "core/App.h"
+#include "core/MenuBarHost.h"
+#include "ui/main/Anchors.h"
+#include "ui/main/Window1.h"
+#include "ui/settings/AcarsChannelList.h"
+#include "ui/settings/SettingsLogic.h"
+
+QPointer<WindowAddFrequencies> WindowAddFrequencies::single_;
+
+namespace {
+QPushButton* makeButton(QWidget* parent, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+}  // namespace
+
+WindowAddFrequencies& WindowAddFrequencies::instance() {
+    if (single_) return *single_;
+    auto* w = new WindowAddFrequencies();
+    single_ = w;
+    w->PopupMenuStartingDecoder_Open();
+    w->Event_Open();
+    return *w;
+}
+
+WindowAddFrequencies* WindowAddFrequencies::existing() { return single_.data(); }
+
+void WindowAddFrequencies::showSingle() {
+    WindowAddFrequencies& w = instance();
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Set Frequencies"));
+    setMinimumSize(64, 64);
+    client = new QWidget(this);
+    menuBar_ = new MenuBarHost(app().hooks, this, client, QSize(kWidth, kHeight));
+    CreateControls();
+}
+
+void WindowAddFrequencies::CreateControls() {
+    namespace lock = anchors;
+    auto* a = new anchors::AnchorLayout(client, QSize(kWidth, kHeight));
+    const int lt = lock::Left | lock::Top;
+    Label1 = new QLabel(QStringLiteral("Starting Decoder:"), client);
+    Label1->setTextInteractionFlags(Qt::NoTextInteraction);
+    a->add(Label1, {31, 20, 110, 20}, lt);
+    PopupMenuStartingDecoder = new QComboBox(client);
+    a->add(PopupMenuStartingDecoder, {153, 20, 65, 20}, lt);
+    PushButtonSet = makeButton(client, QStringLiteral("Set"));
+    a->add(PushButtonSet, {230, 19, 80, 20}, lt);
+    PushButtonCheckAll = makeButton(client, QStringLiteral("Check All"));
+    a->add(PushButtonCheckAll, {342, 19, 110, 20}, lt);
+    PushButtonUncheckAll = makeButton(client, QStringLiteral("Uncheck All"));
+    a->add(PushButtonUncheckAll, {464, 20, 110, 20}, lt);
+
+    Listbox1 = new QTableWidget(0, 2, client);
+    Listbox1->horizontalHeader()->setVisible(false);
+    Listbox1->verticalHeader()->setVisible(false);
+    Listbox1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    Listbox1->horizontalHeader()->setStretchLastSection(true);
+    Listbox1->setColumnWidth(0, 80);
+    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Listbox1->setShowGrid(false);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    a->add(Listbox1, {31, 52, 549, 542}, lock::Left | lock::Top | lock::Bottom);
+
+    setTabOrder(PopupMenuStartingDecoder, Listbox1);
+    setTabOrder(Listbox1, PushButtonSet);
+    setTabOrder(PushButtonSet, PushButtonCheckAll);
+    setTabOrder(PushButtonCheckAll, PushButtonUncheckAll);
+
+    connect(PushButtonSet, &QPushButton::clicked, this, [this] { PushButtonSet_Action(); });
+    connect(PushButtonCheckAll, &QPushButton::clicked, this, [this] { PushButtonCheckAll_Action(); });
+    connect(PushButtonUncheckAll, &QPushButton::clicked, this, [this] { PushButtonUncheckAll_Action(); });
+}
+
+void WindowAddFrequencies::PopupMenuStartingDecoder_Open() {
+    PopupMenuStartingDecoder->clear();
+    for (int i = 1; i <= 30; ++i) PopupMenuStartingDecoder->addItem(QString::number(i));
+    PopupMenuStartingDecoder->setCurrentIndex(0);
+}
+
+void WindowAddFrequencies::Event_Open() {
+    for (const QString& channel : AcarsChannelList()) AddNewFrequencyToMenu(channel);
+}
+
+void WindowAddFrequencies::AddNewFrequency(const QString& text) {
+    const int row = Listbox1->rowCount();
+    Listbox1->insertRow(row);
+    auto* box = new QTableWidgetItem();
+    box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    box->setCheckState(Qt::Unchecked);
+    Listbox1->setItem(row, 0, box);
+    auto* caption = new QTableWidgetItem(text);
+    caption->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    Listbox1->setItem(row, 1, caption);
+}
+
+void WindowAddFrequencies::AddNewFrequencyToMenu(const QString& text) { AddNewFrequency(text); }
+
+bool WindowAddFrequencies::isChecked(int row) const {
+    const QTableWidgetItem* box = Listbox1->item(row, 0);
+    return box && box->checkState() == Qt::Checked;
+}
+
+void WindowAddFrequencies::setChecked(int row, bool checked) {
+    if (QTableWidgetItem* box = Listbox1->item(row, 0)) box->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void WindowAddFrequencies::PushButtonSet_Action() {
+    QStringList channels;
+    std::vector<bool> checked;
+    for (int row = 0; row < Listbox1->rowCount(); ++row) {
+        channels << Listbox1->item(row, 1)->text();
+        checked.push_back(isChecked(row));
+    }
+    // Nothing ticked writes nothing, and needs no main window.
+    if (std::find(checked.begin(), checked.end(), true) == checked.end()) return;
+    Window1& main = Window1::instance();
+    for (const auto& [tab, frequency] :
+         settings::channelAssignments(channels, checked, PopupMenuStartingDecoder->currentText(),
+                                      main.numberDecoderTabs()))
+        main.TextFieldFrequency[size_t(tab)]->setText(frequency);
+}
+
+void WindowAddFrequencies::PushButtonCheckAll_Action() {
+    for (int row = 0; row < Listbox1->rowCount(); ++row) setChecked(row, true);
+}
+
+void WindowAddFrequencies::PushButtonUncheckAll_Action() {
+    for (int row = 0; row < Listbox1->rowCount(); ++row) setChecked(row, false);
+}

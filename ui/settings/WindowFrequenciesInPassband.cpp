@@ -1,0 +1,153 @@
+#include "ui/settings/WindowFrequenciesInPassband.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+
+#include "core/App.h"
+#include "core/MenuBarHost.h"
+#include "ui/main/Anchors.h"
+#include "ui/settings/AcarsChannelList.h"
+#include "ui/settings/SettingsLogic.h"
+
+QPointer<WindowFrequenciesInPassband> WindowFrequenciesInPassband::single_;
+
+namespace {
+constexpr int kMarkRole = Qt::UserRole + 1;
+const QColor kInside(255, 0, 0);
+const QColor kOutside(125, 125, 125);
+
+QLabel* makeLabel(QWidget* parent, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+}  // namespace
+
+WindowFrequenciesInPassband& WindowFrequenciesInPassband::instance() {
+    if (single_) return *single_;
+    auto* w = new WindowFrequenciesInPassband();
+    single_ = w;
+    w->Event_Open();
+    return *w;
+}
+
+WindowFrequenciesInPassband* WindowFrequenciesInPassband::existing() { return single_.data(); }
+
+void WindowFrequenciesInPassband::showSingle() {
+    WindowFrequenciesInPassband& w = instance();
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Show Frequencies In Passband"));
+    setMinimumSize(64, 64);
+    client = new QWidget(this);
+    menuBar_ = new MenuBarHost(app().hooks, this, client, QSize(kWidth, kHeight));
+    CreateControls();
+}
+
+void WindowFrequenciesInPassband::CreateControls() {
+    namespace lock = anchors;
+    auto* a = new anchors::AnchorLayout(client, QSize(kWidth, kHeight));
+    const int lt = lock::Left | lock::Top;
+    auto field = [this] {
+        auto* f = new QLineEdit(client);
+        f->setAlignment(Qt::AlignLeft);
+        return f;
+    };
+    Label3 = makeLabel(client, QStringLiteral("Center:"));
+    a->add(Label3, {20, 20, 52, 20}, lt);
+    TextFieldCenter = field();
+    a->add(TextFieldCenter, {71, 19, 80, 22}, lt);
+    Label4 = makeLabel(client, QStringLiteral("MHz"));
+    a->add(Label4, {163, 20, 34, 20}, lt);
+    Label1 = makeLabel(client, QStringLiteral("Rate:"));
+    a->add(Label1, {218, 20, 38, 20}, lt);
+    TextFieldSampleRate = field();
+    a->add(TextFieldSampleRate, {260, 19, 80, 22}, lt);
+    Label5 = makeLabel(client, QStringLiteral("kHz"));
+    a->add(Label5, {345, 20, 34, 20}, lt);
+    Label2 = makeLabel(client, QStringLiteral("Bandwidth:"));
+    a->add(Label2, {383, 20, 79, 20}, lt);
+    TextFieldBandwidth = field();
+    a->add(TextFieldBandwidth, {459, 19, 80, 22}, lt);
+    Label6 = makeLabel(client, QStringLiteral("kHz"));
+    a->add(Label6, {551, 20, 34, 20}, lt);
+    Label7 = makeLabel(client, QString());
+    a->add(Label7, {20, 52, 534, 20}, lt);
+    Listbox1 = new QListWidget(client);
+    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    a->add(Listbox1, {20, 84, 560, 515}, lock::Left | lock::Top | lock::Bottom);
+
+    setTabOrder(Listbox1, TextFieldSampleRate);
+    setTabOrder(TextFieldSampleRate, TextFieldCenter);
+    setTabOrder(TextFieldCenter, TextFieldBandwidth);
+
+    // Every change of a field's text recomputes, also one the program makes.
+    for (QLineEdit* f : {TextFieldCenter, TextFieldSampleRate, TextFieldBandwidth})
+        connect(f, &QLineEdit::textChanged, this, [this] { UpdateCalcs(); });
+    TextFieldCenter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TextFieldCenter, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showCentreMenu(pos); });
+}
+
+void WindowFrequenciesInPassband::Event_Open() {
+    for (const QString& channel : AcarsChannelList()) AddNewFrequencyToMenu(channel);
+    TextFieldSampleRate->setText(QStringLiteral("4000"));
+    TextFieldBandwidth->setText(QStringLiteral("3000"));
+    TextFieldCenter->setText(QStringLiteral("130.45"));
+}
+
+void WindowFrequenciesInPassband::AddNewFrequency(const QString& text) { Listbox1->addItem(text); }
+
+void WindowFrequenciesInPassband::AddNewFrequencyToMenu(const QString& text) { AddNewFrequency(text); }
+
+void WindowFrequenciesInPassband::UpdateCalcs() {
+    QStringList rows;
+    for (int i = 0; i < Listbox1->count(); ++i) rows << Listbox1->item(i)->text();
+    const settings::Passband p = settings::passband(TextFieldCenter->text(), TextFieldBandwidth->text(), rows);
+    for (int i = 0; i < Listbox1->count(); ++i) {
+        QListWidgetItem* item = Listbox1->item(i);
+        const bool inside = p.inside[size_t(i)];
+        item->setData(kMarkRole, inside ? 1 : 0);
+        item->setForeground(inside ? kInside : kOutside);
+    }
+    Label7->setText(p.rangeText);
+    Listbox1->viewport()->update();
+}
+
+int WindowFrequenciesInPassband::insideMark(int row) const {
+    const QListWidgetItem* item = Listbox1->item(row);
+    return item ? item->data(kMarkRole).toInt() : 0;
+}
+
+QStringList WindowFrequenciesInPassband::TextFieldCenter_ConstructContextualMenu() const {
+    QStringList items;
+    for (int percent : settings::bandwidthPercents()) items << settings::bandwidthPercentItem(percent);
+    return items;
+}
+
+void WindowFrequenciesInPassband::TextFieldCenter_ContextualMenuAction(int index) {
+    const std::vector<int>& percents = settings::bandwidthPercents();
+    if (index < 0 || index >= int(percents.size())) return;
+    TextFieldBandwidth->setText(settings::bandwidthForPercent(TextFieldSampleRate->text(), percents[size_t(index)]));
+}
+
+void WindowFrequenciesInPassband::showCentreMenu(const QPoint& pos) {
+    QMenu menu(this);
+    const QStringList items = TextFieldCenter_ConstructContextualMenu();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction* item = menu.addAction(items[i]);
+        connect(item, &QAction::triggered, this, [this, i] { TextFieldCenter_ContextualMenuAction(i); });
+    }
+    menu.exec(TextFieldCenter->mapToGlobal(pos));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The passband calculator ("Show Frequencies In Passband"): from a centre
+// frequency and a bandwidth typed by the user it shows the range a recording
+// covers and draws the ACARS channels inside it in red, the others in grey.
+// It reads no recording and no setting and changes nothing outside itself.
+#include <QPointer>
+#include <QWidget>
+
+class MenuBarHost;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+class WindowFrequenciesInPassband : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 600;
+    static constexpr int kHeight = 618;
+
+    // The accessor: the open calculator, or a new one with its default texts.
+    static WindowFrequenciesInPassband& instance();
+    static WindowFrequenciesInPassband* existing();
+    // The menu command: the window, shown and in front.
+    static void showSingle();
+
+    void Event_Open();
+    void UpdateCalcs();
+    void AddNewFrequency(const QString& text);
+    void AddNewFrequencyToMenu(const QString& text);
+    // The centre field's menu: its items' texts, and the choice of item `index`.
+    QStringList TextFieldCenter_ConstructContextualMenu() const;
+    void TextFieldCenter_ContextualMenuAction(int index);
+
+    // 1 inside the range, 0 outside (or not worked out yet).
+    int insideMark(int row) const;
+
+    QWidget* client = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* TextFieldCenter = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* TextFieldSampleRate = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* TextFieldBandwidth = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QListWidget* Listbox1 = nullptr;
+
+private:
+    WindowFrequenciesInPassband();
+    void CreateControls();
+    void showCentreMenu(const QPoint& pos);
+
+    MenuBarHost* menuBar_ = nullptr;
+    static QPointer<WindowFrequenciesInPassband> single_;
+};

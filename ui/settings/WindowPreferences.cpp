@@ -1,0 +1,264 @@
+#include "ui/settings/WindowPreferences.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <stdexcept>
+
+#include "core/App.h"
+#include "core/AppPaths.h"
+#include "core/MenuBarHost.h"
+#include "core/Prompt.h"
+#include "core/IDecoderLibrary.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/Window1.h"
+
+QPointer<WindowPreferences> WindowPreferences::single_;
+
+namespace {
+
+// The close's consumers in the program: the main window (made when none is
+// open), the decoding library through it, and the preferences file.
+class ProgramConsumers final : public ISettingsConsumers {
+public:
+    void applyDecoderTabs(int64_t count) override { Window1::instance().ChangeNumberOfDecoderTabs(count); }
+    void setDemodParams() override {
+        Window1::instance().services().SetDemodParams();
+        // The binding turns a missing library into calls that do nothing; the
+        // user still hears that these settings went nowhere.
+        if (!app().decoderLibrary().available()) throw std::runtime_error("the decoding library is not loaded");
+    }
+    bool writePrefs() override { return app().WritePrefs(); }
+};
+
+ProgramConsumers& programConsumers() {
+    static ProgramConsumers c;
+    return c;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, QRect r) {
+    auto* l = new QLabel(text, parent);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setGeometry(r);
+    return l;
+}
+QCheckBox* makeCheck(QWidget* parent, const QString& text, QRect r) {
+    auto* c = new QCheckBox(text, parent);
+    c->setGeometry(r);
+    return c;
+}
+QLineEdit* makeField(QWidget* parent, QRect r) {
+    auto* f = new QLineEdit(parent);
+    f->setGeometry(r);
+    return f;
+}
+QComboBox* makePopup(QWidget* parent, QRect r) {
+    auto* p = new QComboBox(parent);
+    p->setGeometry(r);
+    return p;
+}
+QPushButton* makeButton(QWidget* parent, const QString& text, QRect r) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setGeometry(r);
+    return b;
+}
+QString integerText(int64_t v) { return QString::number(v); }
+
+}  // namespace
+
+WindowPreferences& WindowPreferences::instance() {
+    if (single_) return *single_;
+    auto* w = new WindowPreferences();
+    single_ = w;
+    w->PopupMenuNumDecoders_Open();
+    w->Event_Open();
+    w->show();
+    return *w;
+}
+
+WindowPreferences* WindowPreferences::existing() { return single_.data(); }
+
+void WindowPreferences::showSingle() {
+    WindowPreferences& w = instance();
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+WindowPreferences::WindowPreferences() : QWidget(nullptr) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+}
+
+WindowPreferences::~WindowPreferences() = default;
+
+void WindowPreferences::Layout() {
+    client = new QWidget(this);
+    menuBar_ = new MenuBarHost(app().hooks, this, client, QSize(kWidth, kHeight));
+    // A document window of fixed size with a close button only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Settings"));
+    setFixedSize(size());
+}
+
+void WindowPreferences::CreateControls() {
+    QWidget* c = client;
+    Label1 = makeLabel(c, QStringLiteral("Number of decoders:"), {20, 20, 140, 20});
+    PopupMenuNumDecoders = makePopup(c, {172, 19, 80, 20});
+    Label2 = makeLabel(c, QStringLiteral("Quit/Restart for change to take effect"), {264, 20, 283, 20});
+    CheckBoxDeleteAfterProcessing = makeCheck(c, QStringLiteral("Delete I/Q file after processing"), {305, 89, 253, 20});
+    Label23 = makeLabel(c, QStringLiteral("File watch delay:"), {20, 89, 112, 20});
+    Label24 = makeLabel(c, QStringLiteral("hours"), {264, 124, 50, 20});
+    PopupMenuFileWaitTime = makePopup(c, {172, 90, 80, 20});
+    TextFieldUtcOffset = makeField(c, {172, 123, 80, 22});
+    Label5 = makeLabel(c, QStringLiteral("UTC Offset:"), {20, 123, 100, 20});
+    Label25 = makeLabel(c, QStringLiteral("sec"), {264, 89, 34, 20});
+    TextFieldDataOffset = makeField(c, {172, 187, 80, 22});
+    Label15 = makeLabel(c, QStringLiteral("Bandwidth:"), {20, 156, 74, 20});
+    Label16 = makeLabel(c, QStringLiteral("% of sample rate (blank=default)"), {243, 158, 212, 20});
+    TextFieldBandwidthPercent = makeField(c, {172, 156, 50, 22});
+    Label17 = makeLabel(c, QStringLiteral("I/Q file data offset:"), {20, 188, 140, 20});
+    TextFieldFeedDelay = makeField(c, {172, 55, 80, 22});
+    Label26 = makeLabel(c, QStringLiteral("Data feed delay:"), {20, 56, 112, 20});
+    Label27 = makeLabel(c, QStringLiteral("msec  (to slow down processing)"), {264, 56, 212, 20});
+    CheckBoxAgcOn = makeCheck(c, QStringLiteral("AGC"), {20, 407, 57, 20});
+    CheckBoxAgcHang = makeCheck(c, QStringLiteral("Hang"), {89, 407, 61, 20});
+    Label8 = makeLabel(c, QStringLiteral("Threshold:"), {20, 440, 68, 20});
+    TextFieldAgcThreshold = makeField(c, {90, 439, 45, 22});
+    Label7 = makeLabel(c, QStringLiteral("Gain:"), {46, 473, 39, 20});
+    TextFieldAgcGain = makeField(c, {87, 472, 45, 22});
+    Label6 = makeLabel(c, QStringLiteral("Slope:"), {172, 407, 40, 20});
+    TextFieldAgcSlope = makeField(c, {215, 407, 45, 22});
+    Label28 = makeLabel(c, QStringLiteral("Decay:"), {168, 440, 44, 20});
+    TextFieldAgcDecay = makeField(c, {215, 440, 45, 22});
+    Label3 = makeLabel(c, QStringLiteral("IF Width:"), {160, 473, 62, 20});
+    TextFieldIFWidth = makeField(c, {215, 472, 45, 22});
+    CheckBoxSuppressParityErrors = makeCheck(c, QStringLiteral("Suppress Parity Errors"), {20, 221, 168, 20});
+    Label4 = makeLabel(c, QStringLiteral("Roll log every:"), {20, 285, 100, 20});
+    Label29 = makeLabel(c, QStringLiteral("Hours"), {222, 286, 100, 20});
+    LabelRollingLogsDirectory = makeLabel(c, QStringLiteral("-"), {222, 253, 358, 20});
+    PushButtonSetRollingLogsDirectory =
+        makeButton(c, QStringLiteral("Set Rolling Logs Directory"), {20, 253, 190, 20});
+    TextFieldRollHours = makeField(c, {132, 285, 80, 22});
+    PushButton1 = makeButton(c, QStringLiteral("Open Application Data Directory"), {20, 318, 232, 20});
+    CheckBoxStartRollingLaunch = makeCheck(c, QStringLiteral("Start rolling log on launch"), {305, 285, 190, 20});
+    CheckBoxMonitorOnLaunch = makeCheck(c, QStringLiteral("Monitor directory on launch"), {305, 221, 203, 20});
+
+    // The live controls store their value at once, also when the opening fills them.
+    auto storeBox = [this](QCheckBox* box, bool App::*field) {
+        connect(box, &QCheckBox::toggled, this, [field](bool on) { app().*field = on; });
+    };
+    storeBox(CheckBoxAgcOn, &App::prefsAgcOn);
+    storeBox(CheckBoxAgcHang, &App::prefsAgcHang);
+    storeBox(CheckBoxSuppressParityErrors, &App::prefsSuppressParityErrors);
+    auto storeNumber = [this](QLineEdit* field, double App::*pref) {
+        connect(field, &QLineEdit::textChanged, this,
+                [pref](const QString& t) { app().*pref = settings::localeNumber(t, QLocale()); });
+    };
+    storeNumber(TextFieldAgcThreshold, &App::prefsAgcThreshold);
+    storeNumber(TextFieldAgcGain, &App::prefsAgcGain);
+    storeNumber(TextFieldAgcSlope, &App::prefsAgcSlope);
+    storeNumber(TextFieldAgcDecay, &App::prefsAgcDecay);
+    storeNumber(TextFieldIFWidth, &App::prefsIfWidth);
+    connect(PushButtonSetRollingLogsDirectory, &QPushButton::clicked, this,
+            [this] { PushButtonSetRollingLogsDirectory_Action(); });
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+}
+
+void WindowPreferences::PopupMenuNumDecoders_Open() {
+    PopupMenuNumDecoders->clear();
+    for (int i = 1; i <= 30; ++i) PopupMenuNumDecoders->addItem(integerText(i));
+}
+
+void WindowPreferences::Event_Open() {
+    const App& a = app();
+    const QLocale locale;
+    PopupMenuFileWaitTime->clear();
+    for (int i = 1; i <= 10; ++i) PopupMenuFileWaitTime->addItem(integerText(i));
+    const int decoders = PopupMenuNumDecoders->findText(integerText(a.prefsNumDecoders), Qt::MatchExactly);
+    if (decoders >= 0) PopupMenuNumDecoders->setCurrentIndex(decoders);
+    SetPopupToNearestValue(PopupMenuFileWaitTime, a.prefsFileWaitTime);
+    CheckBoxDeleteAfterProcessing->setChecked(a.prefsDeleteAfterProcessing);
+    TextFieldUtcOffset->setText(integerText(a.prefsUtcOffset));
+    TextFieldDataOffset->setText(integerText(a.prefsDataOffset));
+    TextFieldBandwidthPercent->setText(a.prefsBandwidthPercent <= 0 ? QString()
+                                                                     : settings::localeText(a.prefsBandwidthPercent, locale));
+    // The live boxes and fields store what they show as they are filled: a
+    // demodulator value becomes exactly what its text reads back as.
+    CheckBoxAgcOn->setChecked(a.prefsAgcOn);
+    CheckBoxAgcHang->setChecked(a.prefsAgcHang);
+    TextFieldIFWidth->setText(settings::localeText(a.prefsIfWidth, locale));
+    TextFieldAgcDecay->setText(settings::localeText(a.prefsAgcDecay, locale));
+    TextFieldAgcThreshold->setText(settings::localeText(a.prefsAgcThreshold, locale));
+    TextFieldAgcSlope->setText(settings::localeText(a.prefsAgcSlope, locale));
+    TextFieldAgcGain->setText(settings::localeText(a.prefsAgcGain, locale));
+    TextFieldFeedDelay->setText(integerText(a.dataFeedDelay));
+    CheckBoxSuppressParityErrors->setChecked(a.prefsSuppressParityErrors);
+    TextFieldRollHours->setText(integerText(a.prefsRollingLogHours));
+    LabelRollingLogsDirectory->setText(a.prefsRollingLogDirectory);
+    CheckBoxStartRollingLaunch->setChecked(a.prefsStartRollingLogOnLaunch);
+    CheckBoxMonitorOnLaunch->setChecked(a.prefsMonitorOnLaunch);
+}
+
+void WindowPreferences::SetPopupToNearestValue(QComboBox* popup, int64_t value) {
+    QStringList rows;
+    for (int i = 0; i < popup->count(); ++i) rows << popup->itemText(i);
+    if (!rows.isEmpty()) popup->setCurrentIndex(settings::nearestRow(rows, value));
+}
+
+void WindowPreferences::PushButtonSetRollingLogsDirectory_Action() {
+    const QString chosen = app().prompt().selectFolder(QString(), QString());
+    if (chosen.isEmpty()) return;
+    const QString path = QDir::toNativeSeparators(QDir(chosen).absolutePath());
+    LabelRollingLogsDirectory->setText(path);
+    app().prefsRollingLogDirectory = path;
+}
+
+void WindowPreferences::PushButton1_Action() {
+    try {
+        app().mShowFile(apppaths::appDataMarkerFile());
+    } catch (...) {
+        // Nothing is shown when the folder cannot be revealed.
+    }
+}
+
+TypedSettings WindowPreferences::typedSettings() const {
+    TypedSettings t;
+    t.fileWaitTime = PopupMenuFileWaitTime->currentText();
+    t.deleteAfterProcessing = CheckBoxDeleteAfterProcessing->isChecked();
+    t.numDecoders = PopupMenuNumDecoders->currentText();
+    t.utcOffset = TextFieldUtcOffset->text();
+    t.dataOffset = TextFieldDataOffset->text();
+    t.bandwidthPercent = TextFieldBandwidthPercent->text();
+    t.feedDelay = TextFieldFeedDelay->text();
+    t.rollHours = TextFieldRollHours->text();
+    t.startRollingLogOnLaunch = CheckBoxStartRollingLaunch->isChecked();
+    t.monitorOnLaunch = CheckBoxMonitorOnLaunch->isChecked();
+    return t;
+}
+
+bool WindowPreferences::Event_CancelClose(bool quitting) {
+    if (closed_) return false;
+    closed_ = true;
+    lastClose_ = closeSettings(app(), typedSettings(), QLocale(), programConsumers(), quitting);
+    // The user closed the window: one message says what was changed or failed.
+    // While the program quits the debug lines (standard error) must do.
+    const QString message = closeMessage(lastClose_);
+    if (!message.isEmpty() && !quitting) app().prompt().message(message);
+    return false;
+}
+
+void WindowPreferences::closeEvent(QCloseEvent* event) {
+    Event_CancelClose(app().quitHandled());
+    if (single_ == this) single_.clear();
+    event->accept();
+}
