@@ -28,6 +28,10 @@
 #ifdef VK_HAVE_GRAPHWINDOW
 #include "graphs/window/RegisterGraphWindows.h"
 #endif
+#if defined(VK_HAVE_LISTS) && defined(VK_REGISTER_MAIN_WINDOWS)
+#include "ui/lists/RegisterListWindows.h"
+#define VK_REGISTER_LIST_WINDOWS 1
+#endif
 #ifdef VK_HAVE_SETTINGS
 #include "ui/settings/RegisterSettingsWindows.h"
 #endif
@@ -101,6 +105,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef VK_HAVE_GRAPHWINDOW
     registerGraphWindows(theApp);
+#endif
+#ifdef VK_REGISTER_LIST_WINDOWS
+    registerListWindows(theApp);
 #endif
 #ifdef VK_HAVE_SETTINGS
     registerSettingsWindows(theApp);

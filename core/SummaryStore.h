@@ -34,6 +34,12 @@ public:
         auto it = map_.constFind(text::foldKey(key));
         return it == map_.constEnd() ? nullptr : &it->second;
     }
+    // The same by a key already folded with text::foldKey (a reader that walks one
+    // dictionary with forEachFolded and looks its keys up in another).
+    const V* findFolded(const QString& folded) const {
+        auto it = map_.constFind(folded);
+        return it == map_.constEnd() ? nullptr : &it->second;
+    }
     // Sets the value; a new key keeps the spelling given here, an existing key keeps its first spelling.
     void set(const QString& key, V value) {
         auto& e = map_[text::foldKey(key)];
@@ -50,6 +56,11 @@ public:
     template <typename F>
     void forEach(F&& f) const {
         for (auto it = map_.constBegin(); it != map_.constEnd(); ++it) f(it->first, it->second);
+    }
+    // f(folded key, key as first seen, value)
+    template <typename F>
+    void forEachFolded(F&& f) const {
+        for (auto it = map_.constBegin(); it != map_.constEnd(); ++it) f(it.key(), it->first, it->second);
     }
     qsizetype size() const { return map_.size(); }
     bool isEmpty() const { return map_.isEmpty(); }

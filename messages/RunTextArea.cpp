@@ -8,22 +8,29 @@
 
 #include "core/App.h"
 
+namespace {
+
+QTextCharFormat formatOf(const StyledRun& run) {
+    QTextCharFormat format;
+    if (!run.font.isEmpty()) format.setFontFamilies(QStringList{run.font});
+    if (run.size > 0) format.setFontPointSize(double(run.size));
+    if (run.colour.isValid()) format.setForeground(run.colour);
+    format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+    return format;
+}
+
+}  // namespace
+
 RunTextArea::RunTextArea(TrimBy trimBy, QWidget* parent) : QTextEdit(parent), trimBy_(trimBy) {
     setReadOnly(true);
     setUndoRedoEnabled(false);  // the undo stack would otherwise keep every trimmed run
 }
 
 void RunTextArea::appendRun(const StyledRun& run) {
-    QTextCharFormat format;
-    if (!run.font.isEmpty()) format.setFontFamilies(QStringList{run.font});
-    if (run.size > 0) format.setFontPointSize(double(run.size));
-    if (run.colour.isValid()) format.setForeground(run.colour);
-    format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     const int64_t start = cursor.position();
-    cursor.insertText(run.text, format);
+    cursor.insertText(run.text, formatOf(run));  // one edit, line ends and all
     if (trimBy_ == TrimBy::Runs) runs_.push_back(cursor.position() - start);
 }
 
@@ -45,41 +52,42 @@ int64_t RunTextArea::textLength() const {
     return std::max<int64_t>(0, document()->characterCount() - 1);
 }
 
-bool RunTextArea::dropFirstRun() {
-    if (runs_.empty()) return false;
-    const int64_t length = textLength();
-    const int64_t n = std::min(runs_.front(), length);
-    runs_.pop_front();
-    if (n <= 0) return true;
-    QTextCursor cursor(document());
-    cursor.setPosition(0);
-    cursor.setPosition(int(n), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    return true;
+int64_t RunTextArea::runsToDrop(int64_t excess) {
+    int64_t cut = 0;
+    while (cut < excess && !runs_.empty()) {
+        cut += runs_.front();
+        runs_.pop_front();
+    }
+    return cut;
 }
 
-bool RunTextArea::dropFirstLine() {
-    QTextCursor cursor(document());
-    cursor.setPosition(0);
-    if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    if (!cursor.hasSelection()) return false;
-    cursor.removeSelectedText();
-    return true;
+int64_t RunTextArea::linesToDrop(int64_t excess) const {
+    // The first line that begins at or after the excess stays; with none, all goes.
+    const QTextBlock block = document()->findBlock(int(excess));
+    if (!block.isValid()) return textLength();
+    if (block.position() >= excess) return block.position();
+    const QTextBlock next = block.next();
+    return next.isValid() ? next.position() : textLength();
 }
 
 void RunTextArea::trimToLimit(int64_t limit) {
     if (limit < 0) limit = 0;
-    int64_t length = textLength();
+    const int64_t length = textLength();
     if (length == 0) runs_.clear();  // emptied from outside
-    while (length > limit) {
-        const bool dropped = trimBy_ == TrimBy::Runs ? dropFirstRun() : dropFirstLine();
-        if (!dropped) break;
-        const int64_t after = textLength();
-        if (after >= length && runs_.empty()) break;  // nothing left that could shrink it
-        length = after;
+    if (length <= limit) return;
+    const int64_t excess = length - limit;
+    // Runs that no longer match the text (changed from outside) take no more than it holds.
+    const int64_t cut = std::min(length, trimBy_ == TrimBy::Runs ? runsToDrop(excess) : linesToDrop(excess));
+    if (cut > 0) {
+        // One selection, one edit: the document is laid out once however many runs go.
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.setPosition(0);
+        cursor.setPosition(int(cut), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
     }
-    if (length == 0) runs_.clear();
+    if (textLength() == 0) runs_.clear();
 }
 
 void RunTextArea::scrollToEnd() { App::ScrollTextAreaToEnd(this); }

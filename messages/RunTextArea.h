@@ -3,6 +3,9 @@
 // the oldest whole runs (one decoded message each) can be dropped from the front
 // to keep the area short. The debug tab, whose lines are not runs, drops its
 // oldest lines instead.
+//
+// Every append and every trim is one edit of the document, so that it is laid
+// out once: the cost follows the text added or removed, not the text shown.
 #include <QTextEdit>
 #include <cstdint>
 #include <deque>
@@ -29,15 +32,17 @@ public:
     size_t runCount() const { return runs_.size(); }
 
     // Drops whole runs (or lines) from the front while the text is longer than
-    // `limit`. Stops when nothing more can be dropped.
+    // `limit`, all in one edit. Stops when nothing more can be dropped.
     void trimToLimit(int64_t limit);
 
     // Brings the end of the text into view.
     void scrollToEnd();
 
 private:
-    bool dropFirstRun();
-    bool dropFirstLine();
+    // The characters at the front taken by the fewest oldest runs (lines) that
+    // together reach `excess`, or by all there are. runsToDrop forgets the runs it counts.
+    int64_t runsToDrop(int64_t excess);
+    int64_t linesToDrop(int64_t excess) const;
 
     TrimBy trimBy_;
     std::deque<int64_t> runs_;  // lengths of the runs, oldest first

@@ -32,6 +32,11 @@ public:
     // maxChars characters remain, dropping whole runs from the front.
     virtual void trimTextAreas(int maxChars) = 0;
 
+    // Shows, oldest first, the decoded text that message processing left waiting
+    // for the text areas, as much as fits in a few milliseconds; the rest waits
+    // for the next tick.
+    virtual void showWaitingText() = 0;
+
     // Has the queue window, when one is open, rebuild its rows and title. Never
     // opens one.
     virtual void refreshQueueWindow() = 0;

@@ -142,6 +142,7 @@ void ProcessingDriver::tickSteps() {
     view_.trimTextAreas(kTrimChars);
 
     for (int64_t d = 0; d < numberActiveDecoders; ++d) UpdateDecoder(int(d));
+    view_.showWaitingText();
 
     view_.setWindowTitle(kTitle);
 

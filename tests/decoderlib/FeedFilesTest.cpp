@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "../support/TestFifo.h"
-#include "AcarsSynth.h"
 #include "Engine.h"
+#include "TestSignals.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST(FeedFiles, RecordingCutShortWhileDecodedReportsTheSecondsReallyRead)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
-    synth::writeIq(path, synth::render(kRate, 10, {}), 16);
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(path, testsig::spec(kCentre, kRate, 10), {}, &error)) << error;  // 16-bit I/Q
     acars::Engine e;
     planOneDecoder(e);
     e.setDelay(300);  // the feed pauses 0.3 s after each second: time to cut the file

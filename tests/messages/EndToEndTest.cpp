@@ -38,6 +38,7 @@ struct QuietView : IPipelineView {
     void setWindowTitle(const QString&) override {}
     void appendDebugLine(const QString& l) override { debug << l; }
     void trimTextAreas(int) override {}
+    void showWaitingText() override {}
     void refreshQueueWindow() override {}
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QTextDocument>
+
 #include "messages/RunTextArea.h"
 
 namespace {
@@ -67,6 +70,58 @@ TEST(RunTextArea, TextEmptiedFromOutsideStopsTheTrim) {
     area.setPlainText(QString(100, QLatin1Char('b')));  // runs no longer match the text
     area.trimToLimit(10);                                // must end, dropping what it can
     EXPECT_EQ(area.runCount(), 0u);
+}
+
+// Runs of 10, 20, 30, 40 and 50 characters: the rule keeps the newest runs whose
+// total is within the limit and drops the others in one edit. The bookkeeping stays
+// in step: one more run in and one character over, exactly the oldest kept run goes.
+TEST(RunTextArea, ManyRunsGoAtOnceLeavingTheNewestThatFit) {
+    const QString a(10, 'a'), b(20, 'b'), c(30, 'c'), d(40, 'd'), e(50, 'e'), z(QStringLiteral("z"));
+    struct Case {
+        int64_t limit;
+        QString kept;
+        QString afterOneMore;
+    };
+    const Case cases[] = {
+        {150, a + b + c + d + e, b + c + d + e + z},
+        {149, b + c + d + e, c + d + e + z},
+        {140, b + c + d + e, c + d + e + z},
+        {139, c + d + e, d + e + z},
+        {90, d + e, e + z},
+        {89, e, z},
+        {50, e, z},
+        {49, {}, {}},
+        {0, {}, {}},
+    };
+    for (const Case& k : cases) {
+        RunTextArea area;
+        for (const QString& t : {a, b, c, d, e}) area.appendRun(run(t, t == c));
+        QSignalSpy edits(area.document(), &QTextDocument::contentsChange);
+        area.trimToLimit(k.limit);
+        EXPECT_EQ(area.toPlainText(), k.kept) << "limit " << k.limit;
+        EXPECT_LE(edits.count(), 1) << "limit " << k.limit;
+        area.appendRun(run(z));
+        area.trimToLimit(area.textLength() - 1);
+        EXPECT_EQ(area.toPlainText(), k.afterOneMore) << "limit " << k.limit;
+    }
+    // The runs kept keep their look.
+    RunTextArea area;
+    for (const QString& t : {a, b, c, d, e}) area.appendRun(run(t, t == c));
+    area.trimToLimit(139);
+    QTextCursor cursor(area.document());
+    cursor.setPosition(1);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    cursor.setPosition(31);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Normal);
+}
+
+TEST(RunTextArea, DebugTabDropsManyLinesInOneEdit) {
+    RunTextArea debug(RunTextArea::TrimBy::Lines);
+    for (int i = 0; i < 1000; ++i) debug.appendLine(QStringLiteral("line %1").arg(i, 4, 10, QLatin1Char('0')));
+    QSignalSpy edits(debug.document(), &QTextDocument::contentsChange);
+    debug.trimToLimit(25);  // 10 characters a line
+    EXPECT_EQ(debug.toPlainText(), QStringLiteral("line 0998\nline 0999\n"));
+    EXPECT_EQ(edits.count(), 1);
 }
 
 }  // namespace

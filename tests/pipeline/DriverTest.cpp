@@ -14,6 +14,7 @@ TEST_F(Driver, IdleWithEmptyQueue) {
     EXPECT_EQ(view.progress, "File done processing");
     EXPECT_EQ(view.title, "Vornak Pexarin ACARS ");
     EXPECT_EQ(view.trims, 3);
+    EXPECT_EQ(view.shows, 3);  // every tick shows what waits
     EXPECT_TRUE(view.debug.isEmpty());
     EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
 }

@@ -22,7 +22,7 @@ struct FakeView : IPipelineView {
     QString combined = "-", progress = "-", decoderCount = "-", title;
     QStringList monitorLabels;  // every label set, in order
     QStringList debug;
-    int trims = 0, queueRefreshes = 0;
+    int trims = 0, queueRefreshes = 0, shows = 0;
 
     int numberDecoderTabs() const override { return int(tabFrequencies.size()); }
     QString tabFrequencyText(int tab) const override { return tabFrequencies.value(tab); }
@@ -34,6 +34,7 @@ struct FakeView : IPipelineView {
     void setWindowTitle(const QString& t) override { title = t; }
     void appendDebugLine(const QString& l) override { debug << l; }
     void trimTextAreas(int) override { ++trims; }
+    void showWaitingText() override { ++shows; }
     void refreshQueueWindow() override { ++queueRefreshes; }
 };
 

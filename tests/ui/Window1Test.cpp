@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -275,6 +276,7 @@ TEST_F(Window1Test, CopyAndClearDecodeText) {
     w.appendToDecoderTab(0, StyledRun{"tab one\n", {}, 0, {}, false});
     w.appendToDecoderTab(1, StyledRun{"tab two\n", {}, 0, {}, false});
     w.appendToCombined(StyledRun{"combined\n", {}, 0, {}, false});
+    w.showWaitingText();
     w.appendDebugLine("debug");
 
     w.TabPanel1->setValue(1);
@@ -351,4 +353,52 @@ TEST_F(Window1Test, ProblemsReportedBeforeTheWindowOpensReachTheDebugTabOnce) {
     app_.reportProblem("later line");
     EXPECT_EQ(w.debugTextArea->toPlainText().count("Decoding library not loaded: nowhere"), 1);
     EXPECT_EQ(lastDebugLine(w), "later line");
+}
+
+// More decoded text than one tick's share of time: the tick shows the oldest part,
+// the following ticks the rest, in order and nothing lost.
+TEST_F(Window1Test, BurstLargerThanOneTicksShareIsShownOverTheFollowingTicks) {
+    Window1& w = openMain(2);
+    w.Timer1->stop();
+    w.TabPanel1->setValue(2);  // the combined tab in view
+    // Each reading of the clock is a millisecond later: a tick's share is ten items.
+    std::chrono::steady_clock::time_point now{};
+    w.displayBacklog().setClock([&now] { return now += std::chrono::milliseconds(1); });
+    QString tab[2], combined;
+    for (int i = 0; i < 60; ++i) {  // as message processing hands them over
+        const StyledRun run{QStringLiteral("message %1\n").arg(i), {}, 0, {}, false};
+        w.appendToDecoderTab(i % 2, run);
+        w.appendToCombined(run);
+        w.scrollCombinedToEnd();
+        tab[i % 2] += run.text;
+        combined += run.text;
+    }
+
+    w.services().Timer1_Action();
+    const QString shown = w.combinedTextArea->toPlainText();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_LT(shown.size(), combined.size());
+    EXPECT_TRUE(combined.startsWith(shown));
+
+    for (int ticks = 0; ticks < 100 && !w.displayBacklog().empty(); ++ticks) w.services().Timer1_Action();
+    EXPECT_EQ(w.TextAreaDecode[0]->toPlainText(), tab[0]);
+    EXPECT_EQ(w.TextAreaDecode[1]->toPlainText(), tab[1]);
+    EXPECT_EQ(w.combinedTextArea->toPlainText(), combined);
+    const QScrollBar* bar = w.combinedTextArea->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(Window1Test, ClearDecodesForgetsTheTabsWaitingMessages) {
+    Window1& w = openMain(2);
+    w.Timer1->stop();
+    w.appendToDecoderTab(0, StyledRun{"decoded before the command\n", {}, 0, {}, false});
+    w.appendToDecoderTab(1, StyledRun{"other tab\n", {}, 0, {}, false});
+    w.appendToCombined(StyledRun{"combined\n", {}, 0, {}, false});
+    w.TabPanel1->setValue(0);
+    bar().choose("EditClearDecodes");
+    w.showWaitingText();
+    EXPECT_EQ(w.TextAreaDecode[0]->toPlainText(), "");
+    EXPECT_EQ(w.TextAreaDecode[1]->toPlainText(), "other tab\n");
+    EXPECT_EQ(w.combinedTextArea->toPlainText(), "combined\n");
 }

@@ -480,16 +480,22 @@ bool Window1::_EditCopyDecodeText_Action() {
     return true;
 }
 
+// Messages decoded before the command but not shown yet go with the text.
 bool Window1::_EditClearDecodes_Action() {
     const int p = TabPanel1->value();
     if (p > numberDecoderTabs_) return true;
-    if (p == numberDecoderTabs_) combinedTextArea->clearText();
-    else TextAreaDecode[size_t(p)]->clearText();
+    const int area = p == numberDecoderTabs_ ? DisplayBacklog::kCombined : p;
+    backlog_.discard(area);
+    areaOf(area)->clearText();
     return true;
 }
 
 bool Window1::_EditClearAllDecodes_Action() {
-    for (int i = 0; i < numberDecoderTabs_; ++i) TextAreaDecode[size_t(i)]->clearText();
+    for (int i = 0; i < numberDecoderTabs_; ++i) {
+        backlog_.discard(i);
+        TextAreaDecode[size_t(i)]->clearText();
+    }
+    backlog_.discard(DisplayBacklog::kCombined);
     combinedTextArea->clearText();
     debugTextArea->clearText();
     return true;
@@ -536,23 +542,38 @@ void Window1::trimTextAreas(int maxChars) {
         TrimDisplayTextIfNeeded(menuWindows().kioskTextArea(), maxChars);
 }
 
+void Window1::showWaitingText() {
+    backlog_.showFor(kShowSharePerTick, [this](const DisplayBacklog::Item& item) {
+        RunTextArea* area = areaOf(item.area);
+        if (!area) return;
+        if (item.scroll)
+            App::ScrollTextAreaToEnd(area);
+        else
+            area->appendRun(item.run);
+    });
+}
+
 void Window1::refreshQueueWindow() { callIfSet(menuWindows().refreshQueueWindow); }
 
-void Window1::appendToDecoderTab(int tab, const StyledRun& run) {
-    if (tab >= 0 && tab < numberDecoderTabs_) TextAreaDecode[size_t(tab)]->appendRun(run);
+RunTextArea* Window1::areaOf(int area) const {
+    if (area >= 0) return area < numberDecoderTabs_ ? TextAreaDecode[size_t(area)] : nullptr;
+    if (area == DisplayBacklog::kCombined) return combinedTextArea;
+    return menuWindows().kioskTextArea ? menuWindows().kioskTextArea() : nullptr;
 }
-void Window1::appendToCombined(const StyledRun& run) { combinedTextArea->appendRun(run); }
+
+void Window1::appendToDecoderTab(int tab, const StyledRun& run) {
+    if (tab >= 0 && tab < numberDecoderTabs_) backlog_.append(tab, run);
+}
+void Window1::appendToCombined(const StyledRun& run) { backlog_.append(DisplayBacklog::kCombined, run); }
 void Window1::appendToKiosk(const StyledRun& run) {
-    if (!menuWindows().kioskTextArea) return;
-    if (RunTextArea* kiosk = menuWindows().kioskTextArea()) kiosk->appendRun(run);
+    if (menuWindows().kioskTextArea) backlog_.append(DisplayBacklog::kKiosk, run);
 }
 void Window1::scrollDecoderTabToEnd(int tab) {
-    if (tab >= 0 && tab < numberDecoderTabs_) App::ScrollTextAreaToEnd(TextAreaDecode[size_t(tab)]);
+    if (tab >= 0 && tab < numberDecoderTabs_) backlog_.scrollToEnd(tab);
 }
-void Window1::scrollCombinedToEnd() { App::ScrollTextAreaToEnd(combinedTextArea); }
+void Window1::scrollCombinedToEnd() { backlog_.scrollToEnd(DisplayBacklog::kCombined); }
 void Window1::scrollKioskToEnd() {
-    if (!menuWindows().kioskTextArea) return;
-    if (RunTextArea* kiosk = menuWindows().kioskTextArea()) App::ScrollTextAreaToEnd(kiosk);
+    if (menuWindows().kioskTextArea) backlog_.scrollToEnd(DisplayBacklog::kKiosk);
 }
 void Window1::scrollDebugToEnd() { App::ScrollTextAreaToEnd(debugTextArea); }
 int Window1::selectedPage() const { return TabPanel1->value(); }

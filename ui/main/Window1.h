@@ -5,10 +5,12 @@
 // returns it, creating it (and running its whole opening) when none is open.
 #include <QMainWindow>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "messages/DisplayBacklog.h"
 #include "messages/MessageInterfaces.h"
 #include "pipeline/PipelineInterfaces.h"
 
@@ -84,9 +86,12 @@ public:
     void setWindowTitle(const QString& text) override;
     void appendDebugLine(const QString& line) override;
     void trimTextAreas(int maxChars) override;
+    void showWaitingText() override;
     void refreshQueueWindow() override;
 
     // ---- IDecodeDisplay ----
+    // Runs and scrolls of the decoder tabs, the combined tab and the kiosk wait in
+    // the backlog until the processing tick shows them (showWaitingText).
     void appendToDecoderTab(int tab, const StyledRun& run) override;
     void appendToCombined(const StyledRun& run) override;
     void appendToKiosk(const StyledRun& run) override;
@@ -100,6 +105,10 @@ public:
 
     // The pipeline, message processing and aircraft data the window owns.
     MainWindowServices& services() { return *services_; }
+    // Decoded text on its way to the text areas.
+    DisplayBacklog& displayBacklog() { return backlog_; }
+    // The share of a processing tick spent showing decoded text.
+    static constexpr std::chrono::milliseconds kShowSharePerTick{10};
 
     // ---- the design's controls ----
     QWidget* client = nullptr;  // the area below the menu bar
@@ -143,6 +152,8 @@ private:
     void bindMenuHandlers();
     void applyAppearance(RunTextArea* area) const;
     void Event_Resized();
+    // The text area of a backlog item's area, or null (a kiosk that closed).
+    RunTextArea* areaOf(int area) const;
 
     static Window1* current_;
     int64_t numberDecoderTabs_ = 1;
@@ -151,4 +162,5 @@ private:
     std::vector<anchors::AnchorLayout*> pageAnchors_;
     placement::WindowPlacement* placement_ = nullptr;
     std::unique_ptr<MainWindowServices> services_;
+    DisplayBacklog backlog_;
 };

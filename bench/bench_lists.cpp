@@ -1,0 +1,367 @@
+// The cost of the traffic lists on the main thread.
+//
+// Store case: the statistics store holds 50,000 planes, 5,000 flights, 30
+// frequencies, 300 aircraft models and 500,000 messages; the five lists are
+// open and each is rebuilt as its five-second timer would, unsorted and sorted
+// by a count column. Printed: the time of one rebuild of each list (median and
+// worst of the runs, the repaint that follows included), the five together (one
+// tick's worth) and how long a rebuild holds the store's lock.
+//
+// Decode case: a generator recording of 30 channels is decoded through the
+// program's own pipeline (main window, decoding library, message processing,
+// statistics worker) with the five lists open. A probe times every event the
+// main thread handles; printed are the longest (the longest stall of the event
+// loop), the longest per kind of receiver and the longest list rebuild.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AcarsGenerator.h"
+#include "BenchSupport.h"
+#include "core/App.h"
+#include "core/PrefsFile.h"
+#include "core/TextUtil.h"
+#include "messages/NewLogsThread.h"
+#include "pipeline/DecoderLibrary.h"
+#include "ui/lists/FrequenciesWindow.h"
+#include "ui/lists/ListTableModel.h"
+#include "ui/lists/PlaneModelsWindow.h"
+#include "ui/lists/PlanesWindow.h"
+#include "ui/lists/RegisterListWindows.h"
+#include "ui/main/AppMenuHandlers.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/Window1.h"
+
+namespace {
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Times every event the main thread handles, outermost dispatch only, and files
+// the longest by the receiver's window class (a timer counts for its owner).
+class ProbeApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_ > 0 || !recording) {
+            ++depth_;
+            const bool r = QApplication::notify(receiver, event);
+            --depth_;
+            return r;
+        }
+        // Named before the dispatch: the receiver may be gone after it (a deferred delete).
+        QObject* owner = receiver;
+        while (owner && !owner->isWidgetType() && owner->parent()) owner = owner->parent();
+        const char* name = owner ? owner->metaObject()->className() : "?";
+        ++depth_;
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = threadCpuMs();
+        const bool r = QApplication::notify(receiver, event);
+        const double ms = double(t.nsecsElapsed()) / 1e6, cpu = threadCpuMs() - cpu0;
+        --depth_;
+        Worst& worst = longest[name];
+        worst.wallMs = std::max(worst.wallMs, ms);
+        worst.cpuMs = std::max(worst.cpuMs, cpu);
+        longestMs = std::max(longestMs, ms);
+        longestCpuMs = std::max(longestCpuMs, cpu);
+        return r;
+    }
+    struct Worst {
+        double wallMs = 0;
+        double cpuMs = 0;  // the thread's own processor time: the event's cost without the waits of a busy machine
+    };
+    bool recording = false;
+    double longestMs = 0, longestCpuMs = 0;
+    std::map<std::string, Worst> longest;
+
+private:
+    int depth_ = 0;
+};
+
+struct Options {
+    int rebuilds = 10;
+    bool store = true;
+    bool decode = true;
+    double seconds = 60;
+    int messagesPerChannel = 50;
+    std::string library;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Cost {
+    double wallMs = 0;
+    double cpuMs = 0;  // the main thread's own processor time: what the rebuild costs, whatever the load
+};
+
+// One rebuild as the timer does it, and the repaint that shows it.
+Cost timedRebuild(ListWindow& w) {
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = threadCpuMs();
+    w.UpdateTheList();
+    w.Listbox1->viewport()->repaint();
+    return {double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
+}
+
+void closeLists() {
+    QList<QPointer<QWidget>> lists;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ListWindow*>(w)) lists << w;
+    for (const QPointer<QWidget>& w : lists) delete w.data();
+}
+
+// ---------------------------------------------------------------------------
+
+void fillStore(SummaryStore& store) {
+    constexpr int kPlanes = 50000, kFlights = 5000, kFrequencies = 30, kModels = 300, kMessages = 500000;
+    std::vector<QString> planes, flights, models;
+    for (int i = 0; i < kPlanes; ++i) planes.push_back(QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')));
+    for (int i = 0; i < kFlights; ++i) flights.push_back(QStringLiteral("FL%1").arg(i, 4, 10, QLatin1Char('0')));
+    for (int i = 0; i < kModels; ++i) models.push_back(QStringLiteral("MAKER %1 MODEL %2").arg(i % 17).arg(i));
+    std::lock_guard<std::mutex> lock(store.mutex);
+    for (int m = 0; m < kMessages; ++m) {
+        LogClass e;
+        e.dt = Date1904::fromTotalSeconds(3786959109.0 + m * 0.2);
+        const int p = int((int64_t(m) * 7919) % kPlanes);
+        e.plane = planes[size_t(p)];
+        e.flight = flights[size_t(m % kFlights)];
+        e.frequencykHz = 131000 + 25 * (m % kFrequencies);
+        e.model = models[size_t(p % kModels)];
+        e.msg = e.plane + QStringLiteral(" ") + e.flight + QStringLiteral(" H1 #M1BPOSN47123W122456,,203344,   349,,,,,M51,24504,");
+        NewLogsThread::applyEntry(store, e, {});
+    }
+}
+
+void storeCase(App& a, const Options& o) {
+    QElapsedTimer fill;
+    fill.start();
+    fillStore(a.store);
+    std::printf("store: %lld planes, %lld flights, %lld frequencies, %lld models, filled in %.1f s\n",
+                (long long)a.store.firstSightingDictionary.size(), (long long)a.store.firstSightingFlightsDictionary.size(),
+                (long long)a.store.messagesForFrequencyDict.size(), (long long)a.store.messagesForPlaneModelDictionary.size(),
+                double(fill.elapsed()) / 1000.0);
+
+    FrequenciesWindow::MainWindowAccess tabs;
+    tabs.decoderTabs = [] {
+        lists::DecoderTabsState s;
+        for (int i = 0; i < 30; ++i) {
+            s.frequencyTexts << text::formatHashDot000((131000 + 25 * i) / 1000.0);
+            s.statusTexts << QStringLiteral("Good: 100   Bad: 3   97%");
+        }
+        s.good.assign(101, 100);
+        s.bad.assign(101, 3);
+        return s;
+    };
+    std::vector<ListWindow*> windows = {&PlanesWindow::instance(), &FlightsWindow::instance(),
+                                        &FrequenciesWindow::instance(tabs), &PlaneModelsWindow::instance(),
+                                        WindowPlanesFromModels::open(QStringLiteral("MAKER 0 MODEL 0"))};
+    const char* names[] = {"planes", "flights", "frequencies", "aircraft models", "planes of a model"};
+    QCoreApplication::processEvents();
+
+    // How long one rebuild holds the store's lock (the worker waits that long at most).
+    {
+        QElapsedTimer t;
+        t.start();
+        std::lock_guard<std::mutex> lock(a.store.mutex);
+        const auto entries = lists::gatherSightings(a.store, lists::SightingKind::Planes);
+        std::printf("planes list: store lock held %.1f ms for %zu entries\n", double(t.nsecsElapsed()) / 1e6,
+                    entries.size());
+    }
+
+    for (int sorted = 0; sorted < 3; ++sorted) {
+        const char* how = sorted == 0 ? "unsorted" : sorted == 1 ? "sorted by count" : "sorted by key, descending";
+        for (ListWindow* w : windows) {
+            if (sorted == 1) w->Listbox1->sortByColumn(1, Qt::AscendingOrder);
+            if (sorted == 2) w->Listbox1->sortByColumn(0, Qt::DescendingOrder);
+            w->selectRow(w->model().rowCount() / 2);
+        }
+        std::printf("\n%s: one rebuild with its repaint, ms of main-thread CPU (median / worst of %d), wall median\n",
+                    how, o.rebuilds);
+        std::vector<double> ticks, tickWalls;
+        std::vector<std::vector<double>> each(windows.size()), walls(windows.size());
+        for (int run = 0; run < o.rebuilds; ++run) {
+            double tick = 0, tickWall = 0;
+            for (size_t i = 0; i < windows.size(); ++i) {
+                const Cost c = timedRebuild(*windows[i]);
+                each[i].push_back(c.cpuMs);
+                walls[i].push_back(c.wallMs);
+                tick += c.cpuMs;
+                tickWall += c.wallMs;
+            }
+            ticks.push_back(tick);
+            tickWalls.push_back(tickWall);
+        }
+        for (size_t i = 0; i < windows.size(); ++i)
+            std::printf("  %-18s %7.1f / %7.1f   wall %7.1f   (%d rows)\n", names[i], median(each[i]),
+                        *std::max_element(each[i].begin(), each[i].end()), median(walls[i]), windows[i]->model().rowCount());
+        std::printf("  %-18s %7.1f / %7.1f   wall %7.1f\n", "all five, one tick", median(ticks),
+                    *std::max_element(ticks.begin(), ticks.end()), median(tickWalls));
+    }
+    closeLists();
+    a.store.clearAll();
+}
+
+// ---------------------------------------------------------------------------
+
+bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
+    QTemporaryDir dir;
+    constexpr int kChannels = 30;
+    acarsgen::TrafficSpec traffic;
+    for (int i = 0; i < kChannels; ++i) traffic.channelsMHz.push_back(131.000 + 0.025 * i);
+    traffic.channelsMHz.erase(traffic.channelsMHz.begin());  // the default 131.550 goes; 30 remain
+    traffic.messagesPerChannel = o.messagesPerChannel;
+    traffic.seed = 11;
+    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = 131'362'500.0;
+    spec.sampleRate = 1'200'000.0;
+    spec.container = acarsgen::Container::Wav;
+    spec.durationSec = o.seconds;
+    const QString path = dir.filePath(QStringLiteral("SDRSharp_20240315_123000Z_131362500Hz_IQ.wav"));
+    std::string error;
+    if (!acarsgen::writeRecording(path.toStdString(), spec, bursts, &error)) {
+        std::fprintf(stderr, "could not write the recording: %s\n", error.c_str());
+        return false;
+    }
+    std::printf("\ndecode: %d channels, %.0f s at 1.2 MS/s, %zu bursts\n", kChannels, o.seconds, bursts.size());
+
+    a.prefsNumDecoders = kChannels;
+    for (int i = 0; i < kChannels; ++i) a.prefsFrequency[size_t(i)] = text::formatHashDot000(traffic.channelsMHz[size_t(i)]);
+    registerListWindows(a);
+    Window1& main = Window1::instance();
+    for (AppWindow w : {AppWindow::Planes, AppWindow::Flights, AppWindow::FrequencyList, AppWindow::PlaneModels})
+        a.windows.show(w);
+    WindowPlanesFromModels::open(QStringLiteral("Unknown"));
+    NewLogsThread worker(a);
+    worker.start();
+    // The windows' first showing is not part of the measure: let it pass.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    ProcessingDriver& driver = main.services().driver;
+    if (!driver.AddIqFile(path, true)) {
+        std::fprintf(stderr, "the recording was not queued\n");
+        return false;
+    }
+
+    // A probe timer: the largest gap between its ticks is the longest time the
+    // event loop could not run it.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = clock.nsecsElapsed(), maxGapNs = 0;
+    bool started = false;
+    qint64 finishedAt = -1;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        maxGapNs = std::max(maxGapNs, now - lastTick);
+        lastTick = now;
+        if (driver.haveStartedProcessingFile) started = true;
+        if (started && finishedAt < 0 && !driver.haveStartedProcessingFile && driver.queue.iqFilesToOpen.empty())
+            finishedAt = now;
+        // Two list ticks after the end, so every list has rebuilt from the whole store.
+        if ((finishedAt >= 0 && now - finishedAt > 11'000'000'000LL) || now > 1'800'000'000'000LL) qapp.quit();
+    });
+    probe.start();
+    qapp.recording = true;
+    QApplication::exec();
+    qapp.recording = false;
+    worker.stop();
+
+    qint64 messages = 0;
+    {
+        std::lock_guard<std::mutex> lock(a.store.mutex);
+        for (auto it = a.store.messagesForFrequencyDict.constBegin(); it != a.store.messagesForFrequencyDict.constEnd(); ++it)
+            messages += it.value().size();
+    }
+    std::printf("decoded and listed: %lld messages; decoding took %.1f s\n", (long long)messages,
+                finishedAt < 0 ? -1.0 : double(finishedAt) / 1e9);
+    std::printf("longest event: %.1f ms wall, %.1f ms main-thread CPU; largest gap between 1 ms probe ticks: %.1f ms\n",
+                qapp.longestMs, qapp.longestCpuMs, double(maxGapNs) / 1e6);
+    std::printf("longest event by receiver (wall / CPU ms):\n");
+    std::vector<std::pair<double, std::string>> byTime;
+    for (const auto& [name, worst] : qapp.longest) byTime.emplace_back(worst.wallMs, name);
+    std::sort(byTime.rbegin(), byTime.rend());
+    for (size_t i = 0; i < byTime.size() && i < 10; ++i)
+        std::printf("  %-24s %7.1f / %7.1f\n", byTime[i].second.c_str(), byTime[i].first,
+                    qapp.longest[byTime[i].second].cpuMs);
+    closeLists();
+    return finishedAt >= 0;
+}
+
+void usage() {
+    std::printf(
+        "bench_lists [--rebuilds N] [--store-only | --decode-only] [--seconds S] [--messages N] [--library PATH]\n"
+        "  --rebuilds N   rebuilds of each list per sort setting in the store case (default 10)\n"
+        "  --seconds S    length of the 30-channel recording of the decode case (default 60)\n"
+        "  --messages N   messages per channel in that recording (default 50)\n"
+        "  --library PATH the decoding library (default: lib/ beside bin/)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+        if (arg == "--rebuilds") o.rebuilds = std::max(1, std::atoi(value()));
+        else if (arg == "--store-only") o.decode = false;
+        else if (arg == "--decode-only") o.store = false;
+        else if (arg == "--seconds") o.seconds = std::max(1.0, std::atof(value()));
+        else if (arg == "--messages") o.messagesPerChannel = std::max(1, std::atoi(value()));
+        else if (arg == "--library") o.library = value();
+        else {
+            usage();
+            return arg == "--help" ? 0 : 2;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing of the user's is read or written: the program's folders are the test ones.
+    QStandardPaths::setTestModeEnabled(true);
+    ProbeApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::printf("%s\n", bench::machineDescription().c_str());
+
+    App a;
+    prefsfile::setDefaults(a);
+    const std::string library = o.library.empty() ? bench::defaultLibraryPath(argv[0]) : o.library;
+    a.setDecoderLibrary(std::make_unique<DecoderLibrary>(QString::fromStdString(library)));
+    appmenu::install();
+
+    if (o.store) storeCase(a, o);
+    bool ok = true;
+    if (o.decode) ok = decodeCase(a, qapp, o);
+    delete Window1::existing();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,382 @@
+// The main window under a flood of decoded messages: how long the event loop
+// goes without a turn, and what one message costs its text area.
+//
+// Part 1 appends message-sized runs to a decoder text area that is kept at a
+// fixed length (1,000 and 40,000 characters) by the 40,000-character trim, and
+// times append + trim per message; then one tick's flood (far more than the
+// limit) is appended and trimmed at once.
+// Part 2 opens the main window offscreen with 30 decoder tabs, one per channel,
+// binds the real decoding library, queues a generated 30-channel 10 MS/s WAV
+// recording with the data-feed delay at 0 and lets the processing tick run it
+// to the end. A 1 ms timer records the longest interval between its firings:
+// the longest time the main thread's event loop was held up.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AcarsGenerator.h"
+#include "BenchSupport.h"
+#include "core/App.h"
+#include "core/PrefsFile.h"
+#include "core/Prompt.h"
+#include "messages/NewLogsThread.h"
+#include "messages/RunTextArea.h"
+#include "pipeline/DecoderLibrary.h"
+#include "ui/main/AppMenuHandlers.h"
+#include "ui/main/MainWindowServices.h"
+#include "ui/main/TabPanel.h"
+#include "ui/main/Window1.h"
+#include "ui/placement/WindowPlacement.h"
+
+namespace {
+
+const char* const kHelp = R"(Usage: bench_mainwindow [options]
+
+Times appending and trimming decoded messages in a text area, then decodes a
+generated 30-channel 10 MS/s recording through the main window (30 decoder tabs,
+offscreen, data-feed delay 0) and reports the longest gap of the event loop.
+
+  --seconds SEC     length of the recording (default 30)
+  --gap SEC         silence between bursts on one channel (default 0.4)
+  --recording PATH  decode this WAV (made by an earlier --keep run) instead
+  --dir DIR         where the recording goes (default: the temporary folder)
+  --keep            keep the recording
+  --area-only       only the text-area part
+  --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
+                    this program)
+)";
+
+constexpr int kTabs = 30;
+constexpr double kCentreMHz = 132.0;
+constexpr double kRate = 10e6;
+constexpr int kTrimChars = 40000;
+
+double channelMHz(int k) { return 128.0 + 0.275 * k; }
+
+// A message as the main window shows it: a first line with the aircraft and the
+// frequency, the text cut into lines, two line ends after it.
+StyledRun messageRun(int i) {
+    QString text = QStringLiteral("2 .N%1AB  H1 Mode:2 Block:1 Ack:! [12:34:%2][Boeing 737 800 Test Airline 2] (131.550)\r")
+                       .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                       .arg(i % 60, 2, 10, QLatin1Char('0'));
+    for (int line = 0; line < 3; ++line)
+        text += QStringLiteral("M%1AXY%2 POS N 4523.1 W 07312.8, 350, 1234, 0042, M45, 27010 %3\r")
+                    .arg(i % 100)
+                    .arg(line)
+                    .arg(i);
+    text += QStringLiteral("\n\n");
+    return StyledRun{text, QStringLiteral("Courier"), 12, QColor(0, 0, 0), i % 7 == 0};
+}
+
+struct AreaFigures {
+    // Microseconds per message.
+    double append = 0, trim = 0, scroll = 0, events = 0;
+    int64_t lengthAfter = 0;
+};
+
+// Appends `messages` runs to an area held at about `hold` characters, trimming
+// and scrolling to the end after every append, and letting the event loop lay out
+// and paint every 8 messages (about what one tick shows per area in a flood).
+AreaFigures timeAppendAndTrim(int hold, int messages) {
+    RunTextArea area;
+    area.resize(850, 362);
+    area.show();
+    int i = 0;
+    while (area.textLength() < hold) area.appendRun(messageRun(i++));
+    area.trimToLimit(hold);
+    QApplication::processEvents();
+
+    int64_t ns[4] = {0, 0, 0, 0};
+    QElapsedTimer t;
+    for (int k = 0; k < messages; ++k) {
+        const StyledRun run = messageRun(i++);
+        t.start();
+        area.appendRun(run);
+        ns[0] += t.nsecsElapsed();
+        t.start();
+        area.trimToLimit(hold);
+        ns[1] += t.nsecsElapsed();
+        t.start();
+        App::ScrollTextAreaToEnd(&area);
+        ns[2] += t.nsecsElapsed();
+        if (k % 8 == 7) {
+            t.start();
+            QApplication::processEvents();
+            ns[3] += t.nsecsElapsed();
+        }
+    }
+    QApplication::processEvents();
+    auto us = [messages](int64_t v) { return double(v) / 1000.0 / messages; };
+    return {us(ns[0]), us(ns[1]), us(ns[2]), us(ns[3]), area.textLength()};
+}
+
+// One tick's worth of a flood: `messages` runs appended at once to a full area,
+// then one trim back to 40,000 characters.
+double timeFloodTrim(int messages) {
+    RunTextArea area;
+    area.resize(850, 362);
+    area.show();
+    int i = 0;
+    for (int k = 0; k < messages; ++k) area.appendRun(messageRun(i++));
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    area.trimToLimit(kTrimChars);
+    QApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void runAreaPart() {
+    std::printf("\ntext area (850 x 362, Courier 12), microseconds per message of %d characters:\n",
+                int(messageRun(0).text.size()));
+    std::printf("  %-22s %8s %8s %8s %14s %8s\n", "", "append", "trim", "scroll", "layout+paint", "total");
+    for (int hold : {1000, 40000}) {
+        const AreaFigures f = timeAppendAndTrim(hold, 2000);
+        std::printf("  held at %6d chars:   %8.1f %8.1f %8.1f %14.1f %8.1f\n", hold, f.append, f.trim, f.scroll,
+                    f.events, f.append + f.trim + f.scroll + f.events);
+    }
+    for (int flood : {400, 1200}) {
+        const int chars = flood * messageRun(0).text.size();
+        std::printf("  %4d messages (%d chars) trimmed to 40,000 at once: %8.1f ms\n", flood, chars,
+                    timeFloodTrim(flood));
+    }
+    std::fflush(stdout);
+}
+
+class SilentPrompt final : public IPrompt {
+public:
+    void message(const QString& text) override { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); }
+    int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString selectFolder(const QString&, const QString&) override { return {}; }
+    bool pickColour(const QString&, QColor&) override { return false; }
+};
+
+// Records the longest interval between the firings of a 1 ms timer.
+class GapMeter {
+public:
+    GapMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { fired(); });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    double longestMs() const { return double(longest_) / 1e6; }
+    double longestAtSec() const { return double(longestAt_) / 1e9; }
+    int over(double ms) const {
+        return int(std::count_if(gaps_.begin(), gaps_.end(), [ms](int64_t g) { return double(g) / 1e6 > ms; }));
+    }
+    double percentileMs(double p) const {
+        if (gaps_.empty()) return 0;
+        std::vector<int64_t> g = gaps_;
+        const size_t k = std::min(g.size() - 1, size_t(p * double(g.size())));
+        std::nth_element(g.begin(), g.begin() + ptrdiff_t(k), g.end());
+        return double(g[k]) / 1e6;
+    }
+
+private:
+    void fired() {
+        const int64_t now = clock_.nsecsElapsed();
+        const int64_t gap = now - last_;
+        gaps_.push_back(gap);
+        if (gap > longest_) {
+            longest_ = gap;
+            longestAt_ = now;
+        }
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    int64_t last_ = 0, longest_ = 0, longestAt_ = 0;
+    std::vector<int64_t> gaps_;
+};
+
+std::string makeRecording(const std::string& dir, double seconds, double gapSec, int* bursts) {
+    acarsgen::TrafficSpec traffic;
+    for (int k = 0; k < kTabs; ++k) traffic.channelsMHz.push_back(channelMHz(k));
+    traffic.messagesPerChannel = int(seconds / gapSec) + 1;  // more than fit; trimmed below
+    traffic.gapSec = gapSec;
+    traffic.cn0DbHz = 60;
+    traffic.seed = 7;
+    auto list = acarsgen::makeTraffic(traffic);
+    std::erase_if(list, [&](const acarsgen::Burst& b) {
+        return b.timeSec + acarsgen::burstDurationSec(b) > seconds - 0.3;
+    });
+    *bursts = int(list.size());
+
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = kCentreMHz * 1e6;
+    spec.sampleRate = kRate;
+    spec.format = acarsgen::SampleFormat::S16;
+    spec.container = acarsgen::Container::Wav;
+    spec.durationSec = seconds;
+    spec.seed = 7;
+    // The reader takes the centre frequency and the start time from the name.
+    const std::string path = dir + "/SDRSharp_20240315_123000Z_132000000Hz_IQ.wav";
+    std::string error;
+    if (!acarsgen::writeRecording(path, spec, list, &error)) {
+        std::fprintf(stderr, "bench_mainwindow: %s\n", error.c_str());
+        return {};
+    }
+    return path;
+}
+
+int runWindowPart(const std::string& library, const QString& recording, int bursts) {
+    App theApp;
+    prefsfile::setDefaults(theApp);
+    theApp.setPrompt(std::make_unique<SilentPrompt>());
+    auto lib = std::make_unique<DecoderLibrary>(QString::fromStdString(library));
+    if (!lib->available()) {
+        std::fprintf(stderr, "bench_mainwindow: %s\n", qPrintable(lib->errorText()));
+        return 1;
+    }
+    theApp.setDecoderLibrary(std::move(lib));
+    theApp.prefsNumDecoders = kTabs;
+    theApp.dataFeedDelay = 0;
+    theApp.prefsAutoScrollMessagesWindows = true;
+    theApp.prefsDeleteAfterProcessing = false;
+    placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1000)}; });
+    appmenu::install();
+    NewLogsThread statisticsWorker(theApp);
+    statisticsWorker.start();
+
+    Window1& w = Window1::instance();
+    for (int k = 0; k < kTabs; ++k)
+        w.TextFieldFrequency[size_t(k)]->setText(QString::number(channelMHz(k), 'f', 3));
+    w.TabPanel1->setValue(kTabs);  // the Combined page in view
+    ProcessingDriver& driver = w.services().driver;
+    if (!driver.AddIqFile(recording)) {
+        std::fprintf(stderr, "bench_mainwindow: the recording was not queued\n");
+        return 1;
+    }
+
+    // The window's processing tick, timed: the same handler, called the same way.
+    QObject::disconnect(w.Timer1, &QTimer::timeout, nullptr, nullptr);
+    QElapsedTimer tickClock;
+    int64_t longestTick = 0;
+    QObject::connect(w.Timer1, &QTimer::timeout, [&] {
+        tickClock.start();
+        w.services().Timer1_Action();
+        longestTick = std::max<int64_t>(longestTick, tickClock.nsecsElapsed());
+    });
+
+    GapMeter gaps;
+    QElapsedTimer clock;
+    clock.start();
+    double startedAt = -1, endedAt = -1, shownAt = -1;
+    QString combined;
+    int64_t combinedChars = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e9;
+        if (startedAt < 0 && driver.haveStartedProcessingFile) startedAt = now;
+        if (startedAt >= 0 && endedAt < 0 && !driver.haveStartedProcessingFile) endedAt = now;
+        if (endedAt >= 0 && shownAt < 0 && w.displayBacklog().empty()) shownAt = now;
+        // Half a second after all is shown, for the last ticks to trim.
+        if ((shownAt >= 0 && now > shownAt + 0.5) || now > 900) {
+            combined = w.LabelStatusCombined->text();
+            combinedChars = w.combinedTextArea->textLength();
+            QApplication::quit();
+        }
+    });
+    gaps.start();
+    watch.start();
+    QApplication::exec();
+    gaps.stop();
+    statisticsWorker.stop();
+
+    std::printf("\nmain window, 30 tabs, 30 channels at 10 MS/s, data-feed delay 0");
+    if (bursts > 0) std::printf(", %d bursts sent", bursts);
+    std::printf(":\n");
+    std::printf("  decoding took %.2f s (%s); all shown %.2f s after the start\n", endedAt - startedAt,
+                qPrintable(combined), shownAt - startedAt);
+    std::printf("  event loop: longest gap %.1f ms (ending %.2f s after the start), 99.9th percentile %.1f ms,"
+                " gaps over 50 ms: %d, over 16 ms: %d\n",
+                gaps.longestMs(), gaps.longestAtSec() - startedAt, gaps.percentileMs(0.999), gaps.over(50),
+                gaps.over(16));
+    std::printf("  longest processing tick: %.1f ms\n", double(longestTick) / 1e6);
+    std::printf("  combined tab holds %lld chars\n", static_cast<long long>(combinedChars));
+    std::fflush(stdout);
+    delete Window1::existing();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 30, gapSec = 0.4;
+    std::string dir = std::filesystem::temp_directory_path().string();
+    std::string library = bench::defaultLibraryPath(argv[0]);
+    std::string recording;
+    bool keep = false, areaOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--seconds" && hasValue) {
+            seconds = std::atof(argv[++i]);
+        } else if (a == "--gap" && hasValue) {
+            gapSec = std::atof(argv[++i]);
+        } else if (a == "--recording" && hasValue) {
+            recording = argv[++i];
+        } else if (a == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (a == "--library" && hasValue) {
+            library = argv[++i];
+        } else if (a == "--keep") {
+            keep = true;
+        } else if (a == "--area-only") {
+            areaOnly = true;
+        } else {
+            std::fprintf(stderr, "bench_mainwindow: bad option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (!(seconds >= 2) || !(gapSec > 0)) {
+        std::fprintf(stderr, "bench_mainwindow: --seconds must be at least 2 and --gap above 0\n");
+        return 2;
+    }
+    // Nothing of the user's: preferences and data go to the test locations.
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+
+    std::printf("machine: %s\n", bench::machineDescription().c_str());
+    runAreaPart();
+    if (areaOnly) return 0;
+
+    int bursts = 0;
+    const bool made = recording.empty();
+    if (made) {
+        QElapsedTimer t;
+        t.start();
+        recording = makeRecording(dir, seconds, gapSec, &bursts);
+        if (recording.empty()) return 1;
+        std::printf("\nrecording of %.0f s generated in %.1f s: %s\n", seconds, double(t.elapsed()) / 1000.0,
+                    recording.c_str());
+    }
+    std::fflush(stdout);
+    const int rc = runWindowPart(library, QString::fromStdString(recording), bursts);
+    if (made && !keep) std::filesystem::remove(recording);
+    return rc;
+}

@@ -1,0 +1,411 @@
+// The list windows as the user meets them: opening from the File menu, the
+// rebuild, re-selection and scroll position, Clear All Summaries, copying, the
+// frequencies list's Statistics column and contextual menu, double-clicks, the
+// cell colours, and the reopen flags kept through the preferences file.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <mutex>
+
+#include "UiFixture.h"
+#include "core/AppPaths.h"
+#include "StoreFeed.h"
+#include "ui/lists/FrequenciesWindow.h"
+#include "ui/lists/ListTableModel.h"
+#include "ui/lists/PlaneModelsWindow.h"
+#include "ui/lists/PlanesWindow.h"
+#include "ui/lists/RegisterListWindows.h"
+
+namespace {
+
+class ListWindowsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        registerListWindows(app_);
+        front_ = nullptr;
+        bar().setFrontWindowProvider([this] { return front_.data(); });
+    }
+    void TearDown() override {
+        closeLists();
+        UiTest::TearDown();
+    }
+    static void closeLists() {
+        QList<QPointer<QWidget>> lists;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ListWindow*>(w)) lists << w;
+        for (const QPointer<QWidget>& w : lists) delete w.data();
+    }
+
+    template <typename... A>
+    void feed(A&&... args) {
+        feedStore(app_.store, std::forward<A>(args)...);
+    }
+    QStringList keys(const ListWindow& w) const {
+        QStringList out;
+        for (int r = 0; r < w.model().rowCount(); ++r) out << w.model().rows().key(r);
+        return out;
+    }
+    QString selectedKey(const ListWindow& w) const {
+        const int r = w.selectedRow();
+        return r < 0 ? QString() : w.model().rows().key(r);
+    }
+    // A click on a heading, as the user makes it: the first sorts ascending, the next flips.
+    void clickHeading(ListWindow& w, int column) {
+        QHeaderView* h = w.Listbox1->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+    }
+
+    FrequenciesWindow& openFrequencies() {
+        FrequenciesWindow::MainWindowAccess access;
+        access.decoderTabs = [this] { return tabs_; };
+        access.setTabToFrequency = [this](const QString& f) { tabRequests_ << f; };
+        return FrequenciesWindow::instance(access);
+    }
+
+    QPointer<QWidget> front_;
+    lists::DecoderTabsState tabs_;
+    QStringList tabRequests_;
+};
+
+}  // namespace
+
+TEST_F(ListWindowsTest, FileMenuOpensEachListOnceFilledAndTitled) {
+    feed("N1");
+    feed("N2", "DL5", 131725, "");
+    struct Case {
+        const char* item;
+        std::function<ListWindow*()> existing;
+        QStringList headings;
+        QString title;
+    };
+    const Case cases[] = {
+        {"FilePlanesWindow", [] { return PlanesWindow::existing(); }, {"Tail", "Count", "First", "Last"}, "2 Planes"},
+        {"FileFlightsListWindow", [] { return FlightsWindow::existing(); }, {"Flight", "Count", "First", "Last"}, "2 Flights"},
+        {"FileAircraftModelsWindow", [] { return PlaneModelsWindow::existing(); }, {"Aircraft Model", "Planes", "Msgs"},
+         "2 Aircraft Models"},
+        // The frequencies list reads the main window's decoder tabs, opening it.
+        {"FileFrequencyListWindow", [] { return FrequenciesWindow::existing(); }, {"Frequency", "Count", "Statistics"},
+         "2 Frequencies -   Good: 0   Bad: 0   0%"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.existing(), nullptr);
+        EXPECT_TRUE(bar().choose(c.item));
+        ListWindow* w = c.existing();
+        ASSERT_NE(w, nullptr) << c.item;
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->windowTitle(), c.title);
+        EXPECT_EQ(w->model().headings(), c.headings);
+        EXPECT_EQ(w->model().sortColumn(), -1);  // unsorted until a heading is clicked
+
+        // Chosen again while open: the same window, not rebuilt.
+        feed("N9");
+        EXPECT_TRUE(bar().choose(c.item));
+        EXPECT_EQ(c.existing(), w);
+        EXPECT_EQ(w->windowTitle(), c.title);
+        // Closed with Close: gone, and the next choice builds a new one.
+        front_ = w;
+        EXPECT_TRUE(bar().choose("FileClose"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(c.existing(), nullptr);
+        app_.ClearTheSummaries();
+        feed("N1");
+        feed("N2", "DL5", 131725, "");
+    }
+}
+
+TEST_F(ListWindowsTest, SelectedRowFollowsItsKeyThroughSortsAndRebuilds) {
+    for (const char* p : {"N1", "N2", "N3"}) feed(p);
+    feed("N3");
+    PlanesWindow& w = PlanesWindow::instance();
+    EXPECT_EQ(keys(w), (QStringList{"N1", "N2", "N3"}));
+    clickHeading(w, 1);  // Count, ascending
+    ASSERT_EQ(w.model().sortColumn(), 1);
+    EXPECT_EQ(keys(w), (QStringList{"N1", "N2", "N3"}));
+    w.selectRow(0);
+    // N1 gets more messages than the others: the sort moves it, the selection goes with it.
+    for (int i = 0; i < 3; ++i) feed("N1");
+    w.Timer1_Action();
+    EXPECT_EQ(keys(w), (QStringList{"N2", "N3", "N1"}));
+    EXPECT_EQ(selectedKey(w), "N1");
+    // A heading click re-sorts at once and carries the selection too.
+    clickHeading(w, 1);
+    EXPECT_TRUE(w.model().sortDescending());
+    EXPECT_EQ(keys(w), (QStringList{"N1", "N3", "N2"}));
+    EXPECT_EQ(selectedKey(w), "N1");
+    // Gone from the store: nothing selected.
+    app_.ClearTheSummaries();
+    feed("N7");
+    w.UpdateTheList();
+    EXPECT_EQ(selectedKey(w), "");
+
+    // The empty flight is never selected again.
+    feed("N8", "");
+    FlightsWindow& f = FlightsWindow::instance();
+    const int empty = int(keys(f).indexOf(""));
+    ASSERT_GE(empty, 0);
+    f.selectRow(empty);
+    f.UpdateTheList();
+    EXPECT_EQ(f.selectedRow(), -1);
+}
+
+TEST_F(ListWindowsTest, ModelListsReselectByKeyNotByTheRowIndexShownBeforeTheSort) {
+    feed("N1", "UA1", 131550, "AIRBUS A320");
+    feed("N2", "UA2", 131550, "BOEING 737");
+    feed("N3", "UA3", 131550, "CESSNA 172");
+    feed("N4", "UA4", 131550, "BOEING 737");
+    feed("N4", "UA4", 131550, "BOEING 737");
+    PlaneModelsWindow& m = PlaneModelsWindow::instance();
+    clickHeading(m, 2);
+    clickHeading(m, 2);  // Msgs, descending
+    ASSERT_EQ(keys(m), (QStringList{"BOEING 737", "AIRBUS A320", "CESSNA 172"}));
+    m.selectRow(1);
+    m.UpdateTheList();
+    EXPECT_EQ(selectedKey(m), "AIRBUS A320");
+
+    // Planes of a model: the same, and the selection follows its plane as it overtakes another.
+    WindowPlanesFromModels* p = WindowPlanesFromModels::open("boeing 737");
+    EXPECT_EQ(p->windowTitle(), "boeing 737 2 planes 3 messages");
+    clickHeading(*p, 1);
+    clickHeading(*p, 1);
+    ASSERT_EQ(keys(*p), (QStringList{"N4", "N2"}));
+    p->selectRow(1);
+    p->UpdateTheList();
+    EXPECT_EQ(selectedKey(*p), "N2");
+    for (int i = 0; i < 3; ++i) feed("N2", "UA2", 131550, "BOEING 737");
+    p->UpdateTheList();
+    EXPECT_EQ(keys(*p), (QStringList{"N2", "N4"}));
+    EXPECT_EQ(selectedKey(*p), "N2");
+
+    // After Clear All Summaries both lists are empty with nothing selected.
+    app_.ClearTheSummaries();
+    m.UpdateTheList();
+    p->UpdateTheList();
+    EXPECT_EQ(m.selectedRow(), -1);
+    EXPECT_EQ(p->selectedRow(), -1);
+    EXPECT_EQ(m.windowTitle(), "0 Aircraft Models");
+    EXPECT_EQ(p->windowTitle(), "boeing 737 0 planes 0 messages");
+}
+
+TEST_F(ListWindowsTest, RebuildKeepsTheTopRowIndex) {
+    for (int i = 0; i < 300; ++i) feed(QString("N%1").arg(i, 3, 10, QChar('0')), "UA1", 131550, "M", 1e9 + i);
+    PlanesWindow& w = PlanesWindow::instance();
+    w.Listbox1->setTopRow(40);
+    ASSERT_EQ(w.Listbox1->topRow(), 40);
+    clickHeading(w, 0);
+    clickHeading(w, 0);  // descending by tail: other rows at the top
+    w.Listbox1->setTopRow(40);
+    w.UpdateTheList();
+    EXPECT_EQ(w.Listbox1->topRow(), 40);
+    EXPECT_EQ(w.model().rows().key(40), "N259");
+    // Fewer rows than the kept index: as far as the rows allow.
+    app_.ClearTheSummaries();
+    for (int i = 0; i < 5; ++i) feed(QString("X%1").arg(i));
+    w.UpdateTheList();
+    EXPECT_EQ(w.Listbox1->topRow(), 0);
+}
+
+TEST_F(ListWindowsTest, ClearAllSummariesEmptiesTheStoreAtOnceAndTheListsAtTheirNextTick) {
+    feed("N1");
+    feed("N2");
+    PlanesWindow& planes = PlanesWindow::instance();
+    WindowPlanesFromModels* ofModel = WindowPlanesFromModels::open("BOEING 737-800");
+    // The planes-of-a-model window answers the command as the other lists do.
+    for (ListWindow* w : {static_cast<ListWindow*>(&planes), static_cast<ListWindow*>(ofModel)}) {
+        front_ = w;
+        EXPECT_TRUE(bar().choose("EditClearSummaries"));
+        EXPECT_EQ(app_.store.firstSightingDictionary.size(), 0);
+        EXPECT_EQ(app_.store.messagesForPlaneModelDictionary.size(), 0);
+        EXPECT_EQ(w->model().rowCount(), 2);  // still on screen
+        w->Timer1_Action();
+        EXPECT_EQ(w->model().rowCount(), 0);
+        feed("N1");
+        feed("N2");
+    }
+    EXPECT_EQ(planes.windowTitle(), "0 Planes");
+    EXPECT_EQ(ofModel->windowTitle(), "BOEING 737-800 0 planes 0 messages");
+}
+
+TEST_F(ListWindowsTest, CopyDecodeTextPutsTheRowsInTheirShownOrderOnTheClipboard) {
+    feed("N1", "UA1", 131550, "A");
+    feed("N2", "UA2", 131725, "B");
+    feed("N2", "UA2", 131725, "B");
+    PlaneModelsWindow& m = PlaneModelsWindow::instance();
+    clickHeading(m, 2);
+    clickHeading(m, 2);
+    m.selectRow(1);  // the selection plays no part
+    front_ = &m;
+    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "Aircraft Model\tPlanes\tMsgs\t\nB\t1\t2\t\nA\t1\t1\t\n");
+
+    tabs_.frequencyTexts = {"131.550"};
+    tabs_.statusTexts = {"Good: 1   Bad: 0   100%"};
+    FrequenciesWindow& f = openFrequencies();
+    front_ = &f;
+    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Frequency\tCount\tStatistics\t\n131.550\t1\tGood: 1   Bad: 0   100%\t\n131.725\t2\t\t\n");
+
+    WindowPlanesFromModels* p = WindowPlanesFromModels::open("B");
+    front_ = p;
+    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "Planes\tMsgs\t\nN2\t2\t\n");
+}
+
+TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
+    feed("N1", "UA1", 131550);
+    feed("N2", "UA2", 131725);
+    feed("N3", "UA3", 131725);
+    tabs_.frequencyTexts = {"131.55", "131.725", "131.550"};
+    tabs_.statusTexts = {"Good: 9   Bad: 9   50%", "-", "Good: 2   Bad: 1   67%"};
+    tabs_.good = {2, 0, 5};
+    tabs_.bad = {1, 0, 0};
+    FrequenciesWindow& f = openFrequencies();
+    EXPECT_EQ(f.windowTitle(), "2 Frequencies -   Good: 7   Bad: 1   88%");
+    EXPECT_EQ(f.model().rows().cell(0, 2), "Good: 2   Bad: 1   67%");
+    EXPECT_EQ(f.model().rows().cell(1, 2), "-");
+    // Statistics change with the tabs at the next rebuild; the store's clear leaves the packet sums.
+    tabs_.statusTexts[1] = "Good: 4   Bad: 0   100%";
+    app_.ClearTheSummaries();
+    f.Timer1_Action();
+    EXPECT_EQ(f.windowTitle(), "0 Frequencies -   Good: 7   Bad: 1   88%");
+    feed("N2", "UA2", 131725);
+    f.Timer1_Action();
+    EXPECT_EQ(f.model().rows().cell(0, 2), "Good: 4   Bad: 0   100%");
+
+    // The contextual menu offers the row under the pointer; nothing below the last row.
+    feed("N1", "UA1", 131550);
+    f.UpdateTheList();
+    const int rowHeight = f.Listbox1->rowHeight(0);
+    QMenu menu;
+    EXPECT_FALSE(f.Listbox1_ConstructContextualMenu(&menu, 5, rowHeight * 5));
+    EXPECT_FALSE(f.Listbox1_ConstructContextualMenu(&menu, -1, 2));
+    EXPECT_TRUE(menu.actions().isEmpty());
+    ASSERT_TRUE(f.Listbox1_ConstructContextualMenu(&menu, 5, rowHeight + 2));
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), "Go to frequency 131.725");
+    EXPECT_FALSE(f.Listbox1_ContextualMenuAction(menu.actions()[0]));
+    EXPECT_EQ(tabRequests_, QStringList{"131.725"});
+    QAction other("Other");
+    f.Listbox1_ContextualMenuAction(&other);
+    EXPECT_EQ(tabRequests_.size(), 1);
+}
+
+TEST_F(ListWindowsTest, DoubleClicksOpenWhatTheRowStandsFor) {
+    QStringList opened;
+    menuWindows().openMessagesForPlane = [&](const QString& t) { opened << "plane " + t; };
+    menuWindows().openMessagesForFlight = [&](const QString& t) { opened << "flight " + t; };
+    menuWindows().openMessagesForFrequency = [&](int64_t k) { opened << "kHz " + QString::number(k); };
+    feed("N1", "UA1", 0, "A320");
+
+    PlanesWindow& planes = PlanesWindow::instance();
+    planes.Listbox1_DoubleClick();  // no selected row: nothing
+    EXPECT_TRUE(opened.isEmpty());
+    planes.selectRow(0);
+    planes.Listbox1_DoubleClick();
+    planes.Listbox1_DoubleClick();  // every double-click opens another window
+    FlightsWindow& flights = FlightsWindow::instance();
+    flights.selectRow(0);
+    flights.Listbox1_DoubleClick();
+    FrequenciesWindow& freqs = openFrequencies();
+    freqs.selectRow(0);
+    freqs.Listbox1_DoubleClick();
+    EXPECT_EQ(opened, (QStringList{"plane N1", "plane N1", "flight UA1", "kHz 0"}));
+
+    PlaneModelsWindow& models = PlaneModelsWindow::instance();
+    models.selectRow(0);
+    models.Listbox1_DoubleClick();
+    models.Listbox1_DoubleClick();
+    int count = 0;
+    WindowPlanesFromModels* last = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<WindowPlanesFromModels*>(w)) {
+            ++count;
+            last = p;
+            EXPECT_EQ(p->theModel(), "A320");
+            EXPECT_EQ(p->windowTitle(), "A320 1 planes 1 messages");
+        }
+    EXPECT_EQ(count, 2);
+    ASSERT_NE(last, nullptr);
+    last->selectRow(0);
+    last->Listbox1_DoubleClick();
+    EXPECT_EQ(opened.back(), "plane N1");
+}
+
+TEST_F(ListWindowsTest, CellsAreInThePreferenceColoursDownToTheEmptyRows) {
+    app_.prefsBackgroundColor = QColor(10, 20, 30);
+    app_.prefsSelectionColor = QColor(200, 40, 40);
+    app_.prefsTextColor = QColor(250, 250, 0);
+    feed("WWWWWWW");
+    feed("MMMMMMM");
+    PlanesWindow& w = PlanesWindow::instance();
+    w.resize(590, 400);
+    auto colours = [&](int y) {
+        const QImage img = w.Listbox1->viewport()->grab().toImage();
+        QSet<QRgb> out;
+        for (int x = 0; x < img.width(); ++x) out.insert(img.pixel(x, y) & 0xffffff);
+        return out;
+    };
+    const int rowHeight = w.Listbox1->rowHeight(0);
+    const QRgb bg = app_.prefsBackgroundColor.rgb() & 0xffffff, sel = app_.prefsSelectionColor.rgb() & 0xffffff;
+    // Nothing selected: rows and the space below them all in the background colour.
+    EXPECT_TRUE(colours(1).contains(bg));
+    EXPECT_FALSE(colours(1).contains(sel));
+    EXPECT_EQ(colours(rowHeight * 5), QSet<QRgb>{bg});
+    // Selected: every cell of the row in the selection colour, its text in the text colour.
+    w.selectRow(1);
+    EXPECT_EQ(colours(rowHeight + 1), QSet<QRgb>{sel});
+    const QImage img = w.Listbox1->viewport()->grab().toImage();
+    bool text = false;
+    for (int x = 0; x < 70 && !text; ++x)
+        for (int y = rowHeight; y < 2 * rowHeight && !text; ++y) text = (img.pixel(x, y) & 0xffffff) == (app_.prefsTextColor.rgb() & 0xffffff);
+    EXPECT_TRUE(text);
+    EXPECT_FALSE(colours(1).contains(sel));
+}
+
+TEST_F(ListWindowsTest, FontAndSizeReachTheListAtTheNextRebuild) {
+    app_.prefsTextFont.clear();
+    app_.prefsTextSize = 0;
+    PlanesWindow& w = PlanesWindow::instance();
+    EXPECT_EQ(w.Listbox1->font().family(), QApplication::font().family());  // empty name: the system font
+    app_.prefsTextFont = "Monospace";
+    app_.prefsTextSize = 21;
+    EXPECT_NE(w.Listbox1->font().pointSize(), 21);
+    w.Timer1_Action();
+    EXPECT_EQ(w.Listbox1->font().families().value(0), "Monospace");
+    EXPECT_EQ(w.Listbox1->font().pointSize(), 21);
+}
+
+TEST_F(ListWindowsTest, ReopenFlagsRoundTripThroughThePreferencesFile) {
+    app_.CreateVkqFolderIfNeeded();
+    app_.ReadPrefs();
+    app_.noUpdateCheck = true;
+    app_.prefsNumDecoders = 1;
+    PlanesWindow::instance();
+    tabs_.frequencyTexts = {"131.550"};
+    openFrequencies();
+    PlaneModelsWindow::instance();
+    WindowPlanesFromModels::open("Unknown");  // never reopened
+    app_.Event_CancelClose();
+    ASSERT_TRUE(QFileInfo::exists(apppaths::preferencesFile()));
+    EXPECT_TRUE(app_.prefsOpenPlanesWindow);
+    EXPECT_FALSE(app_.prefsOpenFlightsWindow);
+
+    closeLists();
+    app_.prefsOpenPlanesWindow = app_.prefsOpenFrequencyListWindow = app_.prefsOpenPlaneModelsWindow = false;
+    app_.Event_Open();  // reads the file and reopens what was open
+    EXPECT_NE(PlanesWindow::existing(), nullptr);
+    EXPECT_EQ(FlightsWindow::existing(), nullptr);
+    EXPECT_NE(FrequenciesWindow::existing(), nullptr);
+    EXPECT_NE(PlaneModelsWindow::existing(), nullptr);
+    int ofModel = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) ofModel += qobject_cast<WindowPlanesFromModels*>(w) != nullptr;
+    EXPECT_EQ(ofModel, 0);
+    QFile::remove(apppaths::preferencesFile());
+}

@@ -1,0 +1,211 @@
+#include "ui/lists/ListWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include "core/App.h"
+#include "core/MenuBarHost.h"
+#include "ui/lists/ListTableModel.h"
+#include "ui/main/MainMenuBar.h"
+#include "ui/placement/WindowPlacement.h"
+
+namespace {
+
+constexpr int kRebuildMs = 5000;
+constexpr int kCellPadding = 3;
+
+// Every cell in the preferences' colours, read at each paint: the selected row's
+// cells in the selection colour, all others in the background colour, all text
+// in the text colour.
+class ListCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const App& a = app();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        const bool selected = option.state & QStyle::State_Selected;
+        p->fillRect(option.rect, selected ? a.prefsSelectionColor : a.prefsBackgroundColor);
+        p->setPen(a.prefsTextColor);
+        p->setFont(option.font);
+        const QRect r = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        p->drawText(r, int(Qt::AlignLeft | Qt::AlignVCenter), option.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
+        p->restore();
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The list box.
+
+ListBox::ListBox(QWidget* parent) : QTableView(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    // No sort column until the user clicks a heading.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setItemDelegate(new ListCellDelegate(this));
+}
+
+void ListBox::setColumnWidthPattern(const QString& pattern) {
+    widthPattern_ = pattern;
+    applyColumnWidths();
+}
+
+void ListBox::applyColumnWidths() {
+    if (!model()) return;
+    const int columns = model()->columnCount();
+    // Fixed widths are in points: 70 points hold a registration at the list's usual sizes.
+    const std::vector<int> widths =
+        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0);
+    for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
+}
+
+int ListBox::topRow() const { return verticalScrollBar()->value(); }
+
+void ListBox::setTopRow(int row) {
+    // The scroll range follows the new rows only once the view has laid them out.
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(row);
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(viewport());
+        p.fillRect(event->rect(), app().prefsBackgroundColor);
+    }
+    QTableView::paintEvent(event);
+}
+
+void ListBox::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+}
+
+// ---------------------------------------------------------------------------
+// The window.
+
+ListWindow::ListWindow(const Design& design) : design_(design) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(design.title);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+
+    Listbox1 = new ListBox(this);
+    model_ = new ListTableModel(design.headings, design.numeric, this);
+    Listbox1->setModel(model_);
+    Listbox1->setSortingEnabled(true);
+    connect(Listbox1, &QAbstractItemView::doubleClicked, this, [this] { Listbox1_DoubleClick(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(kRebuildMs);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    Timer1->start();
+
+    menuBar_ = new MenuBarHost(app().hooks, this, Listbox1, design.size);
+    placement_ = new placement::WindowPlacement(this, design.slot);
+    bindMenuHandlers();
+}
+
+ListWindow::~ListWindow() = default;
+
+const SummaryStore& ListWindow::store() { return app().store; }
+std::mutex& ListWindow::storeMutex() { return app().store.mutex; }
+
+void ListWindow::bindMenuHandlers() {
+    MainMenuBar& bar = MainMenuBar::instance();
+    bar.bindWindow(this, QStringLiteral("FileClose"), [this](int) { return _FileClose_Action(); });
+    bar.bindWindow(this, QStringLiteral("EditCopyDecodeText"), [this](int) { return _EditCopyDecodeText_Action(); });
+    bar.bindWindow(this, QStringLiteral("EditClearSummaries"), [this](int) { return _EditClearSummaries_Action(); });
+}
+
+void ListWindow::Event_Open(bool fill) {
+    applyFont();
+    Listbox1->setColumnWidthPattern(design_.columnWidths);
+    SetOurPositionFromSaved();
+    if (fill) UpdateTheList();
+}
+
+void ListWindow::SetOurPositionFromSaved() { placement_->SetOurPositionFromSaved(design_.slot); }
+
+void ListWindow::applyFont() {
+    const App& a = app();
+    // An empty font name or a size of 0 keeps the system's.
+    QFont f = QApplication::font(Listbox1);
+    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
+    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
+    if (f != Listbox1->font()) Listbox1->setFont(f);
+    Listbox1->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+}
+
+int ListWindow::selectedRow() const {
+    const QModelIndexList rows = Listbox1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void ListWindow::selectRow(int row) {
+    QItemSelectionModel* s = Listbox1->selectionModel();
+    if (row < 0 || row >= model_->rowCount()) {
+        s->clearSelection();
+        return;
+    }
+    const QModelIndex index = model_->index(row, 0);
+    s->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    s->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void ListWindow::UpdateTheList() {
+    applyFont();
+    const int selected = selectedRow();
+    const QString key = selected >= 0 ? model_->rows().key(selected) : QString();
+    const int top = Listbox1->topRow();
+    Content content = gather();
+    model_->setRows(std::move(content.rows));
+    selectRow(lists::findRowByKey(model_->rows(), key));
+    Listbox1->setTopRow(top);
+    setWindowTitle(content.title);
+}
+
+void ListWindow::Listbox1_DoubleClick() {
+    const int row = selectedRow();
+    if (row < 0) return;
+    openRow(model_->rows().key(row));
+}
+
+bool ListWindow::_FileClose_Action() {
+    close();
+    return true;
+}
+
+QString ListWindow::copyText() const { return lists::copyText(model_->headings(), model_->rows()); }
+
+bool ListWindow::_EditCopyDecodeText_Action() {
+    QApplication::clipboard()->setText(copyText());
+    return true;
+}
+
+bool ListWindow::_EditClearSummaries_Action() {
+    // The rows stay until the next tick; every open list empties at its own.
+    app().ClearTheSummaries();
+    return true;
+}

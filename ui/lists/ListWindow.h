@@ -1,0 +1,130 @@
+#pragma once
+// The frame the traffic lists share: a window that the list fills, under the
+// shared menu bar; a timer that rebuilds the list from the statistics store
+// every five seconds; sorting by a clicked heading; cells painted in the text,
+// background and selection colours of the preferences; and the Close, Copy
+// Decode Text and Clear All Summaries commands.
+//
+// A member says what it lists (gather) and what a double-click on a row opens
+// (openRow); everything else is here. Main thread only.
+#include <QSize>
+#include <QStringList>
+#include <QTableView>
+#include <QWidget>
+#include <mutex>
+
+#include "ui/lists/ListLogic.h"
+
+class ListTableModel;
+class MenuBarHost;
+class QTimer;
+namespace placement { class WindowPlacement; }
+
+// The list box: a table over a ListTableModel whose empty rows below the last
+// are in the background colour too, and whose columns share the width by a
+// pattern such as "70,70,*,*" at every size.
+class ListBox : public QTableView {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent);
+
+    void setColumnWidthPattern(const QString& pattern);
+    const QString& columnWidthPattern() const { return widthPattern_; }
+    // The row at the top of the view, and scrolling a row there, as far as the rows allow.
+    int topRow() const;
+    void setTopRow(int row);
+    void applyColumnWidths();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString widthPattern_;
+};
+
+// The one open window of a single-instance list, made by `make` and opened,
+// filled and shown when there is none.
+template <typename W, typename Make>
+W& singleListWindow(W*& current, Make make) {
+    if (!current) {
+        current = make();
+        current->Event_Open();
+        current->show();
+    }
+    return *current;
+}
+
+class ListWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The values a member is built with.
+    struct Design {
+        QString title;               // until the first fill sets its own
+        QSize size;                  // of the list, below the menu bar
+        QStringList headings;
+        QString columnWidths;        // "70,70,*,*"
+        lists::NumericColumns numeric = 0;
+        int slot = 0;                // placement slot
+    };
+
+    ~ListWindow() override;
+
+    // The opening: font, column widths, headings, placement and, with `fill`, the first rebuild.
+    void Event_Open(bool fill = true);
+
+    // The rebuild: font, then the rows and title from the store, the selected
+    // row found again by its key, the top row kept.
+    void UpdateTheList();
+    void Timer1_Action() { UpdateTheList(); }
+    // A double-click: opens what the selected row stands for; nothing without one.
+    void Listbox1_DoubleClick();
+
+    bool _FileClose_Action();
+    bool _EditCopyDecodeText_Action();
+    bool _EditClearSummaries_Action();
+
+    ListBox* Listbox1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    ListTableModel& model() const { return *model_; }
+    // The selected row, or -1; selecting -1 clears the selection.
+    int selectedRow() const;
+    void selectRow(int row);
+    // The text Copy Decode Text puts on the clipboard.
+    QString copyText() const;
+    const MenuBarHost& menuBarHost() const { return *menuBar_; }
+
+protected:
+    explicit ListWindow(const Design& design);
+    void SetOurPositionFromSaved();
+
+    // Runs `read` on the statistics store with the store's lock held, so that the
+    // statistics worker is never half-way through an entry meanwhile. Keep `read`
+    // short: copy out what the rows need and write them after.
+    template <typename Read>
+    static auto readStore(Read&& read) {
+        std::lock_guard<std::mutex> lock(storeMutex());
+        return read(store());
+    }
+
+    struct Content {
+        lists::ListRows rows;
+        QString title;
+    };
+    // The rows and title from the store (read under its lock).
+    virtual Content gather() = 0;
+    // What a double-click on the row with this key opens.
+    virtual void openRow(const QString& key) = 0;
+
+private:
+    static const SummaryStore& store();
+    static std::mutex& storeMutex();
+    void applyFont();
+    void bindMenuHandlers();
+
+    Design design_;
+    ListTableModel* model_ = nullptr;
+    MenuBarHost* menuBar_ = nullptr;
+    placement::WindowPlacement* placement_ = nullptr;
+};

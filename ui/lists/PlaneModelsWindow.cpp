@@ -1,0 +1,77 @@
+#include "ui/lists/PlaneModelsWindow.h"
+
+#include "core/App.h"
+#include "ui/main/MenuWindows.h"
+#include "ui/placement/WindowPlacement.h"
+
+namespace {
+PlaneModelsWindow* gWindow = nullptr;
+
+ListWindow::Design modelsDesign() {
+    ListWindow::Design d;
+    d.title = QStringLiteral("Aircraft Models");
+    d.size = QSize(590, 514);
+    d.headings = {QStringLiteral("Aircraft Model"), QStringLiteral("Planes"), QStringLiteral("Msgs")};
+    d.columnWidths = QStringLiteral("*,70,70");
+    d.numeric = lists::numericFrom(1);
+    d.slot = placement::kAircraftModels;
+    return d;
+}
+
+ListWindow::Design planesOfModelDesign() {
+    ListWindow::Design d;
+    d.title = QStringLiteral("Planes From Model");
+    d.size = QSize(600, 400);
+    d.headings = {QStringLiteral("Planes"), QStringLiteral("Msgs")};
+    d.columnWidths = QStringLiteral("*,70");
+    d.numeric = lists::numericFrom(1);
+    d.slot = placement::kPlanesOfModel;
+    return d;
+}
+}  // namespace
+
+PlaneModelsWindow::PlaneModelsWindow() : ListWindow(modelsDesign()) {}
+
+PlaneModelsWindow::~PlaneModelsWindow() {
+    if (gWindow == this) gWindow = nullptr;
+}
+
+PlaneModelsWindow& PlaneModelsWindow::instance() {
+    return singleListWindow(gWindow, [] { return new PlaneModelsWindow; });
+}
+
+PlaneModelsWindow* PlaneModelsWindow::existing() { return gWindow; }
+
+ListWindow::Content PlaneModelsWindow::gather() {
+    auto entries = readStore([](const SummaryStore& s) { return lists::gatherModels(s); });
+    Content c{lists::modelRows(std::move(entries)), QString()};
+    c.title = lists::modelsTitle(c.rows.rowCount());
+    return c;
+}
+
+void PlaneModelsWindow::openRow(const QString& model) { WindowPlanesFromModels::open(model); }
+
+// ---------------------------------------------------------------------------
+
+WindowPlanesFromModels::WindowPlanesFromModels() : ListWindow(planesOfModelDesign()) {}
+
+WindowPlanesFromModels* WindowPlanesFromModels::open(const QString& model) {
+    auto* w = new WindowPlanesFromModels;
+    w->Event_Open(false);  // filled by init
+    w->show();
+    w->init(model);
+    return w;
+}
+
+void WindowPlanesFromModels::init(const QString& model) {
+    theModel_ = model;
+    setWindowTitle(model);
+    UpdateTheList();
+}
+
+ListWindow::Content WindowPlanesFromModels::gather() {
+    const auto entries = readStore([this](const SummaryStore& s) { return lists::gatherPlanesOfModel(s, theModel_); });
+    return Content{lists::planesOfModelRows(entries), lists::planesOfModelTitle(theModel_, entries)};
+}
+
+void WindowPlanesFromModels::openRow(const QString& plane) { callIfSet(menuWindows().openMessagesForPlane, plane); }

@@ -1,0 +1,63 @@
+#include "ui/lists/PlanesWindow.h"
+
+#include "core/App.h"
+#include "ui/main/MenuWindows.h"
+#include "ui/placement/WindowPlacement.h"
+
+namespace {
+PlanesWindow* gPlanes = nullptr;
+FlightsWindow* gFlights = nullptr;
+
+ListWindow::Design sightingsDesign(lists::SightingKind kind) {
+    const bool planes = kind == lists::SightingKind::Planes;
+    ListWindow::Design d;
+    d.title = planes ? QStringLiteral("Planes") : QStringLiteral("Flights");
+    d.size = QSize(590, 514);
+    d.headings = {planes ? QStringLiteral("Tail") : QStringLiteral("Flight"), QStringLiteral("Count"),
+                  QStringLiteral("First"), QStringLiteral("Last")};
+    d.columnWidths = QStringLiteral("70,70,*,*");
+    d.numeric = lists::numericColumn(1);
+    d.slot = planes ? placement::kPlanes : placement::kFlights;
+    return d;
+}
+}  // namespace
+
+SightingsListWindow::SightingsListWindow(lists::SightingKind kind, const Design& design)
+    : ListWindow(design), kind_(kind) {}
+
+ListWindow::Content SightingsListWindow::gather() {
+    auto entries = readStore([this](const SummaryStore& s) { return lists::gatherSightings(s, kind_); });
+    Content c{lists::sightingRows(std::move(entries)), QString()};
+    c.title = lists::sightingsTitle(c.rows.rowCount(), kind_);
+    return c;
+}
+
+void SightingsListWindow::openRow(const QString& key) {
+    if (kind_ == lists::SightingKind::Planes) callIfSet(menuWindows().openMessagesForPlane, key);
+    else callIfSet(menuWindows().openMessagesForFlight, key);
+}
+
+PlanesWindow::PlanesWindow() : SightingsListWindow(lists::SightingKind::Planes, sightingsDesign(lists::SightingKind::Planes)) {}
+
+PlanesWindow::~PlanesWindow() {
+    if (gPlanes == this) gPlanes = nullptr;
+}
+
+PlanesWindow& PlanesWindow::instance() {
+    return singleListWindow(gPlanes, [] { return new PlanesWindow; });
+}
+
+PlanesWindow* PlanesWindow::existing() { return gPlanes; }
+
+FlightsWindow::FlightsWindow()
+    : SightingsListWindow(lists::SightingKind::Flights, sightingsDesign(lists::SightingKind::Flights)) {}
+
+FlightsWindow::~FlightsWindow() {
+    if (gFlights == this) gFlights = nullptr;
+}
+
+FlightsWindow& FlightsWindow::instance() {
+    return singleListWindow(gFlights, [] { return new FlightsWindow; });
+}
+
+FlightsWindow* FlightsWindow::existing() { return gFlights; }
