@@ -26,6 +26,7 @@ TEST_F(KioskTest, OpensOnceTakesShownMessagesAndIsTrimmedLikeTheTabs) {
         run.text = QStringLiteral("%1").arg(i, 99, 10, QLatin1Char('0')) + QLatin1Char('\n');
         main.appendToKiosk(run);
     }
+    showQueuedText(main);
     main.trimTextAreas(40000);
     const QString text = k->TextArea1->toPlainText();
     EXPECT_LE(k->TextArea1->textLength(), 40000);

@@ -141,6 +141,7 @@ TEST_F(MessageTypesWindow, IgnoringReachesMessageProcessingAndThePreferencesFile
     const size_t queued = app_.toLog.size();
     s.processor.ProcessDecodeText(acarsMessage(QStringLiteral(".N2"), QStringLiteral("H1"), QStringLiteral("ignored")), 0, 0);
     EXPECT_EQ(app_.toLog.size(), queued + 1);
+    showQueuedText(main);
     EXPECT_FALSE(main.combinedTextArea->toPlainText().contains(QStringLiteral("ignored")));
 
     // Kept in the preferences file.
@@ -155,6 +156,7 @@ TEST_F(MessageTypesWindow, IgnoringReachesMessageProcessingAndThePreferencesFile
     w.Listbox1_ContextualMenuAction(items[0]);
     EXPECT_TRUE(app_.msgTypesToIgnore.isEmpty());
     s.processor.ProcessDecodeText(acarsMessage(QStringLiteral(".N2"), QStringLiteral("H1"), QStringLiteral("shown")), 0, 0);
+    showQueuedText(main);
     EXPECT_TRUE(main.combinedTextArea->toPlainText().contains(QStringLiteral("shown")));
 
     // Below the last row: only the item for all labels.
