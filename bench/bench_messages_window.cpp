@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/App.h"
 #include "core/PrefsFile.h"
@@ -82,6 +83,14 @@ int main(int argc, char** argv) {
     App a;
     prefsfile::setDefaults(a);
     std::printf("%s\n", qPrintable(machine()));
+    {
+        // The running program has its fonts loaded before any messages window
+        // opens: load them here too, so the first figures do not include it.
+        MessageTextView warm;
+        warm.resize(642, 400);
+        warm.appendText(QStringLiteral("warm up\r"));
+        warm.viewport()->repaint();
+    }
 
     for (long long size : {n / 10, n}) {
         a.ClearTheSummaries();
@@ -97,12 +106,12 @@ int main(int argc, char** argv) {
             MessagesFeed feed;
             feed.typeStr = QStringLiteral("H1");
             feed.gather(a.store, MessagesFeed::Kind::Label);
-            const QString text = feed.takePending();
+            QString text = feed.takePending();
             const double gatherMs = msSince(t);
             t.restart();
             MessageTextView view;
             view.resize(642, 400);
-            view.appendText(text);
+            view.appendText(std::move(text));
             std::printf("  parts: gather %.0f ms, view append %.0f ms\n", gatherMs, msSince(t));
         }
         MessagesWindow* w = nullptr;

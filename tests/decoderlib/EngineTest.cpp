@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "Engine.h"
@@ -12,9 +13,9 @@ namespace {
 
 acarsgen::Burst numbered(double channelMHz, double start, int i)
 {
-    acarsgen::Burst b = testsig::burst(channelMHz, start,
-                                       "M" + std::to_string(100 + i) + "AEE" + std::to_string(1000 + i) + "MESSAGE",
-                                       static_cast<char>('0' + i % 10));
+    char text[40];
+    std::snprintf(text, sizeof text, "M%dAEE%dMESSAGE", 100 + i, 1000 + i);
+    acarsgen::Burst b = testsig::burst(channelMHz, start, text, static_cast<char>('0' + i % 10));
     b.carrierPhaseRad = i;
     return b;
 }

@@ -1,12 +1,27 @@
 #include "ui/views/MessagesFeed.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "core/SummaryStore.h"
 #include "core/TextUtil.h"
 
 namespace {
+// Asks the kernel to back a large, not yet written buffer with huge pages:
+// filling tens of megabytes of text page by small page costs more than
+// copying it, on virtual machines most of all. Only a hint; nothing changes
+// where the kernel does not take it.
+void preferHugePages(QString& s) {
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(s.data() + s.size()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(s.data() + s.capacity()) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 const QStringList* listFor(const SummaryStore& s, MessagesFeed::Kind kind, const MessagesFeed& f) {
     switch (kind) {
         case MessagesFeed::Kind::Plane: return s.messagesDictionary.find(f.plane);
@@ -37,7 +52,15 @@ bool MessagesFeed::gather(const SummaryStore& store, Kind kind) {
         const int64_t end = std::min<int64_t>(n, nextMsgToDisplay + kMessagesPerLock);
         qsizetype bytes = 0;
         for (int64_t i = nextMsgToDisplay; i < end; ++i) bytes += list->at(qsizetype(i)).size();
-        pending_.reserve(pending_.size() + bytes);
+        if (pending_.size() + bytes > pending_.capacity()) {
+            // Room for the whole rest of the list, judged from this pass's
+            // messages, so a long list read in many passes is rarely copied;
+            // past that guess, room grows by doubling.
+            const double perMessage = end > nextMsgToDisplay ? double(bytes) / double(end - nextMsgToDisplay) : 0.0;
+            const qsizetype guess = pending_.size() + qsizetype(perMessage * double(n - nextMsgToDisplay) * 1.02);
+            pending_.reserve(std::max({pending_.size() + bytes, guess, 2 * pending_.capacity()}));
+            preferHugePages(pending_);
+        }
         for (int64_t i = nextMsgToDisplay; i < end; ++i) pending_ += list->at(qsizetype(i));
         nextMsgToDisplay = end;
         if (nextMsgToDisplay >= n) break;
