@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <cmath>
 #include <numbers>
 
@@ -23,31 +25,31 @@ QPen penOf(const QColor& c, double width, Qt::PenCapStyle cap = Qt::SquareCap) {
     return QPen(c, width <= 1 ? 0.0 : width, Qt::SolidLine, cap, Qt::MiterJoin);
 }
 
-// A polyline with many points to a pixel column (a week of minutes across a
+// A run of many joined segments to a pixel column (a week of minutes across a
 // window) drawn as the pixels show it. The segments between points within one
 // column cover that column from the run's lowest to its highest point: one
-// line for them; then the segment over to the next column's first point.
-std::vector<QLineF> columnSpans(const QPolygonF& line) {
-    std::vector<QLineF> out;
-    out.reserve(size_t(line.size()));
-    if (line.isEmpty()) return out;
+// line for them; then the segment over to the next column's first point. The
+// result can differ from the segments drawn one by one at the edge of a
+// column's span, by a pixel.
+void columnSpans(const QPointF* line, size_t n, std::vector<QLineF>& out) {
+    out.clear();
+    if (n == 0) return;
     const auto column = [](const QPointF& p) { return std::floor(p.x()); };
-    qsizetype runStart = 0;
+    size_t runStart = 0;
     double lo = line[0].y(), hi = lo;
-    for (qsizetype i = 1; i <= line.size(); ++i) {
-        if (i < line.size() && column(line[i]) == column(line[runStart])) {
+    for (size_t i = 1; i <= n; ++i) {
+        if (i < n && column(line[i]) == column(line[runStart])) {
             lo = std::min(lo, line[i].y());
             hi = std::max(hi, line[i].y());
             continue;
         }
         const double x = line[runStart].x();
         out.emplace_back(x, lo, x, hi);
-        if (i == line.size()) break;
+        if (i == n) break;
         out.emplace_back(line[i - 1], line[i]);
         runStart = i;
         lo = hi = line[i].y();
     }
-    return out;
 }
 
 // A rectangle given by a corner and a signed size, as Qt wants it.
@@ -172,43 +174,67 @@ void GTQPainterGraphics::drawString(const QString& text, double x, double y) {
 
 void GTQPainterGraphics::flushBatch() {
     if (batch_.empty()) return;
-    if (!batch_.polylines.empty()) {
-        p_.setPen(batch_.segmentPen);
-        for (const QPolygonF& line : batch_.polylines) {
-            if (line.size() < 64) {
-                p_.drawPolyline(line);
+    if (!batch_.points.empty()) {
+        p_.setPen(penOf(batch_.color, batch_.segmentWidth, Qt::RoundCap));
+        const bool cosmetic = batch_.segmentWidth == 0;
+        auto& lines = batch_.lines;
+        auto& columns = batch_.columns;  // filled, one pixel wide
+        lines.clear();
+        columns.clear();
+        batch_.runStarts.push_back(batch_.points.size());
+        for (size_t r = 0; r + 1 < batch_.runStarts.size(); ++r) {
+            const QPointF* run = batch_.points.data() + batch_.runStarts[r];
+            const size_t n = batch_.runStarts[r + 1] - batch_.runStarts[r];
+            if (n < 64) {
+                // Each segment a line of its own, as when drawn alone: a polyline
+                // would join them, which moves pixels at the joins.
+                for (size_t i = 1; i < n; ++i) lines.emplace_back(run[i - 1], run[i]);
                 continue;
             }
-            // the one-pixel columns as solid fills, the links between them as lines
-            std::vector<QLineF> links = columnSpans(line);
-            const bool cosmetic = batch_.segmentPen.widthF() == 0;
-            std::erase_if(links, [&](const QLineF& l) {
-                if (!cosmetic || l.x1() != l.x2()) return false;
-                const double x = std::floor(l.x1()), top = std::round(l.y1()), bottom = std::round(l.y2());
-                p_.fillRect(QRectF(x, top, 1, bottom - top + 1), batch_.color);
-                return true;
-            });
-            p_.drawLines(links.data(), int(links.size()));
+            // The one-pixel columns as solid fills, the links between them as lines.
+            std::vector<QLineF>& spans = batch_.spans;
+            columnSpans(run, n, spans);
+            for (const QLineF& l : spans) {
+                if (cosmetic && l.x1() == l.x2()) {
+                    const double top = std::round(l.y1()), bottom = std::round(l.y2());
+                    columns.emplace_back(int(std::floor(l.x1())), int(top), 1, int(bottom - top + 1));
+                } else {
+                    lines.push_back(l);
+                }
+            }
+        }
+        if (!lines.empty()) p_.drawLines(lines.data(), int(lines.size()));
+        if (!columns.empty()) {
+            p_.setPen(Qt::NoPen);
+            p_.setBrush(batch_.color);
+            p_.drawRects(columns.data(), int(columns.size()));
         }
     }
     if (!batch_.rects.empty() || !batch_.ovals.empty()) {
-        p_.setPen(batch_.symbolPen);
-        p_.setBrush(batch_.symbolBrush);
-        if (batch_.symbolPen.widthF() == 0 && batch_.symbolBrush.style() == Qt::NoBrush) {
-            // one-pixel outlines on whole pixels: Qt's quick path for integer rectangles,
-            // whose outline covers the pixels from left to left + width
-            std::vector<QRect> whole;
-            whole.reserve(batch_.rects.size());
+        const QPen pen = penOf(batch_.color, batch_.symbolWidth);
+        const QBrush brush = batch_.symbolFilled ? QBrush(batch_.color) : QBrush(Qt::NoBrush);
+        p_.setPen(pen);
+        p_.setBrush(brush);
+        if (pen.widthF() == 0 && !batch_.symbolFilled) {
+            // One-pixel outlines on whole pixels: Qt's quick path for integer
+            // rectangles, whose outline covers the pixels from left to left + width.
+            // Symbols on the same pixels draw the same pixels: each is drawn once.
+            auto& whole = batch_.wholeRects;
+            whole.clear();
             for (const QRectF& r : batch_.rects)
                 whole.emplace_back(int(std::floor(r.left() + 0.5)), int(std::floor(r.top() + 0.5)),
                                    std::max(1, int(std::lround(r.width()))) - 1, std::max(1, int(std::lround(r.height()))) - 1);
+            const auto key = [](const QRect& r) { return std::tuple(r.left(), r.top(), r.width(), r.height()); };
+            std::sort(whole.begin(), whole.end(), [&](const QRect& a, const QRect& b) { return key(a) < key(b); });
+            whole.erase(std::unique(whole.begin(), whole.end()), whole.end());
             if (!whole.empty()) p_.drawRects(whole.data(), int(whole.size()));
         } else if (!batch_.rects.empty()) {
             p_.drawRects(batch_.rects.data(), int(batch_.rects.size()));
         }
         for (const QRectF& r : batch_.ovals) p_.drawEllipse(r);
     }
-    batch_.polylines.clear();
+    batch_.points.clear();
+    batch_.runStarts.clear();
     batch_.rects.clear();
     batch_.ovals.clear();
 }
@@ -230,26 +256,30 @@ bool GTQPainterGraphics::batchShape(const GTShape& s, double dx, double dy) {
     const bool segment = s.kind == GTShape::Segment;
     if (!segment && s.kind != GTShape::Rectangle && s.kind != GTShape::Oval) return false;
     // one opaque colour for everything in the batch, filled or hollow
-    if (s.borderOpacity < 100 || shown(s.borderColor).alpha() != 255) return false;
-    if (!segment && s.fillOpacity > 0 && (s.fillOpacity < 100 || shown(s.fillColor) != shown(s.borderColor))) return false;
-    if (!batch_.empty() && shown(s.borderColor) != batch_.color) flushBatch();
-    batch_.color = shown(s.borderColor);
+    const QColor color = shown(s.borderColor);
+    if (s.borderOpacity < 100 || color.alpha() != 255) return false;
+    const bool filled = !segment && s.fillOpacity > 0;
+    if (filled && (s.fillOpacity < 100 || shown(s.fillColor) != color)) return false;
+    if (!batch_.empty() && color != batch_.color) flushBatch();
+    batch_.color = color;
+    // Pens are compared as Qt draws them: every width of a pixel or less is one.
+    const double width = s.borderWidth <= 1 ? 0.0 : s.borderWidth;
     if (segment) {
-        const QPen pen = penOf(shown(s.borderColor), s.borderWidth, Qt::RoundCap);
-        if (!batch_.polylines.empty() && pen != batch_.segmentPen) flushBatch();
-        batch_.color = shown(s.borderColor);
-        batch_.segmentPen = pen;
-        const QPointF a(s.x + dx, s.y + dy), b(s.x2 + dx, s.y2 + dy);
-        if (batch_.polylines.empty() || batch_.polylines.back().constLast() != a) batch_.polylines.push_back(QPolygonF{a});
-        batch_.polylines.back().append(b);
+        if (!batch_.points.empty() && width != batch_.segmentWidth) flushBatch();
+        batch_.segmentWidth = width;
+        // joined segments make one run of points
+        const QPointF a(s.x + dx, s.y + dy);
+        if (batch_.points.empty() || batch_.points.back() != a) {
+            batch_.runStarts.push_back(batch_.points.size());
+            batch_.points.push_back(a);
+        }
+        batch_.points.emplace_back(s.x2 + dx, s.y2 + dy);
         return true;
     }
-    const QPen pen = penOf(shown(s.borderColor), s.borderWidth);
-    const QBrush brush = s.fillOpacity > 0 ? QBrush(shown(s.fillColor)) : QBrush(Qt::NoBrush);
-    if ((!batch_.rects.empty() || !batch_.ovals.empty()) && (pen != batch_.symbolPen || brush != batch_.symbolBrush)) flushBatch();
-    batch_.color = shown(s.borderColor);
-    batch_.symbolPen = pen;
-    batch_.symbolBrush = brush;
+    if ((!batch_.rects.empty() || !batch_.ovals.empty()) && (width != batch_.symbolWidth || filled != batch_.symbolFilled))
+        flushBatch();
+    batch_.symbolWidth = width;
+    batch_.symbolFilled = filled;
     const QRectF r(s.x + dx - s.width / 2, s.y + dy - s.height / 2, s.width, s.height);
     (s.kind == GTShape::Rectangle ? batch_.rects : batch_.ovals).push_back(r);
     return true;

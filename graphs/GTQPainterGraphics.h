@@ -3,7 +3,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPen>
-#include <QPolygonF>
+#include <QRect>
+#include <vector>
 
 #include "graphs/GTGraphics.h"
 
@@ -57,13 +58,17 @@ private:
     QString fontName_ = QStringLiteral("System");
     double fontSize_ = 12;
     // Consecutive segments and symbols of one opaque colour: their order does not
-    // change a pixel, so they are drawn together, joined segments as polylines.
+    // change a pixel, so they are drawn together, the segments in one call.
     struct Batch {
         QColor color;
-        QPen segmentPen, symbolPen;
-        QBrush symbolBrush;
-        std::vector<QPolygonF> polylines;
+        double segmentWidth = 0, symbolWidth = 0;  // 0: one pixel
+        bool symbolFilled = false;
+        std::vector<QPointF> points;    // the segments' ends, joined segments sharing one
+        std::vector<size_t> runStarts;  // where each run of joined segments starts in points
         std::vector<QRectF> rects, ovals;
-        bool empty() const { return polylines.empty() && rects.empty() && ovals.empty(); }
+        // room for the drawing
+        std::vector<QLineF> lines, spans;
+        std::vector<QRect> columns, wholeRects;
+        bool empty() const { return points.empty() && rects.empty() && ovals.empty(); }
     } batch_;
 };
