@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <cmath>
 #include <string>
 
 #include "graphs/GTGraphics.h"
@@ -126,6 +127,40 @@ TEST(PainterGraphics, BatchedShapesPaintTheSamePixelsAsShapesOneByOne) {
             EXPECT_LT(differ, drawn / 50) << drawn;
         }
     }
+}
+
+TEST(PainterGraphics, HollowSquaresAreTheOutlinesQtDraws) {
+    // Symbols of every size from 1 to 6 pixels, on whole and half pixels, some
+    // on top of each other, against the outline of each one drawn by Qt.
+    GTPicture picture(400, 300);
+    QImage reference = blank();
+    QPainter painter(&reference);
+    painter.setPen(QPen(QColor(0, 0, 255), 0));
+    QRandomGenerator random(11);
+    for (int i = 0; i < 600; ++i) {
+        GTShape symbol;
+        symbol.kind = GTShape::Rectangle;
+        symbol.x = random.bounded(380) + (i % 3 == 0 ? 0.5 : 0.0);
+        symbol.y = random.bounded(280);
+        symbol.width = symbol.height = 1 + i % 6;
+        symbol.borderColor = symbol.fillColor = QColor(0, 0, 255);
+        symbol.fillOpacity = 0;
+        picture.append(symbol);
+        const double left = symbol.x + 5 - symbol.width / 2, top = symbol.y + 7 - symbol.height / 2;
+        const int size = int(symbol.width) - 1;
+        painter.drawRect(QRect(int(std::floor(left + 0.5)), int(std::floor(top + 0.5)), size, size));
+    }
+    painter.end();
+    QImage drawn = blank();
+    {
+        QPainter p(&drawn);
+        GTQPainterGraphics g(p, 420, 320);
+        g.drawPicture(picture, 5, 7);
+    }
+    int differ = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) differ += drawn.pixel(x, y) != reference.pixel(x, y);
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
