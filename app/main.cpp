@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <csignal>
 #include <memory>
 
 #include "core/App.h"
@@ -68,6 +69,9 @@ void registerPlaceholderMainWindow(App& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write to a pipe whose reader has gone (a decode log on a named pipe)
+    // fails with an error to report instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication qapp(argc, argv);
     // Once all below has gone, Qt's own teardown gets half a second (see the class).
     ExitDeadline exitDeadline(std::chrono::milliseconds(500));

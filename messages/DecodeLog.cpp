@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -21,15 +25,36 @@ void DecodeLogger::fail(const QString& line) {
 }
 
 bool DecodeLogger::openFile(const QString& path) {
-    auto file = std::make_unique<QFile>(path);
     // Append keeps what an existing file holds; a missing file is created.
+    // Opened without blocking: a named pipe that no program reads would
+    // otherwise hold the window up for good. A pipe or device stays so, and a
+    // record it cannot take at once fails like one a full disk refuses.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        const QString why = error == ENXIO ? QStringLiteral("no program is reading it")
+                                           : QString::fromLocal8Bit(std::strerror(error));
+        fail(QStringLiteral("Could not open the decode log %1: %2").arg(path, why));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    auto file = std::make_unique<QFile>(path);
     // Unbuffered: a record that fails to go out must not linger in a buffer and
-    // slip into the file with a later one, behind the count's back.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // slip into the file with a later one, behind the count's back. (The
+    // system appends, by the descriptor's own flag: Qt's would seek, which a
+    // pipe refuses.)
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         fail(QStringLiteral("Could not open the decode log %1: %2").arg(path, file->errorString()));
         return false;
     }
     file_ = std::move(file);
+    filePath_ = path;
     failureReported_ = false;
     return true;
 }
@@ -134,12 +159,12 @@ void DecodeLogger::WriteToLogFile(const QString& text) {
         // whole records only, as many as the count says.
         if (written > 0 && before >= 0) file_->resize(before);
         writeFailed_ = true;
-        fail(QStringLiteral("Could not write to the decode log %1: %2").arg(file_->fileName(), why));
+        fail(QStringLiteral("Could not write to the decode log %1: %2").arg(filePath_, why));
         return;
     }
     if (writeFailed_) {
         writeFailed_ = false;
-        if (report_) report_(QStringLiteral("Writing to the decode log %1 resumed").arg(file_->fileName()));
+        if (report_) report_(QStringLiteral("Writing to the decode log %1 resumed").arg(filePath_));
     }
     failureReported_ = false;
     ++numMsgWrittenToLogFile;

@@ -79,6 +79,7 @@ private:
     Report report_;
     Clock nowUtc_;
     std::unique_ptr<QFile> file_;
+    QString filePath_;  // of the open file
     bool streamSet_ = false;
     bool failureReported_ = false;
     bool writeFailed_ = false;  // the last record failed: the next one that goes out says so

@@ -261,3 +261,13 @@ TEST(VersionCheck, InsecureRedirectIsRefused) {
                                    target})
         << w.debug.join('|').toStdString();
 }
+
+TEST(VersionCheck, APlaceholderAddressAsksNobody) {
+    App a;
+    a.versionCheckUrl = QUrl(QStringLiteral("https://www.example.INVALID/version/versionb.html"));
+    a.CheckForTheLatestVersion();
+    EXPECT_EQ(a.versionCheck(), nullptr);
+    a.versionCheckUrl = QUrl(QStringLiteral("http://127.0.0.1:9/version/versionb.html"));
+    a.CheckForTheLatestVersion();
+    EXPECT_NE(a.versionCheck(), nullptr);
+}

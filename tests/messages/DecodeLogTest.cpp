@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Fakes.h"
 #include "core/App.h"
@@ -264,6 +267,38 @@ TEST_F(Logs, ClosedWhenTheLoggerGoes) {
         other.logMessage(QStringLiteral("last words"));
     }
     EXPECT_EQ(readAll(path), QByteArray("last words"));
+}
+
+// A named pipe as the log: refused at once while no program reads it (the
+// window is not held up), fed while one does, and a reader that leaves is a
+// write failure like any other.
+TEST_F(Logs, NamedPipeNeverHoldsTheWindowUp) {
+    const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    chosen = fifo;
+    log._FileStartLogging_Action();
+    EXPECT_FALSE(log.outputLoggingStreamSet());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], QStringLiteral("Could not open the decode log %1: no program is reading it").arg(fifo));
+
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    log._FileStartLogging_Action();
+    ASSERT_TRUE(log.fileOpen()) << reports.join(" | ").toStdString();
+    log.logMessage(QStringLiteral("one\r"));
+    log.logMessage(QStringLiteral("two\r"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 8);
+    EXPECT_EQ(QByteArray(got, 8), QByteArray("one\rtwo\r"));
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 2);
+
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);  // as the program sets it
+    ::close(reader);
+    log.logMessage(QStringLiteral("nobody listens"));
+    std::signal(SIGPIPE, oldPipe);
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 2);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[1], QStringLiteral("Could not write to the decode log %1: Broken pipe").arg(fifo));
 }
 
 }  // namespace
