@@ -81,9 +81,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     int repaints = 60, minutes = 10080;
+    QString savePrefix;  // --save P: each size's chart also goes to P-<w>x<h>.png, to look at
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--repaints") repaints = std::max(1, atoi(argv[++i]));
         else if (QByteArray(argv[i]) == "--minutes") minutes = std::max(1, atoi(argv[++i]));
+        else if (QByteArray(argv[i]) == "--save") savePrefix = QString::fromLocal8Bit(argv[++i]);
     }
 
     App theApp;
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
         }
         std::sort(ms.begin(), ms.end());
         const QSize canvas = window.Canvas1()->size();
+        if (!savePrefix.isEmpty())
+            window.Canvas1()->grab().save(savePrefix + QStringLiteral("-%1x%2.png").arg(canvas.width()).arg(canvas.height()));
         std::printf("%4dx%-6d %9.2f %9.2f %9.2f %13.2f\n", canvas.width(), canvas.height(), ms[ms.size() / 2],
                     ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.back(), median(cpu));
     }
