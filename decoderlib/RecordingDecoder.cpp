@@ -6,6 +6,7 @@
 
 #include "ChannelDemod.h"
 #include "Channelizer.h"
+#include "DcRemover.h"
 #include "SampleReader.h"
 
 namespace acars {
@@ -13,6 +14,7 @@ namespace {
 constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
 constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
 constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
+constexpr double kDcPrimeSeconds = 1.0; // input read ahead to find the receiver's DC offset
 // Beyond this a rate is taken for a damaged header: the channelizer's buffers grow with it.
 constexpr double kMaxSampleRate = 100e6;
 
@@ -66,6 +68,23 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             }));
     }
     const size_t block = chz.blockSize();
+    // The receiver's DC offset, from every other short stretch of the first
+    // second read (or of all there is).
+    DcRemover dc(rate);
+    {
+        std::vector<cf> ahead(dc.primeStretch());
+        std::vector<std::complex<double>> means;
+        const int64_t primeTo = std::min(readTo, readFrom + static_cast<int64_t>(kDcPrimeSeconds * rate));
+        for (int64_t pos = readFrom; pos < primeTo; pos += 2 * static_cast<int64_t>(ahead.size())) {
+            const size_t want = static_cast<size_t>(std::min<int64_t>(primeTo - pos, static_cast<int64_t>(ahead.size())));
+            const size_t got = reader.read(pos, ahead.data(), want);
+            if (got > 0)
+                means.push_back(DcRemover::mean(ahead.data(), got));
+            if (got < want)
+                break;
+        }
+        dc.prime(std::move(means));
+    }
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
     // through the filters.
@@ -74,6 +93,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, static_cast<int64_t>(block)));
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
+        dc.process(in, got);
         std::fill(in + got, in + block, cf(0, 0));
         if (got < want) {
             // The file was cut short while we read: it ends here, as if it had

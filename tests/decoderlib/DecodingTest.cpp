@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -289,5 +291,105 @@ TEST(Decoding, AStrongNeighbourTwentyFiveKilohertzAwayStaysOnItsOwnChannel)
         EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\n"
                                                      "M31ASS0031A MUCH STRONGER NEIGHBOUR THAT STARTS FIRST AND LASTS LONGER"}));
         EXPECT_EQ(msgs[2], (std::vector<std::string>{".N12345  H1 Mode:2 Block:4 Ack:! [0]\r\nM32AWW0032WEAK ONE"}));
+    }
+}
+
+// A transmitter's modem clock that runs fast or slow stretches the bits and both
+// tones alike; the clock recovery follows it.
+TEST(Decoding, ATransmitterClockOffByUpToTwoThousandPpmDecodes)
+{
+    const double rate = 250000, centre = 131.5e6;
+    for (double ppm : {-2000.0, -1000.0, -500.0, -200.0, 200.0, 500.0, 1000.0, 2000.0}) {
+        SCOPED_TRACE(ppm);
+        std::vector<acarsgen::Burst> bursts{
+            burst(131.45, 0.2, "M41ACK0041" + std::string(150, 'X') + "A LONG ONE WHOSE LAST BITS DRIFT THE MOST"),
+            burst(131.55, 0.5, "M42ACK0042SHORT", '3')};
+        for (auto& b : bursts) {
+            b.clockErrorPpm = ppm;
+            b.cn0DbHz = 58;
+        }
+        Recording rec(spec(centre, rate, 1.5, true), bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.45e6, 131.55e6}, centre, rate, 200000), 2);
+        const auto msgs = decode(h, rec, centre, rate);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM41ACK0041" +
+                                                     std::string(150, 'X') + "A LONG ONE WHOSE LAST BITS DRIFT THE MOST"}));
+        EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM42ACK0042SHORT"}));
+    }
+}
+
+// A transmitter that settles slowly leaves only part of the 128 pre-key bits on
+// the air before the bit sync.
+TEST(Decoding, AShortPreKeyDecodes)
+{
+    const double rate = 250000, centre = 131.5e6;
+    for (int preKey : {0, 8, 16, 32, 64}) {
+        SCOPED_TRACE(preKey);
+        std::vector<acarsgen::Burst> bursts{burst(131.45, 0.2, "M51AKY0051SHORT PRE-KEY"),
+                                            burst(131.55, 0.3, "M52AKY0052ANOTHER", '3')};
+        for (auto& b : bursts) {
+            b.preKeyBits = preKey;
+            b.cn0DbHz = 58;
+        }
+        Recording rec(spec(centre, rate, 0.8, true), bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.45e6, 131.55e6}, centre, rate, 200000), 2);
+        const auto msgs = decode(h, rec, centre, rate);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM51AKY0051SHORT PRE-KEY"}));
+        EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM52AKY0052ANOTHER"}));
+    }
+}
+
+// A burst strong enough to clip an 8-bit recording, and bursts of a shallow or a
+// deep modulation, as real transmitters give them.
+TEST(Decoding, ClippedAndShallowOrDeepModulationDecode)
+{
+    const double rate = 250000, centre = 131.5e6;
+    struct Case {
+        double cn0, index;
+    } cases[] = {{88, 0.5}, {95, 0.5}, {105, 0.9}, {58, 0.25}, {58, 0.95}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cn0 << " dB-Hz, index " << c.index);
+        std::vector<acarsgen::Burst> bursts{burst(131.45, 0.2, "M61ACL0061LEVELS AND DEPTHS")};
+        bursts[0].cn0DbHz = c.cn0;
+        bursts[0].modulationIndex = c.index;
+        auto s = spec(centre, rate, 0.7, true);
+        s.format = acarsgen::SampleFormat::U8;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.45e6}, centre, rate, 200000), 1);
+        const auto msgs = decode(h, rec, centre, rate, 8);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM61ACL0061LEVELS AND DEPTHS"}));
+    }
+}
+
+// An 8-bit receiver's DC offset lies on the centre frequency; a channel tuned
+// right there must still decode, and the offset alone must give nothing.
+TEST(Decoding, AChannelOnTheCentreDecodesBesideTheReceiversDcOffset)
+{
+    const double rate = 250000, centre = 131.55e6;
+    for (int dc : {0, 2, 6, 20}) {
+        SCOPED_TRACE(dc);
+        std::vector<acarsgen::Burst> bursts{burst(131.55, 0.3, "M71ADC0071ON THE CENTRE"),
+                                            burst(131.525, 0.4, "M72ADC0072BESIDE IT", '3')};
+        for (auto& b : bursts) b.cn0DbHz = 62;
+        auto s = spec(centre, rate, 1.0, true);
+        s.format = acarsgen::SampleFormat::U8;
+        Recording rec(s, bursts);
+        {
+            std::fstream f(rec.path, std::ios::in | std::ios::out | std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                const int v = static_cast<unsigned char>(bytes[i]) + (i % 2 == 0 ? dc : -dc / 2);
+                bytes[i] = static_cast<char>(std::clamp(v, 0, 255));
+            }
+            f.seekp(0);
+            f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.525e6, 131.55e6}, centre, rate, 200000), 2);
+        const auto msgs = decode(h, rec, centre, rate, 8);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM72ADC0072BESIDE IT"}));
+        EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM71ADC0071ON THE CENTRE"}));
     }
 }

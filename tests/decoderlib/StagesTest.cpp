@@ -10,6 +10,7 @@
 #include "BranchMerger.h"
 #include "CarrierTuner.h"
 #include "ChannelDemod.h"
+#include "DcRemover.h"
 #include "MskDemod.h"
 #include "Squelch.h"
 #include "TestSignals.h"
@@ -249,3 +250,36 @@ TEST(ChannelDemod, OneBurstAnywhereInTheSearchSpanGivesOneBlockAndTheTuning)
         EXPECT_LT(d.openShare(), 0.7) << "shut on the noise around the burst";
     }
 }
+
+// The receiver's offset is found at the start although a burst's carrier sits on
+// the centre for part of it, is taken out, follows a slow drift, and a burst of
+// half a second moves it only a little.
+TEST(DcRemover, FindsTheOffsetPastABurstFollowsDriftAndHardlyMovesForABurst)
+{
+    const double rate = 50000;
+    const std::complex<double> offset(0.05, -0.02), carrier(0.3, 0.1);
+    acars::DcRemover dc(rate);
+    std::vector<std::complex<double>> means(50, offset);
+    for (int i = 10; i < 30; ++i)
+        means[static_cast<size_t>(i)] += carrier; // 0.4 s of a burst in the first second
+    dc.prime(means);
+    EXPECT_NEAR(std::abs(dc.offset() - offset), 0, 1e-12);
+
+    const auto steady = [&](std::complex<double> level, double seconds) {
+        std::vector<acars::cf> x(static_cast<size_t>(seconds * rate), acars::cf(float(level.real()), float(level.imag())));
+        for (size_t at = 0; at < x.size(); at += 1000)
+            dc.process(x.data() + at, std::min<size_t>(1000, x.size() - at));
+        return x.back();
+    };
+    EXPECT_LT(std::abs(steady(offset, 0.1)), 1e-6); // taken out
+
+    const std::complex<double> drifted = offset + std::complex<double>(0.01, 0.01);
+    steady(drifted, 30); // six time constants
+    EXPECT_LT(std::abs(dc.offset() - drifted), 0.01 * 0.01);
+
+    const std::complex<double> before = dc.offset();
+    steady(drifted + carrier, 0.5);
+    EXPECT_LT(std::abs(dc.offset() - before), 0.11 * std::abs(carrier));
+    EXPECT_GT(std::abs(dc.offset() - before), 0.05 * std::abs(carrier));
+}
+

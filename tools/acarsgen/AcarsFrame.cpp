@@ -100,7 +100,10 @@ std::size_t burstBitCount(const Burst& b)
     return static_cast<std::size_t>(std::max(b.preKeyBits, 0)) + 8 * chars;
 }
 
-double burstDurationSec(const Burst& b) { return static_cast<double>(burstBitCount(b)) / kBitRate; }
+double burstDurationSec(const Burst& b)
+{
+    return static_cast<double>(burstBitCount(b)) / (kBitRate * (1.0 + b.clockErrorPpm * 1e-6));
+}
 
 std::vector<std::uint8_t> burstBits(const Burst& b, std::uint64_t seed)
 {

@@ -53,6 +53,8 @@ struct Burst {
     double modulationIndex = 0.5;     // AM index m
     double frequencyOffsetHz = 0.0;   // carrier offset from the channel frequency
     double carrierPhaseRad = 0.0;
+    double clockErrorPpm = 0.0;       // the transmitter's modem clock: bit rate and both tones
+                                      // are off by this many millionths
     double audioPhaseRad = 0.0;       // audio phase at the first pre-key bit (sin)
     int preKeyBits = 128;             // ones before '+'; 128 bits = 53 ms
     int bitErrors = 0;                // bits flipped at random (seeded), one in each of distinct
@@ -139,6 +141,7 @@ struct TrafficSpec {
     double cn0DbHz = 70.0;
     double modulationIndex = 0.5;
     double frequencyOffsetHz = 0.0;
+    double clockErrorPpm = 0.0;
     int bitErrors = 0;
     double uplinkShare = 0.3;     // uplinks carry no message number or flight id
     double noTextShare = 0.05;

@@ -33,6 +33,7 @@ struct PreparedBurst {
     std::int64_t firstSample = 0, endSample = 0;
     double amplitude = 0, modulationIndex = 0;
     double carrierHz = 0, carrierPhase = 0, audioPhase = 0;
+    double bitRate = kBitRate;  // with the modem clock's error; the tones follow it
 };
 
 PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& spec, double noisePower)
@@ -51,7 +52,8 @@ PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& sp
         previous = p.bits[k];
     }
     p.startSec = b.timeSec;
-    p.lengthSec = static_cast<double>(p.bits.size()) / kBitRate;
+    p.bitRate = kBitRate * (1.0 + b.clockErrorPpm * 1e-6);
+    p.lengthSec = static_cast<double>(p.bits.size()) / p.bitRate;
     p.firstSample = static_cast<std::int64_t>(std::ceil(p.startSec * spec.sampleRate));
     p.endSample = static_cast<std::int64_t>(std::ceil((p.startSec + p.lengthSec) * spec.sampleRate));
     p.amplitude = std::sqrt(noisePower * std::pow(10.0, b.cn0DbHz / 10.0) / spec.sampleRate);
@@ -78,21 +80,22 @@ void addBurst(const PreparedBurst& p, std::int64_t blockStart, std::int64_t bloc
 {
     const std::int64_t from = std::max(blockStart, p.firstSample);
     const std::int64_t to = std::min(blockEnd, p.endSample);
-    const cplx rot2400 = std::polar(1.0, 2 * kPi * 2400.0 / fs);
-    const cplx rot1200 = std::polar(1.0, 2 * kPi * 1200.0 / fs);
+    const double high = p.bitRate, low = p.bitRate / 2;  // 2400 and 1200 Hz on a true clock
+    const cplx rotHigh = std::polar(1.0, 2 * kPi * high / fs);
+    const cplx rotLow = std::polar(1.0, 2 * kPi * low / fs);
     const cplx rotCarrier = std::polar(1.0, 2 * kPi * p.carrierHz / fs);
     std::int64_t n = from;
     while (n < to) {
         const double tau = static_cast<double>(n) / fs - p.startSec;
-        auto k = static_cast<std::size_t>(std::max(0.0, std::floor(tau * kBitRate)));
+        auto k = static_cast<std::size_t>(std::max(0.0, std::floor(tau * p.bitRate)));
         k = std::min(k, p.bits.size() - 1);
         // Last sample of this bit, then continue with the next bit's exact phase.
-        auto segmentEnd = static_cast<std::int64_t>(std::ceil((p.startSec + static_cast<double>(k + 1) / kBitRate) * fs));
+        auto segmentEnd = static_cast<std::int64_t>(std::ceil((p.startSec + static_cast<double>(k + 1) / p.bitRate) * fs));
         segmentEnd = std::clamp<std::int64_t>(segmentEnd, n + 1, to);
-        const double toneHz = p.sameAsPrevious[k] ? 2400.0 : 1200.0;
+        const double toneHz = p.sameAsPrevious[k] ? high : low;
         const double bitPhase = p.audioPhase + kPi * p.oddHalfCycles[k];
-        cplx audio = std::polar(1.0, bitPhase + 2 * kPi * toneHz * (tau - static_cast<double>(k) / kBitRate));
-        const cplx audioRot = p.sameAsPrevious[k] ? rot2400 : rot1200;
+        cplx audio = std::polar(1.0, bitPhase + 2 * kPi * toneHz * (tau - static_cast<double>(k) / p.bitRate));
+        const cplx audioRot = p.sameAsPrevious[k] ? rotHigh : rotLow;
         cplx carrier = std::polar(1.0, p.carrierPhase + 2 * kPi * p.carrierHz * tau);
         const bool ramp = tau < kRampSec || tau + static_cast<double>(segmentEnd - n) / fs > p.lengthSec - kRampSec;
         for (; n < segmentEnd; ++n) {

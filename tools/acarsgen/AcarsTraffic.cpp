@@ -237,6 +237,7 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec)
             b.cn0DbHz = spec.cn0DbHz;
             b.modulationIndex = spec.modulationIndex;
             b.frequencyOffsetHz = spec.frequencyOffsetHz;
+            b.clockErrorPpm = spec.clockErrorPpm;
             b.bitErrors = spec.bitErrors;
             b.carrierPhaseRad = r.uniform() * 6.283185307179586;
             b.address = registration(r);

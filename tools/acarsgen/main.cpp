@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,8 @@ Bursts (made-up messages unless --bursts is given):
                       carrier power is that of the unmodulated carrier
   --mod-index M       AM modulation index, 0..1 (default 0.5)
   --offset HZ         carrier frequency offset in Hz (default 0)
+  --clock-ppm PPM     error of the transmitter's modem clock: bit rate and
+                      tones off by PPM millionths (default 0)
   --bit-errors N      bits flipped in each burst, one per character, in
                       distinct characters from mode to suffix (default 0)
   --truth FILE        truth list (default OUTPUT.truth)
@@ -168,6 +171,8 @@ int main(int argc, char** argv)
             traffic.modulationIndex = v;
         } else if (arg == "--offset" && value(&v)) {
             traffic.frequencyOffsetHz = v;
+        } else if (arg == "--clock-ppm" && value(&v) && std::fabs(v) < 1e5) {
+            traffic.clockErrorPpm = v;
         } else if (arg == "--bit-errors" && value(&v) && v >= 0) {
             traffic.bitErrors = static_cast<int>(v);
         } else if (arg == "--truth" && text(&s)) {
@@ -194,6 +199,7 @@ int main(int argc, char** argv)
             b.cn0DbHz = traffic.cn0DbHz;
             b.modulationIndex = traffic.modulationIndex;
             b.frequencyOffsetHz = traffic.frequencyOffsetHz;
+            b.clockErrorPpm = traffic.clockErrorPpm;
             b.bitErrors = traffic.bitErrors;
         }
     } else {
