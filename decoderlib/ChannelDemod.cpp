@@ -9,6 +9,10 @@ constexpr double kMergeBits = 2;    // branch readings this close are one block
 constexpr double kReleaseBits = 32; // a block waits this long for slower branches
 constexpr double kRetuneHz = 300;   // a carrier found this far from the tuning moves it
 constexpr double kIfLeast = 2500, kIfMost = 8000;
+// A step this much stronger than the burst being read is another aircraft's
+// carrier coming on the air over it (10 dB: far beyond what the AM and fading
+// of one burst give): the stronger one takes the channel.
+constexpr float kTakeOverRatio = 10.0f;
 } // namespace
 
 ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink sink)
@@ -46,8 +50,15 @@ void ChannelDemod::process(const cf* in, size_t n)
             } else if (starting_) {
                 starting_ = false;
                 lookForCarrier(true);
+                burstPower_ = squelch_.lastPower();
             } else if (squelch_.open() && !msk_.collecting()) {
                 lookForCarrier(false);
+                burstPower_ = squelch_.lastPower();
+            } else if (squelch_.open() && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
+                // The block being read is lost under the stronger carrier: read
+                // that one instead, from the kept samples before its step.
+                takeOver();
+                burstPower_ = squelch_.lastPower();
             }
         }
     }
@@ -69,6 +80,19 @@ void ChannelDemod::lookForCarrier(bool opened)
             squelch_.replay(tuner_.nextInput(), [&](const cf* p, size_t len) { feed(p, len); });
         return;
     }
+    restartFrom(from);
+}
+
+void ChannelDemod::takeOver()
+{
+    squelch_.last(look_.size(), look_.data());
+    if (const auto found = tuner_.findCarrier(look_.data()); found && std::fabs(*found - tuner_.tuned()) > kRetuneHz)
+        tuner_.tune(*found);
+    restartFrom(squelch_.replayFrom() & ~int64_t{1});
+}
+
+void ChannelDemod::restartFrom(int64_t from)
+{
     tuner_.restart(from);
     am_.restart();
     msk_.restart(from / 2);

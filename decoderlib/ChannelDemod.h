@@ -13,7 +13,9 @@
 // bits and blocks; the merger hands each block over once. While the squelch is open
 // and no block is being read, the tuner looks again every step, and a carrier found
 // elsewhere restarts the chain from the kept samples there. A carrier found keeps
-// the tuning until the next one (a receiver's frequency error is steady).
+// the tuning until the next one (a receiver's frequency error is steady). A
+// carrier far stronger than the burst being read (another aircraft keying up
+// over it) takes the channel: the chain starts afresh on it.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -50,6 +52,8 @@ public:
 private:
     void feed(const cf* in, size_t n);
     void lookForCarrier(bool opened);
+    void takeOver();
+    void restartFrom(int64_t from);
     void release();
 
     Squelch squelch_;
@@ -61,6 +65,7 @@ private:
     std::vector<float> audio_;
     int64_t demodulated_ = 0;
     bool starting_ = false; // opened: the carrier is looked for at the end of the next step
+    float burstPower_ = 0;  // power of the step before the block being read began
 };
 
 } // namespace acars

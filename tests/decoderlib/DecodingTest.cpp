@@ -393,3 +393,60 @@ TEST(Decoding, AChannelOnTheCentreDecodesBesideTheReceiversDcOffset)
         EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM71ADC0071ON THE CENTRE"}));
     }
 }
+
+// Narrow recordings of one channel, as single-channel receivers and SDR programs
+// write them at low sample rates.
+TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
+{
+    for (double rate : {48000.0, 62500.0, 96000.0, 192000.0}) {
+        SCOPED_TRACE(rate);
+        const double centre = 131.5475e6; // the channel 2.5 kHz above the centre
+        std::vector<acarsgen::Burst> bursts{burst(131.55, 0.2, "M81ALR0081LOW RATE ONE"),
+                                            burst(131.55, 0.8, "M82ALR0082LOW RATE TWO", '3')};
+        for (auto& b : bursts) {
+            b.cn0DbHz = 58;
+            b.frequencyOffsetHz = 1500;
+        }
+        Recording rec(spec(centre, rate, 1.5, true), bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.55e6}, centre, rate, rate), 1);
+        const auto msgs = decode(h, rec, centre, rate);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM81ALR0081LOW RATE ONE",
+                                                     ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM82ALR0082LOW RATE TWO"}));
+    }
+}
+
+// Two aircraft keying up on one channel: a much stronger burst that starts while
+// a weaker one is on the air still comes out, and nothing wrong does.
+TEST(Decoding, AStrongBurstOverAWeakOneOnTheSameChannelComesOut)
+{
+    const double rate = 250000, centre = 131.5e6;
+    for (double strongOffsetHz : {-3000.0, 0.0, 2500.0}) {
+        SCOPED_TRACE(strongOffsetHz);
+        std::vector<acarsgen::Burst> bursts{
+            burst(131.55, 0.2, "M91AWK0091THE WEAK ONE THAT IS TALKED OVER BY ANOTHER AIRCRAFT MUCH CLOSER"),
+            burst(131.55, 0.35, "M92AST0092THE STRONG ONE", '3')};
+        bursts[0].cn0DbHz = 55;
+        bursts[1].cn0DbHz = 75;
+        bursts[1].frequencyOffsetHz = strongOffsetHz;
+        Recording rec(spec(centre, rate, 1.2, true), bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.55e6}, centre, rate, 200000), 1);
+        const auto msgs = decode(h, rec, centre, rate);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM92AST0092THE STRONG ONE"}));
+    }
+    // The other way round, a weaker carrier coming on under the block being read
+    // leaves it alone.
+    std::vector<acarsgen::Burst> bursts{
+        burst(131.55, 0.2, "M93AST0093THE STRONG ONE READ TO ITS END WHILE A WEAKER ONE KEYS UP UNDER IT"),
+        burst(131.55, 0.35, "M94AWK0094THE WEAK ONE", '3')};
+    bursts[0].cn0DbHz = 75;
+    bursts[1].cn0DbHz = 55;
+    bursts[1].frequencyOffsetHz = 2000;
+    Recording rec(spec(centre, rate, 1.2, true), bursts);
+    LibraryHarness h;
+    ASSERT_EQ(h.plan({131.55e6}, centre, rate, 200000), 1);
+    const auto msgs = decode(h, rec, centre, rate);
+    EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\n"
+                                                 "M93AST0093THE STRONG ONE READ TO ITS END WHILE A WEAKER ONE KEYS UP UNDER IT"}));
+}
