@@ -54,7 +54,7 @@ void ChannelDemod::process(const cf* in, size_t n)
             } else if (squelch_.open() && !msk_.collecting()) {
                 lookForCarrier(false);
                 burstPower_ = squelch_.lastPower();
-            } else if (squelch_.open() && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
+            } else if (squelch_.open() && burstPower_ > 0 && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
                 // The block being read is lost under the stronger carrier: read
                 // that one instead, from the kept samples before its step.
                 takeOver();
