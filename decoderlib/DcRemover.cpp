@@ -103,11 +103,12 @@ void DcRemover::prime(std::vector<std::complex<double>> means)
         return *mid;
     };
     std::vector<double> re, im;
-    for (const auto& m : means) {
-        re.push_back(m.real());
-        im.push_back(m.imag());
-    }
-    dc_ = {median(re), median(im)};
+    for (const auto& m : means)
+        if (std::isfinite(m.real()) && std::isfinite(m.imag())) {
+            re.push_back(m.real());
+            im.push_back(m.imag());
+        }
+    dc_ = re.empty() ? std::complex<double>(0, 0) : std::complex<double>(median(re), median(im));
     primed_ = true;
 }
 
@@ -120,6 +121,10 @@ void DcRemover::process(cf* x, size_t n)
     // One pass: the samples' sum, taken before the offset comes off them.
     const cf d(static_cast<float>(dc_.real()), static_cast<float>(dc_.imag()));
     const std::complex<double> m = sumAndSubtract(x, n, d) / static_cast<double>(n);
+    // Values too large for a float sum (a damaged float recording) leave the
+    // offset as it was rather than spoil everything after them.
+    if (!std::isfinite(m.real()) || !std::isfinite(m.imag()))
+        return;
     const double a = 1.0 - std::exp(-static_cast<double>(n) / (tau_ * rate_));
     dc_ += a * (m - dc_);
 }

@@ -281,5 +281,14 @@ TEST(DcRemover, FindsTheOffsetPastABurstFollowsDriftAndHardlyMovesForABurst)
     steady(drifted + carrier, 0.5);
     EXPECT_LT(std::abs(dc.offset() - before), 0.11 * std::abs(carrier));
     EXPECT_GT(std::abs(dc.offset() - before), 0.05 * std::abs(carrier));
+
+    // Values too large to sum (a damaged float recording) leave it as it was.
+    const std::complex<double> kept = dc.offset();
+    std::vector<acars::cf> huge(1000, acars::cf(3e38f, -3e38f));
+    dc.process(huge.data(), huge.size());
+    EXPECT_EQ(dc.offset(), kept);
+    acars::DcRemover fresh(rate);
+    fresh.prime({std::complex<double>(INFINITY, 0), offset, offset});
+    EXPECT_EQ(fresh.offset(), offset);
 }
 
