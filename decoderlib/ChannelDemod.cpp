@@ -67,11 +67,7 @@ void ChannelDemod::process(const cf* in, size_t n)
 
 void ChannelDemod::lookForCarrier(bool opened)
 {
-    squelch_.last(look_.size(), look_.data());
-    const auto found = tuner_.findCarrier(look_.data());
-    const bool moved = found && std::fabs(*found - tuner_.tuned()) > kRetuneHz;
-    if (moved)
-        tuner_.tune(*found);
+    const bool moved = retune();
     // Start the chain afresh on an even sample (the tuner halves the rate) from the
     // kept samples, unless it already ran on them with this tuning.
     const int64_t from = squelch_.replayFrom() & ~int64_t{1};
@@ -83,11 +79,19 @@ void ChannelDemod::lookForCarrier(bool opened)
     restartFrom(from);
 }
 
-void ChannelDemod::takeOver()
+bool ChannelDemod::retune()
 {
     squelch_.last(look_.size(), look_.data());
-    if (const auto found = tuner_.findCarrier(look_.data()); found && std::fabs(*found - tuner_.tuned()) > kRetuneHz)
+    const auto found = tuner_.findCarrier(look_.data());
+    const bool moved = found && std::fabs(*found - tuner_.tuned()) > kRetuneHz;
+    if (moved)
         tuner_.tune(*found);
+    return moved;
+}
+
+void ChannelDemod::takeOver()
+{
+    retune();
     restartFrom(squelch_.replayFrom() & ~int64_t{1});
 }
 

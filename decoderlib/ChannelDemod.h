@@ -52,6 +52,7 @@ public:
 private:
     void feed(const cf* in, size_t n);
     void lookForCarrier(bool opened);
+    bool retune(); // to the carrier in the last kept samples; true when it moved
     void takeOver();
     void restartFrom(int64_t from);
     void release();

@@ -52,20 +52,16 @@ QORV_HOT_LOOP void sumValues(const float* v, size_t values, float* accOut)
         accOut[j] += acc[j];
 }
 
-// The sum of n samples, in float over short runs and in double beyond; with d
-// non-zero, d also comes off every sample.
-std::complex<double> sumAndSubtract(cf* x, size_t n, cf d)
+// The sum of n samples, in float over short runs (by `lanes`, which adds the
+// floats of run [at, at + count) to 16 lanes) and in double beyond.
+template <typename Lanes>
+std::complex<double> sumInRuns(size_t n, Lanes&& lanes)
 {
-    float sub[kLanes];
-    for (size_t j = 0; j < kLanes; j += 2) {
-        sub[j] = d.real();
-        sub[j + 1] = d.imag();
-    }
     double re = 0, im = 0;
     constexpr size_t kRun = 4096;
     for (size_t at = 0; at < n; at += kRun) {
         float acc[kLanes] = {};
-        sumAndSubtractValues(reinterpret_cast<float*>(x + at), 2 * std::min(kRun, n - at), sub, acc);
+        lanes(at, std::min(kRun, n - at), acc);
         for (size_t j = 0; j < kLanes; j += 2) {
             re += acc[j];
             im += acc[j + 1];
@@ -80,17 +76,10 @@ std::complex<double> DcRemover::mean(const cf* x, size_t n)
 {
     if (n == 0)
         return {0, 0};
-    double re = 0, im = 0;
-    constexpr size_t kRun = 4096;
-    for (size_t at = 0; at < n; at += kRun) {
-        float acc[kLanes] = {};
-        sumValues(reinterpret_cast<const float*>(x + at), 2 * std::min(kRun, n - at), acc);
-        for (size_t j = 0; j < kLanes; j += 2) {
-            re += acc[j];
-            im += acc[j + 1];
-        }
-    }
-    return std::complex<double>(re, im) / static_cast<double>(n);
+    const auto sum = sumInRuns(n, [x](size_t at, size_t count, float* acc) {
+        sumValues(reinterpret_cast<const float*>(x + at), 2 * count, acc);
+    });
+    return sum / static_cast<double>(n);
 }
 
 void DcRemover::prime(std::vector<std::complex<double>> means)
@@ -119,8 +108,14 @@ void DcRemover::process(cf* x, size_t n)
     if (!primed_)
         prime({mean(x, n)});
     // One pass: the samples' sum, taken before the offset comes off them.
-    const cf d(static_cast<float>(dc_.real()), static_cast<float>(dc_.imag()));
-    const std::complex<double> m = sumAndSubtract(x, n, d) / static_cast<double>(n);
+    float sub[kLanes];
+    for (size_t j = 0; j < kLanes; j += 2) {
+        sub[j] = static_cast<float>(dc_.real());
+        sub[j + 1] = static_cast<float>(dc_.imag());
+    }
+    const std::complex<double> m = sumInRuns(n, [x, &sub](size_t at, size_t count, float* acc) {
+        sumAndSubtractValues(reinterpret_cast<float*>(x + at), 2 * count, sub, acc);
+    }) / static_cast<double>(n);
     // Values too large for a float sum (a damaged float recording) leave the
     // offset as it was rather than spoil everything after them.
     if (!std::isfinite(m.real()) || !std::isfinite(m.imag()))
