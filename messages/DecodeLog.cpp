@@ -12,6 +12,7 @@
 
 #include "core/App.h"
 #include "core/Prompt.h"
+#include "core/RegularFile.h"
 
 DecodeLogger::DecodeLogger(App& app, Report report, Clock nowUtc)
     : app_(app), report_(std::move(report)), nowUtc_(nowUtc ? std::move(nowUtc) : Clock(&Date1904::nowUtc)) {}
@@ -33,8 +34,7 @@ bool DecodeLogger::openFile(const QString& path) {
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int error = errno;
-        const QString why = error == ENXIO ? QStringLiteral("no program is reading it")
-                                           : QString::fromLocal8Bit(std::strerror(error));
+        const QString why = error == ENXIO ? QStringLiteral("no program is reading it") : regularfile::reason(error);
         fail(QStringLiteral("Could not open the decode log %1: %2").arg(path, why));
         return false;
     }

@@ -1,7 +1,6 @@
 #include "ui/views/MessagesFeed.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
