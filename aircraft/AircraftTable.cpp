@@ -79,7 +79,8 @@ namespace {
 const QString kDatabaseName = QStringLiteral("aircraftDatabase.csv");
 
 // The key both the sort and the look-up compare, so that they always agree:
-// the tail case-folded, as UTF-8 bytes, compared byte by byte.
+// the tail without dashes, dots and blanks, case-folded, as UTF-8 bytes,
+// compared byte by byte.
 void foldKey(std::string_view tail, std::string& key) {
     key.assign(tail);
     bool ascii = true;
