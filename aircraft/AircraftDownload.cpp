@@ -72,6 +72,10 @@ bool AircraftDownload::DownloadAircraftCsvFile() {
     }
     bounds_ = std::make_unique<ReplyBounds>(timeoutMs_, deadlineMs_);
     reply_ = bounds_->get(*network_, QNetworkRequest(url_));
+    // The network layer holds no more than this between two reads: a server that
+    // sends faster than the disk takes it waits, it does not fill the memory.
+    reply_->setReadBufferSize(kReadBufferBytes);
+    received_ = 0;
     connect(reply_, &QNetworkReply::readyRead, this, &AircraftDownload::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &AircraftDownload::onFinished);
     return true;
@@ -85,17 +89,24 @@ void AircraftDownload::onReadyRead() {
 
 QString AircraftDownload::drain(QNetworkReply* reply) {
     if (!temp_.isOpen()) return QStringLiteral("the file could not be written");
-    const QByteArray chunk = reply->readAll();
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (announced > maxBytes_ || temp_.size() + chunk.size() > maxBytes_) {
+    auto tooLarge = [this] {
         temp_.close();
         return QStringLiteral("the file is larger than ") + QString::number(maxBytes_) + QStringLiteral(" bytes");
-    }
-    if (temp_.write(chunk) != chunk.size()) {
-        const QString why = QStringLiteral("cannot write ") + QDir::toNativeSeparators(temp_.fileName()) +
-                            QStringLiteral(" (") + temp_.errorString() + QStringLiteral(")");
-        temp_.close();
-        return why;
+    };
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > maxBytes_) return tooLarge();
+    // What arrives is counted, announced or not, and goes to the file piece by piece.
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray chunk = reply->read(kReadBufferBytes);
+        if (chunk.isEmpty()) break;
+        received_ += chunk.size();
+        if (received_ > maxBytes_) return tooLarge();
+        if (temp_.write(chunk) != chunk.size()) {
+            const QString why = QStringLiteral("cannot write ") + QDir::toNativeSeparators(temp_.fileName()) +
+                                QStringLiteral(" (") + temp_.errorString() + QStringLiteral(")");
+            temp_.close();
+            return why;
+        }
     }
     return {};
 }

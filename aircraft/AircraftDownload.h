@@ -39,6 +39,7 @@ public:
     static constexpr int kTimeoutMs = 60000;           // the server silent this long: give up
     static constexpr int kDeadlineMs = 20 * 60000;     // the whole download at most
     static constexpr qint64 kMaxBytes = qint64(512) << 20;  // the dataset is about 100 MB
+    static constexpr qint64 kReadBufferBytes = qint64(1) << 20;  // held in memory at most
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     void setDeadlineMs(int ms) { deadlineMs_ = ms; }
     // A reply larger than this is refused.
@@ -74,6 +75,7 @@ private:
     int timeoutMs_ = kTimeoutMs;
     int deadlineMs_ = kDeadlineMs;
     qint64 maxBytes_ = kMaxBytes;
+    qint64 received_ = 0;  // body bytes of this transfer so far
     std::unique_ptr<ReplyBounds> bounds_;
     DebugLine debugLine_;
 };

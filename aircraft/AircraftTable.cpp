@@ -79,7 +79,8 @@ namespace {
 const QString kDatabaseName = QStringLiteral("aircraftDatabase.csv");
 
 // The key both the sort and the look-up compare, so that they always agree:
-// the tail case-folded, as UTF-8 bytes, compared byte by byte.
+// the tail without dashes, dots and blanks, case-folded, as UTF-8 bytes,
+// compared byte by byte.
 void foldKey(std::string_view tail, std::string& key) {
     key.assign(tail);
     bool ascii = true;
@@ -92,6 +93,8 @@ void foldKey(std::string_view tail, std::string& key) {
     }
     if (!ascii) key = QString::fromUtf8(tail.data(), qsizetype(tail.size())).toCaseFolded().toStdString();
 }
+
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
 // Columns of the file kept in a row (after the key): tail, manufacturer, model,
 // sub-model, operator, engines.
@@ -110,15 +113,20 @@ std::unique_ptr<AircraftTable::Data> readTable(int fd, const std::atomic<bool>& 
 
     auto data = std::make_unique<AircraftTable::Data>();
     std::vector<std::string_view> fields;
-    std::string tail, key;
+    std::string tail, bare, key;
     size_t count = 0;
     while (records.next(fields)) {
         if ((++count & 0xFFF) == 0 && cancel.load(std::memory_order_relaxed)) return nullptr;
         if (fields.size() < kFieldsNeeded) continue;
+        // The tail loses every "-"; its key, like a look-up's, also every blank
+        // and dot, so that "QA 011" is found as QA011.
         tail.clear();
         for (char c : fields[1])
-            if (c != '-') tail.push_back(c);
-        foldKey(tail, key);
+            if (c != '-') tail.push_back(isLineBreak(c) ? ' ' : c);
+        bare.clear();
+        for (char c : tail)
+            if (c != ' ' && c != '.') bare.push_back(c);
+        foldKey(bare, key);
         std::string_view texts[AircraftTable::Data::kTexts];
         size_t total = key.size();
         for (int i = 0; i < AircraftTable::Data::kTexts; ++i) {
@@ -133,6 +141,9 @@ std::unique_ptr<AircraftTable::Data> readTable(int fd, const std::atomic<bool>& 
         for (int i = 0; i < AircraftTable::Data::kTexts; ++i) {
             row.length[i] = uint16_t(texts[i].size());  // a field is shorter than a record
             std::memcpy(p, texts[i].data(), texts[i].size());
+            // A quoted field may hold line breaks; the texts end up in one-line
+            // places (a message's heading line), so each becomes a blank.
+            std::replace_if(p, p + texts[i].size(), isLineBreak, ' ');
             p += texts[i].size();
         }
         data->rows.push_back(row);

@@ -1,6 +1,7 @@
 #pragma once
 // The aircraft table: every aircraft of "aircraftDatabase.csv", sorted by tail
-// (letter case ignored), and the look-up of one registration in it.
+// (dashes, dots and blanks and letter case ignored), and the look-up of one
+// registration in it.
 //
 // The file (the public dataset is some 100 MB, and users keep bigger copies)
 // is read on a thread of its own, so the window never waits for it. A load
@@ -51,8 +52,8 @@ public:
     void waitForLoad();
 
     // The record whose tail matches the registration (dots, dashes and blanks
-    // of the registration ignored; letter case ignored), or null. The record
-    // is the caller's own copy.
+    // of either ignored; letter case ignored), or null. The record is the
+    // caller's own copy.
     Record FindAircraftInDatabase(const QString& registration) const;
 
     size_t size() const;

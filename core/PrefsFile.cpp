@@ -11,6 +11,7 @@
 
 #include "core/App.h"
 #include "core/AppPaths.h"
+#include "core/DemodLimits.h"
 #include "core/RegularFile.h"
 #include "core/TextUtil.h"
 
@@ -85,6 +86,12 @@ public:
         double raw;
         if (!f64(raw)) return false;
         if (std::isfinite(raw)) v = raw;
+        return true;
+    }
+    // A finite number outside the range takes its nearest bound.
+    bool within(double& v, const demodlimits::Range& range) {
+        if (!finite(v)) return false;
+        v = range.clamp(v);
         return true;
     }
     bool boolean(bool& v) {
@@ -358,11 +365,11 @@ int decode(App& a, const QByteArray& bytes) {
         if (!step([&] { return r.boolean(a.prefsOpenFrequencyListWindow); })) return;
         if (!step([&] { return r.boolean(a.prefsAgcOn); })) return;
         if (!step([&] { return r.boolean(a.prefsAgcHang); })) return;
-        if (!step([&] { return r.finite(a.prefsAgcDecay); })) return;
-        if (!step([&] { return r.finite(a.prefsAgcThreshold); })) return;
-        if (!step([&] { return r.finite(a.prefsAgcSlope); })) return;
-        if (!step([&] { return r.finite(a.prefsAgcGain); })) return;
-        if (!step([&] { return r.finite(a.prefsIfWidth); })) return;
+        if (!step([&] { return r.within(a.prefsAgcDecay, demodlimits::kDecayMs); })) return;
+        if (!step([&] { return r.within(a.prefsAgcThreshold, demodlimits::kThresholdDb); })) return;
+        if (!step([&] { return r.within(a.prefsAgcSlope, demodlimits::kSlopeDbPerMs); })) return;
+        if (!step([&] { return r.within(a.prefsAgcGain, demodlimits::kGainDb); })) return;
+        if (!step([&] { return r.within(a.prefsIfWidth, demodlimits::kIfWidthHz); })) return;
         if (!step([&] {
                 if (!r.f64(a.prefsBandwidthPercent)) return false;
                 if (!(a.prefsBandwidthPercent >= 0)) a.prefsBandwidthPercent = 0;  // NaN too
@@ -419,7 +426,9 @@ void App::ReadPrefs() {
         reportProblem(QStringLiteral("Could not read the preferences file %1: %2").arg(path, regularfile::reason(error)));
         return;
     }
-    const QByteArray bytes = f->readAll();
+    // A damaged or foreign file may be of any size: no more is read than the
+    // items can hold.
+    const QByteArray bytes = f->read(prefsfile::kMaxFileBytes);
     const int items = prefsfile::decode(*this, bytes);
     if (items < prefsfile::kItemCount)
         reportProblem(QStringLiteral("The preferences file %1 ends early (%2 of %3 items); the rest keep their defaults")

@@ -11,6 +11,23 @@ namespace prefsfile {
 
 inline constexpr int kItemCount = 57;
 
+// The most bytes the 57 items can fill when each of the three lists (highlight
+// words, ignored message types, word scores) holds at most kMaxListEntries
+// entries. A read takes no more than this: whatever lies beyond is no part of
+// any preferences this program writes.
+inline constexpr qint64 kMaxListEntries = 10000;
+inline constexpr qint64 kMaxTextItem = 1 + 255;
+inline constexpr qint64 kMaxFileBytes =
+    4 * 100 + 2 + 4 * 3 + 100 * (4 + kMaxTextItem)           // header, flags, reserved, tabs
+    + 4 + 4 + kMaxTextItem + 12 + 12 + 1 + 4 + 4             // items 6 to 13
+    + 100 * 16 + 12 + 1 + 4 + 1 + 1 + 12 + 1 + 1              // items 14 to 22
+    + 4 + kMaxListEntries * kMaxTextItem                      // highlight words
+    + 1 + kMaxTextItem + 4 + 1 + 4 + 4 + 1 + 1 + 1 + 1        // items 24 to 33
+    + 6 * 8 + 1 + 1 + 1 + 4 + 4 + kMaxTextItem                // items 34 to 45
+    + 4 + kMaxListEntries * kMaxTextItem                      // ignored message types
+    + 1 + 1 + 4 + kMaxListEntries * 4                         // items 47 to 49
+    + 4 + 1 + 5 * kMaxTextItem + 1;                           // items 50 to 57
+
 // The values a first start uses: the ones the file would set, for the fields
 // that have one; the other fields are left as they are.
 void setDefaults(App& app);

@@ -51,8 +51,18 @@ QString ReplyBounds::failure(const QNetworkReply& reply) const {
         }
         case QNetworkReply::TooManyRedirectsError:
             return QStringLiteral("the server sent it on too many times");
-        default:
-            return status >= 400 ? answered(status) : reply.errorString();
+        default: {
+            if (status >= 400) return answered(status);
+            QString text = reply.errorString().trimmed();
+            // Qt may name the step that failed but not its cause ("Decompression failed: ").
+            if (text.endsWith(QLatin1Char(':'))) {
+                const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
+                text += encoding.isEmpty() ? QStringLiteral(" the reply is damaged")
+                                           : QStringLiteral(" the reply's \"%1\" data is damaged")
+                                                 .arg(QString::fromLatin1(encoding));
+            }
+            return text;
+        }
     }
     if (status < 200 || status > 299) return answered(status);
     return {};

@@ -1,10 +1,21 @@
 #include "core/TextUtil.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <locale.h>
 
 namespace text {
+
+namespace {
+// The program's own numbers always have a "." for a point, whatever numeric
+// locale the user chose (Qt hands the C library the user's locale at start).
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+}  // namespace
 
 double leadingNumber(const QString& s) {
     const QByteArray b = s.toLatin1();
@@ -29,7 +40,7 @@ double leadingNumber(const QString& s) {
         }
     }
     const QByteArray num = b.mid(start, i - start);
-    const double v = std::strtod(num.constData(), nullptr);
+    const double v = strtod_l(num.constData(), nullptr, cLocale());
     return std::isfinite(v) ? v : (v > 0 ? std::numeric_limits<double>::max()
                                          : std::numeric_limits<double>::lowest());
 }

@@ -18,6 +18,7 @@ inline QString foldKey(const QString& s) { return s.toCaseFolded(); }
 
 // A number typed into a field is read as its leading decimal number (optional
 // blanks, sign, digits, point, digits, exponent); an empty or non-numeric text is 0.
+// The point is always ".", whatever the user's numeric locale.
 double leadingNumber(const QString& s);
 // The same, truncated toward zero and saturated to the 64-bit range.
 int64_t leadingInteger(const QString& s);

@@ -84,6 +84,9 @@ void VersionCheck::onReply(QNetworkReply* reply) {
     const QString why = bodyFull_ ? QString() : bounds_->failure(*reply);
     if (why.isEmpty()) {
         if (!bodyFull_) body_ += reply->read(kMaxBodyBytes - body_.size());
+        // The answer is in hand: the connection is not kept open while the user
+        // thinks about the question.
+        net_.clearConnectionCache();
         Event_PageReceived(body_);
     } else if (debugLine) {
         debugLine(QStringLiteral("Version check failed: ") + why);

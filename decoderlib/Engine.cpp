@@ -69,16 +69,24 @@ void Engine::setDemodSettings(const DemodSettings& s)
 {
     std::lock_guard<std::mutex> lock(mu_);
     settings_ = s;
-    auto fix = [](double& v, double fallback) {
-        if (!std::isfinite(v))
-            v = fallback;
+    // A value that is no number keeps the default; any other is kept within a
+    // range wide enough for every meaningful setting, so that the sample counts
+    // and rates formed from it stay finite.
+    auto fix = [](double& v, double fallback, double low, double high) {
+        v = std::isfinite(v) ? std::clamp(v, low, high) : fallback;
     };
     DemodSettings def;
-    fix(settings_.ifWidthHz, def.ifWidthHz);
-    fix(settings_.threshold, def.threshold);
-    fix(settings_.gain, def.gain);
-    fix(settings_.slope, def.slope);
-    fix(settings_.decay, def.decay);
+    fix(settings_.ifWidthHz, def.ifWidthHz, 0, 100000);
+    fix(settings_.threshold, def.threshold, -1000, 1000);
+    fix(settings_.gain, def.gain, -1000, 1000);
+    fix(settings_.slope, def.slope, -1000, 1000);
+    fix(settings_.decay, def.decay, 0, 3600000);
+}
+
+DemodSettings Engine::demodSettings() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return settings_;
 }
 
 void Engine::setDelay(int64_t ms)

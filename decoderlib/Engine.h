@@ -35,6 +35,7 @@ public:
     void setDebug(int64_t flag) { debug_ = flag != 0; }
     void setPlaneList(const void* records, int64_t count);
     void setDemodSettings(const DemodSettings& s);
+    DemodSettings demodSettings() const;
     void setDelay(int64_t ms);
     void setChannels(int64_t count, const double* hz);
     int64_t planDecoders(double* decoderMHz, double centreHz, double sampleRate, double bandwidthHz);

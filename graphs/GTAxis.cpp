@@ -203,7 +203,10 @@ GTAxis::Band GTAxis::startBand(GTGraphics& g) const {
 
 void GTAxis::renderXAxis(GTGraphics& g, int64_t x, int64_t y, int64_t length) {
     if (length == 0) return;
-    const auto [TS, M, S, m, T, L, A, H, w] = startBand(g);
+    // Plain names, not structured bindings: the tick lambda captures them.
+    const Band band = startBand(g);
+    const double TS = band.TS, M = band.M, S = band.S, m = band.m, T = band.T, L = band.L, A = band.A, H = band.H,
+                 w = band.w;
     const double X = double(x), Y = double(y), len = double(length);
 
     if (!myText.isEmpty()) {
@@ -248,7 +251,8 @@ void GTAxis::renderXAxis(GTGraphics& g, int64_t x, int64_t y, int64_t length) {
 
 void GTAxis::renderYAxis(GTGraphics& g, int64_t x, int64_t y, int64_t length) {
     if (length == 0) return;
-    const auto [TS, M, S, m, T, L, A, H, w] = startBand(g);
+    const Band band = startBand(g);
+    const double TS = band.TS, M = band.M, S = band.S, m = band.m, T = band.T, L = band.L, H = band.H, w = band.w;
     const double X = double(x), Y = double(y), len = double(length);
 
     if (!myText.isEmpty()) {

@@ -7,6 +7,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "../LocalHttpServer.h"
 #include "aircraft/AircraftDownload.h"
@@ -244,6 +252,82 @@ TEST_F(DownloadFixture, EndlessOrHugeRepliesAreCutOff) {
         // socket buffers hold a few megabytes; the server would have sent 256 MB
         EXPECT_LT(stream.sent, qint64(64) << 20) << c.why;
     }
+}
+
+namespace {
+// Streams a reply without a length from a thread of its own, as fast as the
+// client takes it, until the client hangs up or `limit` body bytes are out;
+// `sent` says how much the client took.
+class ThreadedStream {
+public:
+    explicit ThreadedStream(qint64 limit) : limit_(limit) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+              ::listen(listener_, 1) == 0 && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+        port_ = ntohs(a.sin_port);
+        if (ok_) thread_ = std::thread([this] { serve(); });
+    }
+    ~ThreadedStream() {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    bool ok() const { return ok_; }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/aircraftDatabase.csv").arg(port_)); }
+    std::atomic<qint64> sent{0};
+
+private:
+    void serve() {
+        const int s = ::accept(listener_, nullptr, nullptr);
+        if (s < 0) return;
+        QByteArray request;
+        char buf[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            request.append(buf, int(n));
+        }
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nConnection: close\r\n\r\n" + kHeading;
+        ::send(s, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+        const QByteArray block(64 * 1024, '7');
+        while (sent < limit_) {
+            const ssize_t n = ::send(s, block.constData(), size_t(block.size()), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += n;
+        }
+        ::close(s);
+    }
+    qint64 limit_;
+    int listener_ = -1;
+    int port_ = 0;
+    bool ok_ = false;
+    std::thread thread_;
+};
+}  // namespace
+
+// A reply with no length is counted as it arrives: while the program is busy
+// the network layer buffers no more than its read buffer, and the transfer
+// ends at the cap, however fast the server sends.
+TEST_F(DownloadFixture, ReplyWithoutLengthStopsAtTheCapWithMemoryBounded) {
+    putOld();
+    const qint64 limit = qint64(256) << 20;
+    ThreadedStream stream(limit);
+    ASSERT_TRUE(stream.ok());
+    AircraftDownload d(*table, planes);
+    d.setMaxBytes(qint64(4) << 20);
+    // A main thread that is busy most of the time, as with a decode running.
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+    busy.start(20);
+    EXPECT_FALSE(run(d, stream.url()));
+    busy.stop();
+    expectKeptAndSaid("the file is larger than 4194304 bytes");
+    // the cap, the read buffer and the sockets' buffers; not what the server could send
+    EXPECT_LT(stream.sent.load(), qint64(32) << 20);
 }
 
 // An HTTPS address that sends the download on to plain HTTP: not followed.

@@ -93,7 +93,8 @@ TEST_F(TableFixture, CsvQuotingAndDamagedLines) {
 
     struct Case { const char* query; const char* model; };
     const Case cases[] = {
-        {"G-NL", "line one\nline two"}, {"G-CR", "one\r\ntwo"}, {"G-QQ", "the \"X\" model"},
+        // a line break inside quotes becomes a blank: the texts go into one-line places
+        {"G-NL", "line one line two"}, {"G-CR", "one  two"}, {"G-QQ", "the \"X\" model"},
         {"G-UNQ", "plain"}, {"G-AFT1", "m"}, {"G-AFT2", "m"}, {"G-AFT3", "m"},
         {"G-BAD1", nullptr}, {"G-BAD2", nullptr}, {"G-OPEN", nullptr},
     };
@@ -124,8 +125,8 @@ TEST_F(TableFixture, LookUpVariants) {
         {"G-ABCD", "GABCD"}, {"g-abcd", "GABCD"}, {".GABCD", "GABCD"}, {"G ABCD", "GABCD"},
         {"G.ABCD", "GABCD"}, {"C-GXYZ", "cgxyz"}, {"...N12", "N12"}, {"9HAAA", "9HAAA"},
         {"DAIZZ", "DAIZZ"}, {"öä-üss", "ÖÄÜSS"},
-        // a stored blank or dot is never found
-        {"N 123", nullptr}, {"N123", nullptr}, {"EI.ABC", nullptr}, {"EIABC", nullptr},
+        // a stored blank or dot is found like a typed one; the tail keeps it
+        {"N 123", "N 123"}, {"N123", "N 123"}, {"EI.ABC", "EI.ABC"}, {"EIABC", "EI.ABC"},
         {"", nullptr}, {"ZZZZZ", nullptr},
     };
     for (const Case& c : cases) {
@@ -137,9 +138,9 @@ TEST_F(TableFixture, LookUpVariants) {
             EXPECT_FALSE(r) << c.query;
         }
     }
-    // sorted without regard to case
-    for (size_t i = 1; i < t.size(); ++i)
-        EXPECT_LE(t.recordAt(i - 1)->tail.compare(t.recordAt(i)->tail, Qt::CaseInsensitive), 0);
+    // sorted by the look-up's key, without regard to case
+    auto key = [&](size_t i) { return AircraftTable::lookupKey(t.recordAt(i)->tail); };
+    for (size_t i = 1; i < t.size(); ++i) EXPECT_LE(key(i - 1).compare(key(i), Qt::CaseInsensitive), 0);
 }
 
 TEST_F(TableFixture, SingleRecordDuplicatesAndEmptyTable) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 
 #include "CoreTestSupport.h"
 #include "../support/TestFifo.h"
@@ -161,9 +162,15 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
              v.ifWidth = std::nan("");
          },
          [](FileValues&) {}},
-        {"finite demodulator settings taken as they are",
-         [](FileValues& v) { v.decay = 1e300, v.threshold = -1e-300, v.ifWidth = 0; },
-         [](FileValues& v) { v.decay = 1e300, v.threshold = -1e-300, v.ifWidth = 0; }},
+        {"demodulator settings within their ranges taken as they are",
+         [](FileValues& v) { v.decay = 3600000, v.threshold = -1e-300, v.ifWidth = 0, v.gain = -1000; },
+         [](FileValues& v) { v.decay = 3600000, v.threshold = -1e-300, v.ifWidth = 0, v.gain = -1000; }},
+        {"demodulator settings beyond their ranges take the nearest bound",
+         [](FileValues& v) {
+             v.decay = 1e300, v.threshold = -1e300, v.gain = 1.7976931348623157e308, v.slope = -1e10;
+             v.ifWidth = -5;
+         },
+         [](FileValues& v) { v.decay = 3600000, v.threshold = -1000, v.gain = 1000, v.slope = -1000, v.ifWidth = 0; }},
         {"file wait 2", [](FileValues& v) { v.fileWait = 2; }, [](FileValues& v) { v.fileWait = 3; }},
         {"minimum score 0", [](FileValues& v) { v.minScore = 0; }, [](FileValues& v) { v.minScore = 1; }},
         {"minimum score -4", [](FileValues& v) { v.minScore = -4; }, [](FileValues& v) { v.minScore = 1; }},
@@ -347,4 +354,44 @@ TEST(PrefsFile, SpecialFileAtThePathIsNeitherWaitedOnNorWritten) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(home.prefs()).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+namespace {
+// The most memory the process has held since the last reset, in kB.
+long peakKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+bool resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+}  // namespace
+
+// A file of any size is read no further than the items can reach: a preferences
+// file grown to a gigabyte neither fills the memory nor holds up the start.
+TEST(PrefsFile, HugeFileIsReadNoFurtherThanTheItemsReach) {
+    ScopedDataHome home;
+    home.makeVendor();
+    FileValues v;
+    v.textSize = 21;
+    v.openModels = true;
+    writeFile(home.prefs(), v.build());
+    constexpr qint64 kHuge = qint64(1) << 30;
+    ASSERT_EQ(::truncate(QFile::encodeName(home.prefs()).constData(), kHuge), 0);  // sparse: no disk used
+    if (!resetPeak()) GTEST_SKIP() << "the peak memory cannot be reset here";
+    const long before = peakKb();
+    QStringList problems;
+    App a;
+    a.installDebugLine([&](const QString& line) { problems << line; });
+    a.ReadPrefs();
+    const long grown = peakKb() - before;
+    EXPECT_EQ(a.prefsTextSize, 21);
+    EXPECT_TRUE(a.prefsOpenPlaneModelsWindow);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    EXPECT_LT(grown, 64 * 1024) << "kB more memory held while reading";
+    EXPECT_LT(prefsfile::kMaxFileBytes, 8 * 1024 * 1024);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TextUtil.h"
+#include "tests/support/DecimalCommaLocale.h"
 
 TEST(TextUtil, LeadingNumber) {
     struct Case { const char* in; double out; };
@@ -9,6 +10,17 @@ TEST(TextUtil, LeadingNumber) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(text::leadingNumber(c.in), c.out) << c.in;
     EXPECT_EQ(text::leadingInteger("-7.9"), -7);
     EXPECT_EQ(text::leadingInteger("1e300"), INT64_MAX);
+}
+
+// The program's own numbers (tab frequencies, the library's texts) keep their
+// point when the user's numeric locale writes a comma.
+TEST(TextUtil, LeadingNumberIgnoresTheNumericLocale) {
+    DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no decimal-comma locale could be made";
+    struct Case { const char* in; double out; };
+    const Case cases[] = {{"131.550", 131.55}, {"131,550", 131}, {" -0.25e1", -2.5}, {"1e999", 1.7976931348623157e308}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(text::leadingNumber(c.in), c.out) << c.in;
+    EXPECT_EQ(text::formatHashDot000(131.725), "131.725");
 }
 
 TEST(TextUtil, FrequencyFormats) {

@@ -197,6 +197,45 @@ Watched watch(LocalHttpServer& server, int silenceMs, int deadlineMs, const QStr
 
 }  // namespace
 
+// A server that keeps its connections open: the check hangs up once it has the
+// answer, before the user is asked, not when the question is answered.
+TEST(VersionCheck, ConnectionIsClosedBeforeTheQuestion) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    bool hungUp = false;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->readAll().contains("\r\n\r\n")) return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n9.9.9\n");  // kept alive
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, [&hungUp] { hungUp = true; });
+        }
+    });
+    class WaitingPrompt : public ScriptedPrompt {
+    public:
+        bool* hungUp = nullptr;
+        bool hungUpWhileAsking = false;
+        int ask(const QString& text, const QStringList& b, int cancel) override {
+            // The user takes a while; the server goes on meanwhile.
+            hungUpWhileAsking = QTest::qWaitFor([this] { return *hungUp; }, 3000);
+            return ScriptedPrompt::ask(text, b, cancel);
+        }
+    };
+    App a;
+    auto prompt = std::make_unique<WaitingPrompt>();
+    WaitingPrompt* p = prompt.get();
+    p->hungUp = &hungUp;
+    a.setPrompt(std::move(prompt));
+    VersionCheck check;
+    QSignalSpy done(&check, &VersionCheck::finished);
+    check.CheckForLatestVersion(1550, "https://x.invalid/",
+                                QUrl(QStringLiteral("http://127.0.0.1:%1/v").arg(server.serverPort())));
+    ASSERT_TRUE(done.wait(10000));
+    ASSERT_EQ(p->asked.size(), 1u);
+    EXPECT_TRUE(p->hungUpWhileAsking);
+}
+
 // A reply of 3 GB: the check takes its first few kilobytes and hangs up.
 TEST(VersionCheck, AHugeReplyIsCutAtTheCap) {
     struct Case { QByteArray fill; size_t asked; };
@@ -231,6 +270,10 @@ TEST(VersionCheck, FailuresSayWhy) {
         {LocalHttpServer::Mode::Silent, {}, 400, 4000, "Version check failed: the server sent nothing for 400 ms"},
         {LocalHttpServer::Mode::Reply, "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\n1.2.0", 3000, 4000,
          "Version check failed: the server answered 404"},
+        // compressed data that is not: the cause is named, not left blank
+        {LocalHttpServer::Mode::Reply,
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\n\r\n9.9.9 plain\n", 3000, 4000,
+         "Version check failed: Decompression failed: the reply's \"gzip\" data is damaged"},
     };
     for (const Case& c : cases) {
         LocalHttpServer server;

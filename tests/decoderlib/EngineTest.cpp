@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -113,4 +114,35 @@ TEST(Engine, ParallelStretchesKeepOrderAndDeliverEachMessageOnce)
     }
     EXPECT_EQ(e.secondsDecoded(), 6);
     EXPECT_EQ(e.goodPackets(0), static_cast<int64_t>(std::size(starts)));
+}
+
+// Demodulator settings of any size are kept within what the demodulator can
+// turn into sample counts; what is no number falls back to the default.
+TEST(Engine, DemodSettingsAreKeptWithinTheirRanges)
+{
+    struct Case {
+        double in, ifWidth, threshold, gain, slope, decay;
+    };
+    const double huge = 1.7976931348623157e308;
+    const Case cases[] = {
+        {huge, 100000, 1000, 1000, 1000, 3600000},
+        {-huge, 0, -1000, -1000, -1000, 0},
+        {std::nan(""), 3500, -360, 10, 10, 250},
+        {-5, 0, -5, -5, -5, 0},
+        {250, 250, 250, 250, 250, 250},
+    };
+    acars::Engine engine;
+    for (const Case& c : cases) {
+        DemodSettings s;
+        s.agcHang = true;
+        s.ifWidthHz = s.threshold = s.gain = s.slope = s.decay = c.in;
+        engine.setDemodSettings(s);
+        const DemodSettings got = engine.demodSettings();
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(got.ifWidthHz, c.ifWidth);
+        EXPECT_EQ(got.threshold, c.threshold);
+        EXPECT_EQ(got.gain, c.gain);
+        EXPECT_EQ(got.slope, c.slope);
+        EXPECT_EQ(got.decay, c.decay);
+    }
 }

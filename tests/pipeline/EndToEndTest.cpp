@@ -12,6 +12,7 @@
 #include "PipelineFakes.h"
 #include "aircraft/AircraftTable.h"
 #include "aircraft/PlaneList.h"
+#include "tests/support/DecimalCommaLocale.h"
 
 namespace {
 
@@ -45,6 +46,26 @@ struct EndToEnd : ::testing::Test {
         a.timesReceived.clear();
     }
     void TearDown() override { app().setDecoderLibrary(nullptr); }
+
+    // A WAV recording of the bursts, centred on 131.5 MHz, written to `path`.
+    static void record(const QString& path, const std::vector<acarsgen::Burst>& bursts, double sampleRate) {
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = 131.5e6;
+        spec.sampleRate = sampleRate;
+        spec.container = acarsgen::Container::Wav;
+        spec.noiseDbfs = -40;
+        std::string error;
+        ASSERT_TRUE(acarsgen::writeRecording(path.toStdString(), spec, bursts, &error)) << error;
+    }
+    // The library gets a plane list and the demodulator settings, as at start.
+    static void prepare(ProcessingDriver& driver) {
+        PlaneList planes;
+        planes.setBuiltInText([] { return QStringLiteral("N123AB,Boeing,737,800\n"); });
+        AircraftTable table(AircraftFolders{});
+        planes.ReadPlanes(table);
+        driver.InitStuff(planes.planeListMB(), planes.numberPlanes());
+        driver.SetDemodParams();
+    }
 };
 
 TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
@@ -53,27 +74,16 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     traffic.messagesPerChannel = 3;
     traffic.seed = 11;
     const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
-    acarsgen::RecordingSpec spec;
-    spec.centreHz = 131.5e6;
-    spec.sampleRate = 250000;
-    spec.container = acarsgen::Container::Wav;
-    spec.noiseDbfs = -40;
     const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
     const QString made = dir.filePath(name);
-    std::string error;
-    ASSERT_TRUE(acarsgen::writeRecording(made.toStdString(), spec, bursts, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(record(made, bursts, 250000));
     QFile source(made);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
 
     view.tabFrequencies = {"131.550", "131.450", "136.900"};
     ProcessingDriver driver(app(), view, sink);
-    PlaneList planes;
-    planes.setBuiltInText([] { return QStringLiteral("N123AB,Boeing,737,800\n"); });
-    AircraftTable table(AircraftFolders{});
-    planes.ReadPlanes(table);
-    driver.InitStuff(planes.planeListMB(), planes.numberPlanes());
-    driver.SetDemodParams();
+    prepare(driver);
 
     // Dropped into the monitored folder in two parts, a few ticks apart.
     const QString watched = dir.filePath("watch");
@@ -150,6 +160,45 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     const int64_t good = lib->GetAcarsGoodPackets(0) + lib->GetAcarsGoodPackets(1);
     const int64_t bad = lib->GetAcarsBadPackets(0) + lib->GetAcarsBadPackets(1);
     EXPECT_EQ(view.combined, ProcessingDriver::packetStatsText(good, bad));
+}
+
+// A desktop whose numbers have a decimal comma: the tab frequencies are the
+// program's own texts, read with a point, and every channel still decodes.
+TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
+    DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no decimal-comma locale could be made";
+    acarsgen::TrafficSpec traffic;
+    traffic.channelsMHz = {131.55, 131.725, 131.3};
+    traffic.messagesPerChannel = 2;
+    traffic.seed = 24;
+    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    const QString path = dir.filePath(QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav"));
+    ASSERT_NO_FATAL_FAILURE(record(path, bursts, 1000000));
+
+    view.tabFrequencies = {"131.550", "131.725", "131.300"};
+    ProcessingDriver driver(app(), view, sink);
+    prepare(driver);
+    ASSERT_TRUE(driver.AddIqFile(path, true)) << view.debug.join("\n").toStdString();
+    bool started = false;
+    for (;;) {  // the test's own time limit ends a decode that never finishes
+        driver.tick();
+        started = started || driver.haveStartedProcessingFile;
+        if (started && !driver.haveStartedProcessingFile) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    driver.tick();
+    EXPECT_EQ(driver.numberActiveDecoders, 3);
+    for (const acarsgen::Burst& b : bursts) {
+        const int tab = b.channelMHz > 131.6 ? 1 : b.channelMHz > 131.4 ? 0 : 2;
+        int seen = 0;
+        for (const auto& [message, decoder, t] : sink.got)
+            if (message.contains(QString::fromStdString(b.text.substr(0, 20)))) {
+                EXPECT_EQ(t, tab) << b.text;
+                ++seen;
+            }
+        EXPECT_EQ(seen, 1) << b.channelMHz << " " << b.text;
+    }
+    EXPECT_EQ(sink.got.size(), bursts.size());
 }
 
 }  // namespace

@@ -112,6 +112,47 @@ TEST_F(PlacementWindowTest, RestoreAppliesAndRejectionKeepsSlot) {
     EXPECT_EQ(placement::readSlot(placement::kFrequencies), (Placement{5000, 130, 640, 480}));
 }
 
+// A size no screen could show (a damaged slot) is neither applied nor kept: the
+// window keeps its own size, and no size larger than the screens is stored.
+TEST(PlacementRule, SizeLargerThanTheScreensIsNotApplied) {
+    struct SizeCase {
+        Placement saved;
+        bool applied;
+    };
+    const SizeCase cases[] = {
+        {{10, 100, 1440, 900}, true},  {{10, 100, 1441, 900}, false},  {{10, 100, 1440, 901}, false},
+        {{10, 100, 100000, 100000}, false}, {{10, 100, 2147483647, 500}, false},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saved.width) + " x " + std::to_string(c.saved.height));
+        const RestoreDecision d = decideRestore(c.saved, kOneScreen, 100);
+        EXPECT_TRUE(d.setLeft && d.setTop);
+        EXPECT_EQ(d.setWidth && d.setHeight, c.applied);
+        EXPECT_EQ(d.storeCurrentSize, !c.applied);
+    }
+    // Two screens side by side hold a window as wide as both.
+    const std::vector<QRect> two{QRect(0, 0, 1440, 900), QRect(1440, 0, 1920, 1080)};
+    EXPECT_TRUE(decideRestore({10, 100, 3360, 1080}, two, 100).setWidth);
+}
+
+TEST_F(PlacementWindowTest, DamagedSizeIsReplacedByTheWindowsOwnAndNeverStoredLarger) {
+    QWidget w;
+    w.resize(300, 200);
+    placement::writeSlot(placement::kPlanes, {120, 130, 100000, 100000});
+    placement::WindowPlacement p(&w, placement::kPlanes);
+    p.SetOurPositionFromSaved();
+    EXPECT_EQ(w.pos(), QPoint(120, 130));
+    EXPECT_EQ(w.size(), QSize(300, 200));
+    EXPECT_EQ(placement::readSlot(placement::kPlanes), (Placement{120, 130, 300, 200}));
+    // A window made larger than the screens is remembered at their size.
+    w.show();
+    w.resize(5000, 4000);
+    QApplication::processEvents();
+    const Placement s = placement::readSlot(placement::kPlanes);
+    EXPECT_EQ(s.width, 1440);
+    EXPECT_EQ(s.height, 900);
+}
+
 TEST_F(PlacementWindowTest, SharedSlotSecondWindowTakesTheFirstsPlacement) {
     QWidget a, b;
     a.setGeometry(70, 80, 350, 250);

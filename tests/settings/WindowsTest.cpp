@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "SettingsFixture.h"
+#include "tests/support/DecimalCommaLocale.h"
 #include "ui/main/TabPanel.h"
 
 namespace {
@@ -104,6 +105,43 @@ TEST_F(PreferencesWindow, LiveControlsStoreAtOnceAndTheLibraryHearsOnlyAtClose) 
     EXPECT_TRUE(Window1::existing()->services().driver.willNeedToSetFrequenciesDueToChange);
     EXPECT_TRUE(prefsWritten());
     EXPECT_TRUE(prompt_->messages.isEmpty());
+}
+
+// Demodulator values of any size are kept within their ranges as they are typed,
+// the library hears only those, and the close lists what was adjusted. Typed
+// numbers follow the locale's separator also where the C library's numeric
+// locale writes a comma.
+TEST_F(PreferencesWindow, DemodulatorValuesStayWithinTheirRanges) {
+    DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no decimal-comma locale could be made";
+    openMain(1);
+    library_->demod.clear();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    WindowPreferences& w = WindowPreferences::instance();
+    retype(w.TextFieldAgcSlope, "50,5");
+    EXPECT_EQ(app_.prefsAgcSlope, 50.5);
+    retype(w.TextFieldAgcDecay, "1e999");
+    retype(w.TextFieldAgcThreshold, "-1e999");
+    retype(w.TextFieldAgcGain, "1e999");
+    retype(w.TextFieldIFWidth, "3500.5");  // a "." ends a number in this locale
+    EXPECT_EQ(app_.prefsAgcDecay, 3600000);
+    EXPECT_EQ(app_.prefsAgcThreshold, -1000);
+    EXPECT_EQ(app_.prefsAgcGain, 1000);
+    EXPECT_EQ(app_.prefsIfWidth, 3500);
+    closeNow(&w);
+    QLocale::setDefault(QLocale::c());
+    ASSERT_EQ(library_->demod.size(), 1u);
+    const DemodCall& d = library_->demod[0];
+    EXPECT_EQ(d.decay, 3600000);
+    EXPECT_EQ(d.threshold, -1000);
+    EXPECT_EQ(d.gain, 1000);
+    EXPECT_EQ(d.slope, 50.5);
+    ASSERT_EQ(prompt_->messages.size(), 1);
+    EXPECT_EQ(prompt_->messages[0],
+              "Settings\n\n"
+              "Threshold: \"-1e999\" is outside -1000 to 1000 dB; -1000 is used.\n"
+              "Gain: \"1e999\" is outside -1000 to 1000 dB; 1000 is used.\n"
+              "Decay: \"1e999\" is outside 0 to 3600000 ms; 3600000 is used.");
 }
 
 TEST_F(PreferencesWindow, RollingLogFolderIsStoredWhenChosenAndKeptWhenCancelled) {

@@ -3,7 +3,7 @@
 #include "Random.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -67,22 +67,31 @@ bool oneChar(const std::string& field, char* c)
     return true;
 }
 
+// Truth lists always write a "." for a point, whatever numeric locale the
+// process that links the generator runs in.
 bool number(const std::string& field, double* v)
 {
     if (field.empty())
         return false;
-    char* end = nullptr;
-    errno = 0;
-    *v = std::strtod(field.c_str(), &end);
-    return errno == 0 && end && *end == '\0';
+    const char* first = field.data();
+    if (*first == '+')
+        ++first;
+    const auto [end, error] = std::from_chars(first, field.data() + field.size(), *v);
+    return error == std::errc() && end == field.data() + field.size();
+}
+
+std::string fixed6(double v)
+{
+    char buf[64];
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    return error == std::errc() ? std::string(buf, end) : std::string("nan");
 }
 
 } // namespace
 
 std::string truthLine(const Burst& b)
 {
-    char head[64];
-    std::snprintf(head, sizeof head, "%.6f\t%.6f\t", b.timeSec, b.channelMHz);
+    const std::string head = fixed6(b.timeSec) + '\t' + fixed6(b.channelMHz) + '\t';
     return head + escape(std::string(1, b.mode)) + '\t' + escape(b.address) + '\t' + escape(std::string(1, b.ack)) +
            '\t' + escape(b.label) + '\t' + escape(std::string(1, b.blockId)) + '\t' + escape(b.text);
 }

@@ -319,8 +319,7 @@ void Window1::TabPanel1_Change() { app().prefsLastDecoderTab = TabPanel1->value(
 void Window1::Event_Resized() {
     for (int i = 0; i < numberDecoderTabs_; ++i) App::ScrollTextAreaToEnd(TextAreaDecode[size_t(i)]);
     App::ScrollTextAreaToEnd(combinedTextArea);
-    app().windowSavedWidth[0] = width();
-    app().windowSavedHeight[0] = height();
+    if (placement_) placement_->storeResized();
 }
 
 void Window1::resizeEvent(QResizeEvent* event) {

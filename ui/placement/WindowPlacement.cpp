@@ -16,6 +16,21 @@ ScreenProvider& provider() {
     return p;
 }
 constexpr int64_t kRejected = -99999;
+
+// The box of all screens; it always holds the point (0, 0).
+struct Box {
+    int64_t minLeft = 0, minTop = 0, maxRight = 0, maxBottom = 0;
+};
+Box boxOf(const std::vector<QRect>& screens) {
+    Box b;
+    for (const QRect& r : screens) {
+        b.minLeft = std::min<int64_t>(b.minLeft, r.left());
+        b.minTop = std::min<int64_t>(b.minTop, r.top());
+        b.maxRight = std::max<int64_t>(b.maxRight, int64_t(r.left()) + r.width());
+        b.maxBottom = std::max<int64_t>(b.maxBottom, int64_t(r.top()) + r.height());
+    }
+    return b;
+}
 }  // namespace
 
 RestoreDecision decideRestore(const Placement& saved, const std::vector<QRect>& screens, int64_t leftMargin) {
@@ -24,14 +39,8 @@ RestoreDecision decideRestore(const Placement& saved, const std::vector<QRect>& 
         d.storeCurrent = true;
         return d;
     }
-    // The box of all screens always holds the point (0, 0).
-    int64_t minLeft = 0, minTop = 0, maxRight = 0, maxBottom = 0;
-    for (const QRect& r : screens) {
-        minLeft = std::min<int64_t>(minLeft, r.left());
-        minTop = std::min<int64_t>(minTop, r.top());
-        maxRight = std::max<int64_t>(maxRight, int64_t(r.left()) + r.width());
-        maxBottom = std::max<int64_t>(maxBottom, int64_t(r.top()) + r.height());
-    }
+    const Box box = boxOf(screens);
+    const int64_t minLeft = box.minLeft, minTop = box.minTop, maxRight = box.maxRight, maxBottom = box.maxBottom;
     Placement v = saved;
     const bool reject = v.left > maxRight - 100 || v.left < minLeft - leftMargin || v.top > maxBottom - 100 ||
                         v.top < minTop - 100;
@@ -41,7 +50,20 @@ RestoreDecision decideRestore(const Placement& saved, const std::vector<QRect>& 
     d.setTop = v.top >= 40;
     d.setWidth = v.width > 100;
     d.setHeight = v.height > 100;
+    // A size larger than the screens is no size a window had on them: it is not
+    // applied, and the window's own size takes its place.
+    if (!reject && !screens.empty() && (v.width > maxRight - minLeft || v.height > maxBottom - minTop)) {
+        d.setWidth = d.setHeight = false;
+        d.storeCurrentSize = true;
+    }
     return d;
+}
+
+QSize screensBox(const std::vector<QRect>& screens) {
+    if (screens.empty()) return {};
+    const Box b = boxOf(screens);
+    return {int(std::min<int64_t>(b.maxRight - b.minLeft, QWIDGETSIZE_MAX)),
+            int(std::min<int64_t>(b.maxBottom - b.minTop, QWIDGETSIZE_MAX))};
 }
 
 void setScreenProvider(ScreenProvider p) { provider() = std::move(p); }
@@ -84,6 +106,7 @@ void WindowPlacement::SetOurPositionFromSaved(int slot) {
     if (d.setTop) window_->move(window_->x(), int(d.values.top));
     if (d.setWidth) window_->resize(int(d.values.width), window_->height());
     if (d.setHeight) window_->resize(window_->width(), int(d.values.height));
+    if (d.storeCurrentSize) storeResized();
 }
 
 void WindowPlacement::storeMoved() {
@@ -92,8 +115,10 @@ void WindowPlacement::storeMoved() {
 }
 
 void WindowPlacement::storeResized() {
-    app().windowSavedWidth[slot_] = window_->width();
-    app().windowSavedHeight[slot_] = window_->height();
+    // A window stretched beyond the screens is remembered no larger than they are.
+    const QSize box = screensBox(currentScreens());
+    app().windowSavedWidth[slot_] = box.isEmpty() ? window_->width() : std::min(window_->width(), box.width());
+    app().windowSavedHeight[slot_] = box.isEmpty() ? window_->height() : std::min(window_->height(), box.height());
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 // within the box of the attached screens.
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -35,6 +36,9 @@ struct Placement {
 // What a restore does with a window: each field is applied only when its flag is set.
 struct RestoreDecision {
     bool storeCurrent = false;  // the slot was empty: write the current placement into it
+    // The saved size is larger than the screens: the window keeps its size, and
+    // that size replaces the saved one.
+    bool storeCurrentSize = false;
     bool setLeft = false, setTop = false, setWidth = false, setHeight = false;
     Placement values;           // the saved values to apply
 };
@@ -47,6 +51,8 @@ RestoreDecision decideRestore(const Placement& saved, const std::vector<QRect>& 
 using ScreenProvider = std::function<std::vector<QRect>()>;
 void setScreenProvider(ScreenProvider provider);  // empty: the platform's screens
 std::vector<QRect> currentScreens();
+// The size of the box around every screen (and the point (0, 0)); empty without screens.
+QSize screensBox(const std::vector<QRect>& screens);
 
 // The slot as stored in the application object's arrays.
 Placement readSlot(int slot);
@@ -65,7 +71,7 @@ public:
     void SetOurPositionFromSaved(int slot);  // the variant given its slot
 
     void storeMoved();    // Left and Top into the slot
-    void storeResized();  // Width and Height into the slot
+    void storeResized();  // Width and Height into the slot, at most the screens' size
 
     int slot() const { return slot_; }
     void setLeftMargin(int64_t m) { leftMargin_ = m; }

@@ -63,7 +63,22 @@ int64_t bounded(int64_t value, int64_t low, int64_t high, const char* field, con
     return used;
 }
 
+// Says so when a number with a fraction lies outside its range; the bounds and
+// the value used are written in the locale.
+void noteIfOutside(double value, const demodlimits::Range& range, const char* field, const QString& typed,
+                   const char* unit, const QLocale& locale, QStringList& adjusted) {
+    const double used = range.clamp(value);
+    if (used != value)
+        adjusted << QStringLiteral("%1: \"%2\" is outside %3 to %4%5; %6 is used.")
+                        .arg(QLatin1String(field), typed.trimmed(), localeText(range.low, locale),
+                             localeText(range.high, locale), QLatin1String(unit), localeText(used, locale));
+}
+
 }  // namespace
+
+double demodNumber(const QString& text, const QLocale& locale, const demodlimits::Range& range) {
+    return range.clamp(localeNumber(text, locale));
+}
 
 ReadBack readBack(const TypedSettings& t, const QLocale& locale) {
     ReadBack r;
@@ -88,6 +103,14 @@ ReadBack readBack(const TypedSettings& t, const QLocale& locale) {
                           "Data feed delay", t.feedDelay, " msec", adj);
     r.rollHours = bounded(truncated(text::leadingNumber(t.rollHours)), Limits::kMinRollHours, Limits::kMaxRollHours,
                           "Roll log every", t.rollHours, " hours", adj);
+    auto demod = [&](const QString& typed, const demodlimits::Range& range, const char* field, const char* unit) {
+        noteIfOutside(localeNumber(typed, locale), range, field, typed, unit, locale, adj);
+    };
+    demod(t.agcThreshold, demodlimits::kThresholdDb, "Threshold", " dB");
+    demod(t.agcGain, demodlimits::kGainDb, "Gain", " dB");
+    demod(t.agcSlope, demodlimits::kSlopeDbPerMs, "Slope", " dB/ms");
+    demod(t.agcDecay, demodlimits::kDecayMs, "Decay", " ms");
+    demod(t.ifWidth, demodlimits::kIfWidthHz, "IF Width", " Hz");
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include "core/DemodLimits.h"
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ struct TypedSettings {
     QString bandwidthPercent;  // per cent, locale number
     QString feedDelay;         // ms, locale number
     QString rollHours;         // hours, leading number
+    // The demodulator fields, each a locale number; their preferences take the
+    // text (within its range) at every change, the close only lists adjustments.
+    QString ifWidth, agcDecay, agcThreshold, agcSlope, agcGain;
     bool deleteAfterProcessing = false;
     bool startRollingLogOnLaunch = false;
     bool monitorOnLaunch = false;
@@ -69,6 +73,10 @@ struct ReadBack {
 };
 
 ReadBack readBack(const TypedSettings& typed, const QLocale& locale);
+
+// A demodulator field's text as its preference holds it: the locale number, kept
+// within the range.
+double demodNumber(const QString& text, const QLocale& locale, const demodlimits::Range& range);
 
 // ---- passband calculator ----
 

@@ -160,15 +160,15 @@ void WindowPreferences::CreateControls() {
     storeBox(CheckBoxAgcOn, &App::prefsAgcOn);
     storeBox(CheckBoxAgcHang, &App::prefsAgcHang);
     storeBox(CheckBoxSuppressParityErrors, &App::prefsSuppressParityErrors);
-    auto storeNumber = [this](QLineEdit* field, double App::*pref) {
+    auto storeNumber = [this](QLineEdit* field, double App::*pref, demodlimits::Range range) {
         connect(field, &QLineEdit::textChanged, this,
-                [pref](const QString& t) { app().*pref = settings::localeNumber(t, QLocale()); });
+                [pref, range](const QString& t) { app().*pref = settings::demodNumber(t, QLocale(), range); });
     };
-    storeNumber(TextFieldAgcThreshold, &App::prefsAgcThreshold);
-    storeNumber(TextFieldAgcGain, &App::prefsAgcGain);
-    storeNumber(TextFieldAgcSlope, &App::prefsAgcSlope);
-    storeNumber(TextFieldAgcDecay, &App::prefsAgcDecay);
-    storeNumber(TextFieldIFWidth, &App::prefsIfWidth);
+    storeNumber(TextFieldAgcThreshold, &App::prefsAgcThreshold, demodlimits::kThresholdDb);
+    storeNumber(TextFieldAgcGain, &App::prefsAgcGain, demodlimits::kGainDb);
+    storeNumber(TextFieldAgcSlope, &App::prefsAgcSlope, demodlimits::kSlopeDbPerMs);
+    storeNumber(TextFieldAgcDecay, &App::prefsAgcDecay, demodlimits::kDecayMs);
+    storeNumber(TextFieldIFWidth, &App::prefsIfWidth, demodlimits::kIfWidthHz);
     connect(PushButtonSetRollingLogsDirectory, &QPushButton::clicked, this,
             [this] { PushButtonSetRollingLogsDirectory_Action(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
@@ -241,6 +241,11 @@ TypedSettings WindowPreferences::typedSettings() const {
     t.bandwidthPercent = TextFieldBandwidthPercent->text();
     t.feedDelay = TextFieldFeedDelay->text();
     t.rollHours = TextFieldRollHours->text();
+    t.ifWidth = TextFieldIFWidth->text();
+    t.agcDecay = TextFieldAgcDecay->text();
+    t.agcThreshold = TextFieldAgcThreshold->text();
+    t.agcSlope = TextFieldAgcSlope->text();
+    t.agcGain = TextFieldAgcGain->text();
     t.startRollingLogOnLaunch = CheckBoxStartRollingLaunch->isChecked();
     t.monitorOnLaunch = CheckBoxMonitorOnLaunch->isChecked();
     return t;
