@@ -29,7 +29,7 @@ machine the figures mean little without it.
   --cores WHICH     1 (pinned to one core), all, or both (default)
   --repeat N        decode each recording N times per core setting (default 1)
   --abort N         instead of decoding whole: N times per core setting, abort
-                    the feed at a random moment of its first half and print
+                    the feed at moments spread over its first half and print
                     how long AbortDataFeedTask took (median and longest)
   --dir DIR         where the recordings go (default: the temporary folder)
   --keep            keep the recordings
