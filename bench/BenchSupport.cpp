@@ -90,7 +90,7 @@ long residentKb()
     return 0;
 }
 
-// Child side: decode and report on the pipe. Format: "OK <wall> <baseRss> <decoders> <count>\n"
+// Child side: decode and report on the pipe. Format: "OK <wall> <abort> <baseRss> <decoders> <count>\n"
 // then per message "<decoderMHz> <bytes>\n<text>", or "ERR <message>\n".
 [[noreturn]] void childMain(const DecodeRun& run, int fd)
 {
@@ -157,6 +157,16 @@ long residentKb()
 
     const double t0 = nowSec();
     lib.process(run.recordingPath.c_str(), run.dataStart, run.bitsPerSample, run.centreHz, run.sampleRate);
+    double abortSec = -1;
+    if (run.abortAfterSec >= 0) {
+        while (nowSec() - t0 < run.abortAfterSec) {
+            drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const double a0 = nowSec();
+        lib.abort(1);
+        abortSec = nowSec() - a0;
+    }
     for (;;) {
         drain();
         if (lib.feedStatus() > 0)
@@ -172,7 +182,7 @@ long residentKb()
     lib.quit();
 
     std::ostringstream out;
-    out << "OK " << wall << ' ' << baseRss << ' ' << decoders << ' ' << messages.size() << '\n';
+    out << "OK " << wall << ' ' << abortSec << ' ' << baseRss << ' ' << decoders << ' ' << messages.size() << '\n';
     for (const auto& m : messages)
         out << m.decoderMHz << ' ' << m.text.size() << '\n' << m.text;
     writeAll(fd, out.str());
@@ -259,7 +269,7 @@ DecodeResult runDecode(const DecodeRun& run)
         return result;
     }
     std::size_t count = 0;
-    in >> result.wallSec >> result.baseRssKb >> result.decoders >> count;
+    in >> result.wallSec >> result.abortSec >> result.baseRssKb >> result.decoders >> count;
     in.get();
     for (std::size_t i = 0; i < count && in; ++i) {
         DecodedMessage m;

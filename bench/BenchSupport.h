@@ -24,6 +24,7 @@ struct DecodeRun {
     std::vector<double> channelsHz;
     bool oneCore = false;             // pin the decoding process to a single core
     double timeoutSec = 900;
+    double abortAfterSec = -1;        // >= 0: abort the feed this long after it started
 };
 
 struct DecodedMessage {
@@ -38,6 +39,7 @@ struct DecodeResult {
     long maxRssKb = 0;                // peak resident memory of the decoding process
     long baseRssKb = 0;               // its resident memory before loading the library
     double cpuSec = 0;                // user + system time of the decoding process
+    double abortSec = -1;             // how long AbortDataFeedTask took (abortAfterSec given)
     int decoders = 0;
     std::vector<DecodedMessage> messages;
 };

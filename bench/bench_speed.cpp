@@ -28,6 +28,9 @@ machine the figures mean little without it.
   --cn0 DBHZ        carrier-to-noise density of the bursts (default 55)
   --cores WHICH     1 (pinned to one core), all, or both (default)
   --repeat N        decode each recording N times per core setting (default 1)
+  --abort N         instead of decoding whole: N times per core setting, abort
+                    the feed at moments spread over its first half and print
+                    how long AbortDataFeedTask took (median and longest)
   --dir DIR         where the recordings go (default: the temporary folder)
   --keep            keep the recordings
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
@@ -54,6 +57,43 @@ std::vector<Case> allCases()
     return {eight, eightAt2M, thirty};
 }
 
+// Aborts the feed at moments spread over the first half of the decoding (as
+// long as the first library takes for the whole on the core setting): the time
+// AbortDataFeedTask takes to return.
+void abortLatency(bench::DecodeRun run, const std::vector<std::string>& libraries, const std::string& name,
+                  int aborts, const std::vector<bool>& pinnings, double seconds)
+{
+    for (bool oneCore : {true, false}) {
+        if (std::find(pinnings.begin(), pinnings.end(), oneCore) == pinnings.end())
+            continue;
+        run.oneCore = oneCore;
+        run.libraryPath = libraries[0];
+        run.abortAfterSec = -1;
+        const bench::DecodeResult whole = bench::runDecode(run);
+        const double span = whole.ok ? whole.wallSec / 2 : seconds / 100;
+        for (size_t l = 0; l < libraries.size(); ++l) {
+            run.libraryPath = libraries[l];
+            std::vector<double> took;
+            for (int k = 0; k < aborts; ++k) {
+                run.abortAfterSec = span * (k + 0.5) / aborts;
+                const bench::DecodeResult r = bench::runDecode(run);
+                if (r.ok && r.abortSec >= 0)
+                    took.push_back(r.abortSec * 1000);
+            }
+            if (took.empty()) {
+                std::printf("%-5s abort: no run succeeded\n", name.c_str());
+                continue;
+            }
+            std::sort(took.begin(), took.end());
+            const std::string label = libraries.size() > 1 ? name + "/" + std::to_string(l + 1) : name;
+            std::printf("%-5s abort, %s core%s: median %.2f ms, longest %.2f ms over %zu aborts (load %.1f)\n",
+                        label.c_str(), oneCore ? "1" : std::to_string(bench::usableCores()).c_str(), oneCore ? "" : "s",
+                        took[took.size() / 2], took.back(), took.size(), bench::loadAverage());
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,7 +104,7 @@ int main(int argc, char** argv)
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool keep = false;
     std::string cores = "both";
-    int repeat = 1;
+    int repeat = 1, aborts = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -85,6 +125,8 @@ int main(int argc, char** argv)
             cores = argv[++i];
         } else if (a == "--repeat" && hasValue) {
             repeat = std::atoi(argv[++i]);
+        } else if (a == "--abort" && hasValue) {
+            aborts = std::atoi(argv[++i]);
         } else if (a == "--keep") {
             keep = true;
         } else if (a == "--format" && hasValue) {
@@ -101,7 +143,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_speed: --seconds must be at least 2\n");
         return 2;
     }
-    if ((cores != "1" && cores != "all" && cores != "both") || repeat < 1) {
+    if ((cores != "1" && cores != "all" && cores != "both") || repeat < 1 || aborts < 0) {
         std::fprintf(stderr, "bench_speed: bad option values (see --help)\n");
         return 2;
     }
@@ -150,6 +192,12 @@ int main(int argc, char** argv)
         const double genSec = bench::nowSec() - g0;
 
         bench::DecodeRun run = bench::decodeRunFor(libraries[0], path, spec, c.channelsMHz);
+        if (aborts > 0) {
+            abortLatency(run, libraries, c.name, aborts, pinnings, seconds);
+            if (!keep)
+                std::filesystem::remove(path);
+            continue;
+        }
         long baseRss = 0;
         for (bool oneCore : pinnings) {
             for (size_t l = 0; l < libraries.size(); ++l) {

@@ -10,12 +10,17 @@
 #include "CarrierTuner.h"
 #include "ChannelDemod.h"
 #include "Channelizer.h"
+#include "DcRemover.h"
+#include "Framer.h"
 #include "MskDemod.h"
+#include "SampleReader.h"
 #include "Squelch.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -179,6 +184,37 @@ void BranchMerger(benchmark::State& state)
 }
 BENCHMARK(BranchMerger);
 
+// One branch's framer on 10 s of bits (2400 bit/s): the bits of eight bursts
+// between random ones, soft values with a little noise.
+void Framer(benchmark::State& state)
+{
+    static const std::vector<float> soft = [] {
+        acarsgen::TrafficSpec traffic;
+        traffic.messagesPerChannel = 8;
+        std::mt19937 rng(5);
+        std::normal_distribution<float> noise(0.f, 0.2f);
+        std::vector<float> v;
+        for (const acarsgen::Burst& b : acarsgen::makeTraffic(traffic)) {
+            for (int i = 0; i < 1500; ++i)
+                v.push_back((rng() & 1 ? 1.f : -1.f) + noise(rng));
+            for (uint8_t bit : acarsgen::burstBits(b, 1))
+                v.push_back((bit ? 1.f : -1.f) + noise(rng));
+        }
+        v.resize(10 * 2400, 1.f);
+        return v;
+    }();
+    int blocks = 0;
+    acars::Framer f([&](acars::RawBlock&& raw) { blocks += acars::checkBlock(raw).good ? 1 : 0; });
+    for (auto _ : state) {
+        f.reset();
+        for (size_t i = 0; i < soft.size(); ++i)
+            f.pushBit(soft[i], static_cast<int64_t>(i));
+    }
+    state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+    setRate(state, soft.size(), 2400);
+}
+BENCHMARK(Framer)->Unit(benchmark::kMillisecond);
+
 // The whole chain of one channel, squelch to merger.
 void ChannelChain(benchmark::State& state)
 {
@@ -241,6 +277,80 @@ std::vector<double> wideOffsets()
         offsets.push_back(50000 + 25000 * c);
     return offsets;
 }
+
+// Reading 4 s of a 2 MS/s recording (8 or 16 bits, from the page cache) block by
+// block into the channelizer's input, as a recording is decoded.
+void SampleReader(benchmark::State& state)
+{
+    const auto format = state.range(0) == 8 ? acarsgen::SampleFormat::U8 : acarsgen::SampleFormat::S16;
+    acarsgen::TrafficSpec traffic;
+    traffic.channelsMHz = {131.05};
+    traffic.messagesPerChannel = 3;
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = 131.0e6;
+    spec.sampleRate = 2e6;
+    spec.durationSec = 4;
+    spec.format = format;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("bench_stages_" + std::to_string(state.range(0)) + ".iq")).string();
+    std::string error;
+    if (!acarsgen::writeRecording(path, spec, acarsgen::makeTraffic(traffic), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    acars::Channelizer chz(spec.sampleRate, wideOffsets(), acars::ChannelDemod::kChannelHalfWidthHz);
+    const size_t block = chz.blockSize();
+    acars::SampleReader reader;
+    if (!reader.open(path, 0, acarsgen::bitsPerSample(format))) {
+        state.SkipWithError("cannot open the recording");
+        return;
+    }
+    for (auto _ : state)
+        for (int64_t pos = 0; pos < reader.totalSamples(); pos += static_cast<int64_t>(block))
+            benchmark::DoNotOptimize(reader.read(pos, chz.input(), block));
+    std::filesystem::remove(path);
+    setRate(state, static_cast<size_t>(reader.totalSamples()), spec.sampleRate);
+}
+BENCHMARK(SampleReader)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The receiver's DC offset at 2 MS/s: finding it at the start of a stretch (every
+// other 20 ms of the first second measured; figure per second of those), and
+// following it block by block (the mean comes with the channelizer's spectrum).
+void DcRemoverPrime(benchmark::State& state)
+{
+    const auto& wide = wideSignal();
+    const double rate = 2e6;
+    for (auto _ : state) {
+        acars::DcRemover dc(rate);
+        std::vector<acars::DcRemover::Stretch> stretches;
+        const size_t n = dc.primeStretch();
+        for (size_t pos = 0; pos + n <= static_cast<size_t>(rate); pos += 2 * n)
+            stretches.push_back(acars::DcRemover::measure(wide.data() + pos, n));
+        dc.prime(stretches);
+        benchmark::DoNotOptimize(dc.offset());
+    }
+    setRate(state, static_cast<size_t>(rate), rate);
+}
+BENCHMARK(DcRemoverPrime)->Unit(benchmark::kMillisecond);
+
+void DcRemover(benchmark::State& state)
+{
+    const double rate = 2e6;
+    acars::Channelizer chz(rate, wideOffsets(), acars::ChannelDemod::kChannelHalfWidthHz);
+    const size_t block = chz.blockSize();
+    const size_t blocks = wideSignal().size() / block;
+    acars::DcRemover dc(rate);
+    bool open = false;
+    for (auto _ : state)
+        for (size_t b = 0; b < blocks; ++b) {
+            chz.setDcOffset(dc.offset());
+            dc.add({1e-3, -1e-3}, block);
+            dc.settle(open);
+            open = b % 16 == 0;
+        }
+    setRate(state, blocks * block, rate);
+}
+BENCHMARK(DcRemover)->Unit(benchmark::kMillisecond);
 
 void Channelizer(benchmark::State& state)
 {

@@ -9,10 +9,13 @@ constexpr double kMergeBits = 2;    // branch readings this close are one block
 constexpr double kReleaseBits = 32; // a block waits this long for slower branches
 constexpr double kRetuneHz = 300;   // a carrier found this far from the tuning moves it
 constexpr double kIfLeast = 2500, kIfMost = 8000;
-// A step this much stronger than the burst being read is another aircraft's
-// carrier coming on the air over it (10 dB: far beyond what the AM and fading
-// of one burst give): the stronger one takes the channel.
+// A step this much stronger than the burst being read may be another aircraft's
+// carrier coming on the air over it (10 dB), or the same carrier getting louder (a
+// fading path, an aircraft turning, a receiver's gain step).
 constexpr float kTakeOverRatio = 10.0f;
+// The stronger carrier is another one when it lies this far from the carrier of
+// the block being read (the search finds a carrier to some tens of hertz).
+constexpr double kOtherCarrierHz = 250;
 } // namespace
 
 ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink sink)
@@ -43,6 +46,9 @@ void ChannelDemod::process(const cf* in, size_t n)
         i += len;
         if (squelch_.room() == 0) {
             const Squelch::Event e = squelch_.endStep(msk_.collecting());
+            const int64_t lost = msk_.lostBlocks();
+            const bool blockLost = lost != lostSeen_;
+            lostSeen_ = lost;
             if (e == Squelch::Event::Opened) {
                 // The carrier may have begun late in this step: it is looked for over the
                 // next one, and the chain starts from the kept samples then.
@@ -51,14 +57,32 @@ void ChannelDemod::process(const cf* in, size_t n)
                 starting_ = false;
                 lookForCarrier(true);
                 burstPower_ = squelch_.lastPower();
+            } else if (stepFrom_ >= 0 && blockLost) {
+                // The stronger carrier on the same frequency was another one after
+                // all: the block being read was lost under it. Read that one, from
+                // before its step.
+                retune();
+                restartFrom(keptFrom(stepFrom_));
+                stepFrom_ = -1;
+                judgeStep_ = false;
+                burstPower_ = squelch_.lastPower();
             } else if (squelch_.open() && !msk_.collecting()) {
                 lookForCarrier(false);
                 burstPower_ = squelch_.lastPower();
+            } else if (judgeStep_) {
+                // The carrier that stepped up may have come late in its step: it is
+                // looked at over the next one.
+                judgeStep_ = false;
+                judgeStep();
             } else if (squelch_.open() && burstPower_ > 0 && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
-                // The block being read is lost under the stronger carrier: read
-                // that one instead, from the kept samples before its step.
-                takeOver();
+                if (stepFrom_ < 0)
+                    stepFrom_ = squelch_.replayFrom();
+                judgeStep_ = true;
                 burstPower_ = squelch_.lastPower();
+            }
+            if (!msk_.collecting()) {
+                stepFrom_ = -1;
+                judgeStep_ = false;
             }
         }
     }
@@ -83,16 +107,33 @@ bool ChannelDemod::retune()
 {
     squelch_.last(look_.size(), look_.data());
     const auto found = tuner_.findCarrier(look_.data());
+    carrierHz_ = found.value_or(tuner_.tuned());
     const bool moved = found && std::fabs(*found - tuner_.tuned()) > kRetuneHz;
     if (moved)
         tuner_.tune(*found);
     return moved;
 }
 
-void ChannelDemod::takeOver()
+void ChannelDemod::judgeStep()
 {
-    retune();
-    restartFrom(squelch_.replayFrom() & ~int64_t{1});
+    squelch_.last(look_.size(), look_.data());
+    const auto found = tuner_.findCarrier(look_.data());
+    if (found && std::fabs(*found - carrierHz_) > kOtherCarrierHz) {
+        // Another carrier, elsewhere: the block being read is lost under it; read
+        // that one instead, from the kept samples before its step.
+        retune();
+        restartFrom(keptFrom(stepFrom_));
+        stepFrom_ = -1;
+        burstPower_ = squelch_.lastPower();
+    }
+    // Else the same frequency: the same carrier getting louder, which the chain
+    // follows, unless the block being read turns out lost (see process()).
+}
+
+int64_t ChannelDemod::keptFrom(int64_t from) const
+{
+    // On an even sample (the tuner halves the rate), within the kept samples.
+    return std::max(from, squelch_.position() - squelch_.kept() + 1) & ~int64_t{1};
 }
 
 void ChannelDemod::restartFrom(int64_t from)

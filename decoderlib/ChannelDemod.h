@@ -14,8 +14,10 @@
 // and no block is being read, the tuner looks again every step, and a carrier found
 // elsewhere restarts the chain from the kept samples there. A carrier found keeps
 // the tuning until the next one (a receiver's frequency error is steady). A
-// carrier far stronger than the burst being read (another aircraft keying up
-// over it) takes the channel: the chain starts afresh on it.
+// carrier far stronger than the burst being read takes the channel (the chain
+// starts afresh on it) only when it is another aircraft keying up over it: found
+// elsewhere in frequency, or, on the same frequency, once the block being read
+// can no longer be framed; the same carrier getting louder is read on.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -48,12 +50,14 @@ public:
     // Share of the input the demodulator ran on (the rest was squelched).
     double openShare() const;
     double tunedHz() const { return tuner_.tuned(); }
+    bool open() const { return squelch_.open(); }
 
 private:
     void feed(const cf* in, size_t n);
     void lookForCarrier(bool opened);
     bool retune(); // to the carrier in the last kept samples; true when it moved
-    void takeOver();
+    void judgeStep(); // the step after the power stepped far above the block's
+    int64_t keptFrom(int64_t from) const;
     void restartFrom(int64_t from);
     void release();
 
@@ -67,6 +71,10 @@ private:
     int64_t demodulated_ = 0;
     bool starting_ = false; // opened: the carrier is looked for at the end of the next step
     float burstPower_ = 0;  // power of the step before the block being read began
+    double carrierHz_ = 0;  // carrier of the burst being read, as last found
+    int64_t stepFrom_ = -1; // a replay from before the power stepped up over the block
+    bool judgeStep_ = false; // the carrier of that step is looked at at the end of the next
+    int64_t lostSeen_ = 0;   // MskDemod::lostBlocks() at the last step's end
 };
 
 } // namespace acars

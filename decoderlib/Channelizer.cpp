@@ -120,9 +120,20 @@ void Channelizer::process(const cf* in, int64_t firstSample, std::vector<std::ve
     run(firstSample, out);
 }
 
+void Channelizer::setDcOffset(std::complex<double> dc)
+{
+    dc_ = dc;
+    if (!ran_)
+        std::fill(time_.data(), time_.data() + overlap_, cf(static_cast<float>(dc.real()), static_cast<float>(dc.imag())));
+}
+
 void Channelizer::run(int64_t firstSample, std::vector<std::vector<cf>>& out)
 {
+    ran_ = true;
     fwd_.run(time_.data(), freq_.data());
+    const double n0 = static_cast<double>(n_);
+    windowMean_ = std::complex<double>(freq_[0].real(), freq_[0].imag()) / n0;
+    freq_[0] -= cf(static_cast<float>(dc_.real() * n0), static_cast<float>(dc_.imag() * n0));
     // The last overlap_ samples start the next block.
     std::memmove(static_cast<void*>(time_.data()), time_.data() + hop_, overlap_ * sizeof(cf));
 

@@ -34,6 +34,13 @@ public:
 
     // Where the caller writes the next blockSize() input samples (then calls run()).
     cf* input() { return time_.data() + overlap_; }
+    // A constant taken out of the input (a receiver's DC offset): it lies wholly in
+    // the spectrum's bin at 0 Hz, so it costs nothing per sample. Before the first
+    // block, the silence in front of the input is set to it as well.
+    void setDcOffset(std::complex<double> dc);
+    // The mean of the last block's FFT window (its samples and the overlap before
+    // them), before the offset came off.
+    std::complex<double> windowMean() const { return windowMean_; }
     // Filters the block written through input(), whose first sample has global index
     // firstSample; appends outputPerBlock() samples to out[channel].
     void run(int64_t firstSample, std::vector<std::vector<cf>>& out);
@@ -50,6 +57,8 @@ private:
         std::vector<cf> ramp; // the fine mixing over one block's output, from phase 0
     };
     std::vector<Chan> chans_;
+    std::complex<double> dc_{0, 0}, windowMean_{0, 0};
+    bool ran_ = false;
     std::vector<cf> mask_; // nc_ bins, index 0 = DC, the FIR's response over 1/N
     FftBuffer time_, freq_, small_, smallOut_;
     FftPlan fwd_, inv_;

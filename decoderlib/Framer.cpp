@@ -11,6 +11,7 @@ constexpr int kMaxText = 220;
 constexpr int kMaxChars = kHeaderChars + 1 + kMaxText + 1; // + STX, text, suffix
 constexpr int kSyncBits = 48;
 constexpr int kSyncTolerance = 4;
+constexpr size_t kMostRepaired = 3; // characters with failed parity a block is repaired from
 
 uint16_t crcStep(uint16_t crc, unsigned bit)
 {
@@ -93,7 +94,7 @@ CheckedBlock checkBlock(const RawBlock& raw)
         }
         return out;
     }
-    if (failed.size() > 3)
+    if (failed.size() > kMostRepaired)
         return out;
 
     // One flipped bit per character whose parity failed, least reliable bits first.
@@ -160,6 +161,7 @@ void Framer::pushBit(float soft, int64_t sample)
             bitBuf_ = 0;
             bitCount_ = 0;
             haveText_ = false;
+            parityFailures_ = 0;
         }
         return;
     }
@@ -172,6 +174,12 @@ void Framer::pushBit(float soft, int64_t sample)
         bitBuf_ = 0;
         bitCount_ = 0;
         finishChar();
+        if (parityFailures_ > static_cast<int>(kMostRepaired)) {
+            ++lost_;
+            RawBlock done = std::move(block_);
+            reset();
+            sink_(std::move(done));
+        }
     } else if (state_ == State::Bcs && bitCount_ == 16) {
         block_.bcs = static_cast<uint16_t>(bitBuf_);
         RawBlock done = std::move(block_);
@@ -185,6 +193,7 @@ void Framer::finishChar()
     const size_t n = block_.chars.size();
     const uint8_t c = block_.chars.back();
     const uint8_t low = c & 0x7F;
+    parityFailures_ += oddParity(c) ? 0 : 1;
     if (n == kHeaderChars + 1) {
         // STX starts the text, ETX ends a block without one; pick the nearer.
         const int toEtx = __builtin_popcount(c ^ 0x83u);

@@ -40,6 +40,11 @@ public:
     void pushBit(float soft, int64_t sample);
     bool collecting() const { return state_ != State::Search; }
     int64_t blockStart() const { return block_.startSample; } // while collecting
+    // Blocks given up so far: more characters failed their parity than a block can
+    // be repaired from, so what is read is no longer a block (another carrier came
+    // over it, or a false sync in noise). What was read goes to the sink then (it
+    // fails its checks), and the framer looks for the next sync at once.
+    int64_t lostBlocks() const { return lost_; }
     void reset();
 
 private:
@@ -53,6 +58,8 @@ private:
     uint32_t bitBuf_ = 0;
     int bitCount_ = 0;
     bool haveText_ = false;
+    int parityFailures_ = 0;
+    int64_t lost_ = 0;
 };
 
 } // namespace acars

@@ -111,6 +111,14 @@ bool MskDemod::collecting() const
     return std::any_of(branches_.begin(), branches_.end(), [](const auto& b) { return b->framer.collecting(); });
 }
 
+int64_t MskDemod::lostBlocks() const
+{
+    int64_t n = 0;
+    for (const auto& b : branches_)
+        n += b->framer.lostBlocks();
+    return n;
+}
+
 bool MskDemod::readingNear(int64_t start, int64_t distance) const
 {
     return std::any_of(branches_.begin(), branches_.end(), [&](const auto& b) {

@@ -30,6 +30,8 @@ public:
     double samplesPerBit() const { return sps_; }
     // Any branch reading a block.
     bool collecting() const;
+    // Blocks the branches gave up so far (Framer::lostBlocks).
+    int64_t lostBlocks() const;
     // Any branch reading a block that began within `distance` of `start`.
     bool readingNear(int64_t start, int64_t distance) const;
     // Any branch reading a block that began before `sample`.

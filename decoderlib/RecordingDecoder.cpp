@@ -15,6 +15,9 @@ constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
 constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
 constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
 constexpr double kDcPrimeSeconds = 1.0; // input read ahead to find the receiver's DC offset
+// Channels closer than this to the centre frequency see its DC offset: their
+// width and the channelizer's transition band.
+constexpr double kNearCentreHz = 2 * ChannelDemod::kChannelHalfWidthHz;
 // Beyond this a rate is taken for a damaged header: the channelizer's buffers grow with it.
 constexpr double kMaxSampleRate = 100e6;
 
@@ -68,22 +71,27 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             }));
     }
     const size_t block = chz.blockSize();
-    // The receiver's DC offset, from every other short stretch of the first
-    // second read (or of all there is).
+    // The receiver's DC offset matters only to the channels that reach the centre
+    // frequency; their squelch tells whether a carrier sits there.
+    std::vector<size_t> nearCentre;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (std::fabs(offsets[i]) < kNearCentreHz)
+            nearCentre.push_back(i);
     DcRemover dc(rate);
-    {
+    if (!nearCentre.empty()) {
+        // From every other short stretch of the first second read (or of all there is).
         std::vector<cf> ahead(dc.primeStretch());
-        std::vector<std::complex<double>> means;
+        std::vector<DcRemover::Stretch> stretches;
         const int64_t primeTo = std::min(readTo, readFrom + static_cast<int64_t>(kDcPrimeSeconds * rate));
         for (int64_t pos = readFrom; pos < primeTo; pos += 2 * static_cast<int64_t>(ahead.size())) {
             const size_t want = static_cast<size_t>(std::min<int64_t>(primeTo - pos, static_cast<int64_t>(ahead.size())));
             const size_t got = reader.read(pos, ahead.data(), want);
             if (got > 0)
-                means.push_back(DcRemover::mean(ahead.data(), got));
+                stretches.push_back(DcRemover::measure(ahead.data(), got));
             if (got < want)
                 break;
         }
-        dc.prime(std::move(means));
+        dc.prime(stretches);
     }
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
@@ -93,8 +101,9 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, static_cast<int64_t>(block)));
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
-        dc.process(in, got);
-        std::fill(in + got, in + block, cf(0, 0));
+        // Past the end, silence: the offset, which comes off with the rest.
+        const std::complex<double> offset = dc.offset();
+        std::fill(in + got, in + block, cf(static_cast<float>(offset.real()), static_cast<float>(offset.imag())));
         if (got < want) {
             // The file was cut short while we read: it ends here, as if it had
             // been this long from the start (one block of silence, then done).
@@ -103,9 +112,15 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         }
         for (auto& o : out)
             o.clear();
+        chz.setDcOffset(offset);
         chz.run(pos, out);
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data(), out[i].size());
+        if (!nearCentre.empty()) {
+            if (got == block) // not the silence after the end
+                dc.add(chz.windowMean(), got);
+            dc.settle(std::any_of(nearCentre.begin(), nearCentre.end(), [&](size_t i) { return demods[i]->open(); }));
+        }
         if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))
             return true;
         // Past the owned part, read on only while a block begun in it is being read.

@@ -11,6 +11,9 @@ namespace {
 constexpr double kStepSeconds = 0.0064;  // one power measurement
 constexpr double kReplaySeconds = 0.03; // kept for a replay when the squelch opens
 constexpr double kStartupSeconds = 0.1;  // never shut before this much input
+// Kept beyond the replay: a replay may start where a carrier came up a little
+// while ago (ChannelDemod: the block read before it turned out lost).
+constexpr double kHoldSeconds = 0.1;
 // About 200 samples a step: 1.5 (1.8 dB) over the floor lies some 8 standard
 // deviations of the noise's step power above it.
 constexpr float kOpenRatio = 1.5f;
@@ -47,7 +50,7 @@ Squelch::Squelch(double rate)
       replay_(static_cast<int64_t>(std::round(rate * kReplaySeconds))),
       startup_(static_cast<int64_t>(rate * kStartupSeconds))
 {
-    ring_.resize(ringFor(static_cast<size_t>(replay_) + 2 * step_));
+    ring_.resize(ringFor(static_cast<size_t>(replay_ + static_cast<int64_t>(rate * kHoldSeconds)) + 2 * step_));
     mask_ = ring_.size() - 1;
 }
 

@@ -27,6 +27,59 @@ std::vector<std::vector<std::string>> decode(LibraryHarness& h, const Recording&
     return h.drain();
 }
 
+// Made-up downlinks (each text unique) for the tests that count: every channel
+// of `channelsMHz`, `perChannel` each, short texts, 58 dB-Hz, noise -36 dBFS.
+acarsgen::TrafficSpec countedTraffic(std::vector<double> channelsMHz, int perChannel)
+{
+    acarsgen::TrafficSpec t;
+    t.channelsMHz = std::move(channelsMHz);
+    t.messagesPerChannel = perChannel;
+    t.startSec = 0.1;
+    t.gapSec = 0.1;
+    t.cn0DbHz = 58;
+    t.uplinkShare = 0;
+    t.noTextShare = 0;
+    t.maxTextLength = 60;
+    t.seed = 21;
+    return t;
+}
+
+// How many of `sent` came out exactly (once or more), how many more than once,
+// and how many decoded messages match nothing sent.
+struct Tally {
+    int exact = 0, repeated = 0, wrong = 0;
+    std::vector<bool> found; // per burst of `sent`
+};
+
+Tally tally(const std::vector<std::vector<std::string>>& msgs, const std::vector<double>& decoderMHz,
+            const std::vector<acarsgen::Burst>& sent)
+{
+    // The message without its time: header before " [", text after "]\r\n".
+    auto key = [](const std::string& header, const std::string& text) { return header + "|" + text; };
+    Tally t;
+    t.found.assign(sent.size(), false);
+    for (size_t d = 0; d < msgs.size(); ++d)
+        for (const std::string& m : msgs[d]) {
+            const size_t open = m.find(" ["), close = m.find("]\r\n");
+            bool matched = false;
+            for (size_t i = 0; i < sent.size() && open != std::string::npos && close != std::string::npos; ++i) {
+                const acarsgen::Burst& b = sent[i];
+                if (std::fabs(b.channelMHz - decoderMHz[d]) > 1e-6)
+                    continue;
+                const std::string header = b.address + "  " + b.label + " Mode:" + b.mode + " Block:" + b.blockId +
+                                           " Ack:" + (b.ack == acarsgen::kNak ? '!' : b.ack);
+                if (key(m.substr(0, open), m.substr(close + 3)) != key(header, b.text))
+                    continue;
+                matched = true;
+                (t.found[i] ? t.repeated : t.exact)++;
+                t.found[i] = true;
+                break;
+            }
+            t.wrong += matched ? 0 : 1;
+        }
+    return t;
+}
+
 } // namespace
 
 TEST(Decoding, CleanMessagesOnSeveralChannelsComeOutExactlyAndInOrder)
@@ -220,7 +273,11 @@ TEST(Feed, StatusCountsSecondsAndIdleWaitsForTheLastRead)
     EXPECT_GT(h.lib.GetDataFeedTaskStatus(), 0);
 }
 
-TEST(Feed, AbortStopsQuicklyAndTheLibraryCanBeUsedAgain)
+// The abort returns while the file is still being fed (a pause of 5 s after each
+// second fed would make it last 20 s), leaves the library idle with nothing to
+// read, and the library decodes the next file. How long it takes is measured by
+// bench_speed --abort.
+TEST(Feed, AbortEndsTheFeedBeforeTheFileEndsAndTheLibraryDecodesAgain)
 {
     const double rate = 250000, centre = 131.0e6;
     Recording rec(spec(centre, rate, 4.0), {burst(131.0, 0.2, "M14AGG0014AGAIN")});
@@ -228,11 +285,12 @@ TEST(Feed, AbortStopsQuicklyAndTheLibraryCanBeUsedAgain)
     ASSERT_EQ(h.plan({131.0e6}, centre, rate, 200000), 1);
     h.lib.SetQACARSDelayTime(5000);
     h.lib.ProcessAcarsIqFile(rec.path.c_str(), 0, 16, centre, rate);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto t0 = std::chrono::steady_clock::now();
+    while (h.lib.TessareneAcarsGetStatus(0) < 1) // into the pause after the first second
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(h.lib.GetDataFeedTaskStatus(), 0);
     h.lib.AbortDataFeedTask(1);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
     EXPECT_GT(h.lib.GetDataFeedTaskStatus(), 0);
+    EXPECT_LT(h.lib.TessareneAcarsGetStatus(0), 4);
     char buf[100];
     EXPECT_EQ(h.lib.ReadAcarsDecodeText(buf, 100, 0), 0);
 
@@ -375,17 +433,9 @@ TEST(Decoding, AChannelOnTheCentreDecodesBesideTheReceiversDcOffset)
         for (auto& b : bursts) b.cn0DbHz = 62;
         auto s = spec(centre, rate, 1.0, true);
         s.format = acarsgen::SampleFormat::U8;
+        s.dcOffsetI = dc / 127.0; // steps of the 8-bit file
+        s.dcOffsetQ = -dc / 2 / 127.0;
         Recording rec(s, bursts);
-        {
-            std::fstream f(rec.path, std::ios::in | std::ios::out | std::ios::binary);
-            std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-            for (size_t i = 0; i < bytes.size(); ++i) {
-                const int v = static_cast<unsigned char>(bytes[i]) + (i % 2 == 0 ? dc : -dc / 2);
-                bytes[i] = static_cast<char>(std::clamp(v, 0, 255));
-            }
-            f.seekp(0);
-            f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
         LibraryHarness h;
         ASSERT_EQ(h.plan({131.525e6, 131.55e6}, centre, rate, 200000), 2);
         const auto msgs = decode(h, rec, centre, rate, 8);
@@ -449,4 +499,111 @@ TEST(Decoding, AStrongBurstOverAWeakOneOnTheSameChannelComesOut)
     const auto msgs = decode(h, rec, centre, rate);
     EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\n"
                                                  "M93AST0093THE STRONG ONE READ TO ITS END WHILE A WEAKER ONE KEYS UP UNDER IT"}));
+}
+
+// The same aircraft getting louder within its burst (a fading path, a turn, a
+// receiver's gain step) is read on: a rise of 12 to 20 dB over a tenth of the
+// burst, and a slow one over most of it.
+TEST(Decoding, ABurstWhoseLevelRisesComesOut)
+{
+    const double rate = 200000, centre = 131.4875e6;
+    const std::vector<double> channels{131.45, 131.475, 131.5, 131.525};
+    struct Case {
+        double db, from, to;
+    } cases[] = {{12, 0.25, 0.35}, {15, 0.25, 0.35}, {20, 0.25, 0.35}, {15, 0.1, 0.9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.db << " dB from " << c.from << " to " << c.to);
+        auto traffic = countedTraffic(channels, 50);
+        traffic.levelRampDb = c.db;
+        traffic.levelRampFrom = c.from;
+        traffic.levelRampTo = c.to;
+        const auto bursts = acarsgen::makeTraffic(traffic);
+        auto s = spec(centre, rate, 0, true);
+        s.noiseDbfs = -36;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.45e6, 131.475e6, 131.5e6, 131.525e6}, centre, rate, rate * 0.9), 4);
+        const Tally t = tally(decode(h, rec, centre, rate), {131.45, 131.475, 131.5, 131.525}, bursts);
+        EXPECT_GE(t.exact, 199);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
+// A carrier on the recording's centre frequency is a signal, not the receiver's
+// DC offset: rounds of a weak burst 500 Hz off the channel on the centre and a
+// 20 dB stronger one exactly on it, in 8 and 16 bits, or both at one level, all
+// come out; and a real DC offset of 6 steps of an 8-bit receiver still goes.
+TEST(Decoding, BurstsOnTheCentreFrequencyAreNotTakenForTheDcOffset)
+{
+    const double rate = 100000, centre = 131.55e6;
+    struct Case {
+        acarsgen::SampleFormat format;
+        bool alternate;
+        double strongerDb, dcSteps;
+        int rounds;
+    } cases[] = {{acarsgen::SampleFormat::U8, true, 20, 0, 100},
+                 {acarsgen::SampleFormat::S16, true, 20, 0, 100},
+                 {acarsgen::SampleFormat::S16, true, 0, 0, 100},
+                 {acarsgen::SampleFormat::U8, false, 0, 6, 25}};
+    for (const Case& c : cases) {
+        const int bits = acarsgen::bitsPerSample(c.format);
+        SCOPED_TRACE(::testing::Message() << bits << " bits, " << c.strongerDb << " dB stronger, DC " << c.dcSteps);
+        auto traffic = countedTraffic({131.55}, 2 * c.rounds);
+        traffic.cn0DbHz = 56;
+        traffic.frequencyOffsetHz = 500;
+        traffic.alternate = c.alternate;
+        traffic.alternateDb = c.strongerDb;
+        traffic.alternateOffsetHz = 0;
+        const auto bursts = acarsgen::makeTraffic(traffic);
+        auto s = spec(centre, rate, 0, true);
+        s.noiseDbfs = -36;
+        s.format = c.format;
+        s.dcOffsetI = c.dcSteps / 127;
+        s.dcOffsetQ = -c.dcSteps / 2 / 127;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.55e6}, centre, rate, rate), 1);
+        const Tally t = tally(decode(h, rec, centre, rate, bits), {131.55}, bursts);
+        int weak = 0, strong = 0;
+        for (size_t i = 0; i < bursts.size(); ++i)
+            (bursts[i].frequencyOffsetHz != 0 ? weak : strong) += t.found[i] ? 1 : 0;
+        if (c.strongerDb > 0) {
+            EXPECT_GE(weak, c.rounds - 1);
+            EXPECT_GE(strong, c.rounds - 1);
+        } else {
+            EXPECT_EQ(t.exact, 2 * c.rounds);
+        }
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
+// Two aircraft at once: a stronger burst 400 Hz away that starts 40 % into a
+// weak one takes the channel and comes out; nothing wrong does.
+TEST(Decoding, AStrongerBurstStartingWithinAWeakOneElsewhereComesOut)
+{
+    const double rate = 100000, centre = 131.55e6;
+    for (double db : {10.0, 20.0}) {
+        SCOPED_TRACE(db);
+        auto traffic = countedTraffic({131.55}, 100);
+        traffic.cn0DbHz = 56;
+        traffic.alternate = true;
+        traffic.alternateDb = db;
+        traffic.alternateOffsetHz = 400;
+        traffic.alternateStart = 0.4;
+        const auto bursts = acarsgen::makeTraffic(traffic);
+        auto s = spec(centre, rate, 0, true);
+        s.noiseDbfs = -36;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.55e6}, centre, rate, rate), 1);
+        const Tally t = tally(decode(h, rec, centre, rate), {131.55}, bursts);
+        int strong = 0;
+        for (size_t i = 0; i < bursts.size(); ++i)
+            strong += bursts[i].frequencyOffsetHz != 0 && t.found[i] ? 1 : 0;
+        EXPECT_EQ(strong, 50);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
 }

@@ -103,3 +103,33 @@ TEST(LinkLayer, TextNeverCarriesSeparatorOrNul)
     EXPECT_EQ(m.find('\x01'), std::string::npos);
     EXPECT_EQ(m.find('\0'), std::string::npos);
 }
+
+// A block read with more characters failing their parity than can be repaired
+// (another carrier came over it) is given up at the fourth: it goes out damaged,
+// and the framer reads the next block right behind it; three leave it whole.
+TEST(LinkLayer, FramerGivesUpABlockThatCannotBeRepairedAndReadsTheNext)
+{
+    std::vector<RawBlock> out;
+    Framer f([&](RawBlock&& raw) { out.push_back(std::move(raw)); });
+    int64_t sample = 0;
+    auto send = [&](const acarsgen::Burst& b) {
+        for (uint8_t bit : acarsgen::burstBits(b, 1))
+            f.pushBit(bit ? 1.f : -1.f, sample++);
+    };
+    acarsgen::Burst lost = downlink();
+    lost.preKeyBits = 16;
+    lost.flipBits = {8 * 14, 8 * 16, 8 * 18, 8 * 20}; // four text characters
+    acarsgen::Burst three = lost;
+    three.flipBits.pop_back();
+    send(lost);
+    send(three);
+    send(downlink());
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(f.lostBlocks(), 1);
+    EXPECT_EQ(out[0].chars.size(), 21u); // up to the fourth failed character
+    EXPECT_FALSE(checkBlock(out[0]).good);
+    EXPECT_TRUE(checkBlock(out[1]).good) << "three are repaired";
+    EXPECT_TRUE(checkBlock(out[2]).good);
+    const auto clean = testsig::airBytes(downlink());
+    EXPECT_EQ(out[2].chars, std::vector<uint8_t>(clean.begin(), clean.end() - 3));
+}

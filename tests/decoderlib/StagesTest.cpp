@@ -252,43 +252,51 @@ TEST(ChannelDemod, OneBurstAnywhereInTheSearchSpanGivesOneBlockAndTheTuning)
 }
 
 // The receiver's offset is found at the start although a burst's carrier sits on
-// the centre for part of it, is taken out, follows a slow drift, and a burst of
-// half a second moves it only a little.
-TEST(DcRemover, FindsTheOffsetPastABurstFollowsDriftAndHardlyMovesForABurst)
+// the centre for much of it, follows a slow drift, and a carrier near the centre
+// (a channel there open) leaves it alone, also over the blocks just before the
+// squelch opened; one that stays far longer than any burst is a step of the offset.
+TEST(DcRemover, FindsTheOffsetPastABurstFollowsDriftAndLeavesCarriersAlone)
 {
     const double rate = 50000;
     const std::complex<double> offset(0.05, -0.02), carrier(0.3, 0.1);
     acars::DcRemover dc(rate);
-    std::vector<std::complex<double>> means(50, offset);
-    for (int i = 10; i < 30; ++i)
-        means[static_cast<size_t>(i)] += carrier; // 0.4 s of a burst in the first second
-    dc.prime(means);
+    std::vector<acars::DcRemover::Stretch> stretches(50, {offset, 0.01});
+    for (int i = 10; i < 40; ++i) // 0.6 s of bursts in the first second, with their power
+        stretches[static_cast<size_t>(i)] = {offset + carrier, 0.01 + std::norm(carrier)};
+    dc.prime(stretches);
     EXPECT_NEAR(std::abs(dc.offset() - offset), 0, 1e-12);
 
-    const auto steady = [&](std::complex<double> level, double seconds) {
-        std::vector<acars::cf> x(static_cast<size_t>(seconds * rate), acars::cf(float(level.real()), float(level.imag())));
-        for (size_t at = 0; at < x.size(); at += 1000)
-            dc.process(x.data() + at, std::min<size_t>(1000, x.size() - at));
-        return x.back();
+    const size_t block = 1000; // 20 ms
+    const auto steady = [&](std::complex<double> level, double seconds, bool open) {
+        for (double t = 0; t < seconds; t += static_cast<double>(block) / rate) {
+            dc.add(level, block);
+            dc.settle(open);
+        }
     };
-    EXPECT_LT(std::abs(steady(offset, 0.1)), 1e-6); // taken out
-
     const std::complex<double> drifted = offset + std::complex<double>(0.01, 0.01);
-    steady(drifted, 30); // six time constants
+    steady(drifted, 30, false); // six time constants
     EXPECT_LT(std::abs(dc.offset() - drifted), 0.01 * 0.01);
 
     const std::complex<double> before = dc.offset();
-    steady(drifted + carrier, 0.5);
-    EXPECT_LT(std::abs(dc.offset() - before), 0.11 * std::abs(carrier));
-    EXPECT_GT(std::abs(dc.offset() - before), 0.05 * std::abs(carrier));
+    dc.add(drifted + carrier, block); // the squelch opens a block late
+    dc.settle(false);
+    steady(drifted + carrier, 0.5, true);
+    steady(drifted, 0.2, false);
+    EXPECT_LT(std::abs(dc.offset() - before), 1e-5); // one block of the carrier would move it 1e-3
+
+    steady(drifted + carrier, 10, true); // open for ten seconds: followed after two
+    EXPECT_LT(std::abs(dc.offset() - (drifted + carrier)), 0.25 * std::abs(carrier));
 
     // Values too large to sum (a damaged float recording) leave it as it was.
-    const std::complex<double> kept = dc.offset();
-    std::vector<acars::cf> huge(1000, acars::cf(3e38f, -3e38f));
-    dc.process(huge.data(), huge.size());
-    EXPECT_EQ(dc.offset(), kept);
     acars::DcRemover fresh(rate);
-    fresh.prime({std::complex<double>(INFINITY, 0), offset, offset});
+    fresh.prime({{std::complex<double>(INFINITY, 0), 0.01}, {offset, 0.01}, {offset, 0.01}});
     EXPECT_EQ(fresh.offset(), offset);
+    std::vector<acars::cf> huge(1000, acars::cf(3e38f, -3e38f));
+    fresh.add(acars::DcRemover::measure(huge.data(), huge.size()).mean, huge.size());
+    for (int i = 0; i < 5; ++i) {
+        fresh.add(offset, block);
+        fresh.settle(false);
+    }
+    EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
 }
 

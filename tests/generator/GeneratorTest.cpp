@@ -498,6 +498,78 @@ TEST(GeneratorTraffic, MessagesAreValidDistinctAndDoNotOverlapOnAChannel)
     EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end()) << "two messages share a text";
 }
 
+// A level ramp raises the carrier by its size in dB between its start and end
+// (evenly in dB), nothing before; a receiver's DC offset lies on every sample.
+TEST(GeneratorLevels, LevelRampAndDcOffset)
+{
+    RecordingSpec spec = cleanFloatSpec(131.55e6, 100000);
+    spec.dcOffsetI = 0.01;
+    spec.dcOffsetQ = -0.02;
+    Burst b = sampleBurst();
+    b.modulationIndex = 0;
+    b.levelRampDb = 12;
+    b.levelRampFrom = 0.25;
+    b.levelRampTo = 0.75;
+    const double length = burstDurationSec(b);
+    spec.durationSec = b.timeSec + length + 0.01;
+    std::vector<std::complex<float>> x;
+    std::string error;
+    ASSERT_TRUE(renderSamples(spec, {b}, 0, static_cast<std::size_t>(spec.durationSec * spec.sampleRate), &x, &error))
+        << error;
+    const std::complex<double> dc(spec.dcOffsetI, spec.dcOffsetQ);
+    auto levelAt = [&](double share) {
+        const auto i = static_cast<std::size_t>((b.timeSec + share * length) * spec.sampleRate);
+        return std::abs(std::complex<double>(x[i]) - dc);
+    };
+    EXPECT_NEAR(std::abs(std::complex<double>(x[10]) - dc), 0, 1e-6); // before the burst: the offset alone
+    const double before = levelAt(0.1);
+    EXPECT_NEAR(levelAt(0.2), before, 1e-6 * before);
+    EXPECT_NEAR(20 * std::log10(levelAt(0.5) / before), 6, 0.05);
+    EXPECT_NEAR(20 * std::log10(levelAt(0.8) / before), 12, 0.05);
+    EXPECT_NEAR(20 * std::log10(levelAt(0.95) / before), 12, 0.05);
+
+    b.levelRampFrom = 0.8; // ending before it starts
+    EXPECT_NE(checkBurst(b), "");
+    spec.dcOffsetI = 2;
+    EXPECT_FALSE(renderSamples(spec, {}, 0, 10, &x, &error));
+}
+
+// Rounds of two: every second burst of a channel stronger and elsewhere, after
+// the first or starting within it.
+TEST(GeneratorTraffic, AlternatingRoundsOfAWeakAndAStrongerBurst)
+{
+    TrafficSpec t;
+    t.channelsMHz = {131.55};
+    t.messagesPerChannel = 10;
+    t.cn0DbHz = 56;
+    t.frequencyOffsetHz = 500;
+    t.alternate = true;
+    t.alternateDb = 20;
+    t.alternateOffsetHz = 0;
+    for (double start : {-1.0, 0.4}) {
+        SCOPED_TRACE(start);
+        t.alternateStart = start;
+        const auto bursts = makeTraffic(t);
+        ASSERT_EQ(bursts.size(), 10u);
+        for (std::size_t i = 0; i + 1 < bursts.size(); i += 2) {
+            const Burst &weak = bursts[i], &strong = bursts[i + 1];
+            EXPECT_EQ(weak.cn0DbHz, 56);
+            EXPECT_EQ(weak.frequencyOffsetHz, 500);
+            EXPECT_EQ(strong.cn0DbHz, 76);
+            EXPECT_EQ(strong.frequencyOffsetHz, 0);
+            const double weakEnd = weak.timeSec + burstDurationSec(weak);
+            if (start < 0) {
+                EXPECT_NEAR(strong.timeSec, weakEnd + t.gapSec, 1e-9);
+            } else {
+                EXPECT_NEAR(strong.timeSec, weak.timeSec + 0.4 * burstDurationSec(weak), 1e-9);
+            }
+            if (i + 2 < bursts.size()) {
+                EXPECT_GE(bursts[i + 2].timeSec, std::max(weakEnd, strong.timeSec + burstDurationSec(strong)));
+            }
+        }
+    }
+}
+
 TEST_F(GeneratorFiles, CommandLineWritesRecordingAndTruthOrRefusesBadOptions)
 {
     const std::string exe = ACARSGEN_PROGRAM;
@@ -513,6 +585,13 @@ TEST_F(GeneratorFiles, CommandLineWritesRecordingAndTruthOrRefusesBadOptions)
         {"--channels 131.5,x " + out, 2},
         {"--messages 0 " + out, 2}, // no bursts and no duration
         {"--centre 100 " + out, 1}, // channel outside the band
+        {"--level-ramp 12,0.25 " + out, 2},
+        {"--level-ramp 12,0.9,0.1 " + out, 1}, // ends before it starts
+        {"--alternate 20 " + out, 2},
+        {"--alternate 20,400,1.5 " + out, 2},
+        {"--dc-offset 0.1,0.1,0.1 " + out, 2},
+        {"--dc-offset 3 " + out, 1}, // beyond full scale
+        {"--level-ramp 15,0.1,0.9 --alternate 10,400,0.4 --dc-offset 0.05,-0.02 --messages 2 " + out + "2", 0},
         {"", 2},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include "Random.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 
 namespace acarsgen {
@@ -59,6 +60,10 @@ std::string checkBurst(const Burst& b)
         return "modulation index must lie between 0 and 1";
     if (!(b.timeSec >= 0.0))
         return "burst time must not be negative";
+    if (!std::isfinite(b.levelRampDb) || std::fabs(b.levelRampDb) > 100.0)
+        return "level ramp must lie between -100 and 100 dB";
+    if (!(b.levelRampFrom >= 0.0 && b.levelRampFrom <= b.levelRampTo && b.levelRampTo <= 1.0))
+        return "level ramp must start and end within the burst (0 <= start <= end <= 1)";
     const std::size_t frameBits = burstBitCount(b) - static_cast<std::size_t>(b.preKeyBits);
     for (int bit : b.flipBits)
         if (bit < 0 || static_cast<std::size_t>(bit) >= frameBits - kModeIndex * 8)

@@ -57,6 +57,13 @@ struct Burst {
                                       // are off by this many millionths
     double audioPhaseRad = 0.0;       // audio phase at the first pre-key bit (sin)
     int preKeyBits = 128;             // ones before '+'; 128 bits = 53 ms
+    // The carrier level rises (or falls, when negative) by levelRampDb between
+    // levelRampFrom and levelRampTo of the burst's length (shares 0..1), evenly in dB:
+    // a fading path, an aircraft turning, a receiver's gain step. cn0DbHz is the
+    // level before the ramp.
+    double levelRampDb = 0.0;
+    double levelRampFrom = 0.25;
+    double levelRampTo = 0.35;
     int bitErrors = 0;                // bits flipped at random (seeded), one in each of distinct
                                       // characters from mode through the suffix
     std::vector<int> flipBits;        // further bits flipped, counted from the first bit of mode
@@ -103,6 +110,8 @@ struct RecordingSpec {
                                   // past a given duration are cut there
     bool noise = true;
     double noiseDbfs = -30.0;     // total power of the complex noise, dB relative to full scale
+    double dcOffsetI = 0.0;       // a receiver's DC offset added to every sample, in full
+    double dcOffsetQ = 0.0;       // scale (1 step of an 8-bit file is 1/127)
     std::uint64_t seed = 1;
     int threads = 0;              // 0: all cores; the output does not depend on it
 };
@@ -143,6 +152,17 @@ struct TrafficSpec {
     double frequencyOffsetHz = 0.0;
     double clockErrorPpm = 0.0;
     int bitErrors = 0;
+    double levelRampDb = 0.0;     // see Burst
+    double levelRampFrom = 0.25;
+    double levelRampTo = 0.35;
+    // Rounds of two on each channel: every second burst alternateDb stronger and
+    // alternateOffsetHz off its channel (in place of frequencyOffsetHz), after the
+    // gap, or, with alternateStart >= 0, starting that share of the first burst's
+    // length into it (two aircraft at once).
+    bool alternate = false;
+    double alternateDb = 0.0;
+    double alternateOffsetHz = 0.0;
+    double alternateStart = -1.0;
     double uplinkShare = 0.3;     // uplinks carry no message number or flight id
     double noTextShare = 0.05;
     std::size_t maxTextLength = kMaxTextLength;

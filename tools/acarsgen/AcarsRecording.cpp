@@ -34,7 +34,23 @@ struct PreparedBurst {
     double amplitude = 0, modulationIndex = 0;
     double carrierHz = 0, carrierPhase = 0, audioPhase = 0;
     double bitRate = kBitRate;  // with the modem clock's error; the tones follow it
+    double rampDb = 0, rampFromSec = 0, rampToSec = 0; // level ramp, from the first bit
 };
+
+// The amplitude's factor at tau seconds into the burst from its level ramp.
+double rampGain(const PreparedBurst& p, double tau)
+{
+    if (p.rampDb == 0)
+        return 1.0;
+    double share;
+    if (tau <= p.rampFromSec)
+        share = 0;
+    else if (tau >= p.rampToSec)
+        share = 1;
+    else
+        share = (tau - p.rampFromSec) / (p.rampToSec - p.rampFromSec);
+    return std::pow(10.0, p.rampDb * share / 20.0);
+}
 
 PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& spec, double noisePower)
 {
@@ -61,6 +77,9 @@ PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& sp
     p.carrierHz = b.channelMHz * 1e6 + b.frequencyOffsetHz - spec.centreHz;
     p.carrierPhase = b.carrierPhaseRad;
     p.audioPhase = b.audioPhaseRad;
+    p.rampDb = b.levelRampDb;
+    p.rampFromSec = b.levelRampFrom * p.lengthSec;
+    p.rampToSec = b.levelRampTo * p.lengthSec;
     return p;
 }
 
@@ -98,8 +117,13 @@ void addBurst(const PreparedBurst& p, std::int64_t blockStart, std::int64_t bloc
         const cplx audioRot = p.sameAsPrevious[k] ? rotHigh : rotLow;
         cplx carrier = std::polar(1.0, p.carrierPhase + 2 * kPi * p.carrierHz * tau);
         const bool ramp = tau < kRampSec || tau + static_cast<double>(segmentEnd - n) / fs > p.lengthSec - kRampSec;
-        for (; n < segmentEnd; ++n) {
-            double a = p.amplitude * (1.0 + p.modulationIndex * audio.imag());
+        // The level ramp, linear in amplitude within one bit.
+        const double segmentSec = static_cast<double>(segmentEnd - n) / fs;
+        const double gainFrom = rampGain(p, tau);
+        const double gainSlope = (rampGain(p, tau + segmentSec) - gainFrom) / static_cast<double>(segmentEnd - n);
+        for (const std::int64_t segmentStart = n; n < segmentEnd; ++n) {
+            double a = p.amplitude * (gainFrom + gainSlope * static_cast<double>(n - segmentStart)) *
+                       (1.0 + p.modulationIndex * audio.imag());
             if (ramp)
                 a *= envelope(static_cast<double>(n) / fs - p.startSec, p.lengthSec);
             const cplx s = a * carrier;
@@ -204,6 +228,11 @@ void renderBlock(const RecordingSpec& spec, const std::vector<PreparedBurst>& pr
         if (p.endSample > start)
             addBurst(p, start, end, spec.sampleRate, out);
     }
+    if (spec.dcOffsetI != 0 || spec.dcOffsetQ != 0) {
+        const std::complex<float> dc(static_cast<float>(spec.dcOffsetI), static_cast<float>(spec.dcOffsetQ));
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] += dc;
+    }
 }
 
 // Checks the recording settings and the bursts and prepares them (sorted by start); the
@@ -223,6 +252,8 @@ bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, std
     const double noisePower = std::pow(10.0, spec.noiseDbfs / 10.0);
     if (!std::isfinite(noisePower))
         return fail("noise level out of range");
+    if (!(std::fabs(spec.dcOffsetI) <= 1.0 && std::fabs(spec.dcOffsetQ) <= 1.0))
+        return fail("DC offset must lie within full scale");
     double lastEnd = 0;
     prepared->clear();
     prepared->reserve(bursts.size());

@@ -248,6 +248,18 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec)
             b.frequencyOffsetHz = spec.frequencyOffsetHz;
             b.clockErrorPpm = spec.clockErrorPpm;
             b.bitErrors = spec.bitErrors;
+            b.levelRampDb = spec.levelRampDb;
+            b.levelRampFrom = spec.levelRampFrom;
+            b.levelRampTo = spec.levelRampTo;
+            const bool second = spec.alternate && m % 2 == 1;
+            if (second) {
+                b.cn0DbHz += spec.alternateDb;
+                b.frequencyOffsetHz = spec.alternateOffsetHz;
+                if (spec.alternateStart >= 0 && !out.empty()) {
+                    const Burst& first = out.back();
+                    b.timeSec = first.timeSec + spec.alternateStart * burstDurationSec(first);
+                }
+            }
             b.carrierPhaseRad = r.uniform() * 6.283185307179586;
             b.address = registration(r);
             b.label = kLabels[r.below(std::size(kLabels))];
@@ -272,7 +284,7 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec)
             if (b.text.empty())
                 b.label = "_d";
             out.push_back(b);
-            t += burstDurationSec(b) + spec.gapSec;
+            t = std::max(t, b.timeSec + burstDurationSec(b) + spec.gapSec);
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const Burst& a, const Burst& b) { return a.timeSec < b.timeSec; });

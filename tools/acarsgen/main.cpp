@@ -30,6 +30,8 @@ Recording:
   --noise-dbfs DB     total power of the complex white Gaussian noise,
                       dB relative to full scale (default -30)
   --no-noise          no noise at all
+  --dc-offset I[,Q]   a receiver's DC offset added to every sample, in full
+                      scale (one step of an 8-bit file is 1/127; default 0)
   --seed N            seed of every random choice (default 1)
   --threads N         threads for synthesis (default: all cores; the output
                       is the same for any number)
@@ -51,6 +53,15 @@ Bursts (made-up messages unless --bursts is given):
                       tones off by PPM millionths (default 0)
   --bit-errors N      bits flipped in each burst, one per character, in
                       distinct characters from mode to suffix (default 0)
+  --level-ramp DB[,FROM,TO]
+                      each burst's level rises by DB (falls when negative),
+                      evenly in dB, between shares FROM and TO of its length
+                      (default 0.25,0.35); --cn0 gives the level before it
+  --alternate DB,HZ[,START]
+                      rounds of two on each channel: every second burst DB
+                      stronger and HZ off its channel (in place of --offset),
+                      after the gap, or with START starting that share of the
+                      first one's length into it (two aircraft at once)
   --truth FILE        truth list (default OUTPUT.truth)
 
 Truth list: one line per burst, fields separated by tabs:
@@ -78,7 +89,8 @@ bool parseNumber(const char* text, double* value)
     return true;
 }
 
-bool parseChannels(const std::string& list, std::vector<double>* out)
+// Comma-separated finite numbers (each with parseNumber's k and M suffixes).
+bool parseList(const std::string& list, std::vector<double>* out)
 {
     out->clear();
     std::size_t start = 0;
@@ -87,12 +99,17 @@ bool parseChannels(const std::string& list, std::vector<double>* out)
         if (comma == std::string::npos)
             comma = list.size();
         double v = 0;
-        if (!parseNumber(list.substr(start, comma - start).c_str(), &v) || v <= 0)
+        if (!parseNumber(list.substr(start, comma - start).c_str(), &v) || !std::isfinite(v))
             return false;
         out->push_back(v);
         start = comma + 1;
     }
     return !out->empty();
+}
+
+bool parseChannels(const std::string& list, std::vector<double>* out)
+{
+    return parseList(list, out) && std::all_of(out->begin(), out->end(), [](double v) { return v > 0; });
 }
 
 int usageError(const std::string& message)
@@ -175,6 +192,31 @@ int main(int argc, char** argv)
             traffic.clockErrorPpm = v;
         } else if (arg == "--bit-errors" && value(&v) && v >= 0) {
             traffic.bitErrors = static_cast<int>(v);
+        } else if (arg == "--dc-offset" && text(&s)) {
+            std::vector<double> l;
+            if (!parseList(s, &l) || l.size() > 2)
+                return usageError("bad DC offset '" + s + "'");
+            rec.dcOffsetI = l[0];
+            rec.dcOffsetQ = l.size() > 1 ? l[1] : 0.0;
+        } else if (arg == "--level-ramp" && text(&s)) {
+            std::vector<double> l;
+            if (!parseList(s, &l) || (l.size() != 1 && l.size() != 3))
+                return usageError("bad level ramp '" + s + "'");
+            traffic.levelRampDb = l[0];
+            if (l.size() == 3) {
+                traffic.levelRampFrom = l[1];
+                traffic.levelRampTo = l[2];
+            }
+        } else if (arg == "--alternate" && text(&s)) {
+            std::vector<double> l;
+            if (!parseList(s, &l) || (l.size() != 2 && l.size() != 3))
+                return usageError("bad alternation '" + s + "'");
+            traffic.alternate = true;
+            traffic.alternateDb = l[0];
+            traffic.alternateOffsetHz = l[1];
+            traffic.alternateStart = l.size() == 3 ? l[2] : -1.0;
+            if (l.size() == 3 && !(l[2] >= 0 && l[2] <= 1))
+                return usageError("the second burst's start must lie between 0 and 1");
         } else if (arg == "--truth" && text(&s)) {
             truthPath = s;
         } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -201,6 +243,9 @@ int main(int argc, char** argv)
             b.frequencyOffsetHz = traffic.frequencyOffsetHz;
             b.clockErrorPpm = traffic.clockErrorPpm;
             b.bitErrors = traffic.bitErrors;
+            b.levelRampDb = traffic.levelRampDb;
+            b.levelRampFrom = traffic.levelRampFrom;
+            b.levelRampTo = traffic.levelRampTo;
         }
     } else {
         bursts = acarsgen::makeTraffic(traffic);
