@@ -42,6 +42,23 @@ Snapped snapToSteps(double lo, double hi, int64_t step) {
 constexpr int64_t kMinute = 60;
 constexpr int64_t kDay = 86400;
 
+// Grows `step` by `unit` until the snapped range takes no more steps than fit
+// (`most`, and never fewer than the two a single value needs) and, with
+// `dayLabels`, is shorter than the span after which an hour:minute label would
+// come round again. Gives up on growing after a bounded number of tries.
+Snapped fitSteps(double lo, double hi, int64_t& step, int64_t unit, int64_t most, bool dayLabels) {
+    Snapped r = snapToSteps(lo, hi, step);
+    for (int tries = 0; tries < 100000; ++tries) {
+        const double count = (r.hi - r.lo) / double(step);
+        const bool tooMany = count > double(std::max<int64_t>(most, 2));
+        const bool repeats = dayLabels && r.hi - r.lo >= double(std::lcm(step, kDay));
+        if (!tooMany && !repeats) break;
+        step += unit;
+        r = snapToSteps(lo, hi, step);
+    }
+    return r;
+}
+
 }  // namespace
 
 int64_t minuteStep(int64_t step) { return std::max<int64_t>(kMinute, (step + kMinute - 1) / kMinute * kMinute); }
@@ -70,19 +87,17 @@ Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
     }
 
     // Across: whole minutes, so that no two hour:minute labels read the same
-    // within a day; and no range long enough for one label to come round again.
+    // within a day; no range long enough for one label to come round again; and
+    // no more steps than fit.
     f.stepX = minuteStep(f.stepX);
-    Snapped x = snapToSteps(xMin, xMax, f.stepX);
-    while (x.hi - x.lo >= double(std::lcm(f.stepX, kDay))) {
-        f.stepX += kMinute;
-        x = snapToSteps(xMin, xMax, f.stepX);
-    }
+    const Snapped x = fitSteps(xMin, xMax, f.stepX, kMinute, f.nX, true);
     s.XAxis().tickIncrement(double(f.stepX));
     s.SetXRange(x.lo, x.hi);
 
-    // Down: at least two messages a step, so a flat series gets a range around it.
+    // Down: at least two messages a step, so a flat series gets a range around
+    // it; no more steps than fit.
     f.stepY = std::max<int64_t>(2, f.stepY);
-    const Snapped y = snapToSteps(yMin, yMax, f.stepY);
+    const Snapped y = fitSteps(yMin, yMax, f.stepY, 2, f.nY, false);
     s.YAxis().tickIncrement(double(f.stepY));
     s.SetYRange(y.lo, y.hi);
     return f;

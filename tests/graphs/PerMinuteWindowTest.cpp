@@ -179,6 +179,13 @@ void expectLabelsAtTheirValues(TimesReceivedClass& c, int width, int height, con
         EXPECT_FALSE(seen.contains(l.text)) << what << ": Y label " << l.text.toStdString() << " twice";
         seen << l.text;
     }
+    // whole steps over each axis, no more of them than fit
+    const double across = (s.XMax() - s.XMin()) / c.timesReceivedSeries->XAxis().tickIncrement();
+    const double down = (s.YMax() - s.YMin()) / c.timesReceivedSeries->YAxis().tickIncrement();
+    EXPECT_EQ(across, std::floor(across)) << what;
+    EXPECT_EQ(down, std::floor(down)) << what;
+    EXPECT_LE(across, double(std::max<int64_t>(2, perminute::ticksAcross(width)))) << what;
+    EXPECT_LE(down, double(std::max<int64_t>(2, perminute::ticksDown(height)))) << what;
     // every point in the plot
     for (const QPointF& p : d.symbols) {
         EXPECT_TRUE(p.x() >= 0 && p.x() <= d.width && p.y() >= 0 && p.y() <= d.height) << what;
