@@ -1,5 +1,5 @@
-// One repaint of the messages-per-minute window showing a week of per-minute
-// points, on the main thread. Prints the times of many repaints at a few window
+// One repaint of the messages-per-minute window showing a day of per-minute
+// points (the most a series keeps), on the main thread. Prints the times of many repaints at a few window
 // sizes and the machine they ran on.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,7 +46,7 @@ QString loadAverage() {
 }
 
 // A counter set up as message processing sets it up, with `minutes` closed minutes.
-TimesReceivedClass weekOfMinutes(int minutes) {
+TimesReceivedClass minutesOfCounts(int minutes) {
     TimesReceivedClass c;
     auto graph = std::make_shared<GTGraph>();
     graph->text(QStringLiteral("ACARS Messages Per Minute All Frequencies"));
@@ -80,7 +80,7 @@ TimesReceivedClass weekOfMinutes(int minutes) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    int repaints = 60, minutes = 10080;
+    int repaints = 60, minutes = 1440;
     QString savePrefix;  // --save P: each size's chart also goes to P-<w>x<h>.png, to look at
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--repaints") repaints = std::max(1, atoi(argv[++i]));
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     }
 
     App theApp;
-    theApp.timesReceived.push_back(weekOfMinutes(minutes));
+    theApp.timesReceived.push_back(minutesOfCounts(minutes));
     registerGraphWindows(theApp);
     theApp.windows.show(AppWindow::MessagesPerMinute);
     MessagesPerMinuteWindow& window = MessagesPerMinuteWindow::instance();

@@ -9,6 +9,7 @@
 
 class GTGraphics;
 class GTLabel;
+class GTPicture;
 class GTSeries;
 
 class GTGraph {
@@ -46,6 +47,7 @@ public:
     int64_t marginLeft = 0;
     int64_t marginRight = 0;
     bool titleVisible = false;
+    std::shared_ptr<GTPicture> backdrop;  // a picture for the frame's owner to keep; not drawn
     int64_t bodyLeft = 0;   // left edge of the plot body of the latest drawing
     int64_t bodywidth = 0;  // its width
 

@@ -179,6 +179,23 @@ GTSeries::Scale GTSeries::scaleFor(int64_t width, int64_t height) const {
 }
 
 void GTSeries::renderSymbol(GTPicture& picture, int64_t x, int64_t y) const {
+    renderNumberedSymbol(picture, x, y);
+    if (!myCustomPlotPict) return;
+    // the symbol's shapes moved so that its middle falls on the point
+    const double dx = double(x) - myCustomPlotPict->width() / 2, dy = double(y) - myCustomPlotPict->height() / 2;
+    for (GTShape shape : myCustomPlotPict->shapes()) {
+        shape.x += dx;
+        shape.y += dy;
+        if (shape.kind == GTShape::Segment) {
+            shape.x2 += dx;
+            shape.y2 += dy;
+        }
+        for (QLineF& line : shape.lines) line.translate(dx, dy);
+        picture.append(std::move(shape));
+    }
+}
+
+void GTSeries::renderNumberedSymbol(GTPicture& picture, int64_t x, int64_t y) const {
     if (myPlotSymbol < 1 || myPlotSymbol > 4) return;
     const double s = GTResolutionScaleFactor(myResolution);
     GTShape shape;

@@ -43,6 +43,9 @@ public:
     void renderArea(GTGraphics& g, int64_t left, int64_t top, int64_t width, int64_t height);
     void renderScatter(GTGraphics& g, int64_t left, int64_t top, int64_t width, int64_t height);
     void PlotSymbol(int64_t symbol) { myPlotSymbol = symbol; }
+    // A picture drawn at its own size, centred on each point, besides the numbered symbol.
+    void PlotSymbol(std::shared_ptr<const GTPicture> picture) { myCustomPlotPict = std::move(picture); }
+    const std::shared_ptr<const GTPicture>& PlotSymbolPicture() const { return myCustomPlotPict; }
     void renderSymbol(GTPicture& picture, int64_t x, int64_t y) const;
     void PlotSymbolSize(int64_t v) { myPlotSymbolSize = v; }
     void SetXRange(double minimum, double maximum);
@@ -96,6 +99,7 @@ private:
     enum class Bars { Total, Percent, Clustered };
     void renderColumns(Columns kind, GTGraphics& g, int64_t left, int64_t top, int64_t width, int64_t height);
     void renderBars(Bars kind, GTGraphics& g, int64_t left, int64_t top, int64_t width, int64_t height);
+    void renderNumberedSymbol(GTPicture& picture, int64_t x, int64_t y) const;
     void renderSegmentsAndSymbols(GTGraphics& g, int64_t left, int64_t top, int64_t width, int64_t height);
     void renderLabels(GTGraphics& g, int64_t left, int64_t top, int64_t width, int64_t height) const;
     QColor partColor(int64_t index) const;
@@ -120,6 +124,7 @@ private:
     double myYmin = 0;
     int64_t myPlotSymbol = 0;
     int64_t myPlotSymbolSize = 2;
+    std::shared_ptr<const GTPicture> myCustomPlotPict;
     bool myXGridVisible = false;
     bool myYGridVisible = false;
     int64_t myResolution = 72;

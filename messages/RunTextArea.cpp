@@ -1,5 +1,6 @@
 #include "messages/RunTextArea.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -88,6 +89,19 @@ void RunTextArea::trimToLimit(int64_t limit) {
         cursor.endEditBlock();
     }
     if (textLength() == 0) runs_.clear();
+}
+
+void RunTextArea::restyleText(const QString& family, int64_t size) {
+    QTextCharFormat format;
+    if (!family.isEmpty()) format.setFontFamilies(QStringList{family});
+    if (size > 0) format.setFontPointSize(double(size));
+    if (format.properties().isEmpty() || textLength() == 0) return;
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(format);
+    if (atEnd) scrollToEnd();
 }
 
 void RunTextArea::scrollToEnd() { App::ScrollTextAreaToEnd(this); }

@@ -35,6 +35,10 @@ public:
     // `limit`, all in one edit. Stops when nothing more can be dropped.
     void trimToLimit(int64_t limit);
 
+    // Gives all the text already shown this font (when not empty) and size (when
+    // above 0), in one edit; colours and weights stay. A scroll at the end stays there.
+    void restyleText(const QString& family, int64_t size);
+
     // Brings the end of the text into view.
     void scrollToEnd();
 

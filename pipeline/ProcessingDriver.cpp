@@ -26,6 +26,20 @@ QString plainNumber(double v) {
 
 int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
 
+// The chart names its minutes by hour and minute, so it can show one day of
+// them: a series keeps the points of the last 24 hours before its newest and
+// drops older ones, which would otherwise pile up for the whole run.
+constexpr double kSeriesSpan = 86400;
+
+void keepLastDay(GTSeries& series, double newest) {
+    auto& points = series.myDataPoints;
+    const auto firstKept = std::find_if(points.begin(), points.end(),
+                                        [newest](const auto& p) { return p->XValue() > newest - kSeriesSpan; });
+    if (firstKept == points.begin()) return;
+    points.erase(points.begin(), firstKept);
+    series.fixRanges();
+}
+
 }  // namespace
 
 ProcessingDriver::ProcessingDriver(App& app, IPipelineView& view, IMessageSink& sink)
@@ -352,8 +366,10 @@ void ProcessingDriver::UpdateDecoder(int d) {
     if (minuteStart == timeStampForCurrentMinute) return;
     if (timeStampForCurrentMinute > 0) {
         for (auto& counter : app_.timesReceived) {
-            if (counter.timesReceivedSeries)
+            if (counter.timesReceivedSeries) {
                 counter.timesReceivedSeries->AddDataValue(timeStampForCurrentMinute, double(counter.messagesThisMinute));
+                keepLastDay(*counter.timesReceivedSeries, timeStampForCurrentMinute);
+            }
             counter.messagesThisMinute = 0;
         }
     }

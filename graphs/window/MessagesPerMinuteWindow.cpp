@@ -48,8 +48,9 @@ private:
 MessagesPerMinuteWindow& MessagesPerMinuteWindow::instance() {
     if (!gWindow) {
         gWindow = new MessagesPerMinuteWindow;
-        gWindow->show();
+        // placed before it is shown, as the other windows are
         gWindow->Event_Open();
+        gWindow->show();
     }
     return *gWindow;
 }
@@ -65,6 +66,8 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     canvas1_->setMinimumSize(600, 400);
     // the shared menu bar on top; the chart fills the 600 x 400 below it
     menuBar_ = new MenuBarHost(app().hooks, this, canvas1_, QSize(600, 400));
+    // no smaller than the chart's 600 x 400 below the bar
+    setMinimumSize(600, 400 + menuBar_->barHeight());
     placement_ = new placement::WindowPlacement(this, placement::kMessagesPerMinute);
 
     timer1_ = new QTimer(this);

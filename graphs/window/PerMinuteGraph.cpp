@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <numeric>
 
 #include "core/TextUtil.h"
 #include "graphs/GTGeneralPurpose.h"
@@ -20,22 +21,85 @@ int64_t evenStep(double span, int64_t steps) {
     return 2 * ((k + 1) / 2);
 }
 
+namespace {
+
+// A range from a whole number of steps at or below the lowest value to one at or
+// above the highest, so that each tick stands at the pixel of the value it names.
+// A single value gets a step on either side of it.
+struct Snapped {
+    double lo, hi;
+};
+Snapped snapToSteps(double lo, double hi, int64_t step) {
+    const double s = double(step);
+    Snapped r{std::floor(lo / s) * s, std::ceil(hi / s) * s};
+    if (r.lo == r.hi) {
+        r.lo -= s;
+        r.hi += s;
+    }
+    return r;
+}
+
+constexpr int64_t kMinute = 60;
+constexpr int64_t kDay = 86400;
+
+// Grows `step` by `unit` until the snapped range takes no more steps than fit
+// (`most`, and never fewer than the two a single value needs) and, with
+// `dayLabels`, is shorter than the span after which an hour:minute label would
+// come round again. Gives up on growing after a bounded number of tries.
+Snapped fitSteps(double lo, double hi, int64_t& step, int64_t unit, int64_t most, bool dayLabels) {
+    Snapped r = snapToSteps(lo, hi, step);
+    for (int tries = 0; tries < 100000; ++tries) {
+        const double count = (r.hi - r.lo) / double(step);
+        const bool tooMany = count > double(std::max<int64_t>(most, 2));
+        const bool repeats = dayLabels && r.hi - r.lo >= double(std::lcm(step, kDay));
+        if (!tooMany && !repeats) break;
+        step += unit;
+        r = snapToSteps(lo, hi, step);
+    }
+    return r;
+}
+
+}  // namespace
+
+int64_t minuteStep(int64_t step) { return std::max<int64_t>(kMinute, (step + kMinute - 1) / kMinute * kMinute); }
+
 Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
     Fit f;
     f.nX = ticksAcross(canvasWidth);
     s.fixRanges();
     f.stepX = evenStep(s.XMax() - s.XMin(), f.nX);
     const int64_t midX = GTTrunc((s.XMax() + s.XMin()) / 2);
-    s.XAxis().tickIncrement(double(f.stepX));
-    s.SetXRange(double(midX) - double(f.nX * f.stepX) / 2, double(midX) + double(f.nX * f.stepX) / 2);
+    const double xMin = s.XMin(), xMax = s.XMax();
 
     f.nY = ticksDown(canvasHeight);
     f.stepY = evenStep(s.YMax() - s.YMin(), f.nY);
     const int64_t midY = GTTrunc((s.YMax() + s.YMin()) / 2);
-    s.YAxis().tickIncrement(double(f.stepY));
-    s.SetYRange(double(midY) - double(f.nY * f.stepY) / 2, double(midY) + double(f.nY * f.stepY) / 2);
+    const double yMin = s.YMin(), yMax = s.YMax();
 
-    s.fixRanges();
+    if (s.Count() == 0) {
+        // Nothing to place: ranges centred on the last ones, as wide as the steps that fit.
+        s.XAxis().tickIncrement(double(f.stepX));
+        s.SetXRange(double(midX) - double(f.nX * f.stepX) / 2, double(midX) + double(f.nX * f.stepX) / 2);
+        s.YAxis().tickIncrement(double(f.stepY));
+        s.SetYRange(double(midY) - double(f.nY * f.stepY) / 2, double(midY) + double(f.nY * f.stepY) / 2);
+        s.fixRanges();
+        return f;
+    }
+
+    // Across: whole minutes, so that no two hour:minute labels read the same
+    // within a day; no range long enough for one label to come round again; and
+    // no more steps than fit.
+    f.stepX = minuteStep(f.stepX);
+    const Snapped x = fitSteps(xMin, xMax, f.stepX, kMinute, f.nX, true);
+    s.XAxis().tickIncrement(double(f.stepX));
+    s.SetXRange(x.lo, x.hi);
+
+    // Down: at least two messages a step, so a flat series gets a range around
+    // it; no more steps than fit.
+    f.stepY = std::max<int64_t>(2, f.stepY);
+    const Snapped y = fitSteps(yMin, yMax, f.stepY, 2, f.nY, false);
+    s.YAxis().tickIncrement(double(f.stepY));
+    s.SetYRange(y.lo, y.hi);
     return f;
 }
 

@@ -28,9 +28,14 @@ struct Fit {
     int64_t nX = 0, nY = 0, stepX = 0, stepY = 0;
 };
 
-// Sets both axes' tick increments for a canvas of that size. The ranges end as
-// the points' own; a series without points keeps ranges centred on its last
-// ones, as wide as the steps that fit.
+// A step across rounded up to whole minutes, at least one.
+int64_t minuteStep(int64_t step);
+
+// Sets both axes' tick increments for a canvas of that size, and ranges that run
+// from a whole step at or below the points to one at or above them, so that
+// every tick label stands where its value is plotted; a single value or a flat
+// series gets a step on either side. A series without points keeps ranges
+// centred on its last ones, as wide as the steps that fit.
 Fit fitAxes(GTSeries& series, int64_t canvasWidth, int64_t canvasHeight);
 
 // Draws counter n's graph on g, a surface of the canvas's size. False (and

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointF>
+#include <cmath>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -13,6 +15,7 @@
 #include "graphs/window/MessagesPerMinuteWindow.h"
 #include "graphs/window/PerMinuteGraph.h"
 #include "graphs/window/RegisterGraphWindows.h"
+#include "ui/placement/WindowPlacement.h"
 
 namespace {
 
@@ -61,7 +64,7 @@ TEST(PerMinuteFit, StepsThatFitTheCanvas) {
     }
 }
 
-TEST(PerMinuteFit, IncrementsStayRangesReturnToThePoints) {
+TEST(PerMinuteFit, IncrementsStayRangesRunOverWholeStepsAroundThePoints) {
     TimesReceivedClass c = counterFor(0, {{3600, 2}, {4200, 37}, {5400, 9}});
     GTSeries& s = *c.timesReceivedSeries;
     const perminute::Fit f = perminute::fitAxes(s, 600, 400);
@@ -71,7 +74,8 @@ TEST(PerMinuteFit, IncrementsStayRangesReturnToThePoints) {
     EXPECT_EQ(s.YAxis().tickIncrement(), 4);
     EXPECT_EQ(s.XMin(), 3600);
     EXPECT_EQ(s.XMax(), 5400);
-    EXPECT_EQ(s.YMin(), 2);
+    EXPECT_EQ(s.YMin(), 0);
+    EXPECT_EQ(s.YMax(), 40);
 
     // emptied: ranges centred on the last ones, as wide as the steps that fit
     s.myDataPoints.clear();
@@ -79,8 +83,8 @@ TEST(PerMinuteFit, IncrementsStayRangesReturnToThePoints) {
     perminute::fitAxes(s, 600, 400);
     EXPECT_EQ(s.XMin(), 4500 - 900);
     EXPECT_EQ(s.XMax(), 4500 + 900);
-    EXPECT_EQ(s.YMin(), 19 - 20);
-    EXPECT_EQ(s.YMax(), 19 + 20);
+    EXPECT_EQ(s.YMin(), 20 - 20);
+    EXPECT_EQ(s.YMax(), 20 + 20);
 
     TimesReceivedClass fresh = counterFor(0, {});
     const perminute::Fit none = perminute::fitAxes(*fresh.timesReceivedSeries, 600, 400);
@@ -88,10 +92,170 @@ TEST(PerMinuteFit, IncrementsStayRangesReturnToThePoints) {
     EXPECT_EQ(none.stepY, 0);
     EXPECT_EQ(fresh.timesReceivedSeries->XMax(), 0);
 
+    // flat, and a single point: a step on either side
     TimesReceivedClass flat = counterFor(0, {{60, 5}, {120, 5}});
-    EXPECT_EQ(perminute::fitAxes(*flat.timesReceivedSeries, 600, 400).stepY, 0);
-    EXPECT_EQ(flat.timesReceivedSeries->YMin(), 5);
-    EXPECT_EQ(flat.timesReceivedSeries->YMax(), 5);
+    const perminute::Fit ff = perminute::fitAxes(*flat.timesReceivedSeries, 600, 400);
+    EXPECT_EQ(ff.stepY, 2);
+    EXPECT_EQ(flat.timesReceivedSeries->YMin(), 4);
+    EXPECT_EQ(flat.timesReceivedSeries->YMax(), 6);
+    TimesReceivedClass one = counterFor(0, {{7200, 6}});
+    const perminute::Fit f1 = perminute::fitAxes(*one.timesReceivedSeries, 600, 400);
+    EXPECT_EQ(f1.stepX, 60);
+    EXPECT_EQ(one.timesReceivedSeries->XMin(), 7140);
+    EXPECT_EQ(one.timesReceivedSeries->XMax(), 7260);
+    EXPECT_EQ(one.timesReceivedSeries->YMin(), 4);
+    EXPECT_EQ(one.timesReceivedSeries->YMax(), 8);
+
+    // steps across are whole minutes
+    for (auto [in, out] : {std::pair<int64_t, int64_t>{0, 60}, {2, 60}, {60, 60}, {62, 120}, {360, 360}, {17268, 17280}})
+        EXPECT_EQ(perminute::minuteStep(in), out) << in;
+}
+
+// Where each tick label of a drawn chart stands, against where its value is
+// plotted. The plot body is where the series' picture goes.
+struct Drawn {
+    double left = 0, top = 0, width = 0, height = 0;
+    struct Label {
+        QString text;
+        double at;  // the label's anchor along its axis: an X label's middle, a Y label's baseline
+    };
+    std::vector<Label> xLabels, yLabels;
+    std::vector<QPointF> symbols;  // in the body
+};
+
+Drawn drawAndRead(TimesReceivedClass& c, int width, int height) {
+    GTSetScratchFactory([] { return std::make_unique<RecordingGraphics>(); });
+    RecordingGraphics g(width, height);
+    std::vector<TimesReceivedClass> counters{c};
+    EXPECT_TRUE(perminute::drawCounter(counters, 0, g, width, height));
+    GTSetScratchFactory({});
+    Drawn d;
+    for (const RecordedOp& op : g.of("picture")) {
+        bool series = false;
+        for (const GTShape& s : op.shapes)
+            if (s.kind == GTShape::Rectangle) {
+                series = true;
+                d.symbols.emplace_back(s.x, s.y);
+            }
+        if (series) d = Drawn{op.v[0], op.v[1], op.v[2], op.v[3], {}, {}, d.symbols};
+    }
+    for (const RecordedOp& op : g.of("string")) {
+        const double w = RecordingGraphics::widthOf(op.text, op.size);
+        if (op.text == "Time" || op.v[1] < d.top) continue;  // the titles
+        if (op.v[1] > d.top + d.height) d.xLabels.push_back({op.text, op.v[0] + w / 2});
+        else if (op.v[0] + w <= d.left) d.yLabels.push_back({op.text, op.v[1]});
+    }
+    return d;
+}
+
+// Every label at its value's pixel, within one, on both axes; no label twice.
+void expectLabelsAtTheirValues(TimesReceivedClass& c, int width, int height, const std::string& what) {
+    const Drawn d = drawAndRead(c, width, height);
+    const GTSeries& s = *c.timesReceivedSeries;
+    ASSERT_GT(d.width, 0) << what;
+    EXPECT_GE(d.xLabels.size(), 2u) << what;
+    EXPECT_GE(d.yLabels.size(), 2u) << what;
+    QStringList seen;
+    for (const Drawn::Label& l : d.xLabels) {
+        const auto pixel = [&](double v) { return d.left + (v - s.XMin()) * d.width / (s.XMax() - s.XMin()); };
+        double expected = pixel(l.text.toDouble());
+        if (c.timesReceivedSeries->XAxis().myTickType == 2) {
+            // an hour and minute of any day in the range: the one nearest the label
+            const double tod = l.text.left(2).toDouble() * 3600 + l.text.mid(3, 2).toDouble() * 60;
+            const double first = s.XMin() + std::fmod(std::fmod(tod - s.XMin(), 86400) + 86400, 86400);
+            expected = pixel(first);
+            for (double v = first; v <= s.XMax(); v += 86400)
+                if (std::fabs(pixel(v) - l.at) < std::fabs(expected - l.at)) expected = pixel(v);
+        }
+        EXPECT_NEAR(l.at, expected, 1.0) << what << ": X label " << l.text.toStdString();
+        EXPECT_FALSE(seen.contains(l.text)) << what << ": X label " << l.text.toStdString() << " twice";
+        seen << l.text;
+    }
+    seen.clear();
+    for (const Drawn::Label& l : d.yLabels) {
+        const double v = l.text.toDouble();
+        const double expected = d.top + d.height - (v - s.YMin()) * d.height / (s.YMax() - s.YMin());
+        EXPECT_NEAR(l.at, expected, 1.0) << what << ": Y label " << l.text.toStdString();
+        EXPECT_FALSE(seen.contains(l.text)) << what << ": Y label " << l.text.toStdString() << " twice";
+        seen << l.text;
+    }
+    // whole steps over each axis, no more of them than fit
+    const double across = (s.XMax() - s.XMin()) / c.timesReceivedSeries->XAxis().tickIncrement();
+    const double down = (s.YMax() - s.YMin()) / c.timesReceivedSeries->YAxis().tickIncrement();
+    EXPECT_EQ(across, std::floor(across)) << what;
+    EXPECT_EQ(down, std::floor(down)) << what;
+    EXPECT_LE(across, double(std::max<int64_t>(2, perminute::ticksAcross(width)))) << what;
+    EXPECT_LE(down, double(std::max<int64_t>(2, perminute::ticksDown(height)))) << what;
+    // every point in the plot
+    for (const QPointF& p : d.symbols) {
+        EXPECT_TRUE(p.x() >= 0 && p.x() <= d.width && p.y() >= 0 && p.y() <= d.height) << what;
+    }
+}
+
+TimesReceivedClass minutesFrom(double start, const std::vector<double>& counts, int64_t tickType = 2) {
+    TimesReceivedClass c = counterFor(0, {});
+    for (size_t i = 0; i < counts.size(); ++i) c.timesReceivedSeries->AddDataValue(start + 60.0 * double(i), counts[i]);
+    c.timesReceivedSeries->XAxis().myTickType = tickType;
+    return c;
+}
+
+TEST(PerMinuteDrawing, EveryTickLabelStandsWhereItsValueIsPlotted) {
+    const double noon = 40000.0 * 86400 + 12 * 3600;
+    std::vector<double> rising, day, hour;
+    for (int i = 0; i < 30; ++i) rising.push_back(2 + i * 35 / 29);  // counts 2 to 37
+    for (int i = 0; i < 1440; ++i) day.push_back(double((i * 7919) % 41));
+    for (int i = 0; i < 60; ++i) hour.push_back(double(i % 13));
+    struct Case {
+        const char* what;
+        double start;
+        std::vector<double> counts;
+        int width, height;
+        int64_t tickType;
+    };
+    const std::vector<Case> cases = {
+        {"counts 2-37, minimum size", noon, rising, 600, 400, 2},
+        {"counts 2-37, 760 x 500", noon + 21 * 60, rising, 760, 500, 2},
+        {"counts 2-37, large", noon, rising, 1600, 1000, 2},
+        {"six minutes", noon, {3, 9, 4, 7, 12, 5}, 600, 400, 2},
+        {"six minutes, large", noon, {3, 9, 4, 7, 12, 5}, 1600, 1000, 2},
+        {"a day from noon", noon, day, 600, 400, 2},
+        {"a day from noon, large", noon, day, 1600, 1000, 2},
+        {"a day from midnight", noon - 12 * 3600, day, 1000, 700, 2},
+        {"an hour, number labels", 0, hour, 1000, 700, 0},
+        {"an hour over midnight", noon + 11.5 * 3600, hour, 676, 415, 2},
+    };
+    for (const Case& k : cases) {
+        TimesReceivedClass c = minutesFrom(k.start, k.counts, k.tickType);
+        expectLabelsAtTheirValues(c, k.width, k.height, k.what);
+    }
+}
+
+TEST(PerMinuteDrawing, AFlatSeriesAndASinglePointGetReadableLabelsAndStayInside) {
+    const double noon = 40000.0 * 86400 + 12 * 3600;
+    struct Case {
+        const char* what;
+        std::vector<double> counts;
+        int width, height;
+    };
+    for (const Case& k : {Case{"one finished minute", {7}, 600, 400}, Case{"one minute of none", {0}, 600, 400},
+                          Case{"flat", {5, 5, 5, 5}, 600, 400}, Case{"flat, large", {5, 5, 5, 5}, 1600, 1000}}) {
+        TimesReceivedClass c = minutesFrom(noon, k.counts);
+        expectLabelsAtTheirValues(c, k.width, k.height, k.what);
+        const Drawn d = drawAndRead(c, k.width, k.height);
+        for (const QPointF& p : d.symbols) {  // off the plot's edges: up and down, and across for one point
+            EXPECT_TRUE(p.y() > 0 && p.y() < d.height) << k.what;
+            if (k.counts.size() == 1) {
+                EXPECT_TRUE(p.x() > 0 && p.x() < d.width) << k.what;
+            }
+        }
+        for (const Drawn::Label& l : d.yLabels) EXPECT_GE(l.at, 0) << k.what;
+        GTSetScratchFactory([] { return std::make_unique<RecordingGraphics>(); });
+        RecordingGraphics g(k.width, k.height);
+        std::vector<TimesReceivedClass> counters{c};
+        perminute::drawCounter(counters, 0, g, k.width, k.height);
+        GTSetScratchFactory({});
+        for (const RecordedOp& op : g.of("string")) EXPECT_GE(op.v[0], 0) << k.what << " " << op.text.toStdString();
+    }
 }
 
 TEST(PerMinuteDrawing, NothingWithoutACounterElseTheWholeChart) {
@@ -184,6 +348,33 @@ TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGrap
     a.windows.show(AppWindow::MessagesPerMinute);
     EXPECT_EQ(MessagesPerMinuteWindow::existing()->graphNumberToDisplay, 0);
     delete MessagesPerMinuteWindow::existing();
+}
+
+TEST(PerMinuteWindow, OpensWhereItsSlotSaysAndIsNeverSmallerThanTheChart) {
+    placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1200)}; });
+    App a;
+    a.timesReceived = {counterFor(0, {{60, 1}})};
+    registerGraphWindows(a);
+    const size_t slot = placement::kMessagesPerMinute;
+    a.windowSavedXPos[slot] = 399;
+    a.windowSavedYPos[slot] = 480;
+    a.windowSavedWidth[slot] = 700;
+    a.windowSavedHeight[slot] = 450;
+    a.windows.show(AppWindow::MessagesPerMinute);
+    QCoreApplication::processEvents();
+    MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->pos(), QPoint(399, 480));
+    EXPECT_EQ(w->size(), QSize(700, 450));
+    EXPECT_EQ(a.windowSavedHeight[slot], 450);  // not overwritten by a first showing at the design size
+
+    w->resize(350, 220);
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->width(), 600);
+    EXPECT_GE(w->Canvas1()->width(), 600);
+    EXPECT_GE(w->Canvas1()->height(), 400);
+    delete w;
+    placement::setScreenProvider({});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // scatter renderers with their plot symbols.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "RecordingGraphics.h"
 #include "graphs/GTSeries.h"
 
@@ -213,6 +215,51 @@ TEST(LineSeries, SymbolsByNumberAndResolution) {
         EXPECT_EQ(sym.fillOpacity, c.fillOpacity) << c.symbol;
         EXPECT_EQ(sym.borderColor, QColor(0, 0, 255));
     }
+}
+
+TEST(LineSeries, APictureSymbolIsDrawnCentredOnEachPointBesideTheNumberedOne) {
+    auto symbol = std::make_shared<GTPicture>(10, 6);
+    GTShape dot;
+    dot.kind = GTShape::Oval;
+    dot.x = 5;
+    dot.y = 3;
+    dot.width = dot.height = 4;
+    symbol->append(dot);
+    GTShape cross;
+    cross.kind = GTShape::Segment;
+    cross.x2 = 10;
+    cross.y2 = 6;
+    symbol->append(cross);
+    GTShape outline;
+    outline.kind = GTShape::Figure;
+    outline.lines = {QLineF(0, 0, 10, 0), QLineF(10, 0, 10, 6)};
+    symbol->append(outline);
+
+    for (int64_t type : {GTSeries::kScatter, GTSeries::kArea}) {
+        RecordingGraphics g(1000, 1000);
+        GTSeries s = seriesOf(type, {{25, 40}, {100, 100}});
+        s.SetXRange(0, 100);
+        s.SetYRange(0, 100);
+        s.PlotSymbol(symbol);
+        EXPECT_EQ(s.PlotSymbol(), 3);  // the numbered symbol stays
+        if (type == GTSeries::kScatter) s.renderScatter(g, 30, 40, 200, 100);
+        else s.renderArea(g, 30, 40, 200, 100);
+        const auto shapes = g.of("picture")[0].shapes;
+        EXPECT_EQ(shapeCalls(shapes, GTShape::Oval), QStringList({"50 60 4 4", "200 0 4 4"})) << type;
+        EXPECT_EQ(shapeCalls(shapes, GTShape::Rectangle), QStringList({"50 60 3 3", "200 0 3 3"})) << type;
+        QStringList crosses = shapeCalls(shapes, GTShape::Segment);
+        if (type == GTSeries::kScatter) crosses = crosses.filter(QRegularExpression("^(45 57|195 -3) "));
+        EXPECT_EQ(crosses, QStringList({"45 57 55 63", "195 -3 205 3"})) << type;
+        int outlines = 0;
+        for (const GTShape& f : shapes)
+            if (f.kind == GTShape::Figure && f.lines.size() == 2) {
+                EXPECT_TRUE(f.lines[0] == QLineF(45, 57, 55, 57) || f.lines[0] == QLineF(195, -3, 205, -3)) << type;
+                ++outlines;
+            }
+        EXPECT_EQ(outlines, 2) << type;
+    }
+    // the symbol picture itself is not moved
+    EXPECT_EQ(symbol->shapes()[0].x, 5);
 }
 
 TEST(LineSeries, LineAndScatterDrawAlike) {

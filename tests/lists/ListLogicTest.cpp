@@ -112,6 +112,10 @@ TEST(ListLayout, ColumnWidthsShareTheRestByWeight) {
     EXPECT_EQ(columnWidths("*,70", 2, 600), (std::vector<int>{530, 70}));
     EXPECT_EQ(columnWidths("70,70,*,*", 4, 100), (std::vector<int>{70, 70, 0, 0}));  // too narrow: no negative widths
     EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 96.0 / 72.0), (std::vector<int>{93, 93, 202, 202}));
+    // a floor per column: fixed and shared columns grow to it, even past the width
+    EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 1.0, {60, 60, 200, 200}), (std::vector<int>{70, 70, 225, 225}));
+    EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 1.0, {90, 0, 240, 240}), (std::vector<int>{90, 70, 240, 240}));
+    EXPECT_EQ(columnWidths("*,70", 2, 600, 1.0, {0}), (std::vector<int>{530, 70}));  // a short list of floors
     for (int width : {64, 101, 590, 1237, 3000}) {
         const std::vector<int> w = columnWidths("*,*,2*", 3, width);
         EXPECT_EQ(w[0] + w[1] + w[2], width);

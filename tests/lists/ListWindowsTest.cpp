@@ -382,6 +382,28 @@ TEST_F(ListWindowsTest, FontAndSizeReachTheListAtTheNextRebuild) {
     EXPECT_EQ(w.Listbox1->font().pointSize(), 21);
 }
 
+TEST_F(ListWindowsTest, FirstAndLastHoldTheirTimeAtEveryTextSize) {
+    feed("N1");
+    for (int size : {12, 14, 20, 30}) {
+        app_.prefsTextSize = size;
+        PlanesWindow& w = PlanesWindow::instance();
+        w.Timer1_Action();
+        QApplication::processEvents();
+        const QFontMetrics metrics(w.Listbox1->font());
+        for (int column : {2, 3}) {
+            const QString time = w.model().rows().cell(0, column);
+            EXPECT_GT(w.Listbox1->columnWidth(column), metrics.horizontalAdvance(time)) << size << " " << time.toStdString();
+        }
+        EXPECT_GT(w.Listbox1->columnWidth(0), metrics.horizontalAdvance(w.model().rows().cell(0, 0))) << size;
+        if (size == 12) {  // at the list's usual size the widths are the design's
+            EXPECT_EQ(w.Listbox1->columnWidth(0), int(std::lround(70 * w.Listbox1->logicalDpiX() / 72.0)));
+            EXPECT_EQ(w.Listbox1->columnWidth(2), w.Listbox1->columnWidth(3));
+        }
+        w.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ListWindowsTest, ReopenFlagsRoundTripThroughThePreferencesFile) {
     app_.CreateVkqFolderIfNeeded();
     app_.ReadPrefs();

@@ -391,6 +391,31 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
 }
 
+TEST_F(Minutes, SeriesKeepTheLastDayOfMinutes) {
+    driver->fileStartTimestamp = 60.0 * 1000000;
+    const double S = driver->fileStartTimestamp;
+    // two days of minutes before S, as a long run leaves them
+    for (int i = 2 * 1440; i >= 1; --i) series->AddDataValue(S - 60.0 * i, double(i % 7));
+    at(30);
+    app().timesReceived[0].messagesThisMinute = 3;
+    at(75);
+    // the newest and the 1,439 minutes before it: a day, hour:minute never twice
+    ASSERT_EQ(series->myDataPoints.size(), 1440u);
+    EXPECT_DOUBLE_EQ(series->myDataPoints.front()->XValue(), S - 86400 + 60);
+    EXPECT_DOUBLE_EQ(series->myDataPoints.back()->XValue(), S);
+    EXPECT_DOUBLE_EQ(series->XMin(), S - 86400 + 60);
+    EXPECT_DOUBLE_EQ(series->XMax(), S);
+
+    // after a gap of hours only the points within a day of the newest stay
+    app().timesReceived[0].messagesThisMinute = 1;
+    at(75 + 23.5 * 3600);
+    at(75 + 23.5 * 3600 + 60);
+    const double newest = series->myDataPoints.back()->XValue();
+    EXPECT_DOUBLE_EQ(newest, S + 60 + 23.5 * 3600);
+    EXPECT_GT(series->myDataPoints.front()->XValue(), newest - 86400);
+    EXPECT_EQ(series->myDataPoints.size(), 2u + 30u - 1u);  // S+60, the gap's minute, and the last half hour before S
+}
+
 }  // namespace
 
 namespace {

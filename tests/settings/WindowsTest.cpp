@@ -1,6 +1,7 @@
 // The three windows as the menus open them and as a user works them.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +55,7 @@ TEST_F(PreferencesWindow, OpensFromTheMenuShowingThePreferences) {
     EXPECT_FALSE(w->CheckBoxStartRollingLaunch->isChecked());
     EXPECT_EQ(w->LabelRollingLogsDirectory->text(), "");  // not "-"
     EXPECT_EQ(w->Label27->text(), "msec  (to slow down processing)");
+    EXPECT_EQ(w->Label2->text(), "Tabs change when this window is closed");  // what closing it does
     // A second command brings the same window, with what was typed in it.
     w->TextFieldUtcOffset->setText("3");
     ASSERT_TRUE(bar().choose("EditSettings"));
@@ -271,6 +273,23 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
     EXPECT_EQ(w->TextFieldBandwidth->text(), "2160.000");
     EXPECT_EQ(w->Label7->text(), "129.045 - 131.205 MHz");
 
+    // A selected row keeps its red (inside) or grey (outside) text, on a light tint.
+    for (int row : {0, 2}) {
+        w->Listbox1->setCurrentRow(row);
+        const QRect r = w->Listbox1->visualItemRect(w->Listbox1->item(row));
+        const QImage shot = w->Listbox1->viewport()->grab(r).toImage();
+        const QColor wanted = w->Listbox1->item(row)->foreground().color();
+        int ink = 0, light = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c == wanted) ++ink;
+                if (c.lightness() > 180) ++light;
+            }
+        EXPECT_GT(ink, 5) << row;
+        EXPECT_GT(light, shot.width() * shot.height() / 2) << row;
+    }
+
     // Growing the window lengthens the list only.
     const QRect list = w->Listbox1->geometry();
     w->resize(w->width() + 100, w->height() + 100);
@@ -294,6 +313,11 @@ TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
     ASSERT_EQ(w->Listbox1->rowCount(), 22);
     EXPECT_EQ(w->Listbox1->item(1, 1)->text(), "129.125 Additional channel for USA & Canada");
     EXPECT_EQ(w->PopupMenuStartingDecoder->currentText(), "1");
+    // every channel in view at the window's size, none behind a scroll
+    w->show();
+    QApplication::processEvents();
+    EXPECT_LE(w->Listbox1->rowViewportPosition(21) + w->Listbox1->rowHeight(21), w->Listbox1->viewport()->height());
+    EXPECT_GE(w->Listbox1->rowHeight(21), QFontMetrics(w->Listbox1->font()).height());
 
     QTest::mouseClick(w->PushButtonSet, Qt::LeftButton);  // nothing ticked
     EXPECT_EQ(tabFields(main), QStringList({"old1", "old2", "old3", "old4"}));

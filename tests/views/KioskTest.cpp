@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <set>
 
 #include "tests/views/ViewsFixture.h"
 
@@ -51,4 +56,66 @@ TEST_F(KioskTest, OpensOnceTakesShownMessagesAndIsTrimmedLikeTheTabs) {
     EXPECT_FALSE(WindowKiosk::existing());
     ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
     EXPECT_TRUE(WindowKiosk::existing()->TextArea1->toPlainText().isEmpty());
+}
+
+namespace {
+// The point sizes of all the text of an area, each once.
+std::set<double> sizesIn(const RunTextArea* area) {
+    std::set<double> sizes;
+    for (QTextBlock b = area->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().isValid()) sizes.insert(it.fragment().charFormat().fontPointSize());
+    return sizes;
+}
+}  // namespace
+
+TEST_F(KioskTest, ASizeChangeRestylesTheTextAlreadyShownInTheKioskAndTheTabs) {
+    Window1& main = openMain(1);
+    app_.prefsTextSize = 14;
+    ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
+    WindowKiosk* k = WindowKiosk::existing();
+    StyledRun run{QStringLiteral("shown at 14\n"), {}, 14, QColor(Qt::red), true};
+    for (int i = 0; i < 50; ++i) {
+        main.appendToKiosk(run);
+        main.combinedTextArea->appendRun(run);
+        main.TextAreaDecode[0]->appendRun(run);
+    }
+    showQueuedText(main);
+    ASSERT_EQ(sizesIn(k->TextArea1), std::set<double>{14});
+
+    QAction* twenty = bar().textSizeMenu()->actions()[20 - 6];
+    ASSERT_EQ(twenty->text(), QStringLiteral("20"));
+    twenty->trigger();
+    for (const RunTextArea* area : {k->TextArea1, main.combinedTextArea, main.TextAreaDecode[0]}) {
+        EXPECT_EQ(sizesIn(area), std::set<double>{20});
+        // colour and weight of each run stay
+        const QTextCharFormat f = area->document()->begin().begin().fragment().charFormat();
+        EXPECT_EQ(f.foreground().color(), QColor(Qt::red));
+        EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    }
+    run.size = 20;
+    main.appendToKiosk(run);
+    showQueuedText(main);
+    EXPECT_EQ(sizesIn(k->TextArea1), std::set<double>{20});  // one size, old and new
+}
+
+TEST_F(KioskTest, LeavingFullScreenShowsTheEnd) {
+    Window1& main = openMain(1);
+    ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
+    WindowKiosk* k = WindowKiosk::existing();
+    k->resize(300, 200);
+    StyledRun run{QString(), {}, 14, QColor(Qt::black), false};
+    for (int i = 0; i < 300; ++i) {
+        run.text = QStringLiteral("message %1 with words enough to wrap in a narrow window\n").arg(i);
+        main.appendToKiosk(run);
+    }
+    showQueuedText(main);
+    k->DoKioskMode();
+    QTest::qWait(50);
+    k->TextArea1->scrollToEnd();
+    k->ExitKioskMode();
+    QTRY_VERIFY(!k->isFullScreen());
+    QScrollBar* bar = k->TextArea1->verticalScrollBar();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
 }

@@ -2,10 +2,13 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <cmath>
 #include <QTableView>
 
 #include "core/PrefsFile.h"
 #include "tests/views/ViewsFixture.h"
+#include "ui/lists/ListWindow.h"
 #include "ui/views/MessageTypesLogic.h"
 
 using namespace messagetypes;
@@ -121,7 +124,7 @@ TEST_F(MessageTypesWindow, OpensFromTheFileMenuOnceAndListsTheLabels) {
     EXPECT_TRUE(app_.windows.isOpen(AppWindow::MessageList));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("1 Message Types - 1 messages"));
     EXPECT_EQ(w->labelsDictionary.size(), 121);
-    EXPECT_EQ(w->Listbox1->horizontalHeader()->sectionSize(0), 70);
+    EXPECT_EQ(w->Listbox1->horizontalHeader()->sectionSize(0), int(std::lround(70 * w->Listbox1->logicalDpiX() / 72.0)));
 }
 
 TEST_F(MessageTypesWindow, IgnoringReachesMessageProcessingAndThePreferencesFile) {
@@ -207,4 +210,53 @@ TEST_F(MessageTypesWindow, DoubleClickOpensTheLabelsMessagesWithTheDescriptionAs
     ASSERT_EQ(openWindows<MessagesWindow>().size(), 1u);
     EXPECT_EQ(openWindows<MessagesWindow>()[0]->windowTitle(),
               QStringLiteral("1 Messages of type H1: (*) Message to/from terminal"));
+}
+
+TEST(MessageTypesRules, RowsComeInTheOrderFirstListedAndNewOnesLast) {
+    HeardOrder order;
+    const auto rows = [](std::initializer_list<const char*> cs) {
+        std::vector<Row> out;
+        for (const char* c : cs) out.push_back(Row{1, QString::fromLatin1(c), {}});
+        return out;
+    };
+    std::vector<Row> r = rows({"Q0", "H1", "_J"});  // the store's order, whatever it is
+    order.arrange(r);
+    EXPECT_EQ(codes(r), (std::vector<QString>{"_J", "H1", "Q0"}));  // new together: by code
+    r = rows({"SA", "_j", "q0", "H1", "5Z"});
+    order.arrange(r);
+    EXPECT_EQ(codes(r), (std::vector<QString>{"_j", "H1", "q0", "5Z", "SA"}));
+    r = rows({"5Z", "H1"});  // cleared and heard again: Q0 comes back last
+    order.arrange(r);
+    r = rows({"Q0", "5Z", "H1"});
+    order.arrange(r);
+    EXPECT_EQ(codes(r), (std::vector<QString>{"H1", "5Z", "Q0"}));
+}
+
+TEST_F(MessageTypesWindow, ARebuildKeepsTheScrollWithARowSelectedOutOfView) {
+    for (int i = 0; i < 80; ++i)
+        file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("%1").arg(10 + i), 1, QStringLiteral("x"));
+    MessageListWindow& w = MessageListWindow::instance();
+    QCoreApplication::processEvents();
+    const std::vector<QString> before = codes(w.model().rows());
+    w.Listbox1->selectRowInPlace(2);
+    const QString chosen = *w.selectedCode();
+    w.Listbox1->verticalScrollBar()->setValue(40);  // the listener reads further down
+    for (int i = 0; i < 3; ++i) {
+        file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("%1").arg(10 + i * 7), 1, QStringLiteral("x"));
+        w.Timer1_Action();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.Listbox1->verticalScrollBar()->value(), 40) << i;
+        EXPECT_EQ(w.selectedCode(), chosen);
+        EXPECT_EQ(codes(w.model().rows()), before);  // no reshuffle either
+    }
+}
+
+TEST_F(MessageTypesWindow, TheEmptyAreaTakesANewBackgroundAtOnceAndWidthsAreInPoints) {
+    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    MessageListWindow& w = MessageListWindow::instance();
+    w.resize(600, 400);
+    app_.prefsBackgroundColor = QColor(10, 120, 30);
+    const QImage shot = w.Listbox1->viewport()->grab().toImage();  // no rebuild in between
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 5), QColor(10, 120, 30));
+    EXPECT_EQ(w.Listbox1->horizontalHeader()->sectionSize(1), int(std::lround(70 * w.Listbox1->logicalDpiX() / 72.0)));
 }

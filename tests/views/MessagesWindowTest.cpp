@@ -75,6 +75,22 @@ TEST(MessagesFeedGather, TakesEveryMessageOnceAcrossUpdatesAndClears) {
     EXPECT_EQ(f.takePending(), expected(2000000, 2000005));
 }
 
+TEST(MessagesFeedGather, MarksItsThreeStepsOnceAGatherWhenAsked) {
+    SummaryStore s;
+    MessagesFeed f;
+    f.typeStr = QStringLiteral("H1");
+    std::vector<int> steps;
+    const auto mark = [&steps](int step) { steps.push_back(step); };
+    EXPECT_FALSE(f.gather(s, Kind::Label, mark));  // no key: no step
+    EXPECT_TRUE(steps.empty());
+    const int many = int(MessagesFeed::kMessagesPerLock) + 5;  // two passes, one set of marks
+    for (int i = 0; i < many; ++i) file(s, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 1, QStringLiteral("m"));
+    ASSERT_TRUE(f.gather(s, Kind::Label, mark));
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(f.gather(s, Kind::Label));  // none asked for: none made
+    EXPECT_EQ(steps.size(), 3u);
+}
+
 TEST(MessagesFeedGather, KeepsEveryByteOfLargeAndNonAsciiText) {
     SummaryStore s;
     const QString accents = QStringLiteral("Société Air Försäkring ÆØÅ \u00ff");

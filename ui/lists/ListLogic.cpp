@@ -117,7 +117,9 @@ int findRowByKey(const ListRows& rows, const QString& key) {
 // ---------------------------------------------------------------------------
 // Column widths.
 
-std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint) {
+std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint,
+                              const std::vector<int>& least) {
+    const auto atLeast = [&least](int c, int w) { return size_t(c) < least.size() ? std::max(w, least[size_t(c)]) : w; };
     std::vector<int> widths(size_t(std::max(columns, 0)), 0);
     std::vector<double> weights(widths.size(), 0.0);
     const QStringList parts = pattern.split(QLatin1Char(','));
@@ -131,7 +133,7 @@ std::vector<int> columnWidths(const QString& pattern, int columns, int available
             weights[size_t(c)] = weight;
             totalWeight += weight;
         } else {
-            widths[size_t(c)] = std::max(0, int(std::lround(double(text::leadingInteger(p)) * pixelsPerPoint)));
+            widths[size_t(c)] = atLeast(c, std::max(0, int(std::lround(double(text::leadingInteger(p)) * pixelsPerPoint))));
             fixed += widths[size_t(c)];
         }
     }
@@ -146,7 +148,18 @@ std::vector<int> columnWidths(const QString& pattern, int columns, int available
         lastStarred = c;
     }
     if (lastStarred >= 0) widths[size_t(lastStarred)] += rest - given;
+    for (int c = 0; c < columns; ++c)
+        if (weights[size_t(c)] > 0) widths[size_t(c)] = atLeast(c, widths[size_t(c)]);
     return widths;
+}
+
+QStringList widestCells(RowLayout layout) {
+    if (layout != RowLayout::Sightings) return {};
+    // a registration or flight of the usual length, a large count, and a time
+    // whose date and clock are as wide as any (two-digit day, 23:58:58)
+    ListTimeFormat times;
+    const QString time = times.text(double(QDate(1904, 1, 1).daysTo(QDate(2026, 12, 28))) * 86400 + 86338);
+    return {QStringLiteral("N12345AB"), QStringLiteral("999999"), time, time};
 }
 
 // ---------------------------------------------------------------------------

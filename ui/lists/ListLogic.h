@@ -89,7 +89,13 @@ int findRowByKey(const ListRows& rows, const QString& key);
 // fixed widths in points (pixelsPerPoint converts them), the starred columns share
 // what is left by their weights ("*" is 1*). Widths never go below 0; a missing
 // entry counts as "*".
-std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint = 1.0);
+// `least` holds, by column, the width each column never goes below (the room
+// its text needs at the list's font): fixed and shared widths grow to it.
+std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint = 1.0,
+                              const std::vector<int>& least = {});
+// For each column of the layout, a text as wide as its cells usually are; empty
+// for a layout whose widths need no such floor.
+QStringList widestCells(RowLayout layout);
 
 // The list time format: the date in the locale's short format, a blank,
 // HH:mm:ss and " UTC", taken from seconds since 1904-01-01 without any zone.

@@ -51,7 +51,8 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // only when the columns' text needs more than the window's width
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setShowGrid(false);
     setWordWrap(false);
@@ -67,6 +68,12 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new ListCellDelegate(this));
 }
 
+void ListBox::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    // new rows may be of another kind, whose columns need other room
+    if (model) connect(model, &QAbstractItemModel::modelReset, this, &ListBox::applyColumnWidths);
+}
+
 void ListBox::setColumnWidthPattern(const QString& pattern) {
     widthPattern_ = pattern;
     applyColumnWidths();
@@ -75,10 +82,41 @@ void ListBox::setColumnWidthPattern(const QString& pattern) {
 void ListBox::applyColumnWidths() {
     if (!model()) return;
     const int columns = model()->columnCount();
-    // Fixed widths are in points: 70 points hold a registration at the list's usual sizes.
+    // Fixed widths are in points: 70 points hold a registration at the list's usual
+    // sizes; at larger text sizes a column grows to what its text needs.
+    std::vector<int> least;
+    if (const auto* rows = qobject_cast<const ListTableModel*>(model())) {
+        const QFontMetrics metrics(font());
+        for (const QString& cell : lists::widestCells(rows->rows().layout()))
+            least.push_back(metrics.horizontalAdvance(cell) + 2 * kCellPadding + 2);
+    }
     const std::vector<int> widths =
-        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0);
+        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0, least);
     for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
+}
+
+void ListBox::selectRowInPlace(int row) {
+    QItemSelectionModel* s = selectionModel();
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        s->clearSelection();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    s->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    s->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void ListBox::applyPreferencesFont() {
+    const App& a = app();
+    // An empty font name or a size of 0 keeps the system's.
+    QFont f = QApplication::font(this);
+    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
+    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
+    if (f != font()) {
+        setFont(f);
+        applyColumnWidths();
+    }
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
 }
 
 int ListBox::topRow() const { return verticalScrollBar()->value(); }
@@ -148,31 +186,14 @@ void ListWindow::Event_Open(bool fill) {
 
 void ListWindow::SetOurPositionFromSaved() { placement_->SetOurPositionFromSaved(design_.slot); }
 
-void ListWindow::applyFont() {
-    const App& a = app();
-    // An empty font name or a size of 0 keeps the system's.
-    QFont f = QApplication::font(Listbox1);
-    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
-    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
-    if (f != Listbox1->font()) Listbox1->setFont(f);
-    Listbox1->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
-}
+void ListWindow::applyFont() { Listbox1->applyPreferencesFont(); }
 
 int ListWindow::selectedRow() const {
     const QModelIndexList rows = Listbox1->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
-void ListWindow::selectRow(int row) {
-    QItemSelectionModel* s = Listbox1->selectionModel();
-    if (row < 0 || row >= model_->rowCount()) {
-        s->clearSelection();
-        return;
-    }
-    const QModelIndex index = model_->index(row, 0);
-    s->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    s->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-}
+void ListWindow::selectRow(int row) { Listbox1->selectRowInPlace(row); }
 
 void ListWindow::UpdateTheList() {
     applyFont();

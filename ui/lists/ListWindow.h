@@ -28,12 +28,17 @@ class ListBox : public QTableView {
 public:
     explicit ListBox(QWidget* parent);
 
+    void setModel(QAbstractItemModel* model) override;
     void setColumnWidthPattern(const QString& pattern);
     const QString& columnWidthPattern() const { return widthPattern_; }
     // The row at the top of the view, and scrolling a row there, as far as the rows allow.
     int topRow() const;
     void setTopRow(int row);
     void applyColumnWidths();
+    // Selects the row, or nothing for -1, without scrolling to it.
+    void selectRowInPlace(int row);
+    // The text font and size of the preferences, and rows as high as its lines.
+    void applyPreferencesFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

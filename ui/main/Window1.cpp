@@ -440,6 +440,8 @@ void Window1::applyAppearance(RunTextArea* area) const {
     if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
     if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
     area->setFont(f);
+    // the text already shown too, not only what comes next
+    area->restyleText(a.prefsTextFont, a.prefsTextSize);
 }
 
 void Window1::SetFontsAndStuff() {

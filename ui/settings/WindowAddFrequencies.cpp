@@ -1,6 +1,7 @@
 #include "ui/settings/WindowAddFrequencies.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +83,13 @@ void WindowAddFrequencies::CreateControls() {
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     a->add(Listbox1, {31, 52, 549, 542}, lock::Left | lock::Top | lock::Bottom);
+    // Rows low enough for all the channels to show in the list's design height,
+    // without going below the text's own height.
+    const int fit = (542 - 2 * Listbox1->frameWidth()) / int(AcarsChannelList().size());
+    const int lineHeight = QFontMetrics(Listbox1->font()).height();
+    Listbox1->verticalHeader()->setMinimumSectionSize(lineHeight);
+    Listbox1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Listbox1->verticalHeader()->setDefaultSectionSize(std::max(lineHeight, std::min(fit, lineHeight + 8)));
 
     setTabOrder(PopupMenuStartingDecoder, Listbox1);
     setTabOrder(Listbox1, PushButtonSet);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QMenu>
 
 #include "core/App.h"
@@ -18,6 +19,23 @@ namespace {
 constexpr int kMarkRole = Qt::UserRole + 1;
 const QColor kInside(255, 0, 0);
 const QColor kOutside(125, 125, 125);
+// A selected row in a light tint under its own red or grey, so its meaning
+// still reads.
+const QColor kSelected(205, 220, 245);
+
+class KeepRowColourDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (!foreground.isValid()) return;
+        option->palette.setBrush(QPalette::HighlightedText, foreground.value<QBrush>());
+        option->palette.setColor(QPalette::Highlight, kSelected);
+    }
+};
 
 QLabel* makeLabel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -84,6 +102,7 @@ void WindowFrequenciesInPassband::CreateControls() {
     a->add(Label7, {20, 52, 534, 20}, lt);
     Listbox1 = new QListWidget(client);
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listbox1->setItemDelegate(new KeepRowColourDelegate(Listbox1));
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     a->add(Listbox1, {20, 84, 560, 515}, lock::Left | lock::Top | lock::Bottom);

@@ -114,7 +114,7 @@ void WindowPreferences::CreateControls() {
     QWidget* c = client;
     Label1 = makeLabel(c, QStringLiteral("Number of decoders:"), {20, 20, 140, 20});
     PopupMenuNumDecoders = makePopup(c, {172, 19, 80, 20});
-    Label2 = makeLabel(c, QStringLiteral("Quit/Restart for change to take effect"), {264, 20, 283, 20});
+    Label2 = makeLabel(c, QStringLiteral("Tabs change when this window is closed"), {264, 20, 283, 20});
     CheckBoxDeleteAfterProcessing = makeCheck(c, QStringLiteral("Delete I/Q file after processing"), {305, 89, 253, 20});
     Label23 = makeLabel(c, QStringLiteral("File watch delay:"), {20, 89, 112, 20});
     Label24 = makeLabel(c, QStringLiteral("hours"), {264, 124, 50, 20});

@@ -4,14 +4,11 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
-#include <QPainter>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QTimer>
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
+#include "ui/lists/ListWindow.h"
 #include "ui/main/MainMenuBar.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessagesWindow.h"
@@ -20,26 +17,6 @@
 namespace {
 
 MessageListWindow* gWindow = nullptr;
-
-// Cells in the user's colours, read at every paint: the background, the
-// selected row in the selection colour, all text in the text colour.
-class PrefsColourDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const App& a = app();
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->fillRect(option.rect, selected ? a.prefsSelectionColor : a.prefsBackgroundColor);
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        opt.backgroundBrush = Qt::NoBrush;
-        opt.palette.setColor(QPalette::Text, a.prefsTextColor);
-        const QWidget* w = option.widget;
-        QStyle* style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-    }
-};
 
 }  // namespace
 
@@ -91,19 +68,10 @@ MessageListWindow::MessageListWindow() {
     views::setUpDocumentWindow(this, QStringLiteral("MessageTypes"));
 
     model_ = new MessageTypesModel(this);
-    Listbox1 = new QTableView(this);
+    // the traffic lists' list box: their cells, colours, font and fixed widths in points
+    Listbox1 = new ListBox(this);
     Listbox1->setModel(model_);
-    Listbox1->setItemDelegate(new PrefsColourDelegate(Listbox1));
-    Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Listbox1->setDragEnabled(false);
-    Listbox1->setShowGrid(false);
-    Listbox1->setWordWrap(false);
-    Listbox1->verticalHeader()->hide();
-    Listbox1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView* header = Listbox1->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSectionsMovable(false);
@@ -126,26 +94,10 @@ MessageListWindow::~MessageListWindow() {
     if (gWindow == this) gWindow = nullptr;
 }
 
-void MessageListWindow::applyListFont() {
-    const App& a = app();
-    QFont f = Listbox1->font();
-    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
-    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
-    if (f != Listbox1->font()) Listbox1->setFont(f);
-    // The space below the last row in the background colour too.
-    QPalette pal = Listbox1->palette();
-    pal.setColor(QPalette::Base, a.prefsBackgroundColor);
-    if (pal != Listbox1->palette()) Listbox1->setPalette(pal);
-}
-
 void MessageListWindow::Event_Open() {
-    applyListFont();
+    Listbox1->applyPreferencesFont();
     SetMessageLabels();
-    QHeaderView* header = Listbox1->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->resizeSection(messagetypes::CountColumn, 70);
-    header->resizeSection(messagetypes::CodeColumn, 70);
-    header->setStretchLastSection(true);
+    Listbox1->setColumnWidthPattern(QStringLiteral("70,70,*"));
     placement_->SetOurPositionFromSaved();
     UpdateTheList();
 }
@@ -166,25 +118,27 @@ std::optional<QString> MessageListWindow::selectedCode() const {
 }
 
 void MessageListWindow::UpdateTheList() {
-    applyListFont();
+    Listbox1->applyPreferencesFont();
     const std::optional<QString> keep = selectedCode();
-    const int scroll = Listbox1->verticalScrollBar()->value();
+    const int top = Listbox1->topRow();
 
     const App& a = app();
     messagetypes::Listing listing = messagetypes::buildListing(
         a.store, labelsDictionary, [&a](const QString& label) { return a.ShouldWeIgnoreMsgType(label); });
+    heardOrder_.arrange(listing.rows);
     if (sortColumn_ >= 0) messagetypes::sortRows(listing.rows, sortColumn_, ascending_);
     model_->setRows(listing.rows);
 
-    Listbox1->verticalScrollBar()->setValue(scroll);
-    if (keep) {
-        for (size_t i = 0; i < model_->rows().size(); ++i) {
-            if (text::equalsCI(model_->rows()[i].code, *keep)) {
-                Listbox1->selectRow(int(i));
-                break;
-            }
+    // The selection found again by its code, without scrolling to it; then the
+    // list back where the listener left it.
+    int row = -1;
+    for (size_t i = 0; keep && i < model_->rows().size(); ++i)
+        if (text::equalsCI(model_->rows()[i].code, *keep)) {
+            row = int(i);
+            break;
         }
-    }
+    Listbox1->selectRowInPlace(row);
+    Listbox1->setTopRow(top);
     setWindowTitle(messagetypes::title(listing));
 }
 

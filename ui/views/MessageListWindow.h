@@ -11,8 +11,8 @@
 #include "ui/views/MessageLabels.h"
 #include "ui/views/MessageTypesLogic.h"
 
+class ListBox;
 class MenuBarHost;
-class QTableView;
 class QTimer;
 namespace placement { class WindowPlacement; }
 
@@ -64,19 +64,19 @@ public:
     const MessageTypesModel& model() const { return *model_; }
 
     LabelDictionary labelsDictionary;
-    QTableView* Listbox1 = nullptr;
+    ListBox* Listbox1 = nullptr;
     QTimer* Timer1 = nullptr;
 
 private:
     MessageListWindow();
     void Event_Open();
     void AddMenuHandlers();
-    void applyListFont();
     void showContextMenu(const QPoint& pos);
 
     MessageTypesModel* model_ = nullptr;
     MenuBarHost* menuBar_ = nullptr;
     placement::WindowPlacement* placement_ = nullptr;
+    messagetypes::HeardOrder heardOrder_;
     int sortColumn_ = -1;  // none until a heading is clicked
     bool ascending_ = true;
 };

@@ -33,6 +33,25 @@ QString title(const Listing& listing) {
            QString::number(listing.totalMessages) + QStringLiteral(" messages");
 }
 
+void HeardOrder::arrange(std::vector<Row>& rows) {
+    QHash<QString, int64_t> kept;
+    std::vector<const Row*> fresh;
+    for (const Row& r : rows) {
+        const QString key = text::foldKey(r.code);
+        const auto it = rank_.constFind(key);
+        if (it != rank_.constEnd()) kept.insert(key, *it);
+        else fresh.push_back(&r);
+    }
+    std::stable_sort(fresh.begin(), fresh.end(), [](const Row* a, const Row* b) {
+        return QString::compare(a->code, b->code, Qt::CaseInsensitive) < 0;
+    });
+    for (const Row* r : fresh) kept.insert(text::foldKey(r->code), next_++);
+    rank_ = std::move(kept);
+    std::stable_sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) {
+        return rank_.value(text::foldKey(a.code)) < rank_.value(text::foldKey(b.code));
+    });
+}
+
 void sortRows(std::vector<Row>& rows, int column, bool ascending) {
     auto less = [column](const Row& a, const Row& b) {
         switch (column) {

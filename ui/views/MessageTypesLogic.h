@@ -2,6 +2,7 @@
 // The rules of the message-types window without any widget: its rows built from
 // the store's per-label lists, their sort, the title, the context menu's items,
 // the ignore-list edits and the copied text.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,6 +41,19 @@ Listing buildListing(const SummaryStore& store, const LabelDictionary& labels, c
 
 // "<rows> Message Types - <messages> messages".
 QString title(const Listing& listing);
+
+// The order in which the window first listed each label: the rows' order until
+// a sort column is chosen, and the order of rows a sort finds equal. Labels new
+// to the same rebuild come in code order; a label gone from the store (cleared)
+// is forgotten and, heard again, comes last.
+class HeardOrder {
+public:
+    void arrange(std::vector<Row>& rows);
+
+private:
+    QHash<QString, int64_t> rank_;  // by the code folded to one letter case
+    int64_t next_ = 0;
+};
 
 enum Column { CountColumn = 0, CodeColumn = 1, DescriptionColumn = 2 };
 // Sorts by the column, Count by its number and the others as text; rows that

@@ -35,9 +35,9 @@ const QStringList* listFor(const SummaryStore& s, MessagesFeed::Kind kind, const
 }
 }  // namespace
 
-bool MessagesFeed::gather(const SummaryStore& store, Kind kind) {
+bool MessagesFeed::gather(const SummaryStore& store, Kind kind, const StepMark& mark) {
     int64_t n = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
         std::lock_guard<std::mutex> lock(store.mutex);
         if (store.clearGeneration != seenGeneration_) {
             // Emptied since the last gather: whatever list the key has now began
@@ -47,7 +47,9 @@ bool MessagesFeed::gather(const SummaryStore& store, Kind kind) {
         }
         const QStringList* list = listFor(store, kind, *this);
         if (!list) return false;
+        if (first && mark) mark(0);
         n = list->size();
+        if (first && mark) mark(1);
         const int64_t end = std::min<int64_t>(n, nextMsgToDisplay + kMessagesPerLock);
         qsizetype bytes = 0;
         for (int64_t i = nextMsgToDisplay; i < end; ++i) bytes += list->at(qsizetype(i)).size();
@@ -65,6 +67,7 @@ bool MessagesFeed::gather(const SummaryStore& store, Kind kind) {
         if (nextMsgToDisplay >= n) break;
         // The lock is let go here, so the worker may apply entries between passes.
     }
+    if (mark) mark(2);
     title_ = titleFor(kind, n);
     return true;
 }

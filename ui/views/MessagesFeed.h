@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct SummaryStore;
@@ -35,7 +36,10 @@ public:
     // Takes the key's new messages into the pending text. Answers false, and
     // changes nothing but the remembered clear, when the store does not hold the
     // key; otherwise sets the title (also when nothing new arrived).
-    bool gather(const SummaryStore& store, Kind kind);
+    // `mark`, when given, hears step 0 once the key is found, 1 once its list is
+    // taken and 2 when the messages are gathered, before the title is set.
+    using StepMark = std::function<void(int step)>;
+    bool gather(const SummaryStore& store, Kind kind, const StepMark& mark = {});
 
     // Hands over the pending text and empties it.
     QString takePending();

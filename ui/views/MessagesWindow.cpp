@@ -97,7 +97,11 @@ void MessagesWindow::firstFill(Kind kind) {
 }
 
 void MessagesWindow::UpdateFrom(Kind kind) {
-    if (feed_.gather(app().store, kind) && feed_.title()) setWindowTitle(*feed_.title());
+    // a label window times the steps of its gathering too
+    MessagesFeed::StepMark mark;
+    if (kind == Kind::Label)
+        mark = [this](int step) { profilings_.mark(QStringLiteral("UpdateFromType %1").arg(step)); };
+    if (feed_.gather(app().store, kind, mark) && feed_.title()) setWindowTitle(*feed_.title());
 }
 
 void MessagesWindow::DoUpdate() {

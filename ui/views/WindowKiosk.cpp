@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/App.h"
@@ -54,6 +55,12 @@ void WindowKiosk::closeEvent(QCloseEvent* event) {
 }
 
 bool WindowKiosk::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TextArea1 && event->type() == QEvent::Resize && endAfterResize_) {
+        // Narrower again after full screen: the lines wrap anew, so the end is
+        // brought back once the text area has laid them out.
+        endAfterResize_ = false;
+        QTimer::singleShot(0, TextArea1, [area = TextArea1] { area->scrollToEnd(); });
+    }
     if (watched == TextArea1 && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) ToggleKioskMode();
         return true;  // no key reaches the text
@@ -72,4 +79,8 @@ void WindowKiosk::DoKioskMode() {
     TextArea1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void WindowKiosk::ExitKioskMode() { showNormal(); }
+void WindowKiosk::ExitKioskMode() {
+    endAfterResize_ = true;
+    showNormal();
+    TextArea1->scrollToEnd();
+}

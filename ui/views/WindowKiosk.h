@@ -29,4 +29,6 @@ protected:
 private:
     WindowKiosk();
     void Event_Open();
+
+    bool endAfterResize_ = false;  // leaving full screen: show the end once resized
 };
