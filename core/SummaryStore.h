@@ -5,11 +5,14 @@
 // Text keys compare without regard to letter case and keep the text first seen.
 // The worker holds `mutex` while it applies one queued message, readers hold it
 // while they read, and the clear holds it for the whole emptying, so a reader
-// never sees a message half applied.
+// never sees a message half applied. The lock is handed over in the order it was
+// asked for, so a reader waits for at most the message being applied, however
+// many more the worker has queued.
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -70,6 +73,42 @@ private:
     QHash<QString, std::pair<QString, V>> map_;
 };
 
+// A lock taken in turn: whoever asks first gets it first. A plain mutex lets the
+// thread that has just released it take it straight back, so a reader could
+// wait for thousands of queued messages in a row.
+class StoreMutex {
+public:
+    void lock() {
+        std::unique_lock<std::mutex> l(m_);
+        const uint64_t ticket = next_++;
+        turn_.wait(l, [&] { return serving_ == ticket; });
+    }
+    bool try_lock() {
+        std::lock_guard<std::mutex> l(m_);
+        if (serving_ != next_) return false;
+        ++next_;
+        return true;
+    }
+    void unlock() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            ++serving_;
+        }
+        turn_.notify_all();
+    }
+    // Threads waiting for their turn.
+    uint64_t waiters() const {
+        std::lock_guard<std::mutex> l(m_);
+        return next_ - serving_ - (next_ > serving_ ? 1 : 0);
+    }
+
+private:
+    mutable std::mutex m_;
+    std::condition_variable turn_;
+    uint64_t next_ = 0;     // the next ticket handed out
+    uint64_t serving_ = 0;  // the ticket that holds the lock, or may take it
+};
+
 // A plane and its number of messages under one aircraft model.
 struct ModelPlaneCount {
     QString Left;
@@ -93,8 +132,12 @@ struct SummaryStore {
     QHash<int64_t, QStringList> messagesForFrequencyDict;
     // aircraft model
     CiDict<QVector<ModelPlaneCount>> messagesForPlaneModelDictionary;
+    // Where each plane stands in its model's list: folded model key -> folded
+    // plane -> index. Lets the worker count a message in constant time however
+    // many planes the model holds.
+    QHash<QString, QHash<QString, qsizetype>> modelPlaneIndex;
 
-    mutable std::mutex mutex;
+    mutable StoreMutex mutex;
 
     // Counts the clears. A reader that remembers how far it has read a key's
     // list knows from a changed count that the list it reads now is a new one,
@@ -103,7 +146,7 @@ struct SummaryStore {
 
     // Empties the eleven dictionaries, in one step under the lock.
     void clearAll() {
-        std::lock_guard<std::mutex> g(mutex);
+        std::lock_guard<StoreMutex> g(mutex);
         ++clearGeneration;
         lastSightingDictionary.clear();
         firstSightingDictionary.clear();
@@ -116,5 +159,6 @@ struct SummaryStore {
         messagesForFrequencyDict.clear();
         messagesFlightsDictionary.clear();
         messagesForPlaneModelDictionary.clear();
+        modelPlaneIndex.clear();
     }
 };

@@ -207,6 +207,44 @@ std::vector<SightingEntry> gatherSightings(const SummaryStore& store, SightingKi
     return out;
 }
 
+std::vector<SightingEntry> gatherSightingsInSlices(const SummaryStore& store, SightingKind kind, int slice) {
+    const bool planes = kind == SightingKind::Planes;
+    const CiDict<double>& firsts = planes ? store.firstSightingDictionary : store.firstSightingFlightsDictionary;
+    const CiDict<double>& lasts = planes ? store.lastSightingDictionary : store.lastSightingFlightsDictionary;
+    const CiDict<int64_t>& counts = planes ? store.numberMessagesDictionary : store.numberMessagesFlightsDictionary;
+    const size_t step = size_t(std::max(1, slice));
+    for (;;) {
+        // The keys first (folded and as first seen), then their values a slice at a time.
+        std::vector<std::pair<QString, QString>> keys;
+        uint64_t generation = 0;
+        {
+            std::lock_guard<StoreMutex> lock(store.mutex);
+            generation = store.clearGeneration;
+            keys.reserve(size_t(firsts.size()));
+            firsts.forEachFolded([&](const QString& folded, const QString& key, double) { keys.emplace_back(folded, key); });
+        }
+        std::vector<SightingEntry> out;
+        out.reserve(keys.size());
+        bool cleared = false;
+        for (size_t from = 0; from < keys.size() && !cleared; from += step) {
+            std::lock_guard<StoreMutex> lock(store.mutex);
+            if (store.clearGeneration != generation) {
+                cleared = true;
+                break;
+            }
+            for (size_t i = from; i < std::min(keys.size(), from + step); ++i) {
+                const double* first = firsts.findFolded(keys[i].first);
+                if (!first) continue;
+                const double* last = lasts.findFolded(keys[i].first);
+                const int64_t* count = counts.findFolded(keys[i].first);
+                out.push_back(SightingEntry{keys[i].second, *first, last ? *last : *first, count ? *count : 0});
+            }
+        }
+        // A clear in between: what was read belongs to the emptied store, so read again.
+        if (!cleared) return out;
+    }
+}
+
 ListRows sightingRows(std::vector<SightingEntry> entries) {
     std::vector<int> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
@@ -326,6 +364,30 @@ std::vector<PlaneOfModelEntry> gatherPlanesOfModel(const SummaryStore& store, co
     out.reserve(size_t(planes->size()));
     for (const ModelPlaneCount& p : *planes) out.push_back(PlaneOfModelEntry{p.Left, p.Right});
     return out;
+}
+
+std::vector<PlaneOfModelEntry> gatherPlanesOfModelInSlices(const SummaryStore& store, const QString& model, int slice) {
+    const qsizetype step = std::max(1, slice);
+    for (;;) {
+        std::vector<PlaneOfModelEntry> out;
+        uint64_t generation = 0;
+        bool cleared = false;
+        // The list only grows at its end between clears: a slice starts where the last one ended.
+        for (qsizetype from = 0;; from += step) {
+            std::lock_guard<StoreMutex> lock(store.mutex);
+            if (from == 0) generation = store.clearGeneration;
+            if (store.clearGeneration != generation) {
+                cleared = true;
+                break;
+            }
+            const QVector<ModelPlaneCount>* planes = store.messagesForPlaneModelDictionary.find(model);
+            if (!planes || from >= planes->size()) break;
+            if (from == 0) out.reserve(size_t(planes->size()));
+            for (qsizetype i = from; i < std::min(planes->size(), from + step); ++i)
+                out.push_back(PlaneOfModelEntry{planes->at(i).Left, planes->at(i).Right});
+        }
+        if (!cleared) return out;
+    }
 }
 
 ListRows planesOfModelRows(const std::vector<PlaneOfModelEntry>& entries) {

@@ -3,8 +3,8 @@
 ListTableModel::ListTableModel(const QStringList& headings, lists::NumericColumns numeric, QObject* parent)
     : QAbstractTableModel(parent), headings_(headings), numeric_(numeric) {}
 
-void ListTableModel::setRows(lists::ListRows rows) {
-    lists::sortRows(rows, sortColumn_, descending_, numeric_);
+void ListTableModel::setRows(lists::ListRows rows, bool sorted) {
+    if (!sorted) lists::sortRows(rows, sortColumn_, descending_, numeric_);
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();

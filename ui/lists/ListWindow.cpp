@@ -119,7 +119,7 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kRebuildMs);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { rebuildFromTimer(); });
     Timer1->start();
 
     menuBar_ = new MenuBarHost(app().hooks, this, Listbox1, design.size);
@@ -127,10 +127,13 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
     bindMenuHandlers();
 }
 
-ListWindow::~ListWindow() = default;
+ListWindow::~ListWindow() {
+    // The gathering reads the store and posts its rows here: it ends before the window does.
+    if (gathering_.valid()) gathering_.wait();
+}
 
 const SummaryStore& ListWindow::store() { return app().store; }
-std::mutex& ListWindow::storeMutex() { return app().store.mutex; }
+StoreMutex& ListWindow::storeMutex() { return app().store.mutex; }
 
 void ListWindow::bindMenuHandlers() {
     MainMenuBar& bar = MainMenuBar::instance();
@@ -174,13 +177,43 @@ void ListWindow::selectRow(int row) {
     s->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
-void ListWindow::UpdateTheList() {
+void ListWindow::UpdateTheList() { applyContent(gather(), false); }
+
+void ListWindow::rebuildFromTimer() {
+    if (gatherRunning_) return;  // the last one is still on its way
+    std::function<Content()> work = gatherer();
+    if (!work) {
+        UpdateTheList();
+        return;
+    }
+    if (gathering_.valid()) gathering_.get();
+    gatherRunning_ = true;
+    const int column = model_->sortColumn();
+    const bool descending = model_->sortDescending();
+    const lists::NumericColumns numeric = design_.numeric;
+    const uint64_t startedAfter = rebuilds_;
+    gathering_ = std::async(std::launch::async, [this, work = std::move(work), column, descending, numeric, startedAfter] {
+        Content content = work();
+        lists::sortRows(content.rows, column, descending, numeric);
+        QMetaObject::invokeMethod(
+            this,
+            [this, content = std::move(content), column, descending, startedAfter]() mutable {
+                gatherRunning_ = false;
+                if (rebuilds_ != startedAfter) return;  // rebuilt since: these rows are older
+                const bool sorted = column == model_->sortColumn() && descending == model_->sortDescending();
+                applyContent(std::move(content), sorted);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ListWindow::applyContent(Content content, bool sorted) {
+    ++rebuilds_;
     applyFont();
     const int selected = selectedRow();
     const QString key = selected >= 0 ? model_->rows().key(selected) : QString();
     const int top = Listbox1->topRow();
-    Content content = gather();
-    model_->setRows(std::move(content.rows));
+    model_->setRows(std::move(content.rows), sorted);
     selectRow(lists::findRowByKey(model_->rows(), key));
     Listbox1->setTopRow(top);
     setWindowTitle(content.title);

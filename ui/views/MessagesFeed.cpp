@@ -38,7 +38,7 @@ const QStringList* listFor(const SummaryStore& s, MessagesFeed::Kind kind, const
 bool MessagesFeed::gather(const SummaryStore& store, Kind kind) {
     int64_t n = 0;
     for (;;) {
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<StoreMutex> lock(store.mutex);
         if (store.clearGeneration != seenGeneration_) {
             // Emptied since the last gather: whatever list the key has now began
             // after the clear, so none of it has been shown.
