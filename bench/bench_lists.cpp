@@ -269,6 +269,16 @@ void storeCase(App& a, const Options& o) {
     a.store.clearAll();
 }
 
+void printLongestByReceiver(ProbeApplication& qapp) {
+    std::printf("longest event by receiver (wall / CPU ms):\n");
+    std::vector<std::pair<double, std::string>> byTime;
+    for (const auto& [name, worst] : qapp.longest) byTime.emplace_back(worst.wallMs, name);
+    std::sort(byTime.rbegin(), byTime.rend());
+    for (size_t i = 0; i < byTime.size() && i < 10; ++i)
+        std::printf("  %-24s %7.1f / %7.1f\n", byTime[i].second.c_str(), byTime[i].first,
+                    qapp.longest[byTime[i].second].cpuMs);
+}
+
 // ---------------------------------------------------------------------------
 // The statistics worker under a flood of planes the aircraft table does not know
 // (all filed under the model "Unknown").
@@ -325,7 +335,7 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
         maxGapNs = std::max(maxGapNs, now - lastNs);
         { std::lock_guard<StoreMutex> lock(a.store.mutex); }
         worstWaitNs = std::max<int64_t>(worstWaitNs, clock.nsecsElapsed() - now);
-        lastNs = clock.nsecsElapsed();
+        lastNs = now;
     });
     QObject::connect(&rebuild, &QTimer::timeout, [&] {
         for (ListWindow* w : windows) w->rebuildFromTimer();
@@ -364,6 +374,7 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
                 " longest event %.1f ms wall, %.1f ms CPU; CPU %.0f ms in all\n", double(worstWaitNs) / 1e6,
                 double(maxGapNs) / 1e6, qapp.longestMs, qapp.longestCpuMs, cpuMs);
     std::printf("  lists at the end: %s; %s\n", qPrintable(windows[0]->windowTitle()), qPrintable(windows[3]->windowTitle()));
+    printLongestByReceiver(qapp);
     closeLists();
     a.store.clearAll();
 }
@@ -449,13 +460,7 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
                 finishedAt < 0 ? -1.0 : double(finishedAt) / 1e9);
     std::printf("longest event: %.1f ms wall, %.1f ms main-thread CPU; largest gap between 1 ms probe ticks: %.1f ms\n",
                 qapp.longestMs, qapp.longestCpuMs, double(maxGapNs) / 1e6);
-    std::printf("longest event by receiver (wall / CPU ms):\n");
-    std::vector<std::pair<double, std::string>> byTime;
-    for (const auto& [name, worst] : qapp.longest) byTime.emplace_back(worst.wallMs, name);
-    std::sort(byTime.rbegin(), byTime.rend());
-    for (size_t i = 0; i < byTime.size() && i < 10; ++i)
-        std::printf("  %-24s %7.1f / %7.1f\n", byTime[i].second.c_str(), byTime[i].first,
-                    qapp.longest[byTime[i].second].cpuMs);
+    printLongestByReceiver(qapp);
     closeLists();
     return finishedAt >= 0;
 }

@@ -5,13 +5,13 @@
 // Text keys compare without regard to letter case and keep the text first seen.
 // The worker holds `mutex` while it applies one queued message, readers hold it
 // while they read, and the clear holds it for the whole emptying, so a reader
-// never sees a message half applied. The lock is handed over in the order it was
-// asked for, so a reader waits for at most the message being applied, however
-// many more the worker has queued.
+// never sees a message half applied. A reader waits for at most the message
+// being applied, however many more the worker has queued.
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -73,40 +73,59 @@ private:
     QHash<QString, std::pair<QString, V>> map_;
 };
 
-// A lock taken in turn: whoever asks first gets it first. A plain mutex lets the
-// thread that has just released it take it straight back, so a reader could
-// wait for thousands of queued messages in a row.
+// The store's lock. The main thread's readers (and the clear) take it with
+// lock(); work beside them (the statistics worker, the lists' gathering on a
+// thread of their own) with lockAfterReaders(), which gives way to every reader
+// that waits. A plain mutex lets a thread that takes it again and again (the
+// worker after each message, a gathering after each slice) take it straight back,
+// so a reader could wait for thousands of messages or slices in a row.
 class StoreMutex {
 public:
     void lock() {
-        std::unique_lock<std::mutex> l(m_);
-        const uint64_t ticket = next_++;
-        turn_.wait(l, [&] { return serving_ == ticket; });
-    }
-    bool try_lock() {
-        std::lock_guard<std::mutex> l(m_);
-        if (serving_ != next_) return false;
-        ++next_;
-        return true;
-    }
-    void unlock() {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            ++serving_;
+        waiting_.fetch_add(1);
+        m_.lock();
+        if (waiting_.fetch_sub(1) == 1) {
+            // The last reader waiting is in: a worker at the gate may try again.
+            { std::lock_guard<std::mutex> g(gate_); }
+            gateOpen_.notify_all();
         }
-        turn_.notify_all();
     }
-    // Threads waiting for their turn.
-    uint64_t waiters() const {
-        std::lock_guard<std::mutex> l(m_);
-        return next_ - serving_ - (next_ > serving_ ? 1 : 0);
+    bool try_lock() { return m_.try_lock(); }
+    void unlock() { m_.unlock(); }
+
+    // The worker's lock: taken only while no reader waits for it.
+    void lockAfterReaders() {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> g(gate_);
+                gateOpen_.wait(g, [this] { return waiting_.load() == 0; });
+            }
+            m_.lock();
+            if (waiting_.load() == 0) return;
+            m_.unlock();  // a reader came meanwhile: it goes first
+        }
     }
 
+    // Readers (lock()) waiting for the lock.
+    int readersWaiting() const { return waiting_.load(); }
+
 private:
-    mutable std::mutex m_;
-    std::condition_variable turn_;
-    uint64_t next_ = 0;     // the next ticket handed out
-    uint64_t serving_ = 0;  // the ticket that holds the lock, or may take it
+    std::mutex m_;
+    std::atomic<int> waiting_{0};
+    std::mutex gate_;
+    std::condition_variable gateOpen_;
+};
+
+// Holds the store's lock taken with lockAfterReaders() for its lifetime.
+class BackgroundStoreLock {
+public:
+    explicit BackgroundStoreLock(StoreMutex& m) : m_(m) { m_.lockAfterReaders(); }
+    ~BackgroundStoreLock() { m_.unlock(); }
+    BackgroundStoreLock(const BackgroundStoreLock&) = delete;
+    BackgroundStoreLock& operator=(const BackgroundStoreLock&) = delete;
+
+private:
+    StoreMutex& m_;
 };
 
 // A plane and its number of messages under one aircraft model.
@@ -132,6 +151,10 @@ struct SummaryStore {
     QHash<int64_t, QStringList> messagesForFrequencyDict;
     // aircraft model
     CiDict<QVector<ModelPlaneCount>> messagesForPlaneModelDictionary;
+    // The plane and flight keys (as first seen) in the order first applied, so a
+    // reader can go through them a slice at a time.
+    QStringList planeKeysInOrder;
+    QStringList flightKeysInOrder;
     // Where each plane stands in its model's list: folded model key -> folded
     // plane -> index. Lets the worker count a message in constant time however
     // many planes the model holds.
@@ -160,5 +183,7 @@ struct SummaryStore {
         messagesFlightsDictionary.clear();
         messagesForPlaneModelDictionary.clear();
         modelPlaneIndex.clear();
+        planeKeysInOrder.clear();
+        flightKeysInOrder.clear();
     }
 };

@@ -42,7 +42,7 @@ bool NewLogsThread::CheckForNewEntry() {
     std::optional<LogClass> entry = queue_.takeHead();
     if (!entry) return false;
     try {
-        std::lock_guard<StoreMutex> lock(store_.mutex);
+        BackgroundStoreLock lock(store_.mutex);
         applyEntry(store_, *entry, diagnostic_);
     } catch (const std::exception& e) {
         if (diagnostic_) diagnostic_(QStringLiteral("statistics entry skipped: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -79,6 +79,7 @@ void NewLogsThread::applyEntry(SummaryStore& s, const LogClass& e, const Diagnos
     // A new plane or flight starts with its first sighting, a count of 0 and an
     // empty list; the steps below then add this message to it.
     QStringList* planeList = s.messagesDictionary.find(plane);
+    if (!s.firstSightingDictionary.has(plane)) s.planeKeysInOrder.append(plane);
     if (!s.firstSightingDictionary.has(plane) || !planeList) {
         s.firstSightingDictionary.set(plane, t);
         s.numberMessagesDictionary.set(plane, 0);
@@ -86,6 +87,7 @@ void NewLogsThread::applyEntry(SummaryStore& s, const LogClass& e, const Diagnos
         planeList = s.messagesDictionary.find(plane);
     }
     QStringList* flightList = s.messagesFlightsDictionary.find(flight);
+    if (!s.firstSightingFlightsDictionary.has(flight)) s.flightKeysInOrder.append(flight);
     if (!s.firstSightingFlightsDictionary.has(flight) || !flightList) {
         s.firstSightingFlightsDictionary.set(flight, t);
         s.numberMessagesFlightsDictionary.set(flight, 0);

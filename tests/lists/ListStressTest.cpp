@@ -2,6 +2,7 @@
 // on its own thread: every row is whole (never a plane without its count or a
 // model total that disagrees with its planes), and ThreadSanitizer sees no race.
 #include <QElapsedTimer>
+#include <thread>
 
 #include "UiFixture.h"
 #include "StoreFeed.h"
@@ -69,7 +70,9 @@ TEST_F(ListsWhileTheWorkerRuns, TimerRebuildsGatherBesideTheWorker) {
     const std::vector<ListWindow*> all = {&planes, ofModel};
     auto settle = [&] {
         for (ListWindow* w : all) w->rebuildFromTimer();
-        while (planes.gatheringInBackground() || ofModel->gatheringInBackground()) QCoreApplication::processEvents();
+        for (ListWindow* w : all)
+            while (w->gatheringInBackground())
+                if (!w->putGatheredRowsInPlace()) std::this_thread::yield();
     };
     bool drained = false;
     while (!drained) {

@@ -193,8 +193,8 @@ TEST(StatisticsWorker, RunsAppliesInOrderAndStops) {
 }
 
 // With thousands of messages queued, a reader that asks for the store gets it
-// as soon as the message the worker waits to apply is done: the worker does not
-// take the lock straight back for the next one. Counted by the queue, not timed.
+// before the worker applies another: the worker does not take the lock straight
+// back for the next one. Counted by the queue, not timed.
 TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
     App a;
     constexpr int kEntries = 20000;
@@ -215,8 +215,7 @@ TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
                 std::lock_guard<StoreMutex> l(a.store.mutex);
                 seen = a.toLog.size();
             });
-            // The worker (with a message taken from the queue) and the reader both wait.
-            while (a.store.mutex.waiters() < 2) std::this_thread::yield();
+            while (a.store.mutex.readersWaiting() < 1) std::this_thread::yield();
             held = a.toLog.size();
         }
         reader.join();
@@ -224,8 +223,7 @@ TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
     }
     worker.stop();
     EXPECT_GE(rounds, 10);
-    // The worker applies the message it holds and takes the next from the queue,
-    // then waits for the reader.
+    // The worker may take one more message from the queue, then waits for the reader.
     EXPECT_LE(worst, 1u);
 }
 

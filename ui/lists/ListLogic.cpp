@@ -209,35 +209,34 @@ std::vector<SightingEntry> gatherSightings(const SummaryStore& store, SightingKi
 
 std::vector<SightingEntry> gatherSightingsInSlices(const SummaryStore& store, SightingKind kind, int slice) {
     const bool planes = kind == SightingKind::Planes;
+    const QStringList& keys = planes ? store.planeKeysInOrder : store.flightKeysInOrder;
     const CiDict<double>& firsts = planes ? store.firstSightingDictionary : store.firstSightingFlightsDictionary;
     const CiDict<double>& lasts = planes ? store.lastSightingDictionary : store.lastSightingFlightsDictionary;
     const CiDict<int64_t>& counts = planes ? store.numberMessagesDictionary : store.numberMessagesFlightsDictionary;
-    const size_t step = size_t(std::max(1, slice));
+    const qsizetype step = std::max(1, slice);
     for (;;) {
-        // The keys first (folded and as first seen), then their values a slice at a time.
-        std::vector<std::pair<QString, QString>> keys;
-        uint64_t generation = 0;
-        {
-            std::lock_guard<StoreMutex> lock(store.mutex);
-            generation = store.clearGeneration;
-            keys.reserve(size_t(firsts.size()));
-            firsts.forEachFolded([&](const QString& folded, const QString& key, double) { keys.emplace_back(folded, key); });
-        }
         std::vector<SightingEntry> out;
-        out.reserve(keys.size());
+        uint64_t generation = 0;
         bool cleared = false;
-        for (size_t from = 0; from < keys.size() && !cleared; from += step) {
-            std::lock_guard<StoreMutex> lock(store.mutex);
+        // Keys are only appended between clears: a slice starts where the last one ended.
+        for (qsizetype from = 0;; from += step) {
+            BackgroundStoreLock lock(store.mutex);
+            if (from == 0) {
+                generation = store.clearGeneration;
+                out.reserve(size_t(keys.size()));
+            }
             if (store.clearGeneration != generation) {
                 cleared = true;
                 break;
             }
-            for (size_t i = from; i < std::min(keys.size(), from + step); ++i) {
-                const double* first = firsts.findFolded(keys[i].first);
+            if (from >= keys.size()) break;
+            for (qsizetype i = from; i < std::min(keys.size(), from + step); ++i) {
+                const QString folded = text::foldKey(keys.at(i));
+                const double* first = firsts.findFolded(folded);
                 if (!first) continue;
-                const double* last = lasts.findFolded(keys[i].first);
-                const int64_t* count = counts.findFolded(keys[i].first);
-                out.push_back(SightingEntry{keys[i].second, *first, last ? *last : *first, count ? *count : 0});
+                const double* last = lasts.findFolded(folded);
+                const int64_t* count = counts.findFolded(folded);
+                out.push_back(SightingEntry{keys.at(i), *first, last ? *last : *first, count ? *count : 0});
             }
         }
         // A clear in between: what was read belongs to the emptied store, so read again.
@@ -374,7 +373,7 @@ std::vector<PlaneOfModelEntry> gatherPlanesOfModelInSlices(const SummaryStore& s
         bool cleared = false;
         // The list only grows at its end between clears: a slice starts where the last one ended.
         for (qsizetype from = 0;; from += step) {
-            std::lock_guard<StoreMutex> lock(store.mutex);
+            BackgroundStoreLock lock(store.mutex);
             if (from == 0) generation = store.clearGeneration;
             if (store.clearGeneration != generation) {
                 cleared = true;

@@ -118,8 +118,9 @@ struct SightingEntry {
 enum class SightingKind { Planes, Flights };
 // Store lock held. One entry per key of the first-sighting dictionary.
 std::vector<SightingEntry> gatherSightings(const SummaryStore& store, SightingKind kind);
-// The same, taking the store's lock itself (call it without) once for the keys
-// and then once per `slice` keys, so that no one waits for a pass over every key.
+// The same, taking the store's lock itself (call it without) once per `slice`
+// keys, so that no one waits for a pass over every key, and giving way to the
+// main thread's readers between (StoreMutex::lockAfterReaders).
 // The rows agree with one pass; a clear in between starts the reading again.
 std::vector<SightingEntry> gatherSightingsInSlices(const SummaryStore& store, SightingKind kind, int slice = kGatherSlice);
 // Rows "Tail"/"Flight", "Count", "First", "Last", in the order in which the keys

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <chrono>
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
@@ -121,6 +122,10 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
     Timer1->setInterval(kRebuildMs);
     connect(Timer1, &QTimer::timeout, this, [this] { rebuildFromTimer(); });
     Timer1->start();
+    // While rows are gathered on their own thread, a look every 10 ms for their arrival.
+    arrival_ = new QTimer(this);
+    arrival_->setInterval(10);
+    connect(arrival_, &QTimer::timeout, this, [this] { putGatheredRowsInPlace(); });
 
     menuBar_ = new MenuBarHost(app().hooks, this, Listbox1, design.size);
     placement_ = new placement::WindowPlacement(this, design.slot);
@@ -180,43 +185,48 @@ void ListWindow::selectRow(int row) {
 void ListWindow::UpdateTheList() { applyContent(gather(), false); }
 
 void ListWindow::rebuildFromTimer() {
-    if (gatherRunning_) return;  // the last one is still on its way
+    if (gathering_.valid()) return;  // the last one is still on its way
     std::function<Content()> work = gatherer();
     if (!work) {
         UpdateTheList();
         return;
     }
-    if (gathering_.valid()) gathering_.get();
-    gatherRunning_ = true;
-    const int column = model_->sortColumn();
-    const bool descending = model_->sortDescending();
-    const lists::NumericColumns numeric = design_.numeric;
-    const uint64_t startedAfter = rebuilds_;
-    gathering_ = std::async(std::launch::async, [this, work = std::move(work), column, descending, numeric, startedAfter] {
+    gatherColumn_ = model_->sortColumn();
+    gatherDescending_ = model_->sortDescending();
+    gatherStartedAfter_ = rebuilds_;
+    gathering_ = std::async(std::launch::async, [work = std::move(work), column = gatherColumn_,
+                                                 descending = gatherDescending_, numeric = design_.numeric,
+                                                 retired = std::move(retired_)]() mutable {
+        retired = lists::ListRows();  // tens of thousands of texts are freed here rather than on the main thread
         Content content = work();
         lists::sortRows(content.rows, column, descending, numeric);
-        QMetaObject::invokeMethod(
-            this,
-            [this, content = std::move(content), column, descending, startedAfter]() mutable {
-                gatherRunning_ = false;
-                if (rebuilds_ != startedAfter) return;  // rebuilt since: these rows are older
-                const bool sorted = column == model_->sortColumn() && descending == model_->sortDescending();
-                applyContent(std::move(content), sorted);
-            },
-            Qt::QueuedConnection);
+        return content;
     });
+    arrival_->start();
 }
 
-void ListWindow::applyContent(Content content, bool sorted) {
+bool ListWindow::putGatheredRowsInPlace() {
+    using namespace std::chrono_literals;
+    if (!gathering_.valid() || gathering_.wait_for(0s) != std::future_status::ready) return false;
+    arrival_->stop();
+    Content content = gathering_.get();
+    if (rebuilds_ != gatherStartedAfter_) return true;  // rebuilt since: these rows are older
+    const bool sorted = gatherColumn_ == model_->sortColumn() && gatherDescending_ == model_->sortDescending();
+    retired_ = applyContent(std::move(content), sorted);
+    return true;
+}
+
+lists::ListRows ListWindow::applyContent(Content content, bool sorted) {
     ++rebuilds_;
     applyFont();
     const int selected = selectedRow();
     const QString key = selected >= 0 ? model_->rows().key(selected) : QString();
     const int top = Listbox1->topRow();
-    model_->setRows(std::move(content.rows), sorted);
+    lists::ListRows replaced = model_->setRows(std::move(content.rows), sorted);
     selectRow(lists::findRowByKey(model_->rows(), key));
     Listbox1->setTopRow(top);
     setWindowTitle(content.title);
+    return replaced;
 }
 
 void ListWindow::Listbox1_DoubleClick() {

@@ -86,7 +86,10 @@ public:
     // rebuilt from them in one short step; the others rebuild at once.
     void rebuildFromTimer();
     // A gathering started by the timer has not been put in place yet.
-    bool gatheringInBackground() const { return gatherRunning_; }
+    bool gatheringInBackground() const { return gathering_.valid(); }
+    // Puts the rows of a finished gathering in place (the arrival timer calls it);
+    // false while there are none.
+    bool putGatheredRowsInPlace();
     // A double-click: opens what the selected row stands for; nothing without one.
     void Listbox1_DoubleClick();
 
@@ -136,13 +139,18 @@ private:
     static StoreMutex& storeMutex();
     void applyFont();
     void bindMenuHandlers();
-    void applyContent(Content content, bool sorted);
+    // Puts the rows in place; returns the rows they replace.
+    lists::ListRows applyContent(Content content, bool sorted);
 
     Design design_;
     ListTableModel* model_ = nullptr;
     MenuBarHost* menuBar_ = nullptr;
     placement::WindowPlacement* placement_ = nullptr;
-    std::future<void> gathering_;
-    bool gatherRunning_ = false;
+    std::future<Content> gathering_;
+    QTimer* arrival_ = nullptr;
+    int gatherColumn_ = -1;       // the sort the gathering sorted by
+    bool gatherDescending_ = false;
+    uint64_t gatherStartedAfter_ = 0;
     uint64_t rebuilds_ = 0;  // rebuilds put in place; a gathering older than the last is dropped
+    lists::ListRows retired_;  // the rows a background rebuild replaced, freed by the next gathering
 };
