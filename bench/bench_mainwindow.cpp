@@ -189,9 +189,12 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { fired(); });
     }
+    // Starts (again): what was recorded before is forgotten.
     void start() {
         clock_.start();
         last_ = 0;
+        longest_ = longestAt_ = 0;
+        gaps_.clear();
         timer_.start();
     }
     void stop() { timer_.stop(); }
@@ -347,13 +350,21 @@ int runWindowPart(const std::string& library, const WindowRun& run) {
     QObject::disconnect(w.Timer1, &QTimer::timeout, nullptr, nullptr);
     QElapsedTimer tickClock;
     int64_t longestTick = 0;
+    double longestTickCpu = 0, tickCpuAtLongest = 0;
     QObject::connect(w.Timer1, &QTimer::timeout, [&] {
         tickClock.start();
+        const double cpu0 = threadCpuMs();
         w.services().Timer1_Action();
-        longestTick = std::max<int64_t>(longestTick, tickClock.nsecsElapsed());
+        const double cpu = threadCpuMs() - cpu0;
+        longestTickCpu = std::max(longestTickCpu, cpu);
+        if (tickClock.nsecsElapsed() > longestTick) {
+            longestTick = tickClock.nsecsElapsed();
+            tickCpuAtLongest = cpu;
+        }
     });
 
     GapMeter gaps;
+    double gapsFrom = 0;
     QElapsedTimer clock;
     clock.start();
     double startedAt = -1, endedAt = -1, shownAt = -1;
@@ -363,7 +374,12 @@ int runWindowPart(const std::string& library, const WindowRun& run) {
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const double now = double(clock.nsecsElapsed()) / 1e9;
-        if (startedAt < 0 && driver.haveStartedProcessingFile) startedAt = now;
+        if (startedAt < 0 && driver.haveStartedProcessingFile) {
+            // The gaps count from here: opening the windows is no part of the flood.
+            startedAt = now;
+            gaps.start();
+            gapsFrom = now;
+        }
         if (startedAt >= 0 && endedAt < 0 && !driver.haveStartedProcessingFile && driver.queue.empty()) endedAt = now;
         if (endedAt >= 0 && shownAt < 0 && !driver.decodedWaiting() && w.displayBacklog().empty()) shownAt = now;
         // Half a second after all is shown, for the last ticks to trim.
@@ -404,9 +420,10 @@ int runWindowPart(const std::string& library, const WindowRun& run) {
                 cpuMs / std::max(1.0, processed));
     std::printf("  event loop: longest gap %.1f ms (ending %.2f s after the start), 99.9th percentile %.1f ms,"
                 " gaps over 50 ms: %d, over 16 ms: %d\n",
-                gaps.longestMs(), gaps.longestAtSec() - startedAt, gaps.percentileMs(0.999), gaps.over(50),
+                gaps.longestMs(), gaps.longestAtSec() + gapsFrom - startedAt, gaps.percentileMs(0.999), gaps.over(50),
                 gaps.over(16));
-    std::printf("  longest processing tick: %.1f ms\n", double(longestTick) / 1e6);
+    std::printf("  longest processing tick: %.1f ms wall (%.1f ms of main-thread CPU); most CPU in one tick %.1f ms\n",
+                double(longestTick) / 1e6, tickCpuAtLongest, longestTickCpu);
     std::printf("  combined tab holds %lld chars\n", static_cast<long long>(combinedChars));
     std::fflush(stdout);
     delete Window1::existing();
