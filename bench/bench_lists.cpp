@@ -26,8 +26,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,9 @@ struct Options {
     double seconds = 60;
     int messagesPerChannel = 50;
     std::string library;
+    bool flood = true;
+    int floodMessages = 200000;
+    int floodPlanes = 50000;
 };
 
 double median(std::vector<double> v) {
@@ -117,14 +122,49 @@ struct Cost {
     double cpuMs = 0;  // the main thread's own processor time: what the rebuild costs, whatever the load
 };
 
-// One rebuild as the timer does it, and the repaint that shows it.
+// Waits in the event loop (not spinning) until the window's gathering is in place.
+void waitForGathering(ListWindow& w) {
+    if (!w.gatheringInBackground()) return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!w.gatheringInBackground()) loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+}
+
+// One rebuild as the timer does it, and the repaint that shows it. A list that
+// gathers on a thread of its own costs the main thread only the start and the
+// putting in place.
 Cost timedRebuild(ListWindow& w) {
     QElapsedTimer t;
     t.start();
     const double cpu0 = threadCpuMs();
-    w.UpdateTheList();
+    w.rebuildFromTimer();
+    waitForGathering(w);
     w.Listbox1->viewport()->repaint();
     return {double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
+}
+
+// The longest a second thread waits for the store's lock while `work` runs.
+template <typename Work>
+double longestLockWaitMs(const SummaryStore& store, Work&& work) {
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> longest{0};
+    std::thread waiter([&] {
+        while (!done) {
+            QElapsedTimer t;
+            t.start();
+            { std::lock_guard<StoreMutex> lock(store.mutex); }
+            longest = std::max<int64_t>(longest, t.nsecsElapsed());
+            std::this_thread::yield();
+        }
+    });
+    work();
+    done = true;
+    waiter.join();
+    return double(longest) / 1e6;
 }
 
 void closeLists() {
@@ -142,7 +182,7 @@ void fillStore(SummaryStore& store) {
     for (int i = 0; i < kPlanes; ++i) planes.push_back(QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')));
     for (int i = 0; i < kFlights; ++i) flights.push_back(QStringLiteral("FL%1").arg(i, 4, 10, QLatin1Char('0')));
     for (int i = 0; i < kModels; ++i) models.push_back(QStringLiteral("MAKER %1 MODEL %2").arg(i % 17).arg(i));
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<StoreMutex> lock(store.mutex);
     for (int m = 0; m < kMessages; ++m) {
         LogClass e;
         e.dt = Date1904::fromTotalSeconds(3786959109.0 + m * 0.2);
@@ -182,14 +222,18 @@ void storeCase(App& a, const Options& o) {
     const char* names[] = {"planes", "flights", "frequencies", "aircraft models", "planes of a model"};
     QCoreApplication::processEvents();
 
-    // How long one rebuild holds the store's lock (the worker waits that long at most).
+    // How long the statistics worker can wait for the store's lock while the planes are gathered.
     {
-        QElapsedTimer t;
-        t.start();
-        std::lock_guard<std::mutex> lock(a.store.mutex);
-        const auto entries = lists::gatherSightings(a.store, lists::SightingKind::Planes);
-        std::printf("planes list: store lock held %.1f ms for %zu entries\n", double(t.nsecsElapsed()) / 1e6,
-                    entries.size());
+        size_t n = 0;
+        const double onePass = longestLockWaitMs(a.store, [&] {
+            std::lock_guard<StoreMutex> lock(a.store.mutex);
+            n = lists::gatherSightings(a.store, lists::SightingKind::Planes).size();
+        });
+        const double sliced = longestLockWaitMs(a.store, [&] {
+            n = lists::gatherSightingsInSlices(a.store, lists::SightingKind::Planes).size();
+        });
+        std::printf("planes list, %zu entries: longest wait for the store's lock %.1f ms in one pass, %.1f ms in"
+                    " slices of %d\n", n, onePass, sliced, lists::kGatherSlice);
     }
 
     for (int sorted = 0; sorted < 3; ++sorted) {
@@ -221,6 +265,116 @@ void storeCase(App& a, const Options& o) {
         std::printf("  %-18s %7.1f / %7.1f   wall %7.1f\n", "all five, one tick", median(ticks),
                     *std::max_element(ticks.begin(), ticks.end()), median(tickWalls));
     }
+    closeLists();
+    a.store.clearAll();
+}
+
+void printLongestByReceiver(ProbeApplication& qapp) {
+    std::printf("longest event by receiver (wall / CPU ms):\n");
+    std::vector<std::pair<double, std::string>> byTime;
+    for (const auto& [name, worst] : qapp.longest) byTime.emplace_back(worst.wallMs, name);
+    std::sort(byTime.rbegin(), byTime.rend());
+    for (size_t i = 0; i < byTime.size() && i < 10; ++i)
+        std::printf("  %-24s %7.1f / %7.1f\n", byTime[i].second.c_str(), byTime[i].first,
+                    qapp.longest[byTime[i].second].cpuMs);
+}
+
+// ---------------------------------------------------------------------------
+// The statistics worker under a flood of planes the aircraft table does not know
+// (all filed under the model "Unknown").
+
+LogClass unknownPlaneEntry(int plane, int m) {
+    LogClass e;
+    e.dt = Date1904::fromTotalSeconds(3786959109.0 + m * 0.01);
+    e.plane = QStringLiteral(".N%1").arg(plane, 6, 10, QLatin1Char('0'));
+    e.flight = QStringLiteral("FL%1").arg(m % 5000, 4, 10, QLatin1Char('0'));
+    e.frequencykHz = 131000 + 25 * (m % 30);
+    e.msg = e.plane + QStringLiteral("  H1 #M1BPOSN47123W122456,,203344,   349,,,,,M51,24504,");
+    return e;
+}
+
+// Microseconds per message applied, as the worker applies it, to a store whose
+// one model already holds `planes` planes.
+double applyCostUs(int planes) {
+    SummaryStore store;
+    for (int p = 0; p < planes; ++p) {
+        std::lock_guard<StoreMutex> lock(store.mutex);
+        NewLogsThread::applyEntry(store, unknownPlaneEntry(p, p), {});
+    }
+    constexpr int kTimed = 20000;
+    std::vector<LogClass> entries;
+    for (int m = 0; m < kTimed; ++m) entries.push_back(unknownPlaneEntry(int((int64_t(m) * 7919) % planes), m));
+    QElapsedTimer t;
+    t.start();
+    for (const LogClass& e : entries) {
+        std::lock_guard<StoreMutex> lock(store.mutex);
+        NewLogsThread::applyEntry(store, e, {});
+    }
+    return double(t.nsecsElapsed()) / 1e3 / kTimed;
+}
+
+void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
+    std::printf("\nstatistics worker, one model (\"Unknown\") with many planes: microseconds per message\n");
+    for (int planes : {1000, 10000, 100000}) std::printf("  %6d planes: %6.2f\n", planes, applyCostUs(planes));
+
+    a.store.clearAll();
+    for (int m = 0; m < o.floodMessages; ++m) a.toLog.append(unknownPlaneEntry(m % o.floodPlanes, m));
+    std::vector<ListWindow*> windows = {&PlanesWindow::instance(), &FlightsWindow::instance(),
+                                        &PlaneModelsWindow::instance(),
+                                        WindowPlanesFromModels::open(QStringLiteral("Unknown"))};
+    QCoreApplication::processEvents();
+
+    // The main thread: the lists rebuild as their timers would, but every 250 ms;
+    // a 1 ms probe takes the store's lock as a reader does and times the wait.
+    int64_t worstWaitNs = 0, maxGapNs = 0, lastNs = 0;
+    QElapsedTimer clock;
+    QTimer probe, rebuild;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const int64_t now = clock.nsecsElapsed();
+        maxGapNs = std::max(maxGapNs, now - lastNs);
+        { std::lock_guard<StoreMutex> lock(a.store.mutex); }
+        worstWaitNs = std::max<int64_t>(worstWaitNs, clock.nsecsElapsed() - now);
+        lastNs = now;
+    });
+    QObject::connect(&rebuild, &QTimer::timeout, [&] {
+        for (ListWindow* w : windows) w->rebuildFromTimer();
+    });
+    QEventLoop loop;
+    QTimer done;
+    int64_t drainedNs = -1;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (!a.toLog.isEmpty()) return;
+        if (drainedNs < 0) drainedNs = clock.nsecsElapsed();
+        bool gathering = false;
+        for (ListWindow* w : windows) gathering = gathering || w->gatheringInBackground();
+        if (!gathering) loop.quit();
+    });
+    qapp.longestMs = qapp.longestCpuMs = 0;
+    qapp.longest.clear();
+    qapp.recording = true;
+    NewLogsThread worker(a);
+    clock.start();
+    const double cpu0 = threadCpuMs();
+    worker.start();
+    probe.start(1);
+    rebuild.start(250);
+    done.start(20);
+    loop.exec();
+    const double cpuMs = threadCpuMs() - cpu0;
+    qapp.recording = false;
+    worker.stop();
+    probe.stop();
+    rebuild.stop();
+    for (ListWindow* w : windows) w->UpdateTheList();
+    std::printf("flood: %d messages of %d unknown planes applied in %.2f s (%.2f us a message, with the lists"
+                " reading beside)\n", o.floodMessages, o.floodPlanes, double(drainedNs) / 1e9,
+                double(drainedNs) / 1e3 / o.floodMessages);
+    std::printf("  main thread: worst wait for the store's lock %.2f ms; largest gap between 1 ms probe ticks %.1f ms;"
+                " longest event %.1f ms wall, %.1f ms CPU; CPU %.0f ms in all\n", double(worstWaitNs) / 1e6,
+                double(maxGapNs) / 1e6, qapp.longestMs, qapp.longestCpuMs, cpuMs);
+    std::printf("  lists at the end: %s; %s\n", qPrintable(windows[0]->windowTitle()), qPrintable(windows[3]->windowTitle()));
+    printLongestByReceiver(qapp);
     closeLists();
     a.store.clearAll();
 }
@@ -298,7 +452,7 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
 
     qint64 messages = 0;
     {
-        std::lock_guard<std::mutex> lock(a.store.mutex);
+        std::lock_guard<StoreMutex> lock(a.store.mutex);
         for (auto it = a.store.messagesForFrequencyDict.constBegin(); it != a.store.messagesForFrequencyDict.constEnd(); ++it)
             messages += it.value().size();
     }
@@ -306,23 +460,20 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
                 finishedAt < 0 ? -1.0 : double(finishedAt) / 1e9);
     std::printf("longest event: %.1f ms wall, %.1f ms main-thread CPU; largest gap between 1 ms probe ticks: %.1f ms\n",
                 qapp.longestMs, qapp.longestCpuMs, double(maxGapNs) / 1e6);
-    std::printf("longest event by receiver (wall / CPU ms):\n");
-    std::vector<std::pair<double, std::string>> byTime;
-    for (const auto& [name, worst] : qapp.longest) byTime.emplace_back(worst.wallMs, name);
-    std::sort(byTime.rbegin(), byTime.rend());
-    for (size_t i = 0; i < byTime.size() && i < 10; ++i)
-        std::printf("  %-24s %7.1f / %7.1f\n", byTime[i].second.c_str(), byTime[i].first,
-                    qapp.longest[byTime[i].second].cpuMs);
+    printLongestByReceiver(qapp);
     closeLists();
     return finishedAt >= 0;
 }
 
 void usage() {
     std::printf(
-        "bench_lists [--rebuilds N] [--store-only | --decode-only] [--seconds S] [--messages N] [--library PATH]\n"
+        "bench_lists [--rebuilds N] [--store-only | --decode-only | --flood-only] [--seconds S] [--messages N]\n"
+        "            [--flood-messages N] [--flood-planes N] [--library PATH]\n"
         "  --rebuilds N   rebuilds of each list per sort setting in the store case (default 10)\n"
         "  --seconds S    length of the 30-channel recording of the decode case (default 60)\n"
         "  --messages N   messages per channel in that recording (default 50)\n"
+        "  --flood-messages N, --flood-planes N\n"
+        "                 the statistics worker's flood: messages and unknown planes (default 200000, 50000)\n"
         "  --library PATH the decoding library (default: lib/ beside bin/)\n");
 }
 
@@ -334,8 +485,11 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
         if (arg == "--rebuilds") o.rebuilds = std::max(1, std::atoi(value()));
-        else if (arg == "--store-only") o.decode = false;
-        else if (arg == "--decode-only") o.store = false;
+        else if (arg == "--store-only") o.decode = o.flood = false;
+        else if (arg == "--decode-only") o.store = o.flood = false;
+        else if (arg == "--flood-only") o.store = o.decode = false;
+        else if (arg == "--flood-messages") o.floodMessages = std::max(1, std::atoi(value()));
+        else if (arg == "--flood-planes") o.floodPlanes = std::max(1, std::atoi(value()));
         else if (arg == "--seconds") o.seconds = std::max(1.0, std::atof(value()));
         else if (arg == "--messages") o.messagesPerChannel = std::max(1, std::atoi(value()));
         else if (arg == "--library") o.library = value();
@@ -360,6 +514,7 @@ int main(int argc, char** argv) {
     appmenu::install();
 
     if (o.store) storeCase(a, o);
+    if (o.flood) floodCase(a, qapp, o);
     bool ok = true;
     if (o.decode) ok = decodeCase(a, qapp, o);
     delete Window1::existing();

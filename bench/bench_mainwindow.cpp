@@ -7,9 +7,14 @@
 // limit) is appended and trimmed at once.
 // Part 2 opens the main window offscreen with 30 decoder tabs, one per channel,
 // binds the real decoding library, queues a generated 30-channel 10 MS/s WAV
-// recording with the data-feed delay at 0 and lets the processing tick run it
-// to the end. A 1 ms timer records the longest interval between its firings:
-// the longest time the main thread's event loop was held up.
+// recording (or several copies of it, decoded back to back at full speed) with
+// the data-feed delay at 0 and lets the processing tick run it to the end, with
+// a decode log open. A 1 ms timer records the longest interval between its
+// firings: the longest time the main thread's event loop was held up. With
+// --all-windows the five lists, the message types, the per-minute graph, the
+// kiosk and messages windows on a busy label, plane and frequency are open too.
+// Printed besides: the messages processed and logged (the difference is lost)
+// and the main thread's CPU time per message.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,9 +23,12 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +41,17 @@
 #include "messages/NewLogsThread.h"
 #include "messages/RunTextArea.h"
 #include "pipeline/DecoderLibrary.h"
+#include "graphs/GTSeries.h"
+#include "graphs/window/RegisterGraphWindows.h"
+#include "ui/lists/PlaneModelsWindow.h"
+#include "ui/lists/RegisterListWindows.h"
 #include "ui/main/AppMenuHandlers.h"
+#include "ui/main/MenuWindows.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TabPanel.h"
 #include "ui/main/Window1.h"
 #include "ui/placement/WindowPlacement.h"
+#include "ui/views/RegisterViews.h"
 
 namespace {
 
@@ -49,6 +63,8 @@ offscreen, data-feed delay 0) and reports the longest gap of the event loop.
 
   --seconds SEC     length of the recording (default 30)
   --gap SEC         silence between bursts on one channel (default 0.4)
+  --copies N        queue the recording N times, decoded one after another (default 1)
+  --all-windows     open every list, view, graph and kiosk window too
   --recording PATH  decode this WAV (made by an earlier --keep run) instead
   --dir DIR         where the recording goes (default: the temporary folder)
   --keep            keep the recording
@@ -156,10 +172,11 @@ void runAreaPart() {
 
 class SilentPrompt final : public IPrompt {
 public:
+    QString savePath;  // what a save dialog answers
     void message(const QString& text) override { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); }
     int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
     QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return savePath; }
     QString selectFolder(const QString&, const QString&) override { return {}; }
     bool pickColour(const QString&, QColor&) override { return false; }
 };
@@ -172,9 +189,12 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { fired(); });
     }
+    // Starts (again): what was recorded before is forgotten.
     void start() {
         clock_.start();
         last_ = 0;
+        longest_ = longestAt_ = 0;
+        gaps_.clear();
         timer_.start();
     }
     void stop() { timer_.stop(); }
@@ -208,7 +228,19 @@ private:
     std::vector<int64_t> gaps_;
 };
 
-std::string makeRecording(const std::string& dir, double seconds, double gapSec, int* bursts) {
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// What the messages windows of --all-windows open on: the label and plane sent most.
+struct Busiest {
+    QString label = QStringLiteral("H1");
+    QString plane;
+};
+
+std::string makeRecording(const std::string& dir, double seconds, double gapSec, int* bursts, Busiest* busiest) {
     acarsgen::TrafficSpec traffic;
     for (int k = 0; k < kTabs; ++k) traffic.channelsMHz.push_back(channelMHz(k));
     traffic.messagesPerChannel = int(seconds / gapSec) + 1;  // more than fit; trimmed below
@@ -220,6 +252,17 @@ std::string makeRecording(const std::string& dir, double seconds, double gapSec,
         return b.timeSec + acarsgen::burstDurationSec(b) > seconds - 0.3;
     });
     *bursts = int(list.size());
+    std::map<std::string, int> labels, planes;
+    for (const acarsgen::Burst& b : list) {
+        ++labels[b.label];
+        ++planes[b.address];
+    }
+    auto most = [](const std::map<std::string, int>& m) {
+        return QString::fromStdString(std::max_element(m.begin(), m.end(), [](const auto& a, const auto& b) {
+                                          return a.second < b.second;
+                                      })->first);
+    };
+    if (!list.empty()) *busiest = Busiest{most(labels), most(planes)};
 
     acarsgen::RecordingSpec spec;
     spec.centreHz = kCentreMHz * 1e6;
@@ -238,10 +281,36 @@ std::string makeRecording(const std::string& dir, double seconds, double gapSec,
     return path;
 }
 
-int runWindowPart(const std::string& library, const QString& recording, int bursts) {
+struct WindowRun {
+    QStringList recordings;  // queued in this order
+    int bursts = 0;          // sent per recording
+    bool allWindows = false;
+    Busiest busiest;
+    QString logPath;
+};
+
+// The windows a user watching the traffic has open besides the main window.
+void openEveryWindow(App& theApp, const Busiest& busiest) {
+    registerViewWindows(theApp);
+    registerGraphWindows(theApp);
+    registerListWindows(theApp);
+    for (AppWindow w : {AppWindow::Planes, AppWindow::Flights, AppWindow::FrequencyList, AppWindow::PlaneModels,
+                        AppWindow::MessageList, AppWindow::MessagesPerMinute})
+        theApp.windows.show(w);
+    WindowPlanesFromModels::open(QStringLiteral("Unknown"));
+    MenuWindows& m = menuWindows();
+    callIfSet(m.showKiosk);
+    callIfSet(m.openMessagesForLabel, busiest.label, QString());
+    if (!busiest.plane.isEmpty()) callIfSet(m.openMessagesForPlane, busiest.plane);
+    callIfSet(m.openMessagesForFrequency, int64_t(std::llround(channelMHz(0) * 1000)));
+}
+
+int runWindowPart(const std::string& library, const WindowRun& run) {
     App theApp;
     prefsfile::setDefaults(theApp);
-    theApp.setPrompt(std::make_unique<SilentPrompt>());
+    auto prompt = std::make_unique<SilentPrompt>();
+    prompt->savePath = run.logPath;
+    theApp.setPrompt(std::move(prompt));
     auto lib = std::make_unique<DecoderLibrary>(QString::fromStdString(library));
     if (!lib->available()) {
         std::fprintf(stderr, "bench_mainwindow: %s\n", qPrintable(lib->errorText()));
@@ -262,22 +331,40 @@ int runWindowPart(const std::string& library, const QString& recording, int burs
         w.TextFieldFrequency[size_t(k)]->setText(QString::number(channelMHz(k), 'f', 3));
     w.TabPanel1->setValue(kTabs);  // the Combined page in view
     ProcessingDriver& driver = w.services().driver;
-    if (!driver.AddIqFile(recording)) {
-        std::fprintf(stderr, "bench_mainwindow: the recording was not queued\n");
+    for (const QString& recording : run.recordings) {
+        if (!driver.AddIqFile(recording)) {
+            std::fprintf(stderr, "bench_mainwindow: the recording was not queued\n");
+            return 1;
+        }
+    }
+    DecodeLogger& log = w.services().processor.log();
+    log._FileStartLogging_Action();
+    if (!log.fileOpen()) {
+        std::fprintf(stderr, "bench_mainwindow: no decode log at %s\n", qPrintable(run.logPath));
         return 1;
     }
+    if (run.allWindows) openEveryWindow(theApp, run.busiest);
+    w.activateWindow();
 
     // The window's processing tick, timed: the same handler, called the same way.
     QObject::disconnect(w.Timer1, &QTimer::timeout, nullptr, nullptr);
     QElapsedTimer tickClock;
     int64_t longestTick = 0;
+    double longestTickCpu = 0, tickCpuAtLongest = 0;
     QObject::connect(w.Timer1, &QTimer::timeout, [&] {
         tickClock.start();
+        const double cpu0 = threadCpuMs();
         w.services().Timer1_Action();
-        longestTick = std::max<int64_t>(longestTick, tickClock.nsecsElapsed());
+        const double cpu = threadCpuMs() - cpu0;
+        longestTickCpu = std::max(longestTickCpu, cpu);
+        if (tickClock.nsecsElapsed() > longestTick) {
+            longestTick = tickClock.nsecsElapsed();
+            tickCpuAtLongest = cpu;
+        }
     });
 
     GapMeter gaps;
+    double gapsFrom = 0;
     QElapsedTimer clock;
     clock.start();
     double startedAt = -1, endedAt = -1, shownAt = -1;
@@ -287,9 +374,14 @@ int runWindowPart(const std::string& library, const QString& recording, int burs
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const double now = double(clock.nsecsElapsed()) / 1e9;
-        if (startedAt < 0 && driver.haveStartedProcessingFile) startedAt = now;
-        if (startedAt >= 0 && endedAt < 0 && !driver.haveStartedProcessingFile) endedAt = now;
-        if (endedAt >= 0 && shownAt < 0 && w.displayBacklog().empty()) shownAt = now;
+        if (startedAt < 0 && driver.haveStartedProcessingFile) {
+            // The gaps count from here: opening the windows is no part of the flood.
+            startedAt = now;
+            gaps.start();
+            gapsFrom = now;
+        }
+        if (startedAt >= 0 && endedAt < 0 && !driver.haveStartedProcessingFile && driver.queue.empty()) endedAt = now;
+        if (endedAt >= 0 && shownAt < 0 && !driver.decodedWaiting() && w.displayBacklog().empty()) shownAt = now;
         // Half a second after all is shown, for the last ticks to trim.
         if ((shownAt >= 0 && now > shownAt + 0.5) || now > 900) {
             combined = w.LabelStatusCombined->text();
@@ -299,20 +391,39 @@ int runWindowPart(const std::string& library, const QString& recording, int burs
     });
     gaps.start();
     watch.start();
+    const double cpuBefore = threadCpuMs();
     QApplication::exec();
+    const double cpuMs = threadCpuMs() - cpuBefore;
     gaps.stop();
     statisticsWorker.stop();
 
-    std::printf("\nmain window, 30 tabs, 30 channels at 10 MS/s, data-feed delay 0");
-    if (bursts > 0) std::printf(", %d bursts sent", bursts);
+    // Every message processed counts once for all channels: closed minutes plus the open one.
+    double processed = 0;
+    for (const TimesReceivedClass& counter : theApp.timesReceived) {
+        if (counter.frequency != 0) continue;
+        processed += double(counter.messagesThisMinute);
+        if (counter.timesReceivedSeries)
+            for (const auto& p : counter.timesReceivedSeries->myDataPoints) processed += p->YValue();
+    }
+    const int64_t logged = log.numMsgWrittenToLogFile;
+    log.close();
+    std::printf("\nmain window, 30 tabs, 30 channels at 10 MS/s, data-feed delay 0, %d recording(s)%s",
+                int(run.recordings.size()), run.allWindows ? ", all 12 windows open" : "");
+    if (run.bursts > 0) std::printf(", %d bursts sent", run.bursts * int(run.recordings.size()));
     std::printf(":\n");
     std::printf("  decoding took %.2f s (%s); all shown %.2f s after the start\n", endedAt - startedAt,
                 qPrintable(combined), shownAt - startedAt);
+    std::printf("  messages processed %.0f (%.0f a second while decoding), logged %lld, lost %lld\n", processed,
+                processed / std::max(1e-9, endedAt - startedAt), static_cast<long long>(logged),
+                static_cast<long long>(int64_t(processed) - logged));
+    std::printf("  main thread CPU %.0f ms over %.1f s: %.3f ms a message\n", cpuMs, shownAt - startedAt + 0.5,
+                cpuMs / std::max(1.0, processed));
     std::printf("  event loop: longest gap %.1f ms (ending %.2f s after the start), 99.9th percentile %.1f ms,"
                 " gaps over 50 ms: %d, over 16 ms: %d\n",
-                gaps.longestMs(), gaps.longestAtSec() - startedAt, gaps.percentileMs(0.999), gaps.over(50),
+                gaps.longestMs(), gaps.longestAtSec() + gapsFrom - startedAt, gaps.percentileMs(0.999), gaps.over(50),
                 gaps.over(16));
-    std::printf("  longest processing tick: %.1f ms\n", double(longestTick) / 1e6);
+    std::printf("  longest processing tick: %.1f ms wall (%.1f ms of main-thread CPU); most CPU in one tick %.1f ms\n",
+                double(longestTick) / 1e6, tickCpuAtLongest, longestTickCpu);
     std::printf("  combined tab holds %lld chars\n", static_cast<long long>(combinedChars));
     std::fflush(stdout);
     delete Window1::existing();
@@ -326,7 +437,8 @@ int main(int argc, char** argv) {
     std::string dir = std::filesystem::temp_directory_path().string();
     std::string library = bench::defaultLibraryPath(argv[0]);
     std::string recording;
-    bool keep = false, areaOnly = false;
+    bool keep = false, areaOnly = false, allWindows = false;
+    int copies = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -343,6 +455,10 @@ int main(int argc, char** argv) {
             dir = argv[++i];
         } else if (a == "--library" && hasValue) {
             library = argv[++i];
+        } else if (a == "--copies" && hasValue) {
+            copies = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--all-windows") {
+            allWindows = true;
         } else if (a == "--keep") {
             keep = true;
         } else if (a == "--area-only") {
@@ -365,18 +481,41 @@ int main(int argc, char** argv) {
     runAreaPart();
     if (areaOnly) return 0;
 
-    int bursts = 0;
+    WindowRun run;
+    run.allWindows = allWindows;
+    int& bursts = run.bursts;
     const bool made = recording.empty();
     if (made) {
         QElapsedTimer t;
         t.start();
-        recording = makeRecording(dir, seconds, gapSec, &bursts);
+        recording = makeRecording(dir, seconds, gapSec, &bursts, &run.busiest);
         if (recording.empty()) return 1;
         std::printf("\nrecording of %.0f s generated in %.1f s: %s\n", seconds, double(t.elapsed()) / 1000.0,
                     recording.c_str());
     }
     std::fflush(stdout);
-    const int rc = runWindowPart(library, QString::fromStdString(recording), bursts);
+    // The copies are links under names of later start times, queued after the recording.
+    std::vector<std::string> links;
+    run.recordings << QString::fromStdString(recording);
+    for (int c = 1; c < copies; ++c) {
+        char name[96];
+        std::snprintf(name, sizeof name, "/SDRSharp_20240315_%02d%02d00Z_132000000Hz_IQ.wav", 13 + c / 60, c % 60);
+        const std::string link = dir + name;
+        std::error_code ec;
+        std::filesystem::remove(link, ec);
+        std::filesystem::create_hard_link(recording, link, ec);
+        if (ec) std::filesystem::copy_file(recording, link, ec);
+        if (ec) {
+            std::fprintf(stderr, "bench_mainwindow: %s: %s\n", link.c_str(), ec.message().c_str());
+            return 1;
+        }
+        links.push_back(link);
+        run.recordings << QString::fromStdString(link);
+    }
+    run.logPath = QString::fromStdString(dir + "/bench_mainwindow_decodes.txt");
+    const int rc = runWindowPart(library, run);
+    for (const std::string& link : links) std::filesystem::remove(link);
+    std::filesystem::remove(run.logPath.toStdString());
     if (made && !keep) std::filesystem::remove(recording);
     return rc;
 }

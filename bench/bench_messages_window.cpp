@@ -29,7 +29,7 @@ void fileOne(SummaryStore& store, long long i) {
     e.model = e.plane;  // one plane per model keeps the filing quick
     e.msg = e.plane + QStringLiteral("  H1 Mode:2 Block:A Ack:! [12/13/2026 22:41:03] [Boeing 737 800 United 2] (131.550)\r\n") +
             e.flight + QStringLiteral("M%1/PIREP FL350 -52 WIND 270/45 POS N4512.3 W07312.4 ETA 2315\r\r").arg(i % 100);
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<StoreMutex> lock(store.mutex);
     NewLogsThread::applyEntry(store, e, {});
 }
 

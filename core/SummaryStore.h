@@ -5,11 +5,14 @@
 // Text keys compare without regard to letter case and keep the text first seen.
 // The worker holds `mutex` while it applies one queued message, readers hold it
 // while they read, and the clear holds it for the whole emptying, so a reader
-// never sees a message half applied.
+// never sees a message half applied. A reader waits for at most the message
+// being applied, however many more the worker has queued.
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -70,6 +73,61 @@ private:
     QHash<QString, std::pair<QString, V>> map_;
 };
 
+// The store's lock. The main thread's readers (and the clear) take it with
+// lock(); work beside them (the statistics worker, the lists' gathering on a
+// thread of their own) with lockAfterReaders(), which gives way to every reader
+// that waits. A plain mutex lets a thread that takes it again and again (the
+// worker after each message, a gathering after each slice) take it straight back,
+// so a reader could wait for thousands of messages or slices in a row.
+class StoreMutex {
+public:
+    void lock() {
+        waiting_.fetch_add(1);
+        m_.lock();
+        if (waiting_.fetch_sub(1) == 1) {
+            // The last reader waiting is in: a worker at the gate may try again.
+            { std::lock_guard<std::mutex> g(gate_); }
+            gateOpen_.notify_all();
+        }
+    }
+    bool try_lock() { return m_.try_lock(); }
+    void unlock() { m_.unlock(); }
+
+    // The worker's lock: taken only while no reader waits for it.
+    void lockAfterReaders() {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> g(gate_);
+                gateOpen_.wait(g, [this] { return waiting_.load() == 0; });
+            }
+            m_.lock();
+            if (waiting_.load() == 0) return;
+            m_.unlock();  // a reader came meanwhile: it goes first
+        }
+    }
+
+    // Readers (lock()) waiting for the lock.
+    int readersWaiting() const { return waiting_.load(); }
+
+private:
+    std::mutex m_;
+    std::atomic<int> waiting_{0};
+    std::mutex gate_;
+    std::condition_variable gateOpen_;
+};
+
+// Holds the store's lock taken with lockAfterReaders() for its lifetime.
+class BackgroundStoreLock {
+public:
+    explicit BackgroundStoreLock(StoreMutex& m) : m_(m) { m_.lockAfterReaders(); }
+    ~BackgroundStoreLock() { m_.unlock(); }
+    BackgroundStoreLock(const BackgroundStoreLock&) = delete;
+    BackgroundStoreLock& operator=(const BackgroundStoreLock&) = delete;
+
+private:
+    StoreMutex& m_;
+};
+
 // A plane and its number of messages under one aircraft model.
 struct ModelPlaneCount {
     QString Left;
@@ -93,8 +151,16 @@ struct SummaryStore {
     QHash<int64_t, QStringList> messagesForFrequencyDict;
     // aircraft model
     CiDict<QVector<ModelPlaneCount>> messagesForPlaneModelDictionary;
+    // The plane and flight keys (as first seen) in the order first applied, so a
+    // reader can go through them a slice at a time.
+    QStringList planeKeysInOrder;
+    QStringList flightKeysInOrder;
+    // Where each plane stands in its model's list: folded model key -> folded
+    // plane -> index. Lets the worker count a message in constant time however
+    // many planes the model holds.
+    QHash<QString, QHash<QString, qsizetype>> modelPlaneIndex;
 
-    mutable std::mutex mutex;
+    mutable StoreMutex mutex;
 
     // Counts the clears. A reader that remembers how far it has read a key's
     // list knows from a changed count that the list it reads now is a new one,
@@ -103,7 +169,7 @@ struct SummaryStore {
 
     // Empties the eleven dictionaries, in one step under the lock.
     void clearAll() {
-        std::lock_guard<std::mutex> g(mutex);
+        std::lock_guard<StoreMutex> g(mutex);
         ++clearGeneration;
         lastSightingDictionary.clear();
         firstSightingDictionary.clear();
@@ -116,5 +182,8 @@ struct SummaryStore {
         messagesForFrequencyDict.clear();
         messagesFlightsDictionary.clear();
         messagesForPlaneModelDictionary.clear();
+        modelPlaneIndex.clear();
+        planeKeysInOrder.clear();
+        flightKeysInOrder.clear();
     }
 };

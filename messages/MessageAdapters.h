@@ -5,16 +5,16 @@
 #include "messages/MessageInterfaces.h"
 #include "pipeline/ProcessingDriver.h"
 
-// The driver's recording-time fields and decoder plan.
+// The driver's recording time and decoder plan as they stood when the message
+// being processed was read.
 class DriverProcessingState final : public IProcessingState {
 public:
     explicit DriverProcessingState(const ProcessingDriver& driver) : driver_(driver) {}
-    double fileStartTimestamp() const override { return driver_.fileStartTimestamp; }
-    double currentFileSecond() const override { return driver_.currentFileSecond; }
-    std::optional<double> currentFileDate() const override { return driver_.currentFileDate; }
+    double fileStartTimestamp() const override { return driver_.messageFileStartTimestamp(); }
+    double currentFileSecond() const override { return driver_.messageFileSecond(); }
+    std::optional<double> currentFileDate() const override { return driver_.messageFileDate(); }
     std::optional<int64_t> decoderFrequencykHz(int decoder) const override {
-        if (decoder < 0 || size_t(decoder) >= driver_.decoderFrequencies.size()) return std::nullopt;
-        return driver_.decoderFrequencies[size_t(decoder)];
+        return driver_.messageDecoderkHz(decoder);
     }
 
 private:

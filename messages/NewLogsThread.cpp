@@ -42,7 +42,7 @@ bool NewLogsThread::CheckForNewEntry() {
     std::optional<LogClass> entry = queue_.takeHead();
     if (!entry) return false;
     try {
-        std::lock_guard<std::mutex> lock(store_.mutex);
+        BackgroundStoreLock lock(store_.mutex);
         applyEntry(store_, *entry, diagnostic_);
     } catch (const std::exception& e) {
         if (diagnostic_) diagnostic_(QStringLiteral("statistics entry skipped: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -79,6 +79,7 @@ void NewLogsThread::applyEntry(SummaryStore& s, const LogClass& e, const Diagnos
     // A new plane or flight starts with its first sighting, a count of 0 and an
     // empty list; the steps below then add this message to it.
     QStringList* planeList = s.messagesDictionary.find(plane);
+    if (!s.firstSightingDictionary.has(plane)) s.planeKeysInOrder.append(plane);
     if (!s.firstSightingDictionary.has(plane) || !planeList) {
         s.firstSightingDictionary.set(plane, t);
         s.numberMessagesDictionary.set(plane, 0);
@@ -86,6 +87,7 @@ void NewLogsThread::applyEntry(SummaryStore& s, const LogClass& e, const Diagnos
         planeList = s.messagesDictionary.find(plane);
     }
     QStringList* flightList = s.messagesFlightsDictionary.find(flight);
+    if (!s.firstSightingFlightsDictionary.has(flight)) s.flightKeysInOrder.append(flight);
     if (!s.firstSightingFlightsDictionary.has(flight) || !flightList) {
         s.firstSightingFlightsDictionary.set(flight, t);
         s.numberMessagesFlightsDictionary.set(flight, 0);
@@ -117,17 +119,26 @@ void NewLogsThread::applyEntry(SummaryStore& s, const LogClass& e, const Diagnos
 
     // Model: one pair per plane (letter case ignored), carrying the newest spelling.
     QVector<ModelPlaneCount>* pairs = s.messagesForPlaneModelDictionary.find(model);
+    const QString foldedModel = text::foldKey(model);
+    const QString foldedPlane = text::foldKey(plane);
     if (!pairs) {
         s.messagesForPlaneModelDictionary.set(model, QVector<ModelPlaneCount>{ModelPlaneCount{plane, 1}});
+        s.modelPlaneIndex[foldedModel] = QHash<QString, qsizetype>{{foldedPlane, 0}};
         if (diagnostic) diagnostic(QStringLiteral("new key messagesForPlaneModelDictionary ") + model);
         return;
     }
-    bool found = false;
-    for (qsizetype i = 0; i < pairs->size(); ++i) {
-        if (!text::equalsCI(pairs->at(i).Left, plane)) continue;
-        const int64_t count = pairs->at(i).Right + 1;
-        (*pairs)[i] = ModelPlaneCount{plane, count};
-        found = true;
+    QHash<QString, qsizetype>& index = s.modelPlaneIndex[foldedModel];
+    if (index.size() != pairs->size()) {
+        // A list filled some other way: index it once.
+        index.clear();
+        for (qsizetype i = 0; i < pairs->size(); ++i) index.insert(text::foldKey(pairs->at(i).Left), i);
     }
-    if (!found) pairs->append(ModelPlaneCount{plane, 1});
+    const auto at = index.constFind(foldedPlane);
+    if (at != index.constEnd()) {
+        const qsizetype i = *at;
+        (*pairs)[i] = ModelPlaneCount{plane, pairs->at(i).Right + 1};
+        return;
+    }
+    index.insert(foldedPlane, pairs->size());
+    pairs->append(ModelPlaneCount{plane, 1});
 }

@@ -5,7 +5,7 @@
 //
 // Each entry is applied while the store's mutex is held, so a reader holding the
 // mutex sees an entry either not applied or applied in full, and a clear is one
-// step. While the queue is empty the worker waits on the queue (woken by the
+// step. Between entries the worker lets every waiting reader in first. While the queue is empty the worker waits on the queue (woken by the
 // next entry, by stop() or after a second). stop() ends it and joins it.
 #include <QString>
 #include <atomic>

@@ -138,6 +138,14 @@ void ProcessingDriver::Timer1_Action() {
     }
 }
 
+void ProcessingDriver::decodedTurn() {
+    try {
+        handleDecoded(kDecodedSharePerTurn);
+    } catch (const std::exception& e) {
+        view_.appendDebugLine(QStringLiteral("Processing error: ") + QString::fromStdString(e.what()));
+    }
+}
+
 void ProcessingDriver::tickSteps() {
     IDecoderLibrary& library = lib();
     currentFileSecond = double(library.TessareneAcarsGetStatus(0));
@@ -156,6 +164,7 @@ void ProcessingDriver::tickSteps() {
     view_.trimTextAreas(kTrimChars);
 
     for (int64_t d = 0; d < numberActiveDecoders; ++d) UpdateDecoder(int(d));
+    handleDecoded(kDecodedSharePerTurn);
     view_.showWaitingText();
 
     view_.setWindowTitle(kTitle);
@@ -342,6 +351,12 @@ void ProcessingDriver::UpdateDecoder(int d) {
     // never trust the library beyond the bytes asked for
     const int64_t n = std::clamp<int64_t>(got, 0, kReadBytes);
 
+    DecodeMoment now;
+    now.fileStartTimestamp = fileStartTimestamp;
+    now.currentFileSecond = currentFileSecond;
+    now.currentFileDate = currentFileDate;
+    if (d >= 0 && size_t(d) < decoderFrequencies.size()) now.kHz = decoderFrequencies[size_t(d)];
+
     const size_t tabs = std::min(decoderForTabFrequency.size(), size_t(std::max(0, view_.numberDecoderTabs())));
     const char* bytes = textBuf_.constData();
     int64_t start = 0;
@@ -349,7 +364,7 @@ void ProcessingDriver::UpdateDecoder(int d) {
         if (bytes[i] != QORV_MESSAGE_SEPARATOR) continue;
         const QString message = QString::fromLatin1(bytes + start, qsizetype(i - start));
         for (size_t k = 0; k < tabs; ++k)
-            if (decoderForTabFrequency[k] == d) sink_.ProcessDecodeText(message, d, int(k));
+            if (decoderForTabFrequency[k] == d) decoded_.push_back(Decoded{message, d, int(k), now});
         start = i + 1;
     }
     // what follows the last separator is no whole message: dropped
@@ -357,7 +372,47 @@ void ProcessingDriver::UpdateDecoder(int d) {
     for (size_t k = 0; k < tabs; ++k)
         if (decoderForTabFrequency[k] == d) UpdateGoodBadPackets(d, int(k));
 
-    double t = currentFileDate.value_or(0.0);
+    // The minute closes after the messages read before it are counted.
+    if (decoded_.empty())
+        closeMinuteIfNeeded(currentFileDate);
+    else
+        decoded_.push_back(Decoded{QString(), -1, -1, now});
+}
+
+std::optional<int64_t> ProcessingDriver::messageDecoderkHz(int decoder) const {
+    if (handing_ && handing_->decoder == decoder) return handing_->moment.kHz;
+    if (decoder < 0 || size_t(decoder) >= decoderFrequencies.size()) return std::nullopt;
+    return decoderFrequencies[size_t(decoder)];
+}
+
+size_t ProcessingDriver::handleDecoded(std::chrono::nanoseconds share) {
+    if (decoded_.empty()) return 0;
+    const auto until = steady_() + share;
+    size_t handed = 0;
+    bool first = true;
+    while (!decoded_.empty()) {
+        if (!first && steady_() >= until) break;
+        first = false;
+        // Taken off the queue before it is handled, so a failure cannot hand it on twice.
+        const Decoded item = std::move(decoded_.front());
+        decoded_.pop_front();
+        if (item.decoder < 0) {
+            closeMinuteIfNeeded(item.moment.currentFileDate);
+            continue;
+        }
+        struct Handing {
+            const Decoded*& at;
+            ~Handing() { at = nullptr; }
+        } handing{handing_};
+        handing_ = &item;
+        sink_.ProcessDecodeText(item.message, item.decoder, item.tab);
+        ++handed;
+    }
+    return handed;
+}
+
+void ProcessingDriver::closeMinuteIfNeeded(std::optional<double> date) {
+    double t = date.value_or(0.0);
     if (t < maximumTotalSeconds)
         t = maximumTotalSeconds;
     else

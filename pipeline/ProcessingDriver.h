@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,6 +26,16 @@
 
 class App;
 class IDecoderLibrary;
+
+// The recording time and the decoder's frequency as they stood when a decoded
+// message was read from the library: what message processing stamps it with,
+// however much later its turn comes.
+struct DecodeMoment {
+    double fileStartTimestamp = 0;          // seconds since 1904-01-01
+    double currentFileSecond = 0;
+    std::optional<double> currentFileDate;  // seconds since 1904-01-01
+    std::optional<int64_t> kHz;             // the decoder's frequency
+};
 
 // The recording being processed or last processed.
 struct ProcessingStats {
@@ -99,7 +111,27 @@ public:
     std::vector<int64_t> decoderForTabFrequency;  // per tab: decoder index or -1
 
     // ---- decoded text and packet statistics ----
+    // Reads the decoder's text and queues its messages, one per tab that shows
+    // the decoder, for handleDecoded; then queues the per-minute step.
     void UpdateDecoder(int decoder);
+    // Hands queued messages to message processing, oldest first, until `share`
+    // has passed (the first always goes), and runs the per-minute steps queued
+    // between them, so each message counts in the minute it was read in. What is
+    // left waits for the next call. Returns the number of messages handed on.
+    size_t handleDecoded(std::chrono::nanoseconds share);
+    // The time one tick, or one turn of the event loop between ticks, spends on it.
+    static constexpr std::chrono::milliseconds kDecodedSharePerTurn{10};
+    // One turn of the event loop between ticks while messages wait: the next share.
+    void decodedTurn();
+    bool decodedWaiting() const { return !decoded_.empty(); }
+    size_t decodedWaitingCount() const { return decoded_.size(); }
+    void setSteadyClock(std::function<std::chrono::steady_clock::time_point()> clock) { steady_ = std::move(clock); }
+    // What message processing reads: the moment of the message being handed on,
+    // or the driver's own fields between messages.
+    double messageFileStartTimestamp() const { return handing_ ? handing_->moment.fileStartTimestamp : fileStartTimestamp; }
+    double messageFileSecond() const { return handing_ ? handing_->moment.currentFileSecond : currentFileSecond; }
+    std::optional<double> messageFileDate() const { return handing_ ? handing_->moment.currentFileDate : currentFileDate; }
+    std::optional<int64_t> messageDecoderkHz(int decoder) const;
     void UpdateGoodBadPackets(int decoder, int tab);
     void CalcAndUpdateCombinedGoodBad();
     void ResetGoodBadPackets(int decoder);
@@ -142,4 +174,17 @@ private:
     bool currentFileAborted_ = false;
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     QByteArray textBuf_;
+
+    // A decoded message waiting for its turn, or (decoder below 0) the
+    // per-minute step for the recording time in its moment.
+    struct Decoded {
+        QString message;
+        int decoder = -1;
+        int tab = -1;
+        DecodeMoment moment;
+    };
+    std::deque<Decoded> decoded_;
+    const Decoded* handing_ = nullptr;  // the message being handed on
+    std::function<std::chrono::steady_clock::time_point()> steady_ = &std::chrono::steady_clock::now;
+    void closeMinuteIfNeeded(std::optional<double> date);
 };

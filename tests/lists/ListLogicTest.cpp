@@ -240,3 +240,41 @@ TEST(ListGather, RowsFromAStoreTheWorkerFilled) {
     EXPECT_EQ(planesOfModelTitle("Unknown", unknown), "Unknown 2 planes 2 messages");
     EXPECT_TRUE(gatherPlanesOfModel(store, "AIRBUS A320").empty());
 }
+
+// Read a slice at a time, the rows are those of one pass, whatever the slice.
+TEST(ListGather, SlicesGiveTheRowsOfOnePass) {
+    SummaryStore store;
+    const double t0 = 3786959109.0;
+    for (int i = 0; i < 250; ++i)
+        feedStore(store, (i % 3 ? "N%1" : "n%1") + QString::number(i % 101), "F" + QString::number(i % 17), 131550,
+                  i % 4 ? "" : "BOEING 737", t0 + (i * 7919) % 500);
+    auto allOf = [](const ListRows& rows) {
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            for (int c = 0; c < rows.columns(); ++c) out << rows.cell(r, c);
+        return out;
+    };
+    for (SightingKind kind : {SightingKind::Planes, SightingKind::Flights}) {
+        std::vector<SightingEntry> onePass;
+        {
+            std::lock_guard<StoreMutex> lock(store.mutex);
+            onePass = gatherSightings(store, kind);
+        }
+        const QStringList expected = allOf(sightingRows(onePass));
+        ASSERT_FALSE(expected.isEmpty());
+        for (int slice : {1, 7, 100, 2000})
+            EXPECT_EQ(allOf(sightingRows(gatherSightingsInSlices(store, kind, slice))), expected) << slice;
+    }
+    for (const QString& model : {QStringLiteral("Unknown"), QStringLiteral("boeing 737"), QStringLiteral("AIRBUS")}) {
+        std::vector<PlaneOfModelEntry> onePass;
+        {
+            std::lock_guard<StoreMutex> lock(store.mutex);
+            onePass = gatherPlanesOfModel(store, model);
+        }
+        for (int slice : {1, 7, 100, 2000}) {
+            const std::vector<PlaneOfModelEntry> sliced = gatherPlanesOfModelInSlices(store, model, slice);
+            EXPECT_EQ(allOf(planesOfModelRows(sliced)), allOf(planesOfModelRows(onePass))) << slice;
+            EXPECT_EQ(planesOfModelTitle(model, sliced), planesOfModelTitle(model, onePass));
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // on its own thread: every row is whole (never a plane without its count or a
 // model total that disagrees with its planes), and ThreadSanitizer sees no race.
 #include <QElapsedTimer>
+#include <thread>
 
 #include "UiFixture.h"
 #include "StoreFeed.h"
@@ -51,5 +52,52 @@ TEST_F(ListsWhileTheWorkerRuns, EveryRebuildSeesWholeEntries) {
     int64_t total = 0;
     for (int r = 0; r < models.model().rowCount(); ++r) total += models.model().rows().cell(r, 2).toLongLong();
     EXPECT_EQ(total, kMessages);
+    for (ListWindow* w : all) delete w;
+}
+
+// The timer's rebuilds gather on a thread of their own while the worker fills the
+// store; once it is done they show what a rebuild on the main thread shows.
+TEST_F(ListsWhileTheWorkerRuns, TimerRebuildsGatherBesideTheWorker) {
+    NewLogsThread worker(app_);
+    worker.start();
+    constexpr int kMessages = 6000;
+    for (int i = 0; i < kMessages; ++i)
+        app_.toLog.append(storeEntry(QString("N%1").arg(i % 3001), QString("UA%1").arg(i % 31), 131500,
+                                     QString(), 3786959109.0 + i));
+
+    PlanesWindow& planes = PlanesWindow::instance();
+    WindowPlanesFromModels* ofModel = WindowPlanesFromModels::open("Unknown");
+    const std::vector<ListWindow*> all = {&planes, ofModel};
+    auto settle = [&] {
+        for (ListWindow* w : all) w->rebuildFromTimer();
+        for (ListWindow* w : all)
+            while (w->gatheringInBackground())
+                if (!w->putGatheredRowsInPlace()) std::this_thread::yield();
+    };
+    bool drained = false;
+    while (!drained) {
+        drained = app_.toLog.isEmpty();
+        settle();
+        int64_t sum = 0;
+        for (int r = 0; r < ofModel->model().rowCount(); ++r) sum += ofModel->model().rows().number(r, 1);
+        EXPECT_TRUE(ofModel->windowTitle().endsWith(" planes " + QString::number(sum) + " messages"));
+    }
+    worker.stop();
+    settle();
+    auto cells = [](const ListWindow& w) {
+        QStringList out;
+        for (int r = 0; r < w.model().rowCount(); ++r)
+            for (int c = 0; c < w.model().rows().columns(); ++c) out << w.model().rows().cell(r, c);
+        return out;
+    };
+    for (ListWindow* w : all) {
+        const QStringList background = cells(*w);
+        const QString title = w->windowTitle();
+        w->UpdateTheList();
+        EXPECT_EQ(cells(*w), background);
+        EXPECT_EQ(w->windowTitle(), title);
+    }
+    EXPECT_EQ(planes.windowTitle(), "3001 Planes");
+    EXPECT_EQ(ofModel->windowTitle(), "Unknown 3001 planes 6000 messages");
     for (ListWindow* w : all) delete w;
 }

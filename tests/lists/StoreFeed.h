@@ -20,6 +20,6 @@ inline LogClass storeEntry(const QString& plane, const QString& flight = QString
 
 template <typename... A>
 void feedStore(SummaryStore& store, A&&... args) {
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<StoreMutex> lock(store.mutex);
     NewLogsThread::applyEntry(store, storeEntry(std::forward<A>(args)...), {});
 }

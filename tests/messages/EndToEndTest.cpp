@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "AcarsGenerator.h"
@@ -232,6 +234,113 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     double counted = double(a.timesReceived[0].messagesThisMinute);
     for (const auto& p : a.timesReceived[0].timesReceivedSeries->myDataPoints) counted += p->YValue();
     EXPECT_EQ(counted, double(bursts.size()));
+}
+
+// A decoding library that hands each decoder the texts queued for it at its next read.
+class ScriptedLibrary : public FakeLibrary {
+public:
+    int64_t second = 0;
+    std::map<int64_t, QByteArray> next;
+    int64_t SetTessareneAcarsDecoders(double* block, double, double, double) override {
+        block[0] = 131.550;
+        block[1] = 131.725;
+        return 2;
+    }
+    int64_t TessareneAcarsGetStatus(int64_t) override { return second; }
+    int64_t GetDataFeedTaskStatus() override { return 0; }
+    int64_t ReadAcarsDecodeText(char* buffer, int32_t maxBytes, int64_t decoder) override {
+        const QByteArray b = next[decoder];
+        next[decoder].clear();
+        const int64_t n = std::min<int64_t>(b.size(), maxBytes);
+        std::memcpy(buffer, b.constData(), size_t(n));
+        return n;
+    }
+};
+
+// One tick reads far more messages than its share handles: the rest follow over
+// the next turns, every one logged once and in the order read, stamped with the
+// recording time it was read at and counted in the minute it was read in.
+TEST(EndToEnd, MessagesBeyondOneTicksShareFollowInOrder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    App a;
+    prefsfile::setDefaults(a);
+    auto library = std::make_unique<ScriptedLibrary>();
+    ScriptedLibrary& lib = *library;
+    a.setDecoderLibrary(std::move(library));
+    auto prompt = std::make_unique<SavePrompt>();
+    prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
+    const QString logPath = prompt->savePath;
+    a.setPrompt(std::move(prompt));
+
+    QuietView view;
+    view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
+    ForwardSink sink;
+    ProcessingDriver driver(app(), view, sink);
+    // Every look at the clock takes a millisecond: a share of 10 ms hands on about ten messages.
+    auto now = std::chrono::steady_clock::time_point{};
+    driver.setSteadyClock([&now] { return now += std::chrono::milliseconds(1); });
+    FakeDisplay display;
+    DriverProcessingState state(driver);
+    FakeAircraft aircraft;
+    MessageProcessor processor(a, display, state, aircraft);
+    sink.to = &processor;
+    processor.log()._FileStartLogging_Action();
+    ASSERT_TRUE(processor.log().fileOpen());
+    driver.planDecoders(131.6e6, 2e6, 400e3);
+    ASSERT_EQ(driver.numberActiveDecoders, 2);
+
+    const double start = 60.0 * 50000000;  // a minute's start, seconds since 1904
+    driver.fileStartTimestamp = start;
+    auto texts = [](int decoder, int from, int count) {
+        QByteArray b;
+        for (int i = from; i < from + count; ++i)
+            b += QStringLiteral(".N%1D%2  H1[]\rbody %1 of %2\x01").arg(i, 3, 10, QLatin1Char('0')).arg(decoder).toLatin1();
+        return b;
+    };
+    lib.second = 10;
+    lib.next[0] = texts(0, 0, 60);
+    lib.next[1] = texts(1, 0, 40);
+    driver.tick();
+    const size_t afterOneTick = a.toLog.size();
+    EXPECT_GT(afterOneTick, 0u);
+    EXPECT_LT(afterOneTick, 20u);
+    EXPECT_TRUE(driver.decodedWaiting());
+
+    // A tick in the next minute, then one that brings three more; turns between ticks carry on.
+    lib.second = 70;
+    driver.tick();
+    lib.second = 75;
+    lib.next[0] = texts(0, 60, 3);
+    driver.tick();
+    for (int turn = 0; turn < 100 && driver.decodedWaiting(); ++turn) driver.decodedTurn();
+    EXPECT_FALSE(driver.decodedWaiting());
+
+    QStringList expected;
+    auto expect = [&](int decoder, int from, int count, double second) {
+        const QString stamp = QString::number(qlonglong(start + second - double(Date1904::kUnixEpochOffset)));
+        for (int i = from; i < from + count; ++i)
+            expected << QStringLiteral(".N%1D%2  H1[%3] (%4)\rbody %1 of %2\r")
+                            .arg(i, 3, 10, QLatin1Char('0'))
+                            .arg(decoder)
+                            .arg(stamp, decoder == 0 ? QStringLiteral("131.550") : QStringLiteral("131.725"));
+    };
+    expect(0, 0, 60, 10);
+    expect(1, 0, 40, 10);
+    expect(0, 60, 3, 75);
+    processor.log().close();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), expected.join(QString()));
+    EXPECT_EQ(a.toLog.size(), 103u);
+
+    // The hundred read in the first minute count there, though most were handled in the second.
+    ASSERT_FALSE(a.timesReceived.empty());
+    const TimesReceivedClass& all = a.timesReceived[0];
+    ASSERT_EQ(all.timesReceivedSeries->myDataPoints.size(), 1u);
+    EXPECT_DOUBLE_EQ(all.timesReceivedSeries->myDataPoints[0]->XValue(), start);
+    EXPECT_DOUBLE_EQ(all.timesReceivedSeries->myDataPoints[0]->YValue(), 100);
+    EXPECT_EQ(all.messagesThisMinute, 3);
 }
 
 }  // namespace

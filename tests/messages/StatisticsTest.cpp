@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -128,6 +129,33 @@ TEST_F(Statistics, ModelPairsCountPerPlaneIgnoringCase) {
     EXPECT_EQ(checkInvariants(s), 4);
 }
 
+// The pairs of a model are found by plane, not by a scan: a list filled from
+// elsewhere is taken as it is, and a clear starts every model afresh.
+TEST_F(Statistics, ModelPairsFoundAfterClearsAndForListsFilledElsewhere) {
+    const QString model = QStringLiteral("Unknown");
+    s.messagesForPlaneModelDictionary.set(model, {{QStringLiteral("N1"), 3}, {QStringLiteral("N2"), 1}});
+    apply(entry(QStringLiteral("n2"), QString(), QStringLiteral("m"), 1, QString()));
+    apply(entry(QStringLiteral("N3"), QString(), QStringLiteral("m"), 1, QString()));
+    auto pairs = s.messagesForPlaneModelDictionary.get(model);
+    ASSERT_EQ(pairs.size(), 3);
+    EXPECT_EQ(pairs[0].Right, 3);
+    EXPECT_EQ(pairs[1].Left, QStringLiteral("n2"));
+    EXPECT_EQ(pairs[1].Right, 2);
+    EXPECT_EQ(pairs[2].Left, QStringLiteral("N3"));
+
+    s.clearAll();
+    for (int round = 0; round < 3; ++round)
+        for (int p = 0; p < 500; ++p) apply(entry(QStringLiteral("P%1").arg(p), QString(), QStringLiteral("m"), 1, QString()));
+    apply(entry(QStringLiteral("N2"), QString(), QStringLiteral("m"), 1, QString()));
+    pairs = s.messagesForPlaneModelDictionary.get(model);
+    ASSERT_EQ(pairs.size(), 501);
+    EXPECT_EQ(pairs[0].Left, QStringLiteral("P0"));
+    EXPECT_EQ(pairs[499].Right, 3);
+    EXPECT_EQ(pairs[500].Left, QStringLiteral("N2"));
+    EXPECT_EQ(pairs[500].Right, 1);
+    EXPECT_EQ(checkInvariants(s), 1501);
+}
+
 TEST_F(Statistics, ClearThenQueuedEntriesStartAfresh) {
     App a;
     a.toLog.append(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("a b c"), 1, QString(), 10));
@@ -150,7 +178,7 @@ TEST(StatisticsWorker, RunsAppliesInOrderAndStops) {
         a.toLog.append(entry(QStringLiteral("P"), QString(), QStringLiteral("m%1").arg(i), 1, QString(), i));
     for (int spin = 0; spin < 2000; ++spin) {
         {
-            std::lock_guard<std::mutex> lock(a.store.mutex);
+            std::lock_guard<StoreMutex> lock(a.store.mutex);
             if (a.store.numberMessagesDictionary.get(QStringLiteral("P")) == 3) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -162,6 +190,41 @@ TEST(StatisticsWorker, RunsAppliesInOrderAndStops) {
     // Entries queued after the stop stay queued.
     a.toLog.append(entry(QStringLiteral("Q"), QString(), QStringLiteral("m"), 1, QString()));
     EXPECT_EQ(a.toLog.size(), 1u);
+}
+
+// With thousands of messages queued, a reader that asks for the store gets it
+// before the worker applies another: the worker does not take the lock straight
+// back for the next one. Counted by the queue, not timed.
+TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
+    App a;
+    constexpr int kEntries = 20000;
+    for (int i = 0; i < kEntries; ++i)
+        a.toLog.append(entry(QStringLiteral("PL%1").arg(i % 500), QStringLiteral("FL%1").arg(i % 50),
+                             QStringLiteral("PL  L%1 body").arg(i % 7), 131000, QString(), i));
+    NewLogsThread worker(a);
+    worker.start();
+    size_t worst = 0;
+    int rounds = 0;
+    for (; rounds < 50 && a.toLog.size() > 1000; ++rounds) {
+        std::atomic<size_t> seen{0};
+        size_t held = 0;
+        std::thread reader;
+        {
+            std::lock_guard<StoreMutex> lock(a.store.mutex);
+            reader = std::thread([&] {
+                std::lock_guard<StoreMutex> l(a.store.mutex);
+                seen = a.toLog.size();
+            });
+            while (a.store.mutex.readersWaiting() < 1) std::this_thread::yield();
+            held = a.toLog.size();
+        }
+        reader.join();
+        worst = std::max(worst, held - seen.load());
+    }
+    worker.stop();
+    EXPECT_GE(rounds, 10);
+    // The worker may take one more message from the queue, then waits for the reader.
+    EXPECT_LE(worst, 1u);
 }
 
 // Run under ThreadSanitizer in CI: the worker applies thousands of entries while
@@ -177,7 +240,7 @@ TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
         while (!done) {
             QStringList copied;
             {
-                std::lock_guard<std::mutex> lock(a.store.mutex);
+                std::lock_guard<StoreMutex> lock(a.store.mutex);
                 checkInvariants(a.store);
                 const QStringList keys = a.store.messagesDictionary.keys();
                 // Texts copied out under the lock (a list of their own, not a
@@ -206,7 +269,7 @@ TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
     r1.join();
     r2.join();
 
-    std::lock_guard<std::mutex> lock(a.store.mutex);
+    std::lock_guard<StoreMutex> lock(a.store.mutex);
     const int64_t applied = checkInvariants(a.store);
     EXPECT_GE(applied, 1);
     EXPECT_LE(applied, kEntries);

@@ -30,7 +30,7 @@ inline void file(SummaryStore& store, const QString& tail, const QString& flight
     e.flight = flight;
     e.msg = acarsMessage(tail, label, text);
     e.frequencykHz = kHz;
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<StoreMutex> lock(store.mutex);
     NewLogsThread::applyEntry(store, e, {});
 }
 

@@ -220,6 +220,43 @@ std::vector<SightingEntry> gatherSightings(const SummaryStore& store, SightingKi
     return out;
 }
 
+std::vector<SightingEntry> gatherSightingsInSlices(const SummaryStore& store, SightingKind kind, int slice) {
+    const bool planes = kind == SightingKind::Planes;
+    const QStringList& keys = planes ? store.planeKeysInOrder : store.flightKeysInOrder;
+    const CiDict<double>& firsts = planes ? store.firstSightingDictionary : store.firstSightingFlightsDictionary;
+    const CiDict<double>& lasts = planes ? store.lastSightingDictionary : store.lastSightingFlightsDictionary;
+    const CiDict<int64_t>& counts = planes ? store.numberMessagesDictionary : store.numberMessagesFlightsDictionary;
+    const qsizetype step = std::max(1, slice);
+    for (;;) {
+        std::vector<SightingEntry> out;
+        uint64_t generation = 0;
+        bool cleared = false;
+        // Keys are only appended between clears: a slice starts where the last one ended.
+        for (qsizetype from = 0;; from += step) {
+            BackgroundStoreLock lock(store.mutex);
+            if (from == 0) {
+                generation = store.clearGeneration;
+                out.reserve(size_t(keys.size()));
+            }
+            if (store.clearGeneration != generation) {
+                cleared = true;
+                break;
+            }
+            if (from >= keys.size()) break;
+            for (qsizetype i = from; i < std::min(keys.size(), from + step); ++i) {
+                const QString folded = text::foldKey(keys.at(i));
+                const double* first = firsts.findFolded(folded);
+                if (!first) continue;
+                const double* last = lasts.findFolded(folded);
+                const int64_t* count = counts.findFolded(folded);
+                out.push_back(SightingEntry{keys.at(i), *first, last ? *last : *first, count ? *count : 0});
+            }
+        }
+        // A clear in between: what was read belongs to the emptied store, so read again.
+        if (!cleared) return out;
+    }
+}
+
 ListRows sightingRows(std::vector<SightingEntry> entries) {
     std::vector<int> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
@@ -339,6 +376,30 @@ std::vector<PlaneOfModelEntry> gatherPlanesOfModel(const SummaryStore& store, co
     out.reserve(size_t(planes->size()));
     for (const ModelPlaneCount& p : *planes) out.push_back(PlaneOfModelEntry{p.Left, p.Right});
     return out;
+}
+
+std::vector<PlaneOfModelEntry> gatherPlanesOfModelInSlices(const SummaryStore& store, const QString& model, int slice) {
+    const qsizetype step = std::max(1, slice);
+    for (;;) {
+        std::vector<PlaneOfModelEntry> out;
+        uint64_t generation = 0;
+        bool cleared = false;
+        // The list only grows at its end between clears: a slice starts where the last one ended.
+        for (qsizetype from = 0;; from += step) {
+            BackgroundStoreLock lock(store.mutex);
+            if (from == 0) generation = store.clearGeneration;
+            if (store.clearGeneration != generation) {
+                cleared = true;
+                break;
+            }
+            const QVector<ModelPlaneCount>* planes = store.messagesForPlaneModelDictionary.find(model);
+            if (!planes || from >= planes->size()) break;
+            if (from == 0) out.reserve(size_t(planes->size()));
+            for (qsizetype i = from; i < std::min(planes->size(), from + step); ++i)
+                out.push_back(PlaneOfModelEntry{planes->at(i).Left, planes->at(i).Right});
+        }
+        if (!cleared) return out;
+    }
 }
 
 ListRows planesOfModelRows(const std::vector<PlaneOfModelEntry>& entries) {

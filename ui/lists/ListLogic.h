@@ -21,6 +21,9 @@ namespace lists {
 
 class ListTimeFormat;
 
+// The keys a list reads from the store per taking of its lock.
+constexpr int kGatherSlice = 2000;
+
 // What a list's columns hold, and so how its cells are written.
 enum class RowLayout {
     Sightings,      // key, count, first time, last time (planes, flights)
@@ -121,6 +124,11 @@ struct SightingEntry {
 enum class SightingKind { Planes, Flights };
 // Store lock held. One entry per key of the first-sighting dictionary.
 std::vector<SightingEntry> gatherSightings(const SummaryStore& store, SightingKind kind);
+// The same, taking the store's lock itself (call it without) once per `slice`
+// keys, so that no one waits for a pass over every key, and giving way to the
+// main thread's readers between (StoreMutex::lockAfterReaders).
+// The rows agree with one pass; a clear in between starts the reading again.
+std::vector<SightingEntry> gatherSightingsInSlices(const SummaryStore& store, SightingKind kind, int slice = kGatherSlice);
 // Rows "Tail"/"Flight", "Count", "First", "Last", in the order in which the keys
 // were first heard (ties by key), which is the order until a sort column is chosen.
 ListRows sightingRows(std::vector<SightingEntry> entries);
@@ -173,6 +181,9 @@ struct PlaneOfModelEntry {
 // Store lock held. The model's planes in the order first heard with it; none when
 // the store does not hold the model.
 std::vector<PlaneOfModelEntry> gatherPlanesOfModel(const SummaryStore& store, const QString& model);
+// The same in slices of the model's list, taking the lock itself, as gatherSightingsInSlices.
+std::vector<PlaneOfModelEntry> gatherPlanesOfModelInSlices(const SummaryStore& store, const QString& model,
+                                                           int slice = kGatherSlice);
 ListRows planesOfModelRows(const std::vector<PlaneOfModelEntry>& entries);
 // "Boeing 737 2 planes 7 messages".
 QString planesOfModelTitle(const QString& model, const std::vector<PlaneOfModelEntry>& entries);

@@ -3,11 +3,12 @@
 ListTableModel::ListTableModel(const QStringList& headings, lists::NumericColumns numeric, QObject* parent)
     : QAbstractTableModel(parent), headings_(headings), numeric_(numeric) {}
 
-void ListTableModel::setRows(lists::ListRows rows) {
-    lists::sortRows(rows, sortColumn_, descending_, numeric_);
+lists::ListRows ListTableModel::setRows(lists::ListRows rows, bool sorted) {
+    if (!sorted) lists::sortRows(rows, sortColumn_, descending_, numeric_);
     beginResetModel();
-    rows_ = std::move(rows);
+    std::swap(rows_, rows);
     endResetModel();
+    return rows;
 }
 
 int ListTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.rowCount(); }

@@ -13,8 +13,9 @@ class ListTableModel : public QAbstractTableModel {
 public:
     ListTableModel(const QStringList& headings, lists::NumericColumns numeric, QObject* parent = nullptr);
 
-    // Replaces the rows, sorting them by the current sort column first.
-    void setRows(lists::ListRows rows);
+    // Replaces the rows, sorting them by the current sort column first unless
+    // they come sorted by it. Returns the rows replaced.
+    lists::ListRows setRows(lists::ListRows rows, bool sorted = false);
     const lists::ListRows& rows() const { return rows_; }
     const QStringList& headings() const { return headings_; }
 

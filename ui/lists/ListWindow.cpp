@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <chrono>
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
@@ -157,18 +158,25 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kRebuildMs);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { rebuildFromTimer(); });
     Timer1->start();
+    // While rows are gathered on their own thread, a look every 10 ms for their arrival.
+    arrival_ = new QTimer(this);
+    arrival_->setInterval(10);
+    connect(arrival_, &QTimer::timeout, this, [this] { putGatheredRowsInPlace(); });
 
     menuBar_ = new MenuBarHost(app().hooks, this, Listbox1, design.size);
     placement_ = new placement::WindowPlacement(this, design.slot);
     bindMenuHandlers();
 }
 
-ListWindow::~ListWindow() = default;
+ListWindow::~ListWindow() {
+    // The gathering reads the store and posts its rows here: it ends before the window does.
+    if (gathering_.valid()) gathering_.wait();
+}
 
 const SummaryStore& ListWindow::store() { return app().store; }
-std::mutex& ListWindow::storeMutex() { return app().store.mutex; }
+StoreMutex& ListWindow::storeMutex() { return app().store.mutex; }
 
 void ListWindow::bindMenuHandlers() {
     MainMenuBar& bar = MainMenuBar::instance();
@@ -195,16 +203,51 @@ int ListWindow::selectedRow() const {
 
 void ListWindow::selectRow(int row) { Listbox1->selectRowInPlace(row); }
 
-void ListWindow::UpdateTheList() {
+void ListWindow::UpdateTheList() { applyContent(gather(), false); }
+
+void ListWindow::rebuildFromTimer() {
+    if (gathering_.valid()) return;  // the last one is still on its way
+    std::function<Content()> work = gatherer();
+    if (!work) {
+        UpdateTheList();
+        return;
+    }
+    gatherColumn_ = model_->sortColumn();
+    gatherDescending_ = model_->sortDescending();
+    gatherStartedAfter_ = rebuilds_;
+    gathering_ = std::async(std::launch::async, [work = std::move(work), column = gatherColumn_,
+                                                 descending = gatherDescending_, numeric = design_.numeric,
+                                                 retired = std::move(retired_)]() mutable {
+        retired = lists::ListRows();  // tens of thousands of texts are freed here rather than on the main thread
+        Content content = work();
+        lists::sortRows(content.rows, column, descending, numeric);
+        return content;
+    });
+    arrival_->start();
+}
+
+bool ListWindow::putGatheredRowsInPlace() {
+    using namespace std::chrono_literals;
+    if (!gathering_.valid() || gathering_.wait_for(0s) != std::future_status::ready) return false;
+    arrival_->stop();
+    Content content = gathering_.get();
+    if (rebuilds_ != gatherStartedAfter_) return true;  // rebuilt since: these rows are older
+    const bool sorted = gatherColumn_ == model_->sortColumn() && gatherDescending_ == model_->sortDescending();
+    retired_ = applyContent(std::move(content), sorted);
+    return true;
+}
+
+lists::ListRows ListWindow::applyContent(Content content, bool sorted) {
+    ++rebuilds_;
     applyFont();
     const int selected = selectedRow();
     const QString key = selected >= 0 ? model_->rows().key(selected) : QString();
     const int top = Listbox1->topRow();
-    Content content = gather();
-    model_->setRows(std::move(content.rows));
+    lists::ListRows replaced = model_->setRows(std::move(content.rows), sorted);
     selectRow(lists::findRowByKey(model_->rows(), key));
     Listbox1->setTopRow(top);
     setWindowTitle(content.title);
+    return replaced;
 }
 
 void ListWindow::Listbox1_DoubleClick() {

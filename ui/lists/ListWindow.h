@@ -11,8 +11,12 @@
 #include <QStringList>
 #include <QTableView>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <mutex>
 
+#include "core/SummaryStore.h"
 #include "ui/lists/ListLogic.h"
 
 class ListTableModel;
@@ -82,6 +86,15 @@ public:
     // row found again by its key, the top row kept.
     void UpdateTheList();
     void Timer1_Action() { UpdateTheList(); }
+    // The five-second timer's rebuild. A list whose rows can be gathered away from
+    // the main thread gathers and sorts them on a thread of its own and is then
+    // rebuilt from them in one short step; the others rebuild at once.
+    void rebuildFromTimer();
+    // A gathering started by the timer has not been put in place yet.
+    bool gatheringInBackground() const { return gathering_.valid(); }
+    // Puts the rows of a finished gathering in place (the arrival timer calls it);
+    // false while there are none.
+    bool putGatheredRowsInPlace();
     // A double-click: opens what the selected row stands for; nothing without one.
     void Listbox1_DoubleClick();
 
@@ -109,7 +122,7 @@ protected:
     // short: copy out what the rows need and write them after.
     template <typename Read>
     static auto readStore(Read&& read) {
-        std::lock_guard<std::mutex> lock(storeMutex());
+        std::lock_guard<StoreMutex> lock(storeMutex());
         return read(store());
     }
 
@@ -119,17 +132,30 @@ protected:
     };
     // The rows and title from the store (read under its lock).
     virtual Content gather() = 0;
+    // For a list whose rows come from the store alone: the work of gather() as a
+    // function that may run on another thread (it takes the store's lock itself
+    // and holds nothing of the window). None: the list gathers on the main thread.
+    virtual std::function<Content()> gatherer() const { return {}; }
     // What a double-click on the row with this key opens.
     virtual void openRow(const QString& key) = 0;
 
 private:
     static const SummaryStore& store();
-    static std::mutex& storeMutex();
+    static StoreMutex& storeMutex();
     void applyFont();
     void bindMenuHandlers();
+    // Puts the rows in place; returns the rows they replace.
+    lists::ListRows applyContent(Content content, bool sorted);
 
     Design design_;
     ListTableModel* model_ = nullptr;
     MenuBarHost* menuBar_ = nullptr;
     placement::WindowPlacement* placement_ = nullptr;
+    std::future<Content> gathering_;
+    QTimer* arrival_ = nullptr;
+    int gatherColumn_ = -1;       // the sort the gathering sorted by
+    bool gatherDescending_ = false;
+    uint64_t gatherStartedAfter_ = 0;
+    uint64_t rebuilds_ = 0;  // rebuilds put in place; a gathering older than the last is dropped
+    lists::ListRows retired_;  // the rows a background rebuild replaced, freed by the next gathering
 };

@@ -69,9 +69,13 @@ void WindowPlanesFromModels::init(const QString& model) {
     UpdateTheList();
 }
 
-ListWindow::Content WindowPlanesFromModels::gather() {
-    const auto entries = readStore([this](const SummaryStore& s) { return lists::gatherPlanesOfModel(s, theModel_); });
-    return Content{lists::planesOfModelRows(entries), lists::planesOfModelTitle(theModel_, entries)};
+ListWindow::Content WindowPlanesFromModels::gather() { return gatherer()(); }
+
+std::function<ListWindow::Content()> WindowPlanesFromModels::gatherer() const {
+    return [model = theModel_] {
+        const auto entries = lists::gatherPlanesOfModelInSlices(app().store, model);
+        return Content{lists::planesOfModelRows(entries), lists::planesOfModelTitle(model, entries)};
+    };
 }
 
 void WindowPlanesFromModels::openRow(const QString& plane) { callIfSet(menuWindows().openMessagesForPlane, plane); }

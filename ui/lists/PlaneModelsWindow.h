@@ -32,6 +32,7 @@ public:
 
 protected:
     Content gather() override;
+    std::function<Content()> gatherer() const override;
     void openRow(const QString& plane) override;
 
 private:

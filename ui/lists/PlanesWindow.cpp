@@ -25,11 +25,14 @@ ListWindow::Design sightingsDesign(lists::SightingKind kind) {
 SightingsListWindow::SightingsListWindow(lists::SightingKind kind, const Design& design)
     : ListWindow(design), kind_(kind) {}
 
-ListWindow::Content SightingsListWindow::gather() {
-    auto entries = readStore([this](const SummaryStore& s) { return lists::gatherSightings(s, kind_); });
-    Content c{lists::sightingRows(std::move(entries)), QString()};
-    c.title = lists::sightingsTitle(c.rows.rowCount(), kind_);
-    return c;
+ListWindow::Content SightingsListWindow::gather() { return gatherer()(); }
+
+std::function<ListWindow::Content()> SightingsListWindow::gatherer() const {
+    return [kind = kind_] {
+        Content c{lists::sightingRows(lists::gatherSightingsInSlices(app().store, kind)), QString()};
+        c.title = lists::sightingsTitle(c.rows.rowCount(), kind);
+        return c;
+    };
 }
 
 void SightingsListWindow::openRow(const QString& key) {

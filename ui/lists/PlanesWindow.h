@@ -10,6 +10,7 @@ class SightingsListWindow : public ListWindow {
 protected:
     SightingsListWindow(lists::SightingKind kind, const Design& design);
     Content gather() override;
+    std::function<Content()> gatherer() const override;
     void openRow(const QString& key) override;
 
 private:

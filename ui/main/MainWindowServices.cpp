@@ -1,5 +1,7 @@
 #include "ui/main/MainWindowServices.h"
 
+#include <QTimer>
+
 #include "aircraft/AircraftDownload.h"
 #include "core/App.h"
 #include "ui/main/Window1.h"
@@ -38,9 +40,20 @@ bool MainWindowServices::logOpen() const {
     return const_cast<MessageProcessor&>(processor).log().outputLoggingStreamSet();
 }
 
-std::optional<int64_t> MainWindowServices::decoderFrequencykHz(int decoder) const {
-    if (decoder < 0 || decoder >= int(driver.decoderFrequencies.size())) return std::nullopt;
-    return driver.decoderFrequencies[size_t(decoder)];
+void MainWindowServices::Timer1_Action() {
+    driver.Timer1_Action();
+    scheduleDecodedTurn();
+}
+
+void MainWindowServices::scheduleDecodedTurn() {
+    if (decodedTurnScheduled_ || !driver.decodedWaiting()) return;
+    decodedTurnScheduled_ = true;
+    // A zero timer: input, painting and the other timers get their turns in between.
+    QTimer::singleShot(0, &window_, [this] {
+        decodedTurnScheduled_ = false;
+        driver.decodedTurn();
+        scheduleDecodedTurn();
+    });
 }
 
 std::optional<AircraftAnnotation> MainWindowServices::FindAircraftInDatabase(const QString& tail) const {

@@ -29,7 +29,9 @@ public:
     void SetDemodParams();
 
     // ---- timers ----
-    void Timer1_Action() { driver.Timer1_Action(); }
+    // The processing tick; while decoded messages wait after it, the turns of the
+    // event loop until the next tick hand them on, a share at a time.
+    void Timer1_Action();
     void CheckForNewFIleTimer_Action() { driver.CheckForNewFIleTimer_Action(); }
     void Timer2_Action() { processor.Timer2_Action(); }
 
@@ -48,10 +50,11 @@ public:
         processor.ProcessDecodeText(message, decoder, tab);
     }
     // ---- IProcessingState ----
-    double fileStartTimestamp() const override { return driver.fileStartTimestamp; }
-    double currentFileSecond() const override { return driver.currentFileSecond; }
-    std::optional<double> currentFileDate() const override { return driver.currentFileDate; }
-    std::optional<int64_t> decoderFrequencykHz(int decoder) const override;
+    // The recording time and decoder plan as they stood when the message being processed was read.
+    double fileStartTimestamp() const override { return driver.messageFileStartTimestamp(); }
+    double currentFileSecond() const override { return driver.messageFileSecond(); }
+    std::optional<double> currentFileDate() const override { return driver.messageFileDate(); }
+    std::optional<int64_t> decoderFrequencykHz(int decoder) const override { return driver.messageDecoderkHz(decoder); }
     // ---- IAircraftLookup ----
     std::optional<AircraftAnnotation> FindAircraftInDatabase(const QString& tail) const override;
 
@@ -61,6 +64,9 @@ public:
     MessageProcessor processor;
 
 private:
+    void scheduleDecodedTurn();
+
     Window1& window_;
     std::unique_ptr<AircraftDownload> download_;
+    bool decodedTurnScheduled_ = false;
 };

@@ -18,7 +18,7 @@ QString describe(const QString& code, const LabelDictionary& labels, const Ignor
 Listing buildListing(const SummaryStore& store, const LabelDictionary& labels, const IgnoredTest& ignored) {
     Listing out;
     {
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<StoreMutex> lock(store.mutex);
         store.sortedMessagesDictionary.forEach([&](const QString& label, const QStringList& messages) {
             out.rows.push_back(Row{int64_t(messages.size()), label, QString()});
             out.totalMessages += int64_t(messages.size());

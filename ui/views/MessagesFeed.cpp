@@ -38,7 +38,7 @@ const QStringList* listFor(const SummaryStore& s, MessagesFeed::Kind kind, const
 bool MessagesFeed::gather(const SummaryStore& store, Kind kind, const StepMark& mark) {
     int64_t n = 0;
     for (bool first = true;; first = false) {
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<StoreMutex> lock(store.mutex);
         if (store.clearGeneration != seenGeneration_) {
             // Emptied since the last gather: whatever list the key has now began
             // after the clear, so none of it has been shown.
