@@ -75,17 +75,20 @@ private:
 
 // The store's lock. The main thread's readers (and the clear) take it with
 // lock(); work beside them (the statistics worker, the lists' gathering on a
-// thread of their own) with lockAfterReaders(), which gives way to every reader
-// that waits. A plain mutex lets a thread that takes it again and again (the
-// worker after each message, a gathering after each slice) take it straight back,
-// so a reader could wait for thousands of messages or slices in a row.
+// thread of their own) with lockAfterReaders(), which first lets in every reader
+// that was already waiting when it asked. A plain mutex lets a thread that takes
+// it again and again (the worker after each message, a gathering after each
+// slice) take it straight back, so a reader could wait for thousands of messages
+// or slices in a row. Readers who arrive later do not hold the worker back any
+// further, so readers that come one after another cannot starve it.
 class StoreMutex {
 public:
     void lock() {
-        waiting_.fetch_add(1);
+        arrived_.fetch_add(1);
         m_.lock();
-        if (waiting_.fetch_sub(1) == 1) {
-            // The last reader waiting is in: a worker at the gate may try again.
+        served_.fetch_add(1);
+        if (gateWaiters_.load() > 0) {
+            // A worker at the gate may be waiting for this reader.
             { std::lock_guard<std::mutex> g(gate_); }
             gateOpen_.notify_all();
         }
@@ -93,25 +96,28 @@ public:
     bool try_lock() { return m_.try_lock(); }
     void unlock() { m_.unlock(); }
 
-    // The worker's lock: taken only while no reader waits for it.
+    // The worker's lock: taken once the readers waiting when it asked are in.
     void lockAfterReaders() {
-        for (;;) {
+        const uint64_t ahead = arrived_.load();
+        if (served_.load() < ahead) {
+            gateWaiters_.fetch_add(1);
             {
                 std::unique_lock<std::mutex> g(gate_);
-                gateOpen_.wait(g, [this] { return waiting_.load() == 0; });
+                gateOpen_.wait(g, [this, ahead] { return served_.load() >= ahead; });
             }
-            m_.lock();
-            if (waiting_.load() == 0) return;
-            m_.unlock();  // a reader came meanwhile: it goes first
+            gateWaiters_.fetch_sub(1);
         }
+        m_.lock();
     }
 
     // Readers (lock()) waiting for the lock.
-    int readersWaiting() const { return waiting_.load(); }
+    int readersWaiting() const { return int(arrived_.load() - served_.load()); }
 
 private:
     std::mutex m_;
-    std::atomic<int> waiting_{0};
+    std::atomic<uint64_t> arrived_{0};
+    std::atomic<uint64_t> served_{0};
+    std::atomic<int> gateWaiters_{0};
     std::mutex gate_;
     std::condition_variable gateOpen_;
 };

@@ -251,6 +251,10 @@ TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
             int64_t chars = 0;
             for (const QString& m : std::as_const(copied)) chars += m.size();
             reads += chars >= 0 ? 1 : 0;
+            // Readers come often, as the windows' timers do, but not back to back:
+            // the worker lets each waiting reader in first, so readers that never
+            // pause would have it wait for one full read per message.
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     };
     std::thread r1(reader), r2(reader);
