@@ -411,6 +411,12 @@ size_t ProcessingDriver::handleDecoded(std::chrono::nanoseconds share) {
     return handed;
 }
 
+size_t ProcessingDriver::handOnAllDecoded() {
+    size_t handed = 0;
+    while (!decoded_.empty()) handed += handleDecoded(std::chrono::hours(1));
+    return handed;
+}
+
 void ProcessingDriver::closeMinuteIfNeeded(std::optional<double> date) {
     double t = date.value_or(0.0);
     if (t < maximumTotalSeconds)

@@ -119,6 +119,9 @@ public:
     // between them, so each message counts in the minute it was read in. What is
     // left waits for the next call. Returns the number of messages handed on.
     size_t handleDecoded(std::chrono::nanoseconds share);
+    // Hands on every queued message at once, however long it takes: when the
+    // window closes, what was read from the library is still processed and logged.
+    size_t handOnAllDecoded();
     // The time one tick, or one turn of the event loop between ticks, spends on it.
     static constexpr std::chrono::milliseconds kDecodedSharePerTurn{10};
     // One turn of the event loop between ticks while messages wait: the next share.

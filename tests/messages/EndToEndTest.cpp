@@ -343,4 +343,56 @@ TEST(EndToEnd, MessagesBeyondOneTicksShareFollowInOrder) {
     EXPECT_EQ(all.messagesThisMinute, 3);
 }
 
+
+// Closing the window hands on what is still queued before the log closes: every
+// message read from the library is logged, in order, however far behind it was.
+TEST(EndToEnd, MessagesStillQueuedAtCloseAreLogged) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    App a;
+    prefsfile::setDefaults(a);
+    auto library = std::make_unique<ScriptedLibrary>();
+    ScriptedLibrary& lib = *library;
+    a.setDecoderLibrary(std::move(library));
+    auto prompt = std::make_unique<SavePrompt>();
+    prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
+    const QString logPath = prompt->savePath;
+    a.setPrompt(std::move(prompt));
+
+    QuietView view;
+    view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
+    ForwardSink sink;
+    ProcessingDriver driver(app(), view, sink);
+    auto now = std::chrono::steady_clock::time_point{};
+    driver.setSteadyClock([&now] { return now += std::chrono::milliseconds(1); });
+    FakeDisplay display;
+    DriverProcessingState state(driver);
+    FakeAircraft aircraft;
+    MessageProcessor processor(a, display, state, aircraft);
+    sink.to = &processor;
+    processor.log()._FileStartLogging_Action();
+    ASSERT_TRUE(processor.log().fileOpen());
+    driver.planDecoders(131.6e6, 2e6, 400e3);
+    ASSERT_EQ(driver.numberActiveDecoders, 2);
+    driver.fileStartTimestamp = 60.0 * 50000000;
+
+    QByteArray b;
+    for (int i = 0; i < 80; ++i) b += QStringLiteral(".N%1  H1[]\rbody %1\x01").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+    lib.second = 5;
+    lib.next[0] = b;
+    driver.tick();
+    ASSERT_TRUE(driver.decodedWaiting());
+    EXPECT_LT(a.toLog.size(), 80u);
+
+    EXPECT_EQ(a.toLog.size() + driver.handOnAllDecoded(), 80u);
+    EXPECT_FALSE(driver.decodedWaiting());
+    processor.log().close();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("\rbody ")), 80);
+    EXPECT_LT(text.indexOf(QStringLiteral("body 078")), text.indexOf(QStringLiteral("body 079")));
+    EXPECT_EQ(a.toLog.size(), 80u);
+}
+
 }  // namespace

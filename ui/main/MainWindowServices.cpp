@@ -9,7 +9,17 @@
 MainWindowServices::MainWindowServices(Window1& window)
     : driver(app(), window, *this), processor(app(), window, *this, *this), window_(window) {}
 
+// The window hands on what waits before it goes (closeLog); by now only the log is left to close.
 MainWindowServices::~MainWindowServices() { processor.log().close(); }
+
+void MainWindowServices::closeLog() {
+    try {
+        driver.handOnAllDecoded();
+    } catch (const std::exception& e) {
+        window_.appendDebugLine(QStringLiteral("Processing error: ") + QString::fromStdString(e.what()));
+    }
+    processor.log().close();
+}
 
 void MainWindowServices::startRollingLogAtOpening() {
     DecodeLogger& log = processor.log();

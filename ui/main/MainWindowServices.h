@@ -43,7 +43,9 @@ public:
     bool _EditDownloadaircraftcsv_Action();
 
     bool logOpen() const;
-    void closeLog() { processor.log().close(); }
+    // What was read from the library but not yet handed on is processed and
+    // logged first, so closing the window loses no message.
+    void closeLog();
 
     // ---- IMessageSink ----
     void ProcessDecodeText(const QString& message, int decoder, int tab) override {
