@@ -2,6 +2,7 @@
 // of all processing and the directory-monitor switch.
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -86,6 +87,15 @@ bool App::Event_CancelClose() {
 
 void App::connectQuitPath() {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Event_CancelClose(); });
+    // The quit request reaches the application object before Qt closes the
+    // windows, and the windows close before the event loop ends: a window that
+    // closes then must already know that the program is quitting.
+    qApp->installEventFilter(this);
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp) quitRequested_ = true;
+    return QObject::eventFilter(watched, event);
 }
 
 int App::run() {
