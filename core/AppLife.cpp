@@ -64,11 +64,10 @@ void App::Event_Open() {
     if (!noUpdateCheck) step(*this, "Checking for a new version", [&] { CheckForTheLatestVersion(); });
     for (const Reopenable& r : kReopenable)
         if (this->*r.flag) step(*this, "Reopening a window", [&] { windows.show(r.window); });
-    // Hiding and showing the main window brings it in front of the reopened ones.
-    step(*this, "Showing the main window", [&] {
-        windows.hide(AppWindow::Main);
-        windows.show(AppWindow::Main);
-    });
+    // The main window comes last, in front of the reopened ones and with the focus.
+    // It is shown once: hidden and shown again at once, a window manager may lose
+    // it, and it then never appears.
+    step(*this, "Showing the main window", [&] { windows.show(AppWindow::Main); });
     if (prefsMonitorOnLaunch) step(*this, "Starting the directory monitor", [&] { StartMonitoring(); });
 }
 
