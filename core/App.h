@@ -170,9 +170,14 @@ public:
     // steps once however often it is called; always returns false (quit goes ahead).
     bool Event_CancelClose();
     bool quitHandled() const { return quitHandled_; }
+    // True from the moment the program is asked to quit: already while the
+    // windows are being closed, before the quit path runs. Nothing may then show
+    // a message box or make a main window.
+    bool quitting() const { return quitRequested_ || quitHandled_; }
     // Has the quit path run as the event loop ends, however the run ends (the Quit
-    // command, the last window closed, a termination signal). Connect it before
-    // anything else that listens for the end of the run.
+    // command, the last window closed, a termination signal), and marks the quit
+    // as soon as it is asked for. Connect it before anything else that listens
+    // for the end of the run.
     void connectQuitPath();
     // The run: the open event once the event loop turns, then the event loop; the
     // quit path has run when it returns. Answers the event loop's exit status.
@@ -238,12 +243,17 @@ public:
     // Installs a prompt and hands back the one it replaced (a stand-in for one step).
     std::unique_ptr<IPrompt> exchangePrompt(std::unique_ptr<IPrompt> prompt);
 
+protected:
+    // Marks the quit when the application is asked to quit (see connectQuitPath).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<IDecoderLibrary> decoderLibrary_;
     std::unique_ptr<IPrompt> prompt_;
     std::unique_ptr<VersionCheck> versionCheck_;
     QStringList earlyProblems_;  // reported before the debug tab listened
     bool quitHandled_ = false;
+    bool quitRequested_ = false;  // the event loop was asked to quit
     bool prefsRead_ = false;  // a quit before start-up read them must not save the blank fields
     bool workerStarted_ = false;
     void stopStatisticsWorker();

@@ -2,6 +2,7 @@
 // of all processing and the directory-monitor switch.
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -63,11 +64,10 @@ void App::Event_Open() {
     if (!noUpdateCheck) step(*this, "Checking for a new version", [&] { CheckForTheLatestVersion(); });
     for (const Reopenable& r : kReopenable)
         if (this->*r.flag) step(*this, "Reopening a window", [&] { windows.show(r.window); });
-    // Hiding and showing the main window brings it in front of the reopened ones.
-    step(*this, "Showing the main window", [&] {
-        windows.hide(AppWindow::Main);
-        windows.show(AppWindow::Main);
-    });
+    // The main window comes last, in front of the reopened ones and with the focus.
+    // It is shown once: hidden and shown again at once, a window manager may lose
+    // it, and it then never appears.
+    step(*this, "Showing the main window", [&] { windows.show(AppWindow::Main); });
     if (prefsMonitorOnLaunch) step(*this, "Starting the directory monitor", [&] { StartMonitoring(); });
 }
 
@@ -86,6 +86,15 @@ bool App::Event_CancelClose() {
 
 void App::connectQuitPath() {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Event_CancelClose(); });
+    // The quit request reaches the application object before Qt closes the
+    // windows, and the windows close before the event loop ends: a window that
+    // closes then must already know that the program is quitting.
+    qApp->installEventFilter(this);
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp) quitRequested_ = true;
+    return QObject::eventFilter(watched, event);
 }
 
 int App::run() {

@@ -10,6 +10,7 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus
+  openbox x11-utils xdotool
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -62,7 +62,7 @@ TEST(AppLife, FirstStartCreatesTheFolderAndShowsTheMainWindow) {
     EXPECT_EQ(h.a.wavType.name, "WAV File (*.wav)");
     EXPECT_EQ(h.a.wavType.extensions, "wav");
     // Library flag first; the worker starts after the preferences were read.
-    const Log expected = {"set_debug_build 1", "worker start, text size 14", "hide main", "show main"};
+    const Log expected = {"set_debug_build 1", "worker start, text size 14", "show main"};
     EXPECT_EQ(h.log, expected);
     EXPECT_NE(h.a.versionCheck(), nullptr);
     EXPECT_NE(h.a.SleepDisableHandle, nullptr);
@@ -94,7 +94,7 @@ TEST(AppLife, ReopensTheWindowsOfTheLastRunInOrderThenTheMainWindow) {
     h.a.Event_Open();
     const Log expected = {"set_debug_build 1", "worker start, text size 14", "show planes", "show flights",
                           "show messageList", "show perMinute", "show frequencies", "show queue",
-                          "show models", "hide main", "show main", "monitor"};
+                          "show models", "show main", "monitor"};
     EXPECT_EQ(h.log, expected);
     EXPECT_EQ(h.a.versionCheck(), nullptr);  // noUpdateCheck: no request
 }

@@ -8,12 +8,23 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "SettingsFixture.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "ui/main/TabPanel.h"
 
 namespace {
+// Counts the main windows made: each one is shown by its opening.
+class MainWindowsMade final : public QObject {
+public:
+    int made = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<Window1*>(watched)) ++made;
+        return false;
+    }
+};
+
 QStringList tabFields(const Window1& w) {
     QStringList out;
     for (const QLineEdit* f : w.TextFieldFrequency) out << f->text();
@@ -227,6 +238,49 @@ TEST_F(PreferencesWindow, QuittingCloseNeverMakesAMainWindowButAUserCloseDoes) {
     EXPECT_TRUE(prefsWritten());
     EXPECT_TRUE(library_->demod.empty());
     EXPECT_TRUE(prompt_->messages.isEmpty());
+}
+
+// The Quit command, SIGTERM and the last window's close all ask the event loop to
+// quit, and Qt then closes every window before the quit path runs. The settings
+// window closing then still adjusts and saves what was typed, but shows no box
+// (nobody is there to answer it, and the program would wait for ever) and makes
+// no main window.
+TEST_F(PreferencesWindow, QuitWithTheWindowOpenSavesButShowsNoBoxAndMakesNoMainWindow) {
+    app_.connectQuitPath();
+    openMain(1);
+    delete Window1::existing();
+    library_->demod.clear();
+    WindowPreferences* w = &WindowPreferences::instance();
+    retype(w->TextFieldFeedDelay, "-5");
+    retype(w->TextFieldRollHours, "12");
+
+    MainWindowsMade mainWindows;
+    qApp->installEventFilter(&mainWindows);
+    bool refused = false;
+    QTimer::singleShot(0, qApp, [&] {
+        QCoreApplication::quit();
+        // A quit that a window stood in the way of leaves the loop running.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible()) refused = true;
+        if (refused) QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(prompt_->messages.isEmpty());
+    EXPECT_EQ(mainWindows.made, 0);
+    EXPECT_TRUE(library_->demod.empty());
+    EXPECT_TRUE(app_.quitting());
+    EXPECT_EQ(app_.dataFeedDelay, 0);  // the nearest bound
+    EXPECT_EQ(app_.prefsRollingLogHours, 12);
+    ASSERT_TRUE(prefsWritten());
+    QFile file(apppaths::preferencesFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    app_.dataFeedDelay = 777;
+    app_.prefsRollingLogHours = 777;
+    prefsfile::decode(app_, file.readAll());
+    EXPECT_EQ(app_.dataFeedDelay, 0);
+    EXPECT_EQ(app_.prefsRollingLogHours, 12);
 }
 
 TEST_F(PreferencesWindow, UserCloseAfterTheMainWindowWasClosedOpensANewOne) {

@@ -2,6 +2,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <memory>
+#include <vector>
 
 #include "UiFixture.h"
 #include "core/NullDecoderLibrary.h"
@@ -16,6 +19,39 @@ public:
 
 private:
     int* quits_;
+};
+
+// Counts the show and hide events of the main window.
+class MainWindowShows final : public QObject {
+public:
+    int shows = 0, hides = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (qobject_cast<Window1*>(watched)) {
+            if (event->type() == QEvent::Show) ++shows;
+            if (event->type() == QEvent::Hide) ++hides;
+        }
+        return false;
+    }
+};
+
+// Has its window ask for the focus once the window is on the screen, as every
+// window does under X11, where a window is activated only once it is mapped.
+class ActivatesWhenOnScreen final : public QObject {
+public:
+    explicit ActivatesWhenOnScreen(QWidget* window) : QObject(window), window_(window) {
+        window->createWinId();
+        window->windowHandle()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && window_->windowHandle()->isExposed()) {
+            window_->windowHandle()->removeEventFilter(this);
+            window_->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
 };
 
 }  // namespace
@@ -87,4 +123,45 @@ TEST_F(RunTest, ClosingTheLastWindowQuitsOnce) {
     EXPECT_EQ(Window1::existing(), nullptr);
     EXPECT_FALSE(app_.prefsOpenIqFilesToProcessWindow);
     EXPECT_GT(QFileInfo(prefsFile()).size(), 0);
+}
+
+// Start-up as a user who quit with list windows open, one of which reads the main
+// window while it opens (as the frequencies list and the queue window do). A
+// window manager can lose a window that is hidden and shown again at once, so
+// the main window is shown exactly once and never hidden. The windows that
+// reopened ask for the focus as they come on the screen, after start-up has
+// shown them all; the main window still ends up the active one.
+TEST_F(RunTest, StartUpShowsTheMainWindowOnceAndLeavesItActive) {
+    std::vector<std::unique_ptr<QWidget>> reopened;
+    auto standIn = [&reopened](bool readsMainWindow) {
+        return WindowAccessor{[&reopened, readsMainWindow] {
+                                  if (readsMainWindow) Window1::instance();
+                                  auto w = std::make_unique<QWidget>();
+                                  new ActivatesWhenOnScreen(w.get());
+                                  w->show();
+                                  w->raise();
+                                  w->activateWindow();
+                                  reopened.push_back(std::move(w));
+                              },
+                              {}, {}};
+    };
+    app_.windows.registerWindow(AppWindow::Planes, standIn(false));
+    app_.windows.registerWindow(AppWindow::FrequencyList, standIn(true));
+    app_.windows.registerWindow(AppWindow::PlaneModels, standIn(false));
+    app_.CreateVkqFolderIfNeeded();
+    app_.prefsOpenPlanesWindow = app_.prefsOpenFrequencyListWindow = app_.prefsOpenPlaneModelsWindow = true;
+    app_.noUpdateCheck = true;
+    ASSERT_TRUE(app_.WritePrefs());
+
+    MainWindowShows main;
+    qApp->installEventFilter(&main);
+    app_.Event_Open();
+    for (int turn = 0; turn < 10; ++turn) QApplication::processEvents();
+
+    EXPECT_EQ(reopened.size(), 3u);
+    ASSERT_TRUE(Window1::existing());
+    EXPECT_EQ(main.shows, 1);
+    EXPECT_EQ(main.hides, 0);
+    EXPECT_TRUE(Window1::existing()->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), Window1::existing());
 }

@@ -15,6 +15,7 @@
 #include "messages/WindowHighlightingText.h"
 #include "core/IDecoderLibrary.h"
 #include "pipeline/WindowIqFilesToProcess.h"
+#include "ui/main/FrontWindow.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/MainMenuBar.h"
 #include "ui/main/MenuWindows.h"
@@ -164,8 +165,7 @@ void install() {
         [] {
             Window1& w = Window1::instance();
             w.show();
-            w.raise();
-            w.activateWindow();
+            frontwindow::bringToFront(&w);
         },
         [] { Window1::instance().hide(); },
         [] { return Window1::existing() != nullptr; },

@@ -18,6 +18,7 @@
 #include "core/TextUtil.h"
 #include "messages/RunTextArea.h"
 #include "ui/main/Anchors.h"
+#include "ui/main/FrontWindow.h"
 #include "ui/main/MainMenuBar.h"
 #include "ui/main/MainWindowLogic.h"
 #include "ui/main/MainWindowServices.h"
@@ -265,8 +266,9 @@ void Window1::Event_Open() {
     // the check mark said when the last one closed.
     bar.item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(services_->driver.monitor.checkingForNewFiles);
     opened_ = true;
-    a.windows.hide(AppWindow::Main);
-    a.windows.show(AppWindow::Main);
+    // Shown once (above) and brought to the front: hidden and shown again at
+    // once, a window manager may lose it, and it then never appears.
+    frontwindow::bringToFront(this);
 }
 
 void Window1::SetNumberOfDecoderTabs(int64_t n) {

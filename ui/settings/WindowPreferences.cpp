@@ -263,7 +263,9 @@ bool WindowPreferences::Event_CancelClose(bool quitting) {
 }
 
 void WindowPreferences::closeEvent(QCloseEvent* event) {
-    Event_CancelClose(app().quitHandled());
+    // Qt closes the windows when the program is asked to quit, before the quit
+    // path runs: the request has been marked by then.
+    Event_CancelClose(app().quitting());
     if (single_ == this) single_.clear();
     event->accept();
 }

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Starts the program again and again on a private X server under openbox, each
+# time as a user who quit with every reopenable window open, and checks each
+# start from outside: every window is mapped and managed by the window manager
+# (WM_STATE Normal), and the main window stands above the program's other
+# windows and has the focus. Each start is then ended with SIGTERM.
+#   tools/startup-under-wm.sh <vornak-acars> <write_reopen_prefs> [starts, 50 by default]
+# Both programs are in the build's bin folder. CI runs 50 starts; ctest a few.
+# Ends with 77 (skipped) when Xvfb, openbox, xprop, xwininfo or xdotool is missing.
+set -uo pipefail
+PROGRAM="$1"
+WRITE_PREFS="$2"
+STARTS="${3:-50}"
+# A window that has not appeared after this many seconds never will: the check
+# waits for what it expects and fails only when it does not come at all.
+PATIENCE=30
+
+for tool in Xvfb openbox xprop xwininfo xdotool; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+WORK=$(mktemp -d)
+XVFB_PID="" WM_PID="" APP_PID=""
+cleanup() {
+    for pid in $APP_PID $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
+    for pid in $APP_PID $WM_PID $XVFB_PID; do wait "$pid" 2>/dev/null; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# waits until the command succeeds; false when PATIENCE seconds have passed
+await() {
+    local deadline=$((SECONDS + PATIENCE))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# The X server picks a free display and names it.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+await test -s "$WORK/display" || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$WORK/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+WM_PID=$!
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+await wm_ready || { echo "openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
+
+# The preferences of a user who quit with the seven windows open.
+mkdir -p "$WORK/template"
+HOME="$WORK/template" "$WRITE_PREFS" || { echo "could not write the preferences"; exit 1; }
+WINDOWS=8  # the main window and the seven that reopen
+
+# The program's windows that the window manager manages and that are on the
+# screen, bottom to top.
+shown_windows() {
+    local visible w
+    visible=" $(xdotool search --all --onlyvisible --pid "$APP_PID" --name . 2>/dev/null | tr '\n' ' ') "
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        [[ $visible == *" $((w)) "* ]] && echo "$((w))"
+    done
+}
+# The main window: its title begins "Vornak " (xdotool ignores letter case, and
+# Qt's hidden leader window is called "vornak-acars").
+main_window() { xdotool search --all --pid "$APP_PID" --name '^Vornak ' 2>/dev/null | head -n1; }
+all_shown() {
+    local n
+    n=$(shown_windows | wc -l)
+    ((n == WINDOWS)) || return 1
+    xprop -id "$(main_window)" WM_STATE 2>/dev/null | grep -q "window state: Normal"
+}
+main_in_front() {
+    local main top active
+    main=$(main_window)
+    top=$(shown_windows | tail -n1)
+    active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*')
+    [[ -n $main && -n $active ]] && ((main == top && main == active))
+}
+describe() {
+    local w
+    echo "  the program's windows, bottom to top of the window manager's list:"
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        xprop -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $APP_PID\$" || continue
+        echo "    $w$(xprop -id "$w" WM_NAME | cut -d= -f2)"
+    done
+    w=$(main_window)
+    if [[ -n $w ]]; then
+        echo "  main window $(printf '0x%x' "$w"): $(xwininfo -id "$w" | grep 'Map State' | tr -s ' ')," \
+            "$(xprop -id "$w" WM_STATE 2>/dev/null | grep -E 'state:|not found' | tr -s ' ')"
+    else
+        echo "  no main window"
+    fi
+    echo "  active window: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | cut -d# -f2)"
+}
+
+shown=0 in_front=0
+for ((i = 1; i <= STARTS; i++)); do
+    home="$WORK/home$i"
+    cp -r "$WORK/template" "$home"
+    HOME="$home" "$PROGRAM" 2>"$WORK/err$i" &
+    APP_PID=$!
+    if await all_shown; then
+        shown=$((shown + 1))
+        if await main_in_front; then
+            in_front=$((in_front + 1))
+        else
+            echo "start $i: the main window is not in front with the focus"
+            describe
+        fi
+    else
+        echo "start $i: not every window was shown"
+        describe
+    fi
+    kill -TERM "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+    APP_PID=""
+    rm -rf "$home"
+done
+
+echo "$STARTS starts: main window shown $shown times, in front with the focus $in_front times"
+((shown == STARTS && in_front == STARTS))
