@@ -187,6 +187,24 @@ struct Row {
     std::function<void(App&)> setDefault;     // empty: kept
 };
 
+// The most bytes an item of a single field's encoding can fill.
+constexpr qint64 mostBytes(Encoding e) {
+    switch (e) {
+        case Encoding::Boolean: return 1;
+        case Encoding::Int32:
+        case Encoding::UInt32: return 4;
+        case Encoding::Double: return 8;
+        case Encoding::Text: return kMaxTextItem;
+        case Encoding::Colour: return 12;
+        case Encoding::Texts: return 4 + kMaxListEntries * kMaxTextItem;
+        case Encoding::Ints: return 4 + kMaxListEntries * 4;
+        case Encoding::Reserved:
+        case Encoding::TabTable:
+        case Encoding::WindowSlots: break;  // sized by their rows
+    }
+    return 0;
+}
+
 // The rule a row applies to the value it has just read; it may look at the
 // items read before it.
 template <typename T>
@@ -197,7 +215,7 @@ using Rule = void (*)(T& value, App& app);
 template <typename T, typename Put>
 Row field(const char* name, T App::*member, Encoding encoding, Put put, bool (Reader::*get)(T&),
           std::optional<T> first, Rule<T> rule) {
-    Row row{{name, encoding, first.has_value()}, {}, {}, {}};
+    Row row{{name, encoding, first.has_value(), mostBytes(encoding)}, {}, {}, {}};
     row.write = [member, put](Writer& w, const App& a) { (w.*put)(a.*member); };
     row.read = [member, get, rule](Reader& r, App& a) {
         if (!(r.*get)(a.*member)) return false;
@@ -239,7 +257,7 @@ Row ints(const char* name, QVector<int64_t> App::*m) {
 }
 // `count` Int32 written as zeros and skipped when read.
 Row reserved(const char* name, int count) {
-    return {{name, Encoding::Reserved, false},
+    return {{name, Encoding::Reserved, false, 4 * qint64(count)},
             [count](Writer& w, const App&) {
                 for (int i = 0; i < count; ++i) w.i32(0);
             },
@@ -258,7 +276,7 @@ const std::vector<Row>& rows() {
         boolean(VK_PREF(prefsHideTooltips)),
         reserved("reserved", kReservedInts),
         // The decoder tabs' frequencies; index 100 is neither written nor read.
-        {{"prefsSuppressBad, prefsFrequency", Encoding::TabTable, true},
+        {{"prefsSuppressBad, prefsFrequency", Encoding::TabTable, true, kFileSlots * (4 + kMaxTextItem)},
          [](Writer& w, const App& a) {
              for (int i = 0; i < kFileSlots; ++i) {
                  w.i32(a.prefsSuppressBad[i]);
@@ -294,7 +312,8 @@ const std::vector<Row>& rows() {
         uint32(VK_PREF(lastUpdateCheckVersion)),
         uint32(VK_PREF(prefsNumDecoders), kNumDecoders.low, [](int64_t& v, App&) { v = kNumDecoders.clamp(v); }),
         // The saved placement of each window slot; index 100 is neither written nor read.
-        {{"windowSavedXPos, windowSavedYPos, windowSavedWidth, windowSavedHeight", Encoding::WindowSlots, false},
+        {{"windowSavedXPos, windowSavedYPos, windowSavedWidth, windowSavedHeight", Encoding::WindowSlots, false,
+          kFileSlots * 4 * 4},
          [](Writer& w, const App& a) {
              for (int i = 0; i < kFileSlots; ++i) {
                  w.i32(a.windowSavedXPos[i]);

@@ -49,9 +49,11 @@ struct Item {
     const char* field;  // the field of `App` (several for the two tables), or "header"/"reserved"
     Encoding encoding;
     bool hasDefault;  // a first start sets it; otherwise it is kept as created
+    qint64 maxBytes;  // the most bytes it can fill (lists of kMaxListEntries entries)
 };
 
-// The items in file order.
+// The items in file order: the table the defaults, the writer and the reader
+// walk. Its sizes add up to kMaxFileBytes.
 std::vector<Item> items();
 
 // The values a first start uses: the ones the file would set, for the fields
