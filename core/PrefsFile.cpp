@@ -180,6 +180,11 @@ bool sameRgb(const QColor& a, const QColor& b) {
 // value a first start gives it (none: the field is kept as the application
 // object was created) and the rule applied as it is read. The writer, the
 // reader and the defaults all walk these rows, so the three cannot drift apart.
+//
+// A new setting is its field in App.h and one row at the end of rows() (files
+// written before it end early: it keeps its default), with kItemCount and
+// kMaxFileBytes grown to match; a bound it is held to is named once in
+// core/SettingLimits.h, for this table and the settings window alike.
 struct Row {
     Item item;
     std::function<void(Writer&, const App&)> write;
