@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/App.h"
 #include "core/AppPaths.h"
 #include "core/DemodLimits.h"
 #include "core/RegularFile.h"
+#include "core/SettingLimits.h"
 #include "core/TextUtil.h"
 
 namespace prefsfile {
@@ -22,6 +26,7 @@ constexpr int kHeaderInts = 100;
 constexpr int kReservedInts = 3;
 constexpr int kFileSlots = 100;  // the lists hold 0..100; the file holds 0..99
 constexpr int kMaxTextBytes = 255;
+constexpr int64_t kDefaultTextSize = 14;
 
 // ---------------------------------------------------------------- writing
 class Writer {
@@ -86,12 +91,6 @@ public:
         double raw;
         if (!f64(raw)) return false;
         if (std::isfinite(raw)) v = raw;
-        return true;
-    }
-    // A finite number outside the range takes its nearest bound.
-    bool within(double& v, const demodlimits::Range& range) {
-        if (!finite(v)) return false;
-        v = range.clamp(v);
         return true;
     }
     bool boolean(bool& v) {
@@ -176,6 +175,229 @@ bool sameRgb(const QColor& a, const QColor& b) {
     return a.red() == b.red() && a.green() == b.green() && a.blue() == b.blue();
 }
 
+// ---------------------------------------------------------------- the table
+// One row per item of the file, in file order: the field, its encoding, the
+// value a first start gives it (none: the field is kept as the application
+// object was created) and the rule applied as it is read. The writer, the
+// reader and the defaults all walk these rows, so the three cannot drift apart.
+//
+// A new setting is its field in App.h and one row at the end of rows() (files
+// written before it end early: it keeps its default), with kItemCount and
+// kMaxFileBytes grown to match; a bound it is held to is named once in
+// core/SettingLimits.h, for this table and the settings window alike.
+struct Row {
+    Item item;
+    std::function<void(Writer&, const App&)> write;
+    std::function<bool(Reader&, App&)> read;  // false: the file ended first
+    std::function<void(App&)> setDefault;     // empty: kept
+};
+
+// The most bytes an item of a single field's encoding can fill.
+constexpr qint64 mostBytes(Encoding e) {
+    switch (e) {
+        case Encoding::Boolean: return 1;
+        case Encoding::Int32:
+        case Encoding::UInt32: return 4;
+        case Encoding::Double: return 8;
+        case Encoding::Text: return kMaxTextItem;
+        case Encoding::Colour: return 12;
+        case Encoding::Texts: return 4 + kMaxListEntries * kMaxTextItem;
+        case Encoding::Ints: return 4 + kMaxListEntries * 4;
+        case Encoding::Reserved:
+        case Encoding::TabTable:
+        case Encoding::WindowSlots: break;  // sized by their rows
+    }
+    return 0;
+}
+
+// The rule a row applies to the value it has just read; it may look at the
+// items read before it.
+template <typename T>
+using Rule = void (*)(T& value, App& app);
+
+// `put` is the writer's method for the encoding (by value or by reference),
+// `get` the reader's.
+template <typename T, typename Put>
+Row field(const char* name, T App::*member, Encoding encoding, Put put, bool (Reader::*get)(T&),
+          std::optional<T> first, Rule<T> rule) {
+    Row row{{name, encoding, first.has_value(), mostBytes(encoding)}, {}, {}, {}};
+    row.write = [member, put](Writer& w, const App& a) { (w.*put)(a.*member); };
+    row.read = [member, get, rule](Reader& r, App& a) {
+        if (!(r.*get)(a.*member)) return false;
+        if (rule) rule(a.*member, a);
+        return true;
+    };
+    if (first) row.setDefault = [member, value = *first](App& a) { a.*member = value; };
+    return row;
+}
+
+Row boolean(const char* name, bool App::*m, std::optional<bool> first = {}) {
+    return field<bool>(name, m, Encoding::Boolean, &Writer::boolean, &Reader::boolean, first, nullptr);
+}
+Row int32(const char* name, int64_t App::*m, std::optional<int64_t> first = {}, Rule<int64_t> rule = nullptr) {
+    return field<int64_t>(name, m, Encoding::Int32, &Writer::i32, &Reader::i32, first, rule);
+}
+Row uint32(const char* name, int64_t App::*m, std::optional<int64_t> first = {}, Rule<int64_t> rule = nullptr) {
+    return field<int64_t>(name, m, Encoding::UInt32, &Writer::u32, &Reader::u32, first, rule);
+}
+// A NaN or an infinity can only come from a damaged file: the field keeps the
+// value it had; a finite number outside the range takes its nearest bound.
+template <const demodlimits::Range& range>
+Row demodDouble(const char* name, double App::*m, double first) {
+    return field<double>(name, m, Encoding::Double, &Writer::f64, &Reader::finite, first,
+                         [](double& v, App&) { v = range.clamp(v); });
+}
+Row text(const char* name, QString App::*m, std::optional<QString> first = {}) {
+    return field<QString>(name, m, Encoding::Text, &Writer::text, &Reader::text, first, nullptr);
+}
+Row colour(const char* name, QColor App::*m, std::optional<QColor> first, Rule<QColor> rule = nullptr) {
+    return field<QColor>(name, m, Encoding::Colour, &Writer::colour, &Reader::colour, first, rule);
+}
+// A list read replaces the list whole.
+Row texts(const char* name, QStringList App::*m) {
+    return field<QStringList>(name, m, Encoding::Texts, &Writer::texts, &Reader::texts, {}, nullptr);
+}
+Row ints(const char* name, QVector<int64_t> App::*m) {
+    return field<QVector<int64_t>>(name, m, Encoding::Ints, &Writer::ints, &Reader::ints, {}, nullptr);
+}
+// `count` Int32 written as zeros and skipped when read.
+Row reserved(const char* name, int count) {
+    return {{name, Encoding::Reserved, false, 4 * qint64(count)},
+            [count](Writer& w, const App&) {
+                for (int i = 0; i < count; ++i) w.i32(0);
+            },
+            [count](Reader& r, App&) { return r.skip(4 * qsizetype(count)); },
+            {}};
+}
+
+// The field's name as it is written in `App`, and the member itself.
+#define VK_PREF(member) #member, &App::member
+
+const std::vector<Row>& rows() {
+    using namespace settinglimits;
+    static const std::vector<Row> table = {
+        reserved("header", kHeaderInts),
+        boolean(VK_PREF(prefsInvertScrollWheelPolarity)),
+        boolean(VK_PREF(prefsHideTooltips)),
+        reserved("reserved", kReservedInts),
+        // The decoder tabs' frequencies; index 100 is neither written nor read.
+        {{"prefsSuppressBad, prefsFrequency", Encoding::TabTable, true, kFileSlots * (4 + kMaxTextItem)},
+         [](Writer& w, const App& a) {
+             for (int i = 0; i < kFileSlots; ++i) {
+                 w.i32(a.prefsSuppressBad[i]);
+                 w.text(a.prefsFrequency[i]);
+             }
+         },
+         [](Reader& r, App& a) {
+             for (int i = 0; i < kFileSlots; ++i)
+                 if (!r.i32(a.prefsSuppressBad[i]) || !r.text(a.prefsFrequency[i])) return false;
+             return true;
+         },
+         [](App& a) {
+             for (int i = 0; i < kFileSlots; ++i) {
+                 a.prefsFrequency[i] = QString();
+                 a.prefsSuppressBad[i] = 0;
+             }
+         }},
+        int32(VK_PREF(prefsAutoScroll), 1),
+        int32(VK_PREF(prefsTextSize), kDefaultTextSize,
+              [](int64_t& v, App&) {
+                  if (v < kTextSize.low) v = kDefaultTextSize;
+              }),
+        text(VK_PREF(prefsTextFont), QString()),
+        colour(VK_PREF(prefsTextColor), QColor(0, 0, 0)),
+        // Text the colour of its background would be unreadable.
+        colour(VK_PREF(prefsBackgroundColor), QColor(255, 255, 255),
+               [](QColor& v, App& a) {
+                   if (!sameRgb(v, a.prefsTextColor)) return;
+                   a.prefsTextColor = QColor(0, 0, 0);
+                   v = QColor(255, 255, 255);
+               }),
+        boolean(VK_PREF(noUpdateCheck)),
+        uint32(VK_PREF(lastUpdateCheckVersion)),
+        uint32(VK_PREF(prefsNumDecoders), kNumDecoders.low, [](int64_t& v, App&) { v = kNumDecoders.clamp(v); }),
+        // The saved placement of each window slot; index 100 is neither written nor read.
+        {{"windowSavedXPos, windowSavedYPos, windowSavedWidth, windowSavedHeight", Encoding::WindowSlots, false,
+          kFileSlots * 4 * 4},
+         [](Writer& w, const App& a) {
+             for (int i = 0; i < kFileSlots; ++i) {
+                 w.i32(a.windowSavedXPos[i]);
+                 w.i32(a.windowSavedYPos[i]);
+                 w.i32(a.windowSavedWidth[i]);
+                 w.i32(a.windowSavedHeight[i]);
+             }
+         },
+         [](Reader& r, App& a) {
+             for (int i = 0; i < kFileSlots; ++i)
+                 if (!r.i32(a.windowSavedXPos[i]) || !r.i32(a.windowSavedYPos[i]) || !r.i32(a.windowSavedWidth[i]) ||
+                     !r.i32(a.windowSavedHeight[i]))
+                     return false;
+             return true;
+         },
+         {}},
+        colour(VK_PREF(prefsSelectionColor), QColor(0, 0, 255),
+               [](QColor& v, App& a) {
+                   if (sameRgb(v, a.prefsTextColor)) v = QColor(0, 0, 255);
+               }),
+        boolean(VK_PREF(prefsAutoScrollMessagesWindows), true),
+        int32(VK_PREF(prefsLastDecoderTab)),
+        boolean(VK_PREF(prefsOpenPlanesWindow)),
+        boolean(VK_PREF(prefsOpenMessageListWindow)),
+        colour(VK_PREF(prefsHighlightColor), QColor(255, 0, 0)),
+        boolean(VK_PREF(prefsHighlightText)),
+        boolean(VK_PREF(prefsAlertText)),
+        texts(VK_PREF(prefsHighlightWords)),
+        boolean(VK_PREF(prefsSuppressParityErrors)),
+        text(VK_PREF(prefsIqMonitorDirectory)),
+        uint32(VK_PREF(prefsFileWaitTime), {},
+               [](int64_t& v, App&) {
+                   if (v < kFileWaitReadMin) v = kFileWaitReadMin;
+               }),
+        boolean(VK_PREF(prefsDeleteAfterProcessing)),
+        int32(VK_PREF(prefsUtcOffset)),
+        int32(VK_PREF(prefsDataOffset)),
+        boolean(VK_PREF(prefsOpenMessagePerMinuteWindow)),
+        boolean(VK_PREF(prefsOpenFrequencyListWindow)),
+        boolean(VK_PREF(prefsAgcOn), true),
+        boolean(VK_PREF(prefsAgcHang), false),
+        demodDouble<demodlimits::kDecayMs>(VK_PREF(prefsAgcDecay), 250),
+        demodDouble<demodlimits::kThresholdDb>(VK_PREF(prefsAgcThreshold), -360),
+        demodDouble<demodlimits::kSlopeDbPerMs>(VK_PREF(prefsAgcSlope), 10),
+        demodDouble<demodlimits::kGainDb>(VK_PREF(prefsAgcGain), 10),
+        demodDouble<demodlimits::kIfWidthHz>(VK_PREF(prefsIfWidth), 3500),
+        field<double>(VK_PREF(prefsBandwidthPercent), Encoding::Double, &Writer::f64, &Reader::f64, 0.0,
+                      [](double& v, App&) {
+                          // A NaN reads as the low bound.
+                          v = v >= kBandwidthPercent.low ? std::min(v, kBandwidthPercent.high)
+                                                         : kBandwidthPercent.low;
+                      }),
+        boolean(VK_PREF(prefsOpenFlightsWindow)),
+        boolean(VK_PREF(prefsUpdateMessagesWindows), true),
+        boolean(VK_PREF(prefsOpenIqFilesToProcessWindow)),
+        uint32(VK_PREF(dataFeedDelay), 100),
+        int32(VK_PREF(prefsRollingLogHours)),
+        text(VK_PREF(prefsRollingLogDirectory)),
+        texts(VK_PREF(msgTypesToIgnore)),
+        boolean(VK_PREF(prefsStartRollingLogOnLaunch)),
+        boolean(VK_PREF(prefsMonitorOnLaunch)),
+        ints(VK_PREF(prefsHighlightWordScores)),
+        int32(VK_PREF(prefsMinimumHighlightScore), kMinHighlightScore,
+              [](int64_t& v, App&) {
+                  if (v < kMinHighlightScore) v = kMinHighlightScore;
+              }),
+        boolean(VK_PREF(prefsDisplayScore)),
+        text(VK_PREF(prefsHideBelowScore)),
+        text(VK_PREF(prefsNumLetRatioSize)),
+        text(VK_PREF(prefsNumLetRatioScore)),
+        text(VK_PREF(prefsMaxWordLenSize)),
+        text(VK_PREF(prefsMaxWordLenScore)),
+        boolean(VK_PREF(prefsOpenPlaneModelsWindow)),
+    };
+    return table;
+}
+
+#undef VK_PREF
+
 // There is one score for every highlight word; surplus scores stay.
 void padScores(App& a) {
     while (a.prefsHighlightWordScores.size() < a.prefsHighlightWords.size()) a.prefsHighlightWordScores.append(0);
@@ -183,228 +405,33 @@ void padScores(App& a) {
 
 }  // namespace
 
+std::vector<Item> items() {
+    std::vector<Item> out;
+    for (const Row& row : rows()) out.push_back(row.item);
+    return out;
+}
+
 void setDefaults(App& a) {
-    for (int i = 0; i < kFileSlots; ++i) {
-        a.prefsFrequency[i] = QString();
-        a.prefsSuppressBad[i] = 0;
-    }
-    a.prefsUpdateMessagesWindows = true;
-    a.prefsAutoScrollMessagesWindows = true;
-    a.prefsAutoScroll = 1;
-    a.prefsTextSize = 14;
-    a.prefsTextFont = QString();
-    a.prefsTextColor = QColor(0, 0, 0);
-    a.prefsBackgroundColor = QColor(255, 255, 255);
-    a.prefsSelectionColor = QColor(0, 0, 255);
-    a.prefsNumDecoders = 1;
-    a.prefsHighlightColor = QColor(255, 0, 0);
-    a.prefsAgcOn = true;
-    a.prefsAgcHang = false;
-    a.prefsAgcDecay = 250;
-    a.prefsAgcThreshold = -360;
-    a.prefsAgcSlope = 10;
-    a.prefsAgcGain = 10;
-    a.prefsIfWidth = 3500;
-    a.prefsBandwidthPercent = 0;
-    a.dataFeedDelay = 100;
-    a.prefsMinimumHighlightScore = 1;
+    for (const Row& row : rows())
+        if (row.setDefault) row.setDefault(a);
 }
 
 QByteArray encode(const App& a) {
     Writer w;
-    for (int i = 0; i < kHeaderInts; ++i) w.i32(0);                 // 1
-    w.boolean(a.prefsInvertScrollWheelPolarity);                    // 2
-    w.boolean(a.prefsHideTooltips);                                 // 3
-    for (int i = 0; i < kReservedInts; ++i) w.i32(0);               // 4
-    for (int i = 0; i < kFileSlots; ++i) {                          // 5
-        w.i32(a.prefsSuppressBad[i]);
-        w.text(a.prefsFrequency[i]);
-    }
-    w.i32(a.prefsAutoScroll);                                       // 6
-    w.i32(a.prefsTextSize);                                         // 7
-    w.text(a.prefsTextFont);                                        // 8
-    w.colour(a.prefsTextColor);                                     // 9
-    w.colour(a.prefsBackgroundColor);                               // 10
-    w.boolean(a.noUpdateCheck);                                     // 11
-    w.u32(a.lastUpdateCheckVersion);                                // 12
-    w.u32(a.prefsNumDecoders);                                      // 13
-    for (int i = 0; i < kFileSlots; ++i) {                          // 14
-        w.i32(a.windowSavedXPos[i]);
-        w.i32(a.windowSavedYPos[i]);
-        w.i32(a.windowSavedWidth[i]);
-        w.i32(a.windowSavedHeight[i]);
-    }
-    w.colour(a.prefsSelectionColor);                                // 15
-    w.boolean(a.prefsAutoScrollMessagesWindows);                    // 16
-    w.i32(a.prefsLastDecoderTab);                                   // 17
-    w.boolean(a.prefsOpenPlanesWindow);                             // 18
-    w.boolean(a.prefsOpenMessageListWindow);                        // 19
-    w.colour(a.prefsHighlightColor);                                // 20
-    w.boolean(a.prefsHighlightText);                                // 21
-    w.boolean(a.prefsAlertText);                                    // 22
-    w.texts(a.prefsHighlightWords);                                 // 23
-    w.boolean(a.prefsSuppressParityErrors);                         // 24
-    w.text(a.prefsIqMonitorDirectory);                              // 25
-    w.u32(a.prefsFileWaitTime);                                     // 26
-    w.boolean(a.prefsDeleteAfterProcessing);                        // 27
-    w.i32(a.prefsUtcOffset);                                        // 28
-    w.i32(a.prefsDataOffset);                                       // 29
-    w.boolean(a.prefsOpenMessagePerMinuteWindow);                   // 30
-    w.boolean(a.prefsOpenFrequencyListWindow);                      // 31
-    w.boolean(a.prefsAgcOn);                                        // 32
-    w.boolean(a.prefsAgcHang);                                      // 33
-    w.f64(a.prefsAgcDecay);                                         // 34
-    w.f64(a.prefsAgcThreshold);                                     // 35
-    w.f64(a.prefsAgcSlope);                                         // 36
-    w.f64(a.prefsAgcGain);                                          // 37
-    w.f64(a.prefsIfWidth);                                          // 38
-    w.f64(a.prefsBandwidthPercent);                                 // 39
-    w.boolean(a.prefsOpenFlightsWindow);                            // 40
-    w.boolean(a.prefsUpdateMessagesWindows);                        // 41
-    w.boolean(a.prefsOpenIqFilesToProcessWindow);                   // 42
-    w.u32(a.dataFeedDelay);                                         // 43
-    w.i32(a.prefsRollingLogHours);                                  // 44
-    w.text(a.prefsRollingLogDirectory);                             // 45
-    w.texts(a.msgTypesToIgnore);                                    // 46
-    w.boolean(a.prefsStartRollingLogOnLaunch);                      // 47
-    w.boolean(a.prefsMonitorOnLaunch);                              // 48
-    w.ints(a.prefsHighlightWordScores);                             // 49
-    w.i32(a.prefsMinimumHighlightScore);                            // 50
-    w.boolean(a.prefsDisplayScore);                                 // 51
-    w.text(a.prefsHideBelowScore);                                  // 52
-    w.text(a.prefsNumLetRatioSize);                                 // 53
-    w.text(a.prefsNumLetRatioScore);                                // 54
-    w.text(a.prefsMaxWordLenSize);                                  // 55
-    w.text(a.prefsMaxWordLenScore);                                 // 56
-    w.boolean(a.prefsOpenPlaneModelsWindow);                        // 57
+    for (const Row& row : rows()) row.write(w, a);
     return w.bytes();
 }
 
 int decode(App& a, const QByteArray& bytes) {
     Reader r(bytes);
-    int items = 0;
-    // Each step reads one item into its field (applying the item's rule) and
-    // returns false when the file ends before the item does.
-    auto step = [&](auto&& readOne) {
-        if (!readOne()) return false;
-        ++items;
-        return true;
-    };
-    auto run = [&]() {
-        if (!step([&] { return r.skip(4 * kHeaderInts); })) return;
-        if (!step([&] { return r.boolean(a.prefsInvertScrollWheelPolarity); })) return;
-        if (!step([&] { return r.boolean(a.prefsHideTooltips); })) return;
-        if (!step([&] { return r.skip(4 * kReservedInts); })) return;
-        if (!step([&] {
-                for (int i = 0; i < kFileSlots; ++i)
-                    if (!r.i32(a.prefsSuppressBad[i]) || !r.text(a.prefsFrequency[i])) return false;
-                return true;
-            }))
-            return;
-        if (!step([&] { return r.i32(a.prefsAutoScroll); })) return;
-        if (!step([&] {
-                if (!r.i32(a.prefsTextSize)) return false;
-                if (a.prefsTextSize < 6) a.prefsTextSize = 14;
-                return true;
-            }))
-            return;
-        if (!step([&] { return r.text(a.prefsTextFont); })) return;
-        if (!step([&] { return r.colour(a.prefsTextColor); })) return;
-        if (!step([&] {
-                if (!r.colour(a.prefsBackgroundColor)) return false;
-                if (sameRgb(a.prefsBackgroundColor, a.prefsTextColor)) {
-                    a.prefsTextColor = QColor(0, 0, 0);
-                    a.prefsBackgroundColor = QColor(255, 255, 255);
-                }
-                return true;
-            }))
-            return;
-        if (!step([&] { return r.boolean(a.noUpdateCheck); })) return;
-        if (!step([&] { return r.u32(a.lastUpdateCheckVersion); })) return;
-        if (!step([&] {
-                if (!r.u32(a.prefsNumDecoders)) return false;
-                if (a.prefsNumDecoders == 0) a.prefsNumDecoders = 1;
-                if (a.prefsNumDecoders > 30) a.prefsNumDecoders = 30;
-                return true;
-            }))
-            return;
-        if (!step([&] {
-                for (int i = 0; i < kFileSlots; ++i)
-                    if (!r.i32(a.windowSavedXPos[i]) || !r.i32(a.windowSavedYPos[i]) ||
-                        !r.i32(a.windowSavedWidth[i]) || !r.i32(a.windowSavedHeight[i]))
-                        return false;
-                return true;
-            }))
-            return;
-        if (!step([&] {
-                if (!r.colour(a.prefsSelectionColor)) return false;
-                if (sameRgb(a.prefsSelectionColor, a.prefsTextColor)) a.prefsSelectionColor = QColor(0, 0, 255);
-                return true;
-            }))
-            return;
-        if (!step([&] { return r.boolean(a.prefsAutoScrollMessagesWindows); })) return;
-        if (!step([&] { return r.i32(a.prefsLastDecoderTab); })) return;
-        if (!step([&] { return r.boolean(a.prefsOpenPlanesWindow); })) return;
-        if (!step([&] { return r.boolean(a.prefsOpenMessageListWindow); })) return;
-        if (!step([&] { return r.colour(a.prefsHighlightColor); })) return;
-        if (!step([&] { return r.boolean(a.prefsHighlightText); })) return;
-        if (!step([&] { return r.boolean(a.prefsAlertText); })) return;
-        if (!step([&] { return r.texts(a.prefsHighlightWords); })) return;
-        if (!step([&] { return r.boolean(a.prefsSuppressParityErrors); })) return;
-        if (!step([&] { return r.text(a.prefsIqMonitorDirectory); })) return;
-        if (!step([&] {
-                if (!r.u32(a.prefsFileWaitTime)) return false;
-                if (a.prefsFileWaitTime < 3) a.prefsFileWaitTime = 3;
-                return true;
-            }))
-            return;
-        if (!step([&] { return r.boolean(a.prefsDeleteAfterProcessing); })) return;
-        if (!step([&] { return r.i32(a.prefsUtcOffset); })) return;
-        if (!step([&] { return r.i32(a.prefsDataOffset); })) return;
-        if (!step([&] { return r.boolean(a.prefsOpenMessagePerMinuteWindow); })) return;
-        if (!step([&] { return r.boolean(a.prefsOpenFrequencyListWindow); })) return;
-        if (!step([&] { return r.boolean(a.prefsAgcOn); })) return;
-        if (!step([&] { return r.boolean(a.prefsAgcHang); })) return;
-        if (!step([&] { return r.within(a.prefsAgcDecay, demodlimits::kDecayMs); })) return;
-        if (!step([&] { return r.within(a.prefsAgcThreshold, demodlimits::kThresholdDb); })) return;
-        if (!step([&] { return r.within(a.prefsAgcSlope, demodlimits::kSlopeDbPerMs); })) return;
-        if (!step([&] { return r.within(a.prefsAgcGain, demodlimits::kGainDb); })) return;
-        if (!step([&] { return r.within(a.prefsIfWidth, demodlimits::kIfWidthHz); })) return;
-        if (!step([&] {
-                if (!r.f64(a.prefsBandwidthPercent)) return false;
-                if (!(a.prefsBandwidthPercent >= 0)) a.prefsBandwidthPercent = 0;  // NaN too
-                if (a.prefsBandwidthPercent > 100) a.prefsBandwidthPercent = 100;
-                return true;
-            }))
-            return;
-        if (!step([&] { return r.boolean(a.prefsOpenFlightsWindow); })) return;
-        if (!step([&] { return r.boolean(a.prefsUpdateMessagesWindows); })) return;
-        if (!step([&] { return r.boolean(a.prefsOpenIqFilesToProcessWindow); })) return;
-        if (!step([&] { return r.u32(a.dataFeedDelay); })) return;
-        if (!step([&] { return r.i32(a.prefsRollingLogHours); })) return;
-        if (!step([&] { return r.text(a.prefsRollingLogDirectory); })) return;
-        if (!step([&] { return r.texts(a.msgTypesToIgnore); })) return;
-        if (!step([&] { return r.boolean(a.prefsStartRollingLogOnLaunch); })) return;
-        if (!step([&] { return r.boolean(a.prefsMonitorOnLaunch); })) return;
-        if (!step([&] { return r.ints(a.prefsHighlightWordScores); })) return;
-        if (!step([&] {
-                if (!r.i32(a.prefsMinimumHighlightScore)) return false;
-                if (a.prefsMinimumHighlightScore < 1) a.prefsMinimumHighlightScore = 1;
-                return true;
-            }))
-            return;
-        if (!step([&] { return r.boolean(a.prefsDisplayScore); })) return;
-        if (!step([&] { return r.text(a.prefsHideBelowScore); })) return;
-        if (!step([&] { return r.text(a.prefsNumLetRatioSize); })) return;
-        if (!step([&] { return r.text(a.prefsNumLetRatioScore); })) return;
-        if (!step([&] { return r.text(a.prefsMaxWordLenSize); })) return;
-        if (!step([&] { return r.text(a.prefsMaxWordLenScore); })) return;
-        step([&] { return r.boolean(a.prefsOpenPlaneModelsWindow); });
-    };
-    run();
+    int read = 0;
+    for (const Row& row : rows()) {
+        if (!row.read(r, a)) break;
+        ++read;
+    }
     // Whatever the file held, every highlight word has a score.
     padScores(a);
-    return items;
+    return read;
 }
 
 }  // namespace prefsfile

@@ -4,6 +4,7 @@
 // Every multi-byte item (integers, doubles, counts) is little-endian, in both
 // directions. A text is one length byte and up to 255 bytes of UTF-8.
 #include <QByteArray>
+#include <vector>
 
 class App;
 
@@ -27,6 +28,33 @@ inline constexpr qint64 kMaxFileBytes =
     + 4 + kMaxListEntries * kMaxTextItem                      // ignored message types
     + 1 + 1 + 4 + kMaxListEntries * 4                         // items 47 to 49
     + 4 + 1 + 5 * kMaxTextItem + 1;                           // items 50 to 57
+
+// How an item is held in the file.
+enum class Encoding {
+    Reserved,     // Int32 zeros, skipped when read
+    Boolean,      // 1 byte, 1 or 0
+    Int32,        // signed
+    UInt32,       // unsigned
+    Double,       // IEEE 754 binary64
+    Text,         // length byte, then that many bytes of UTF-8
+    Colour,       // red, green, blue as three Int32
+    Texts,        // UInt32 count, then that many texts
+    Ints,         // UInt32 count, then that many Int32
+    TabTable,     // 100 x (Int32, Text): the decoder tabs
+    WindowSlots,  // 100 x 4 Int32: the saved window placements
+};
+
+// One item of the file, as the table lists it.
+struct Item {
+    const char* field;  // the field of `App` (several for the two tables), or "header"/"reserved"
+    Encoding encoding;
+    bool hasDefault;  // a first start sets it; otherwise it is kept as created
+    qint64 maxBytes;  // the most bytes it can fill (lists of kMaxListEntries entries)
+};
+
+// The items in file order: the table the defaults, the writer and the reader
+// walk. Its sizes add up to kMaxFileBytes.
+std::vector<Item> items();
 
 // The values a first start uses: the ones the file would set, for the fields
 // that have one; the other fields are left as they are.

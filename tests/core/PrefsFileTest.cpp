@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 #include "CoreTestSupport.h"
@@ -119,6 +121,91 @@ TEST(PrefsFile, FirstStartWritesTheDefaultFile) {
     const QByteArray tabbed = readFile(home.prefs());
     EXPECT_EQ(tabbed.size(), 2693 + 7);
     EXPECT_EQ(tabbed.mid(414, 12), QByteArray("\x07\x00\x00\x00\x07" "131.550", 12));
+}
+
+// The table the defaults, the writer and the reader share: every item of the
+// file once, in file order, with its encoding, whether a first start sets it,
+// and sizes that add up to the most the reader takes.
+TEST(PrefsFile, TableListsEveryItemOnceInFileOrder) {
+    using E = prefsfile::Encoding;
+    struct Expected {
+        const char* field;
+        E encoding;
+        bool hasDefault;
+    };
+    const std::vector<Expected> expected = {
+        {"header", E::Reserved, false},
+        {"prefsInvertScrollWheelPolarity", E::Boolean, false},
+        {"prefsHideTooltips", E::Boolean, false},
+        {"reserved", E::Reserved, false},
+        {"prefsSuppressBad, prefsFrequency", E::TabTable, true},
+        {"prefsAutoScroll", E::Int32, true},
+        {"prefsTextSize", E::Int32, true},
+        {"prefsTextFont", E::Text, true},
+        {"prefsTextColor", E::Colour, true},
+        {"prefsBackgroundColor", E::Colour, true},
+        {"noUpdateCheck", E::Boolean, false},
+        {"lastUpdateCheckVersion", E::UInt32, false},
+        {"prefsNumDecoders", E::UInt32, true},
+        {"windowSavedXPos, windowSavedYPos, windowSavedWidth, windowSavedHeight", E::WindowSlots, false},
+        {"prefsSelectionColor", E::Colour, true},
+        {"prefsAutoScrollMessagesWindows", E::Boolean, true},
+        {"prefsLastDecoderTab", E::Int32, false},
+        {"prefsOpenPlanesWindow", E::Boolean, false},
+        {"prefsOpenMessageListWindow", E::Boolean, false},
+        {"prefsHighlightColor", E::Colour, true},
+        {"prefsHighlightText", E::Boolean, false},
+        {"prefsAlertText", E::Boolean, false},
+        {"prefsHighlightWords", E::Texts, false},
+        {"prefsSuppressParityErrors", E::Boolean, false},
+        {"prefsIqMonitorDirectory", E::Text, false},
+        {"prefsFileWaitTime", E::UInt32, false},
+        {"prefsDeleteAfterProcessing", E::Boolean, false},
+        {"prefsUtcOffset", E::Int32, false},
+        {"prefsDataOffset", E::Int32, false},
+        {"prefsOpenMessagePerMinuteWindow", E::Boolean, false},
+        {"prefsOpenFrequencyListWindow", E::Boolean, false},
+        {"prefsAgcOn", E::Boolean, true},
+        {"prefsAgcHang", E::Boolean, true},
+        {"prefsAgcDecay", E::Double, true},
+        {"prefsAgcThreshold", E::Double, true},
+        {"prefsAgcSlope", E::Double, true},
+        {"prefsAgcGain", E::Double, true},
+        {"prefsIfWidth", E::Double, true},
+        {"prefsBandwidthPercent", E::Double, true},
+        {"prefsOpenFlightsWindow", E::Boolean, false},
+        {"prefsUpdateMessagesWindows", E::Boolean, true},
+        {"prefsOpenIqFilesToProcessWindow", E::Boolean, false},
+        {"dataFeedDelay", E::UInt32, true},
+        {"prefsRollingLogHours", E::Int32, false},
+        {"prefsRollingLogDirectory", E::Text, false},
+        {"msgTypesToIgnore", E::Texts, false},
+        {"prefsStartRollingLogOnLaunch", E::Boolean, false},
+        {"prefsMonitorOnLaunch", E::Boolean, false},
+        {"prefsHighlightWordScores", E::Ints, false},
+        {"prefsMinimumHighlightScore", E::Int32, true},
+        {"prefsDisplayScore", E::Boolean, false},
+        {"prefsHideBelowScore", E::Text, false},
+        {"prefsNumLetRatioSize", E::Text, false},
+        {"prefsNumLetRatioScore", E::Text, false},
+        {"prefsMaxWordLenSize", E::Text, false},
+        {"prefsMaxWordLenScore", E::Text, false},
+        {"prefsOpenPlaneModelsWindow", E::Boolean, false},
+    };
+    const std::vector<prefsfile::Item> items = prefsfile::items();
+    ASSERT_EQ(int(items.size()), prefsfile::kItemCount);
+    ASSERT_EQ(items.size(), expected.size());
+    std::set<std::string> seen;
+    qint64 bytes = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i + 1));
+        EXPECT_STREQ(items[i].field, expected[i].field);
+        EXPECT_EQ(items[i].encoding, expected[i].encoding);
+        EXPECT_EQ(items[i].hasDefault, expected[i].hasDefault);
+        EXPECT_TRUE(seen.insert(items[i].field).second) << "listed twice";
+        bytes += items[i].maxBytes;
+    }
+    EXPECT_EQ(bytes, prefsfile::kMaxFileBytes);
 }
 
 TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/App.h"
+#include "core/SettingLimits.h"
 #include "core/TextUtil.h"
 #include "messages/RunTextArea.h"
 #include "ui/main/Anchors.h"
@@ -230,7 +231,7 @@ void Window1::Event_Open() {
     services_->SetDemodParams();
     services_->driver.willNeedToSetFrequenciesDueToChange = true;
     numberDecoderTabs_ = 1;
-    SetNumberOfDecoderTabs(std::clamp<int64_t>(a.prefsNumDecoders, 1, 30));
+    SetNumberOfDecoderTabs(settinglimits::kNumDecoders.clamp(a.prefsNumDecoders));
 
     // A stored page beyond the last one (fewer tabs than last time) selects the first.
     const int page = mainwindow::openingPage(a.prefsLastDecoderTab, TabPanel1->count());
@@ -253,7 +254,7 @@ void Window1::Event_Open() {
             });
     }
     if (bar.textSizeMenu()->actions().isEmpty()) {
-        for (int k = 6; k <= 30; ++k)
+        for (int k = int(settinglimits::kTextSize.low); k <= int(settinglimits::kTextSize.high); ++k)
             bar.appendOwnItem(bar.textSizeMenu(), QStringLiteral("AddSizeClass"), QString::number(k), [k] {
                 app().prefsTextSize = k;
                 Window1::instance().SetFontsAndStuff();
@@ -283,7 +284,7 @@ void Window1::SetNumberOfDecoderTabs(int64_t n) {
 }
 
 void Window1::ChangeNumberOfDecoderTabs(int64_t n) {
-    n = std::clamp<int64_t>(n, 1, 30);
+    n = settinglimits::kNumDecoders.clamp(n);
     const int64_t before = numberDecoderTabs_;
     SetNumberOfDecoderTabs(n);
     for (int64_t i = before; i < numberDecoderTabs_; ++i) {

@@ -49,15 +49,15 @@ int nearestRow(const QStringList& rows, int64_t value) {
 
 namespace {
 
-// Keeps `value` within [low, high]; says so when it had to.
-int64_t bounded(int64_t value, int64_t low, int64_t high, const char* field, const QString& typed, const char* unit,
-                QStringList& adjusted) {
-    const int64_t used = std::clamp(value, low, high);
+// Keeps `value` within `range`; says so when it had to.
+int64_t bounded(int64_t value, const settinglimits::IntRange& range, const char* field, const QString& typed,
+                const char* unit, QStringList& adjusted) {
+    const int64_t used = range.clamp(value);
     if (used != value)
         adjusted << QStringLiteral("%1: \"%2\" is outside %3 to %4%5; %6 is used.")
                         .arg(QLatin1String(field), typed.trimmed())
-                        .arg(low)
-                        .arg(high)
+                        .arg(range.low)
+                        .arg(range.high)
                         .arg(QLatin1String(unit))
                         .arg(used);
     return used;
@@ -83,26 +83,28 @@ double demodNumber(const QString& text, const QLocale& locale, const demodlimits
 ReadBack readBack(const TypedSettings& t, const QLocale& locale) {
     ReadBack r;
     QStringList& adj = r.adjusted;
-    r.fileWaitTime = bounded(truncated(text::leadingNumber(t.fileWaitTime)), Limits::kMinFileWait,
-                             Limits::kMaxFileWait, "File watch delay", t.fileWaitTime, " sec", adj);
-    r.numDecoders = bounded(truncated(text::leadingNumber(t.numDecoders)), Limits::kMinDecoders,
-                            Limits::kMaxDecoders, "Number of decoders", t.numDecoders, "", adj);
-    r.utcOffset = bounded(truncated(text::leadingNumber(t.utcOffset)), Limits::kMinUtcOffset, Limits::kMaxUtcOffset,
-                          "UTC Offset", t.utcOffset, " hours", adj);
-    r.dataOffset = bounded(truncated(text::leadingNumber(t.dataOffset)), Limits::kMinDataOffset,
-                           Limits::kMaxDataOffset, "I/Q file data offset", t.dataOffset, " bytes", adj);
+    using namespace settinglimits;
+    r.fileWaitTime = bounded(truncated(text::leadingNumber(t.fileWaitTime)), kFileWaitSec, "File watch delay",
+                             t.fileWaitTime, " sec", adj);
+    r.numDecoders = bounded(truncated(text::leadingNumber(t.numDecoders)), kNumDecoders, "Number of decoders",
+                            t.numDecoders, "", adj);
+    r.utcOffset =
+        bounded(truncated(text::leadingNumber(t.utcOffset)), kUtcOffsetHours, "UTC Offset", t.utcOffset, " hours", adj);
+    r.dataOffset = bounded(truncated(text::leadingNumber(t.dataOffset)), kDataOffsetBytes, "I/Q file data offset",
+                           t.dataOffset, " bytes", adj);
 
     // The bandwidth keeps its fraction; blank (0) means the recording's own.
     const double percent = localeNumber(t.bandwidthPercent, locale);
-    r.bandwidthPercent = std::clamp(percent, 0.0, 100.0);
+    r.bandwidthPercent = kBandwidthPercent.clamp(percent);
     if (r.bandwidthPercent != percent)
-        adj << QStringLiteral("Bandwidth: \"%1\" is outside 0 to 100 % of the sample rate; %2 is used.")
-                   .arg(t.bandwidthPercent.trimmed(), localeText(r.bandwidthPercent, locale));
+        adj << QStringLiteral("Bandwidth: \"%1\" is outside %2 to %3 % of the sample rate; %4 is used.")
+                   .arg(t.bandwidthPercent.trimmed(), localeText(kBandwidthPercent.low, locale),
+                        localeText(kBandwidthPercent.high, locale), localeText(r.bandwidthPercent, locale));
 
-    r.feedDelay = bounded(truncated(localeNumber(t.feedDelay, locale)), Limits::kMinFeedDelay, Limits::kMaxFeedDelay,
-                          "Data feed delay", t.feedDelay, " msec", adj);
-    r.rollHours = bounded(truncated(text::leadingNumber(t.rollHours)), Limits::kMinRollHours, Limits::kMaxRollHours,
-                          "Roll log every", t.rollHours, " hours", adj);
+    r.feedDelay = bounded(truncated(localeNumber(t.feedDelay, locale)), kFeedDelayMs, "Data feed delay", t.feedDelay,
+                          " msec", adj);
+    r.rollHours =
+        bounded(truncated(text::leadingNumber(t.rollHours)), kRollHours, "Roll log every", t.rollHours, " hours", adj);
     auto demod = [&](const QString& typed, const demodlimits::Range& range, const char* field, const char* unit) {
         noteIfOutside(localeNumber(typed, locale), range, field, typed, unit, locale, adj);
     };

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-#include "core/DemodLimits.h"
+#include "core/SettingLimits.h"
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -45,21 +45,8 @@ struct TypedSettings {
     bool monitorOnLaunch = false;
 };
 
-// Values the rest of the program can use; each is kept inside these bounds.
-struct Limits {
-    static constexpr int64_t kMinDecoders = 1, kMaxDecoders = 30;
-    static constexpr int64_t kMinFileWait = 1, kMaxFileWait = 10;
-    // Recording clocks are off by whole time zones at most.
-    static constexpr int64_t kMinUtcOffset = -24, kMaxUtcOffset = 24;
-    // The data start moves forward into the samples, never back into the header;
-    // the preferences file holds a signed 32-bit count.
-    static constexpr int64_t kMinDataOffset = 0, kMaxDataOffset = 2147483647;
-    // The decoding library waits at most a minute between blocks.
-    static constexpr int64_t kMinFeedDelay = 0, kMaxFeedDelay = 60000;
-    // 0: the rolling log never rolls; at most one file a year.
-    static constexpr int64_t kMinRollHours = 0, kMaxRollHours = 8760;
-};
-
+// Values the rest of the program can use; each is kept inside its bounds in
+// core/SettingLimits.h.
 struct ReadBack {
     int64_t fileWaitTime = 0;
     int64_t numDecoders = 1;

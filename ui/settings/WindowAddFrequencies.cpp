@@ -103,7 +103,8 @@ void WindowAddFrequencies::CreateControls() {
 
 void WindowAddFrequencies::PopupMenuStartingDecoder_Open() {
     PopupMenuStartingDecoder->clear();
-    for (int i = 1; i <= 30; ++i) PopupMenuStartingDecoder->addItem(QString::number(i));
+    for (int64_t i = settinglimits::kNumDecoders.low; i <= settinglimits::kNumDecoders.high; ++i)
+        PopupMenuStartingDecoder->addItem(QString::number(i));
     PopupMenuStartingDecoder->setCurrentIndex(0);
 }
 

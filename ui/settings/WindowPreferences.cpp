@@ -176,14 +176,16 @@ void WindowPreferences::CreateControls() {
 
 void WindowPreferences::PopupMenuNumDecoders_Open() {
     PopupMenuNumDecoders->clear();
-    for (int i = 1; i <= 30; ++i) PopupMenuNumDecoders->addItem(integerText(i));
+    for (int64_t i = settinglimits::kNumDecoders.low; i <= settinglimits::kNumDecoders.high; ++i)
+        PopupMenuNumDecoders->addItem(integerText(i));
 }
 
 void WindowPreferences::Event_Open() {
     const App& a = app();
     const QLocale locale;
     PopupMenuFileWaitTime->clear();
-    for (int i = 1; i <= 10; ++i) PopupMenuFileWaitTime->addItem(integerText(i));
+    for (int64_t i = settinglimits::kFileWaitSec.low; i <= settinglimits::kFileWaitSec.high; ++i)
+        PopupMenuFileWaitTime->addItem(integerText(i));
     const int decoders = PopupMenuNumDecoders->findText(integerText(a.prefsNumDecoders), Qt::MatchExactly);
     if (decoders >= 0) PopupMenuNumDecoders->setCurrentIndex(decoders);
     SetPopupToNearestValue(PopupMenuFileWaitTime, a.prefsFileWaitTime);
