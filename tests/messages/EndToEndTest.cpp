@@ -257,39 +257,56 @@ public:
     }
 };
 
+// A scripted library, the driver with two tabs and message processing writing a
+// decode log; every look at the driver's clock takes a millisecond, so a share
+// of 10 ms hands on about ten messages.
+class QueuedMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        prefsfile::setDefaults(a);
+        auto library = std::make_unique<ScriptedLibrary>();
+        lib = library.get();
+        a.setDecoderLibrary(std::move(library));
+        auto prompt = std::make_unique<SavePrompt>();
+        prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
+        logPath = prompt->savePath;
+        a.setPrompt(std::move(prompt));
+        driver.setSteadyClock([this] { return now += std::chrono::milliseconds(1); });
+        sink.to = &processor;
+        processor.log()._FileStartLogging_Action();
+        ASSERT_TRUE(processor.log().fileOpen());
+        driver.planDecoders(131.6e6, 2e6, 400e3);
+        ASSERT_EQ(driver.numberActiveDecoders, 2);
+    }
+    QString readLog() {
+        processor.log().close();
+        QFile log(logPath);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    App a;
+    ScriptedLibrary* lib = nullptr;
+    QString logPath;
+    QuietView view = [] {
+        QuietView v;
+        v.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
+        return v;
+    }();
+    ForwardSink sink;
+    ProcessingDriver driver{app(), view, sink};
+    std::chrono::steady_clock::time_point now{};
+    FakeDisplay display;
+    DriverProcessingState state{driver};
+    FakeAircraft aircraft;
+    MessageProcessor processor{a, display, state, aircraft};
+};
+
 // One tick reads far more messages than its share handles: the rest follow over
 // the next turns, every one logged once and in the order read, stamped with the
 // recording time it was read at and counted in the minute it was read in.
-TEST(EndToEnd, MessagesBeyondOneTicksShareFollowInOrder) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    App a;
-    prefsfile::setDefaults(a);
-    auto library = std::make_unique<ScriptedLibrary>();
-    ScriptedLibrary& lib = *library;
-    a.setDecoderLibrary(std::move(library));
-    auto prompt = std::make_unique<SavePrompt>();
-    prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
-    const QString logPath = prompt->savePath;
-    a.setPrompt(std::move(prompt));
-
-    QuietView view;
-    view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
-    ForwardSink sink;
-    ProcessingDriver driver(app(), view, sink);
-    // Every look at the clock takes a millisecond: a share of 10 ms hands on about ten messages.
-    auto now = std::chrono::steady_clock::time_point{};
-    driver.setSteadyClock([&now] { return now += std::chrono::milliseconds(1); });
-    FakeDisplay display;
-    DriverProcessingState state(driver);
-    FakeAircraft aircraft;
-    MessageProcessor processor(a, display, state, aircraft);
-    sink.to = &processor;
-    processor.log()._FileStartLogging_Action();
-    ASSERT_TRUE(processor.log().fileOpen());
-    driver.planDecoders(131.6e6, 2e6, 400e3);
-    ASSERT_EQ(driver.numberActiveDecoders, 2);
-
+TEST_F(QueuedMessages, MessagesBeyondOneTicksShareFollowInOrder) {
     const double start = 60.0 * 50000000;  // a minute's start, seconds since 1904
     driver.fileStartTimestamp = start;
     auto texts = [](int decoder, int from, int count) {
@@ -298,9 +315,9 @@ TEST(EndToEnd, MessagesBeyondOneTicksShareFollowInOrder) {
             b += QStringLiteral(".N%1D%2  H1[]\rbody %1 of %2\x01").arg(i, 3, 10, QLatin1Char('0')).arg(decoder).toLatin1();
         return b;
     };
-    lib.second = 10;
-    lib.next[0] = texts(0, 0, 60);
-    lib.next[1] = texts(1, 0, 40);
+    lib->second = 10;
+    lib->next[0] = texts(0, 0, 60);
+    lib->next[1] = texts(1, 0, 40);
     driver.tick();
     const size_t afterOneTick = a.toLog.size();
     EXPECT_GT(afterOneTick, 0u);
@@ -308,10 +325,10 @@ TEST(EndToEnd, MessagesBeyondOneTicksShareFollowInOrder) {
     EXPECT_TRUE(driver.decodedWaiting());
 
     // A tick in the next minute, then one that brings three more; turns between ticks carry on.
-    lib.second = 70;
+    lib->second = 70;
     driver.tick();
-    lib.second = 75;
-    lib.next[0] = texts(0, 60, 3);
+    lib->second = 75;
+    lib->next[0] = texts(0, 60, 3);
     driver.tick();
     for (int turn = 0; turn < 100 && driver.decodedWaiting(); ++turn) driver.decodedTurn();
     EXPECT_FALSE(driver.decodedWaiting());
@@ -328,10 +345,7 @@ TEST(EndToEnd, MessagesBeyondOneTicksShareFollowInOrder) {
     expect(0, 0, 60, 10);
     expect(1, 0, 40, 10);
     expect(0, 60, 3, 75);
-    processor.log().close();
-    QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()), expected.join(QString()));
+    EXPECT_EQ(readLog(), expected.join(QString()));
     EXPECT_EQ(a.toLog.size(), 103u);
 
     // The hundred read in the first minute count there, though most were handled in the second.
@@ -346,50 +360,19 @@ TEST(EndToEnd, MessagesBeyondOneTicksShareFollowInOrder) {
 
 // Closing the window hands on what is still queued before the log closes: every
 // message read from the library is logged, in order, however far behind it was.
-TEST(EndToEnd, MessagesStillQueuedAtCloseAreLogged) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    App a;
-    prefsfile::setDefaults(a);
-    auto library = std::make_unique<ScriptedLibrary>();
-    ScriptedLibrary& lib = *library;
-    a.setDecoderLibrary(std::move(library));
-    auto prompt = std::make_unique<SavePrompt>();
-    prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
-    const QString logPath = prompt->savePath;
-    a.setPrompt(std::move(prompt));
-
-    QuietView view;
-    view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
-    ForwardSink sink;
-    ProcessingDriver driver(app(), view, sink);
-    auto now = std::chrono::steady_clock::time_point{};
-    driver.setSteadyClock([&now] { return now += std::chrono::milliseconds(1); });
-    FakeDisplay display;
-    DriverProcessingState state(driver);
-    FakeAircraft aircraft;
-    MessageProcessor processor(a, display, state, aircraft);
-    sink.to = &processor;
-    processor.log()._FileStartLogging_Action();
-    ASSERT_TRUE(processor.log().fileOpen());
-    driver.planDecoders(131.6e6, 2e6, 400e3);
-    ASSERT_EQ(driver.numberActiveDecoders, 2);
+TEST_F(QueuedMessages, MessagesStillQueuedAtCloseAreLogged) {
     driver.fileStartTimestamp = 60.0 * 50000000;
-
     QByteArray b;
     for (int i = 0; i < 80; ++i) b += QStringLiteral(".N%1  H1[]\rbody %1\x01").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
-    lib.second = 5;
-    lib.next[0] = b;
+    lib->second = 5;
+    lib->next[0] = b;
     driver.tick();
     ASSERT_TRUE(driver.decodedWaiting());
     EXPECT_LT(a.toLog.size(), 80u);
 
     EXPECT_EQ(a.toLog.size() + driver.handOnAllDecoded(), 80u);
     EXPECT_FALSE(driver.decodedWaiting());
-    processor.log().close();
-    QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
+    const QString text = readLog();
     EXPECT_EQ(text.count(QStringLiteral("\rbody ")), 80);
     EXPECT_LT(text.indexOf(QStringLiteral("body 078")), text.indexOf(QStringLiteral("body 079")));
     EXPECT_EQ(a.toLog.size(), 80u);
