@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <cmath>
 #include <QTableView>
+#include <QTest>
 
 #include "core/PrefsFile.h"
 #include "tests/views/ViewsFixture.h"
@@ -259,4 +260,24 @@ TEST_F(MessageTypesWindow, TheEmptyAreaTakesANewBackgroundAtOnceAndWidthsAreInPo
     const QImage shot = w.Listbox1->viewport()->grab().toImage();  // no rebuild in between
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 5), QColor(10, 120, 30));
     EXPECT_EQ(w.Listbox1->horizontalHeader()->sectionSize(1), int(std::lround(70 * w.Listbox1->logicalDpiX() / 72.0)));
+}
+
+TEST_F(MessageTypesWindow, HeadingClicksSortCountByNumberAndTheSecondReverses) {
+    for (int i = 0; i < 10; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    for (int i = 0; i < 9; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
+    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("_J"), 1, QStringLiteral("x"));
+    MessageListWindow& w = MessageListWindow::instance();
+    w.resize(600, 400);
+    QHeaderView* h = w.Listbox1->horizontalHeader();
+    const auto click = [h](int column) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+    };
+    click(CountColumn);
+    EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"_J", "Q0", "H1"}));  // 9 before 10
+    click(CountColumn);
+    EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"H1", "Q0", "_J"}));
+    w.Timer1_Action();  // the sort holds across a rebuild
+    EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"H1", "Q0", "_J"}));
+    click(CodeColumn);
+    EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"_J", "H1", "Q0"}));
 }

@@ -25,12 +25,14 @@ int ListRows::columns() const {
     case RowLayout::Frequencies: return 3;
     case RowLayout::Models: return 3;
     case RowLayout::PlanesOfModel: return 2;
+    case RowLayout::Labels: return 3;
     }
     return 1;
 }
 
 int64_t ListRows::number(int r, int column) const {
     const ListRow& row = rows_[size_t(r)];
+    if (layout_ == RowLayout::Labels) return column == 0 ? row.count : int64_t(text::leadingNumber(cell(r, column)));
     if (column == 1) return row.count;
     if (column == 2 && layout_ == RowLayout::Models) return row.count2;
     return int64_t(text::leadingNumber(cell(r, column)));
@@ -38,6 +40,15 @@ int64_t ListRows::number(int r, int column) const {
 
 QString ListRows::cell(int r, int column) const {
     const ListRow& row = rows_[size_t(r)];
+    if (layout_ == RowLayout::Labels) {
+        // count, then the label (the row's key), then its description
+        switch (column) {
+        case 0: return QString::number(row.count);
+        case 1: return row.key;
+        case 2: return row.text;
+        default: return QString();
+        }
+    }
     switch (column) {
     case 0: return row.key;
     case 1: return QString::number(row.count);
@@ -89,7 +100,7 @@ std::vector<int> sortOrder(const ListRows& rows, int column, bool descending, Nu
         folded.reserve(size_t(n) * 8);
         std::vector<std::pair<size_t, size_t>> spans(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
-            const QString cell = column == 0 ? rows.key(r) : rows.cell(r, column);
+            const QString cell = rows.cell(r, column);
             spans[size_t(r)] = {folded.size(), size_t(cell.size())};
             for (QChar ch : cell) folded.push_back(ch.toCaseFolded().unicode());
         }

@@ -30,16 +30,18 @@ enum class RowLayout {
     Frequencies,    // frequency text, count, statistics text
     Models,         // model, planes, messages
     PlanesOfModel,  // plane, messages
+    Labels,         // messages, label, description (the message types)
 };
 
-// One row: its key (column 0) and the values its other cells are written from.
+// One row: its key (column 0; column 1 for labels) and the values its other
+// cells are written from.
 struct ListRow {
     QString key;
-    int64_t count = 0;   // column 1
+    int64_t count = 0;   // column 1 (column 0 for labels)
     int64_t count2 = 0;  // column 2 of the models list
     double first = 0;    // seconds since 1904 (planes and flights)
     double last = 0;
-    QString text;        // the Statistics cell of the frequencies list
+    QString text;        // the Statistics cell of the frequencies list, a label's description
 };
 
 // The rows of one list. A cell is written only when it is asked for (the

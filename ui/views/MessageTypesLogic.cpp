@@ -52,16 +52,24 @@ void HeardOrder::arrange(std::vector<Row>& rows) {
     });
 }
 
+lists::ListRows listRows(const std::vector<Row>& rows) {
+    lists::ListRows out(lists::RowLayout::Labels);
+    out.reserve(int(rows.size()));
+    for (const Row& r : rows) out.append(lists::ListRow{r.code, r.count, 0, 0, 0, r.description});
+    return out;
+}
+
+std::vector<Row> fromListRows(const lists::ListRows& rows) {
+    std::vector<Row> out;
+    out.reserve(size_t(rows.rowCount()));
+    for (int r = 0; r < rows.rowCount(); ++r) out.push_back(Row{rows.row(r).count, rows.row(r).key, rows.row(r).text});
+    return out;
+}
+
 void sortRows(std::vector<Row>& rows, int column, bool ascending) {
-    auto less = [column](const Row& a, const Row& b) {
-        switch (column) {
-            case CountColumn: return a.count < b.count;
-            case CodeColumn: return QString::compare(a.code, b.code, Qt::CaseInsensitive) < 0;
-            default: return QString::compare(a.description, b.description, Qt::CaseInsensitive) < 0;
-        }
-    };
-    if (ascending) std::stable_sort(rows.begin(), rows.end(), less);
-    else std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return less(b, a); });
+    lists::ListRows sorted = listRows(rows);
+    lists::sortRows(sorted, column, !ascending, kNumericColumns);
+    rows = fromListRows(sorted);
 }
 
 std::vector<MenuItem> contextMenu(const std::optional<QString>& code, const IgnoredTest& ignored) {
@@ -97,12 +105,7 @@ bool apply(QStringList& ignoreList, const MenuItem& item) {
 }
 
 QString copyText(const QStringList& headings, const std::vector<Row>& rows) {
-    const QChar tab(QLatin1Char('\t'));
-    QString out;
-    for (const QString& h : headings) out += h + tab;
-    out += QLatin1Char('\n');
-    for (const Row& r : rows) out += QString::number(r.count) + tab + r.code + tab + r.description + tab + QLatin1Char('\n');
-    return out;
+    return lists::copyText(headings, listRows(rows));
 }
 
 }  // namespace messagetypes

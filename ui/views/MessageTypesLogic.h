@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/lists/ListLogic.h"
 #include "ui/views/MessageLabels.h"
 
 struct SummaryStore;
@@ -56,8 +57,13 @@ private:
 };
 
 enum Column { CountColumn = 0, CodeColumn = 1, DescriptionColumn = 2 };
-// Sorts by the column, Count by its number and the others as text; rows that
-// compare equal keep their order in either direction.
+// The rows as the traffic lists hold theirs (the label is the row's key), and back.
+lists::ListRows listRows(const std::vector<Row>& rows);
+std::vector<Row> fromListRows(const lists::ListRows& rows);
+// Count compares by its number, the other columns as text.
+inline constexpr lists::NumericColumns kNumericColumns = lists::numericColumn(CountColumn);
+// Sorts by the column as the list does; rows that compare equal keep their order
+// in either direction.
 void sortRows(std::vector<Row>& rows, int column, bool ascending);
 
 // The context menu's items and what each does.
