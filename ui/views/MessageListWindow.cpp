@@ -8,6 +8,7 @@
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
+#include "core/SingleWindow.h"
 #include "ui/lists/ListWindow.h"
 #include "ui/main/MainMenuBar.h"
 #include "ui/placement/WindowPlacement.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-MessageListWindow* gWindow = nullptr;
+SingleWindow<MessageListWindow> gWindow;
 
 }  // namespace
 
@@ -54,15 +55,13 @@ const QStringList& MessageTypesModel::headings() {
 // ---------------------------------------------------------------------------
 
 MessageListWindow& MessageListWindow::instance() {
-    if (!gWindow) {
-        gWindow = new MessageListWindow();
-        gWindow->Event_Open();
-        gWindow->show();
-    }
-    return *gWindow;
+    return gWindow.get([] { return new MessageListWindow(); }, [](MessageListWindow& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-MessageListWindow* MessageListWindow::existing() { return gWindow; }
+MessageListWindow* MessageListWindow::existing() { return gWindow.existing(); }
 
 MessageListWindow::MessageListWindow() {
     views::setUpDocumentWindow(this, QStringLiteral("MessageTypes"));
@@ -91,7 +90,7 @@ MessageListWindow::MessageListWindow() {
 }
 
 MessageListWindow::~MessageListWindow() {
-    if (gWindow == this) gWindow = nullptr;
+    gWindow.release(this);
 }
 
 void MessageListWindow::Event_Open() {
