@@ -10,11 +10,11 @@
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
+#include "core/SingleWindow.h"
 #include "core/TextUtil.h"
 
-QPointer<WindowHighlightingText> WindowHighlightingText::single_;
-
 namespace {
+SingleWindow<WindowHighlightingText> gSingle;
 constexpr int kListTop = 142;
 }
 
@@ -31,14 +31,12 @@ WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWid
 }
 
 WindowHighlightingText* WindowHighlightingText::showSingle(App& app) {
-    if (!single_) {
-        single_ = new WindowHighlightingText(app);
-        single_->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    single_->show();
-    single_->raise();
-    single_->activateWindow();
-    return single_;
+    WindowHighlightingText& w = gSingle.get([&app] { return new WindowHighlightingText(app); },
+                                            [](WindowHighlightingText& made) { made.setAttribute(Qt::WA_DeleteOnClose); });
+    w.show();
+    w.raise();
+    w.activateWindow();
+    return &w;
 }
 
 void WindowHighlightingText::CreateControls() {

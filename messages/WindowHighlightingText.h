@@ -2,7 +2,6 @@
 // The highlight-words window ("Text To Highlight"): edits the scoring settings
 // of the application object. Every change is stored at once; there is no OK or
 // Cancel. The list's rows are the highlight words and their scores.
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -72,5 +71,4 @@ private:
     App& app_;
     MenuBarHost* menuBar_ = nullptr;
     bool filling_ = false;  // true while the window itself fills the list
-    static QPointer<WindowHighlightingText> single_;
 };

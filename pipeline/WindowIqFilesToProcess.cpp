@@ -4,24 +4,23 @@
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
+#include "core/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
 
 namespace {
-WindowIqFilesToProcess* gWindow = nullptr;
+SingleWindow<WindowIqFilesToProcess> gWindow;
 }  // namespace
 
 WindowIqFilesToProcess& WindowIqFilesToProcess::instance(const DriverSource& driver) {
-    if (!gWindow) {
-        gWindow = new WindowIqFilesToProcess(driver);
-        gWindow->Event_Open();
-        gWindow->show();
-    }
-    return *gWindow;
+    return gWindow.get([&driver] { return new WindowIqFilesToProcess(driver); }, [](WindowIqFilesToProcess& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-WindowIqFilesToProcess* WindowIqFilesToProcess::existing() { return gWindow; }
+WindowIqFilesToProcess* WindowIqFilesToProcess::existing() { return gWindow.existing(); }
 
 WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(std::move(driver)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -39,7 +38,7 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
 }
 
 WindowIqFilesToProcess::~WindowIqFilesToProcess() {
-    if (gWindow == this) gWindow = nullptr;
+    gWindow.release(this);
 }
 
 void WindowIqFilesToProcess::Event_Open() {

@@ -7,12 +7,13 @@
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
+#include "core/SingleWindow.h"
 #include "graphs/window/PerMinuteGraph.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
 
-MessagesPerMinuteWindow* gWindow = nullptr;
+SingleWindow<MessagesPerMinuteWindow> gWindow;
 
 // The chart: paints the chosen graph and offers the counters on a right-click.
 // It has no background of its own: the window's shows through.
@@ -46,16 +47,13 @@ private:
 }  // namespace
 
 MessagesPerMinuteWindow& MessagesPerMinuteWindow::instance() {
-    if (!gWindow) {
-        gWindow = new MessagesPerMinuteWindow;
-        // placed before it is shown, as the other windows are
-        gWindow->Event_Open();
-        gWindow->show();
-    }
-    return *gWindow;
+    return gWindow.get([] { return new MessagesPerMinuteWindow; }, [](MessagesPerMinuteWindow& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-MessagesPerMinuteWindow* MessagesPerMinuteWindow::existing() { return gWindow; }
+MessagesPerMinuteWindow* MessagesPerMinuteWindow::existing() { return gWindow.existing(); }
 
 MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,7 +75,7 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
 }
 
 MessagesPerMinuteWindow::~MessagesPerMinuteWindow() {
-    if (gWindow == this) gWindow = nullptr;
+    gWindow.release(this);
 }
 
 void MessagesPerMinuteWindow::Event_Open() { SetOurPositionFromSaved(); }

@@ -4,12 +4,13 @@
 #include <QMenu>
 
 #include "core/App.h"
+#include "core/SingleWindow.h"
 #include "ui/lists/ListTableModel.h"
 #include "ui/main/MenuWindows.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
-FrequenciesWindow* gWindow = nullptr;
+SingleWindow<FrequenciesWindow> gWindow;
 
 const char* const kItemIndex = "itemIndex";
 constexpr int kGoToFrequencyItem = 1;
@@ -32,14 +33,17 @@ FrequenciesWindow::FrequenciesWindow(MainWindowAccess access) : ListWindow(frequ
 }
 
 FrequenciesWindow::~FrequenciesWindow() {
-    if (gWindow == this) gWindow = nullptr;
+    gWindow.release(this);
 }
 
 FrequenciesWindow& FrequenciesWindow::instance(const MainWindowAccess& access) {
-    return singleListWindow(gWindow, [&access] { return new FrequenciesWindow(access); });
+    return gWindow.get([&access] { return new FrequenciesWindow(access); }, [](FrequenciesWindow& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-FrequenciesWindow* FrequenciesWindow::existing() { return gWindow; }
+FrequenciesWindow* FrequenciesWindow::existing() { return gWindow.existing(); }
 
 ListWindow::Content FrequenciesWindow::gather() {
     auto entries = readStore([](const SummaryStore& s) { return lists::gatherFrequencies(s); });

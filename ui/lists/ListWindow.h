@@ -52,18 +52,6 @@ private:
     QString widthPattern_;
 };
 
-// The one open window of a single-instance list, made by `make` and opened,
-// filled and shown when there is none.
-template <typename W, typename Make>
-W& singleListWindow(W*& current, Make make) {
-    if (!current) {
-        current = make();
-        current->Event_Open();
-        current->show();
-    }
-    return *current;
-}
-
 class ListWindow : public QWidget {
     Q_OBJECT
 public:

@@ -1,11 +1,12 @@
 #include "ui/lists/PlaneModelsWindow.h"
 
 #include "core/App.h"
+#include "core/SingleWindow.h"
 #include "ui/main/MenuWindows.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
-PlaneModelsWindow* gWindow = nullptr;
+SingleWindow<PlaneModelsWindow> gWindow;
 
 ListWindow::Design modelsDesign() {
     ListWindow::Design d;
@@ -33,14 +34,17 @@ ListWindow::Design planesOfModelDesign() {
 PlaneModelsWindow::PlaneModelsWindow() : ListWindow(modelsDesign()) {}
 
 PlaneModelsWindow::~PlaneModelsWindow() {
-    if (gWindow == this) gWindow = nullptr;
+    gWindow.release(this);
 }
 
 PlaneModelsWindow& PlaneModelsWindow::instance() {
-    return singleListWindow(gWindow, [] { return new PlaneModelsWindow; });
+    return gWindow.get([] { return new PlaneModelsWindow; }, [](PlaneModelsWindow& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-PlaneModelsWindow* PlaneModelsWindow::existing() { return gWindow; }
+PlaneModelsWindow* PlaneModelsWindow::existing() { return gWindow.existing(); }
 
 ListWindow::Content PlaneModelsWindow::gather() {
     auto entries = readStore([](const SummaryStore& s) { return lists::gatherModels(s); });

@@ -1,12 +1,13 @@
 #include "ui/lists/PlanesWindow.h"
 
 #include "core/App.h"
+#include "core/SingleWindow.h"
 #include "ui/main/MenuWindows.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
-PlanesWindow* gPlanes = nullptr;
-FlightsWindow* gFlights = nullptr;
+SingleWindow<PlanesWindow> gPlanes;
+SingleWindow<FlightsWindow> gFlights;
 
 ListWindow::Design sightingsDesign(lists::SightingKind kind) {
     const bool planes = kind == lists::SightingKind::Planes;
@@ -43,24 +44,30 @@ void SightingsListWindow::openRow(const QString& key) {
 PlanesWindow::PlanesWindow() : SightingsListWindow(lists::SightingKind::Planes, sightingsDesign(lists::SightingKind::Planes)) {}
 
 PlanesWindow::~PlanesWindow() {
-    if (gPlanes == this) gPlanes = nullptr;
+    gPlanes.release(this);
 }
 
 PlanesWindow& PlanesWindow::instance() {
-    return singleListWindow(gPlanes, [] { return new PlanesWindow; });
+    return gPlanes.get([] { return new PlanesWindow; }, [](PlanesWindow& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-PlanesWindow* PlanesWindow::existing() { return gPlanes; }
+PlanesWindow* PlanesWindow::existing() { return gPlanes.existing(); }
 
 FlightsWindow::FlightsWindow()
     : SightingsListWindow(lists::SightingKind::Flights, sightingsDesign(lists::SightingKind::Flights)) {}
 
 FlightsWindow::~FlightsWindow() {
-    if (gFlights == this) gFlights = nullptr;
+    gFlights.release(this);
 }
 
 FlightsWindow& FlightsWindow::instance() {
-    return singleListWindow(gFlights, [] { return new FlightsWindow; });
+    return gFlights.get([] { return new FlightsWindow; }, [](FlightsWindow& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-FlightsWindow* FlightsWindow::existing() { return gFlights; }
+FlightsWindow* FlightsWindow::existing() { return gFlights.existing(); }

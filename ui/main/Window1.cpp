@@ -16,6 +16,7 @@
 
 #include "core/App.h"
 #include "core/SettingLimits.h"
+#include "core/SingleWindow.h"
 #include "core/TextUtil.h"
 #include "messages/RunTextArea.h"
 #include "ui/main/Anchors.h"
@@ -30,9 +31,9 @@
 using anchors::AnchorLayout;
 namespace lock = anchors;
 
-Window1* Window1::current_ = nullptr;
-
 namespace {
+SingleWindow<Window1> gCurrent;
+
 constexpr int kPanelWidth = 890;
 constexpr int kPanelHeight = 452;
 const QSize kPageDesign(kPanelWidth, kPanelHeight);
@@ -59,16 +60,13 @@ QPushButton* makeResetButton(QWidget* parent) {
 // Creation and the accessor.
 
 Window1& Window1::instance() {
-    if (current_) return *current_;
-    auto* w = new Window1();
-    w->Event_Open();
-    return *w;
+    return gCurrent.get([] { return new Window1(); }, [](Window1& w) { w.Event_Open(); });
 }
 
-Window1* Window1::existing() { return current_; }
+Window1* Window1::existing() { return gCurrent.existing(); }
 
 Window1::Window1() : QMainWindow(nullptr) {
-    current_ = this;
+    gCurrent.adopt(this);
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -78,7 +76,7 @@ Window1::Window1() : QMainWindow(nullptr) {
 }
 
 Window1::~Window1() {
-    if (current_ == this) current_ = nullptr;
+    gCurrent.release(this);
     // The open decode log goes with the window.
     if (services_) services_->closeLog();
 }
@@ -339,7 +337,7 @@ void Window1::closeEvent(QCloseEvent* event) {
     // Closing always goes ahead; the next use of the accessor makes a new window.
     services_->closeLog();
     event->accept();
-    if (current_ == this) current_ = nullptr;
+    gCurrent.release(this);
     // The directory monitor goes with the window; the other windows' menus say so.
     if (MainMenuBar::exists()) MainMenuBar::instance().item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(false);
 }

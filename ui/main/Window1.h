@@ -155,7 +155,6 @@ private:
     // The text area of a backlog item's area, or null (a kiosk that closed).
     RunTextArea* areaOf(int area) const;
 
-    static Window1* current_;
     int64_t numberDecoderTabs_ = 1;
     bool opened_ = false;
     anchors::AnchorLayout* clientAnchors_ = nullptr;

@@ -11,14 +11,15 @@
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
+#include "core/SingleWindow.h"
 #include "ui/main/Anchors.h"
 #include "ui/main/Window1.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 
-QPointer<WindowAddFrequencies> WindowAddFrequencies::single_;
-
 namespace {
+SingleWindow<WindowAddFrequencies> gSingle;
+
 QPushButton* makeButton(QWidget* parent, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setAutoDefault(false);
@@ -28,15 +29,14 @@ QPushButton* makeButton(QWidget* parent, const QString& text) {
 }  // namespace
 
 WindowAddFrequencies& WindowAddFrequencies::instance() {
-    if (single_) return *single_;
-    auto* w = new WindowAddFrequencies();
-    single_ = w;
-    w->PopupMenuStartingDecoder_Open();
-    w->Event_Open();
-    return *w;
+    return gSingle.get([] { return new WindowAddFrequencies(); },
+                       [](WindowAddFrequencies& w) {
+                           w.PopupMenuStartingDecoder_Open();
+                           w.Event_Open();
+                       });
 }
 
-WindowAddFrequencies* WindowAddFrequencies::existing() { return single_.data(); }
+WindowAddFrequencies* WindowAddFrequencies::existing() { return gSingle.existing(); }
 
 void WindowAddFrequencies::showSingle() {
     WindowAddFrequencies& w = instance();

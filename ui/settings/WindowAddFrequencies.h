@@ -3,7 +3,6 @@
 // channels, chooses the decoder tab to start from and presses "Set"; the ticked
 // channels, in list order, are written into the frequency fields of consecutive
 // decoder tabs of the main window. The window keeps nothing between uses.
-#include <QPointer>
 #include <QWidget>
 
 class MenuBarHost;
@@ -48,5 +47,4 @@ private:
     void CreateControls();
 
     MenuBarHost* menuBar_ = nullptr;
-    static QPointer<WindowAddFrequencies> single_;
 };

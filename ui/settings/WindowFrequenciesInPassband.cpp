@@ -9,13 +9,14 @@
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
+#include "core/SingleWindow.h"
 #include "ui/main/Anchors.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 
-QPointer<WindowFrequenciesInPassband> WindowFrequenciesInPassband::single_;
-
 namespace {
+SingleWindow<WindowFrequenciesInPassband> gSingle;
+
 constexpr int kMarkRole = Qt::UserRole + 1;
 const QColor kInside(255, 0, 0);
 const QColor kOutside(125, 125, 125);
@@ -46,14 +47,11 @@ QLabel* makeLabel(QWidget* parent, const QString& text) {
 }  // namespace
 
 WindowFrequenciesInPassband& WindowFrequenciesInPassband::instance() {
-    if (single_) return *single_;
-    auto* w = new WindowFrequenciesInPassband();
-    single_ = w;
-    w->Event_Open();
-    return *w;
+    return gSingle.get([] { return new WindowFrequenciesInPassband(); },
+                       [](WindowFrequenciesInPassband& w) { w.Event_Open(); });
 }
 
-WindowFrequenciesInPassband* WindowFrequenciesInPassband::existing() { return single_.data(); }
+WindowFrequenciesInPassband* WindowFrequenciesInPassband::existing() { return gSingle.existing(); }
 
 void WindowFrequenciesInPassband::showSingle() {
     WindowFrequenciesInPassband& w = instance();

@@ -3,7 +3,6 @@
 // frequency and a bandwidth typed by the user it shows the range a recording
 // covers and draws the ACARS channels inside it in red, the others in grey.
 // It reads no recording and no setting and changes nothing outside itself.
-#include <QPointer>
 #include <QWidget>
 
 class MenuBarHost;
@@ -53,5 +52,4 @@ private:
     void showCentreMenu(const QPoint& pos);
 
     MenuBarHost* menuBar_ = nullptr;
-    static QPointer<WindowFrequenciesInPassband> single_;
 };

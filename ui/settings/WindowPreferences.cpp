@@ -14,13 +14,14 @@
 #include "core/AppPaths.h"
 #include "core/MenuBarHost.h"
 #include "core/Prompt.h"
+#include "core/SingleWindow.h"
 #include "core/IDecoderLibrary.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"
 
-QPointer<WindowPreferences> WindowPreferences::single_;
-
 namespace {
+
+SingleWindow<WindowPreferences> gSingle;
 
 // The close's consumers in the program: the main window (made when none is
 // open), the decoding library through it, and the preferences file.
@@ -75,16 +76,15 @@ QString integerText(int64_t v) { return QString::number(v); }
 }  // namespace
 
 WindowPreferences& WindowPreferences::instance() {
-    if (single_) return *single_;
-    auto* w = new WindowPreferences();
-    single_ = w;
-    w->PopupMenuNumDecoders_Open();
-    w->Event_Open();
-    w->show();
-    return *w;
+    return gSingle.get([] { return new WindowPreferences(); },
+                       [](WindowPreferences& w) {
+                           w.PopupMenuNumDecoders_Open();
+                           w.Event_Open();
+                           w.show();
+                       });
 }
 
-WindowPreferences* WindowPreferences::existing() { return single_.data(); }
+WindowPreferences* WindowPreferences::existing() { return gSingle.existing(); }
 
 void WindowPreferences::showSingle() {
     WindowPreferences& w = instance();
@@ -268,6 +268,6 @@ void WindowPreferences::closeEvent(QCloseEvent* event) {
     // Qt closes the windows when the program is asked to quit, before the quit
     // path runs: the request has been marked by then.
     Event_CancelClose(app().quitting());
-    if (single_ == this) single_.clear();
+    gSingle.release(this);
     event->accept();
 }

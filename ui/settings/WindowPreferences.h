@@ -5,7 +5,6 @@
 // reads the others back when it closes; then the main window takes the decoder
 // count, the decoding library the demodulator settings, and the preferences file
 // is rewritten. There is no OK or Cancel: nothing is ever undone.
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 
@@ -102,5 +101,4 @@ private:
     MenuBarHost* menuBar_ = nullptr;
     bool closed_ = false;  // the close steps ran
     CloseOutcome lastClose_;
-    static QPointer<WindowPreferences> single_;
 };

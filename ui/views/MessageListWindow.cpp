@@ -3,13 +3,14 @@
 #include <QMenu>
 
 #include "core/App.h"
+#include "core/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessagesWindow.h"
 #include "ui/views/ViewWindow.h"
 
 namespace {
 
-MessageListWindow* gWindow = nullptr;
+SingleWindow<MessageListWindow> gWindow;
 
 ListWindow::Design messageTypesDesign() {
     ListWindow::Design d;
@@ -29,15 +30,13 @@ messagetypes::IgnoredTest ignoredNow() {
 }  // namespace
 
 MessageListWindow& MessageListWindow::instance() {
-    if (!gWindow) {
-        gWindow = new MessageListWindow();
-        gWindow->Event_Open();
-        gWindow->show();
-    }
-    return *gWindow;
+    return gWindow.get([] { return new MessageListWindow(); }, [](MessageListWindow& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-MessageListWindow* MessageListWindow::existing() { return gWindow; }
+MessageListWindow* MessageListWindow::existing() { return gWindow.existing(); }
 
 MessageListWindow::MessageListWindow() : ListWindow(messageTypesDesign()) {
     // close, minimise and maximise buttons, no full screen
@@ -48,7 +47,7 @@ MessageListWindow::MessageListWindow() : ListWindow(messageTypesDesign()) {
 }
 
 MessageListWindow::~MessageListWindow() {
-    if (gWindow == this) gWindow = nullptr;
+    gWindow.release(this);
 }
 
 void MessageListWindow::Event_Open() {

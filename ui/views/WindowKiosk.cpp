@@ -6,23 +6,22 @@
 #include <QVBoxLayout>
 
 #include "core/App.h"
+#include "core/SingleWindow.h"
 #include "messages/RunTextArea.h"
 #include "ui/views/ViewWindow.h"
 
 namespace {
-WindowKiosk* gKiosk = nullptr;
+SingleWindow<WindowKiosk> gKiosk;
 }  // namespace
 
 WindowKiosk& WindowKiosk::instance() {
-    if (!gKiosk) {
-        gKiosk = new WindowKiosk();
-        gKiosk->Event_Open();
-        gKiosk->show();
-    }
-    return *gKiosk;
+    return gKiosk.get([] { return new WindowKiosk(); }, [](WindowKiosk& w) {
+        w.Event_Open();
+        w.show();
+    });
 }
 
-WindowKiosk* WindowKiosk::existing() { return gKiosk; }
+WindowKiosk* WindowKiosk::existing() { return gKiosk.existing(); }
 
 WindowKiosk::WindowKiosk() {
     views::setUpDocumentWindow(this, QStringLiteral("Kisk Window - Hit ESC To Enter / Exit Full Screen Mode"));
@@ -40,7 +39,7 @@ WindowKiosk::WindowKiosk() {
 }
 
 WindowKiosk::~WindowKiosk() {
-    if (gKiosk == this) gKiosk = nullptr;
+    gKiosk.release(this);
 }
 
 void WindowKiosk::Event_Open() {
