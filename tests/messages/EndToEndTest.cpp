@@ -160,6 +160,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     ASSERT_TRUE(started);
     ASSERT_FALSE(driver.haveStartedProcessingFile) << "the recording did not finish";
     driver.tick();  // anything left to read
+    driver.handOnAllDecoded();  // and whatever still waits for its share of a tick
 
     std::vector<LogClass> entries;
     {

@@ -126,6 +126,7 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_TRUE(started);
     ASSERT_FALSE(driver.haveStartedProcessingFile) << "decoding did not finish";
     driver.tick();
+    driver.handOnAllDecoded();  // what still waits for its share of a tick
     EXPECT_EQ(driver.queue.size(), 0u);
     EXPECT_EQ(driver.numberActiveDecoders, 2);
     EXPECT_EQ(driver.decoderForTabFrequency[2], -1);
@@ -187,6 +188,7 @@ TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     driver.tick();
+    driver.handOnAllDecoded();  // what still waits for its share of a tick
     EXPECT_EQ(driver.numberActiveDecoders, 3);
     for (const acarsgen::Burst& b : bursts) {
         const int tab = b.channelMHz > 131.6 ? 1 : b.channelMHz > 131.4 ? 0 : 2;

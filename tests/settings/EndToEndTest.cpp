@@ -92,6 +92,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_TRUE(started && !driver.haveStartedProcessingFile) << "decoding did not finish";
+        // Messages decoded near the end may still wait to be handled and shown,
+        // a share per tick: tick on until both queues are empty.
+        for (int ticks = 0; ticks < 10000 && (driver.decodedWaiting() || !main.displayBacklog().empty()); ++ticks)
+            driver.tick();
+        EXPECT_FALSE(driver.decodedWaiting() || !main.displayBacklog().empty()) << "decoded text still waiting";
         std::vector<Seen> out(size_t(main.numberDecoderTabs()));
         for (int t = 0; t < main.numberDecoderTabs(); ++t) {
             const QString text = main.TextAreaDecode[size_t(t)]->toPlainText();
