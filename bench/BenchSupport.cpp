@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "qorvlib.h"
 
 #include <dlfcn.h>
@@ -20,6 +23,21 @@
 #include <thread>
 
 namespace bench {
+
+double number(const char* text, const char** end)
+{
+    const char* start = text;
+    while (*start == ' ' || *start == '\t')
+        ++start;
+    if (*start == '+')
+        ++start;
+    double v = 0;
+    const auto [stop, ec] = std::from_chars(start, start + std::strlen(start), v);
+    const bool ok = ec == std::errc() && stop != start;
+    if (end)
+        *end = ok ? stop : text;
+    return ok ? v : 0;
+}
 namespace {
 
 // The entry points, bound by name as the program binds them.

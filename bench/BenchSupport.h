@@ -13,6 +13,11 @@
 
 namespace bench {
 
+// A number from the command line, read with a "." whatever the numeric locale
+// (Qt sets the user's): leading blanks and a "+" skipped, 0 when there is none;
+// `end`, when given, is left just past what was read.
+double number(const char* text, const char** end = nullptr);
+
 struct DecodeRun {
     std::string libraryPath;          // libqorvlibtest.so
     std::string recordingPath;

@@ -490,7 +490,7 @@ int main(int argc, char** argv) {
         else if (arg == "--flood-only") o.store = o.decode = false;
         else if (arg == "--flood-messages") o.floodMessages = std::max(1, std::atoi(value()));
         else if (arg == "--flood-planes") o.floodPlanes = std::max(1, std::atoi(value()));
-        else if (arg == "--seconds") o.seconds = std::max(1.0, std::atof(value()));
+        else if (arg == "--seconds") o.seconds = std::max(1.0, bench::number(value()));
         else if (arg == "--messages") o.messagesPerChannel = std::max(1, std::atoi(value()));
         else if (arg == "--library") o.library = value();
         else {

@@ -446,9 +446,9 @@ int main(int argc, char** argv) {
             std::fputs(kHelp, stdout);
             return 0;
         } else if (a == "--seconds" && hasValue) {
-            seconds = std::atof(argv[++i]);
+            seconds = bench::number(argv[++i]);
         } else if (a == "--gap" && hasValue) {
-            gapSec = std::atof(argv[++i]);
+            gapSec = bench::number(argv[++i]);
         } else if (a == "--recording" && hasValue) {
             recording = argv[++i];
         } else if (a == "--dir" && hasValue) {

@@ -49,11 +49,11 @@ int main(int argc, char** argv)
     double from = 40, to = 60, step = 1, rate = 2e6;
     std::vector<double> indexes{0.5, 1.0};
     std::vector<double> offsetsKHz{0};
-    auto parseList = [](char* p, std::vector<double>& out) {
+    auto parseList = [](const char* p, std::vector<double>& out) {
         out.clear();
         while (*p) {
-            char* end = nullptr;
-            out.push_back(std::strtod(p, &end));
+            const char* end = nullptr;
+            out.push_back(bench::number(p, &end));
             if (end == p)
                 break;
             p = *end == ',' ? end + 1 : end;
@@ -74,17 +74,17 @@ int main(int argc, char** argv)
         } else if (a == "--messages" && hasValue) {
             messages = std::atoi(argv[++i]);
         } else if (a == "--from" && hasValue) {
-            from = std::atof(argv[++i]);
+            from = bench::number(argv[++i]);
         } else if (a == "--to" && hasValue) {
-            to = std::atof(argv[++i]);
+            to = bench::number(argv[++i]);
         } else if (a == "--step" && hasValue) {
-            step = std::atof(argv[++i]);
+            step = bench::number(argv[++i]);
         } else if (a == "--channels" && hasValue) {
             channels = std::atoi(argv[++i]);
         } else if (a == "--centre" && hasValue) {
-            centreMHz = std::atof(argv[++i]);
+            centreMHz = bench::number(argv[++i]);
         } else if (a == "--rate" && hasValue) {
-            rate = std::atof(argv[++i]);
+            rate = bench::number(argv[++i]);
         } else if (a == "--seed" && hasValue) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (a == "--dir" && hasValue) {

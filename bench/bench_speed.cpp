@@ -112,9 +112,9 @@ int main(int argc, char** argv)
             std::fputs(kHelp, stdout);
             return 0;
         } else if (a == "--seconds" && hasValue) {
-            seconds = std::atof(argv[++i]);
+            seconds = bench::number(argv[++i]);
         } else if (a == "--cn0" && hasValue) {
-            cn0 = std::atof(argv[++i]);
+            cn0 = bench::number(argv[++i]);
         } else if (a == "--case" && hasValue) {
             which = argv[++i];
         } else if (a == "--dir" && hasValue) {
