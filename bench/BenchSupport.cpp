@@ -1,8 +1,5 @@
 #include "BenchSupport.h"
 
-#include <charconv>
-#include <cstring>
-
 #include "qorvlib.h"
 
 #include <dlfcn.h>
@@ -26,16 +23,11 @@ namespace bench {
 
 double number(const char* text, const char** end)
 {
-    const char* start = text;
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    if (*start == '+')
-        ++start;
     double v = 0;
-    const auto [stop, ec] = std::from_chars(start, start + std::strlen(start), v);
-    const bool ok = ec == std::errc() && stop != start;
+    const char* stop = text;
+    const bool ok = acarsgen::readNumber(text, &v, &stop);
     if (end)
-        *end = ok ? stop : text;
+        *end = stop;
     return ok ? v : 0;
 }
 namespace {

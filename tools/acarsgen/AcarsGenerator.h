@@ -171,6 +171,11 @@ struct TrafficSpec {
 // Random, distinct messages, sorted by time.
 std::vector<Burst> makeTraffic(const TrafficSpec& spec);
 
+// A number as a person types it on a command line, read with a "." whatever
+// the numeric locale: leading blanks and a "+" skipped. False when none starts
+// there; otherwise `end` is left just past what was read.
+bool readNumber(const char* text, double* value, const char** end);
+
 } // namespace acarsgen
 
 #endif

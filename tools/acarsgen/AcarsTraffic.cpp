@@ -291,4 +291,18 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec)
     return out;
 }
 
+bool readNumber(const char* text, double* value, const char** end)
+{
+    const char* start = text;
+    while (*start == ' ' || *start == '\t')
+        ++start;
+    if (*start == '+')
+        ++start;
+    const auto [stop, ec] = std::from_chars(start, start + std::strlen(start), *value);
+    if (ec != std::errc() || stop == start)
+        return false;
+    *end = stop;
+    return true;
+}
+
 } // namespace acarsgen

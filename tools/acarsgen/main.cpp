@@ -2,7 +2,6 @@
 #include "AcarsGenerator.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -72,17 +71,10 @@ control characters, backslash and tab written as \xNN.
 
 bool parseNumber(const char* text, double* value)
 {
-    // Read with a "." whatever the numeric locale, as the truth list is written.
-    const char* start = text;
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    if (*start == '+')
-        ++start;
     double v = 0;
-    const auto [stop, ec] = std::from_chars(start, start + std::strlen(start), v);
-    if (ec != std::errc() || stop == start)
+    const char* end = nullptr;
+    if (!acarsgen::readNumber(text, &v, &end))
         return false;
-    const char* end = stop;
     if (*end == 'k' || *end == 'K') {
         v *= 1e3;
         ++end;
