@@ -107,7 +107,7 @@ void MessageProcessor::ProcessDecodeText(const QString& message, int decoder, in
 
     log_.logMessage(annotated);
 
-    const std::optional<StyledRun> run = HighlightDecodeText(app_, displayText, [this] { display_.beep(); });
+    const std::optional<StyledRun> run = HighlightDecodeText(highlightSettings(app_), displayText, [this] { display_.beep(); });
     if (!run) return;
 
     const bool kiosk = app_.KioskWindowIsOpen;
