@@ -34,7 +34,7 @@ MessageProcessor::MessageProcessor(App& app, IDecodeDisplay& display, const IPro
       display_(display),
       state_(state),
       aircraft_(aircraft),
-      log_(app, [this](const QString& line) { display_.appendDebugLine(line); }, std::move(nowUtc)) {}
+      log_(app, app, [this](const QString& line) { display_.appendDebugLine(line); }, std::move(nowUtc)) {}
 
 MessageProcessor::Stamp MessageProcessor::FixTimestamp(const QString& message) const {
     const qsizetype open = message.indexOf(QLatin1Char('['));
