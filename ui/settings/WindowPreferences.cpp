@@ -256,7 +256,8 @@ TypedSettings WindowPreferences::typedSettings() const {
 bool WindowPreferences::Event_CancelClose(bool quitting) {
     if (closed_) return false;
     closed_ = true;
-    lastClose_ = closeSettings(app(), typedSettings(), QLocale(), programConsumers(), quitting);
+    lastClose_ = closeSettings(app(), [](const QString& line) { app().reportProblem(line); }, typedSettings(),
+                               QLocale(), programConsumers(), quitting);
     // The user closed the window: one message says what was changed or failed.
     // While the program quits the debug lines (standard error) must do.
     const QString message = closeMessage(lastClose_);
