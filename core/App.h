@@ -4,21 +4,38 @@
 // (decoding library, prompt, version check), with the run-time state, start-up
 // and quit around them. One instance lives for the whole run; `app()` reaches it
 // from anywhere. Logic takes the part it uses rather than the whole object.
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QUrl>
 
 #include "core/AppHooks.h"
+#include "core/AppWindows.h"
+#include "core/SummaryStore.h"
+#include "core/LogClass.h"
+#include "core/TimesReceivedClass.h"
 #include "core/AppServices.h"
 #include "core/AppStatistics.h"
-#include "core/AppWindows.h"
 #include "core/Preferences.h"
 
+class IDecoderLibrary;
+class IPrompt;
 class QTextEdit;
 class QWidget;
 class QDBusConnection;
 class ActivityInhibitor;
+class VersionCheck;
 
 // A file type of the open and save dialogs.
 struct FileType {

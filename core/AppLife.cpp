@@ -19,7 +19,7 @@ namespace {
 // start-up reopens them, each with its flag.
 struct Reopenable {
     AppWindow window;
-    bool Preferences::*flag;
+    bool App::*flag;
 };
 constexpr Reopenable kReopenable[] = {
     {AppWindow::Planes, &App::prefsOpenPlanesWindow},

@@ -76,7 +76,6 @@ struct Preferences {
     QString prefsMaxWordLenScore;
     bool prefsOpenPlaneModelsWindow = false;
 
-
     // True when the label is on the ignore list (letter case ignored).
     bool ShouldWeIgnoreMsgType(const QString& label) const;
 };
