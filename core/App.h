@@ -1,7 +1,9 @@
 #pragma once
-// The application object: every setting, the shared statistics store, the queue
-// of decoded messages for the statistics worker and the per-minute counters.
-// One instance lives for the whole run; `app()` reaches it from anywhere.
+// The application object: the preferences (a plain value), the statistics
+// (store, queue for the statistics worker, per-minute counters) and the services
+// (decoding library, prompt, version check), with the run-time state, start-up
+// and quit around them. One instance lives for the whole run; `app()` reaches it
+// from anywhere. Logic takes the part it uses rather than the whole object.
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -23,6 +25,9 @@
 #include "core/SummaryStore.h"
 #include "core/LogClass.h"
 #include "core/TimesReceivedClass.h"
+#include "core/AppServices.h"
+#include "core/AppStatistics.h"
+#include "core/Preferences.h"
 
 class IDecoderLibrary;
 class IPrompt;
@@ -39,116 +44,13 @@ struct FileType {
     QString extensions;  // "wav"
 };
 
-// First-in first-out queue of decoded messages handed from the main thread to
-// the statistics worker. Append and take never interleave.
-class LogQueue {
-public:
-    void append(LogClass entry) {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            queue_.push_back(std::move(entry));
-        }
-        cv_.notify_one();
-    }
-    std::optional<LogClass> takeHead() {
-        std::lock_guard<std::mutex> g(mutex_);
-        if (queue_.empty()) return std::nullopt;
-        LogClass e = std::move(queue_.front());
-        queue_.pop_front();
-        return e;
-    }
-    size_t size() const {
-        std::lock_guard<std::mutex> g(mutex_);
-        return queue_.size();
-    }
-    bool isEmpty() const { return size() == 0; }
-    // Waits until an entry is queued, `stop` turns true or the time-out passes.
-    template <typename Pred>
-    void waitFor(std::chrono::milliseconds timeout, Pred stop) {
-        std::unique_lock<std::mutex> l(mutex_);
-        cv_.wait_for(l, timeout, [&] { return !queue_.empty() || stop(); });
-    }
-    void wakeAll() { cv_.notify_all(); }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<LogClass> queue_;
-};
-
-class App : public QObject {
+class App : public QObject, public Preferences, public AppStatistics, public AppServices {
     Q_OBJECT
 public:
     App();
     ~App() override;
 
-    static constexpr int kListSize = 101;  // lists 0..100
-
-    // ---- preference fields, in declaration order ----
-    bool prefsHideTooltips = false;
-    bool prefsInvertScrollWheelPolarity = false;
-    std::vector<int64_t> prefsSuppressBad = std::vector<int64_t>(kListSize, 0);
-    std::vector<QString> prefsFrequency = std::vector<QString>(kListSize);
-    int64_t prefsTextSize = 0;
-    QColor prefsTextColor = QColor(0, 0, 0);
-    QColor prefsBackgroundColor = QColor(0, 0, 0);
-    int64_t prefsAutoScroll = 0;
-    QString prefsTextFont;
-    int64_t lastUpdateCheckVersion = 0;
-    bool noUpdateCheck = false;
-    int64_t prefsNumDecoders = 0;
-    std::vector<int64_t> windowSavedXPos = std::vector<int64_t>(kListSize, 0);
-    std::vector<int64_t> windowSavedYPos = std::vector<int64_t>(kListSize, 0);
-    std::vector<int64_t> windowSavedWidth = std::vector<int64_t>(kListSize, 0);
-    std::vector<int64_t> windowSavedHeight = std::vector<int64_t>(kListSize, 0);
-    QColor prefsSelectionColor = QColor(0, 0, 0);
-    bool prefsAutoScrollMessagesWindows = false;
-    int64_t prefsLastDecoderTab = 0;
-    bool prefsOpenPlanesWindow = false;
-    bool prefsOpenMessageListWindow = false;
-    QColor prefsHighlightColor = QColor(0, 0, 0);
-    QStringList prefsHighlightWords;
-    bool prefsHighlightText = false;
-    bool prefsAlertText = false;
-    int64_t prefsUtcOffset = 0;
-    int64_t prefsDataOffset = 0;
-    bool prefsSuppressParityErrors = false;
-    QString prefsIqMonitorDirectory;
-    bool prefsDeleteAfterProcessing = false;
-    int64_t prefsFileWaitTime = 0;
-    bool prefsOpenMessagePerMinuteWindow = false;
-    bool prefsOpenFrequencyListWindow = false;
-    bool prefsAgcOn = false;
-    bool prefsAgcHang = false;
-    double prefsIfWidth = 0;
-    double prefsAgcThreshold = 0;
-    double prefsAgcGain = 0;
-    double prefsAgcSlope = 0;
-    double prefsAgcDecay = 0;
-    double prefsBandwidthPercent = 0;
-    bool prefsOpenFlightsWindow = false;
-    bool prefsUpdateMessagesWindows = false;
-    bool prefsOpenIqFilesToProcessWindow = false;
-    int64_t dataFeedDelay = 0;
-    QString prefsRollingLogDirectory;
-    int64_t prefsRollingLogHours = 0;
-    QStringList msgTypesToIgnore;
-    bool prefsStartRollingLogOnLaunch = false;
-    bool prefsMonitorOnLaunch = false;
-    QVector<int64_t> prefsHighlightWordScores;
-    int64_t prefsMinimumHighlightScore = 0;
-    bool prefsDisplayScore = false;
-    QString prefsHideBelowScore;
-    QString prefsNumLetRatioSize;
-    QString prefsNumLetRatioScore;
-    QString prefsMaxWordLenSize;
-    QString prefsMaxWordLenScore;
-    bool prefsOpenPlaneModelsWindow = false;
-
-    // ---- shared store, queue, counters, run-time state ----
-    SummaryStore store;
-    LogQueue toLog;
-    std::vector<TimesReceivedClass> timesReceived;  // main thread only
+    // ---- run-time state ----
     bool KioskWindowIsOpen = false;
     FileType wavType;                                        // set by Event_Open
     std::unique_ptr<ActivityInhibitor> SleepDisableHandle;  // held for the whole run
@@ -156,11 +58,6 @@ public:
     // What start-up and quit reach of the windows and subsystems built elsewhere.
     AppWindows windows;
     AppHooks hooks;
-
-    // Where the version check asks and which page it offers; build settings,
-    // replaceable in tests.
-    QUrl versionCheckUrl;
-    QUrl downloadPageUrl;
 
     // ---- start-up and quit ----
     // The open event: library debug flag, folder, file type, store, preferences,
@@ -197,10 +94,6 @@ public:
     // Writes the preferences file whole; false when it could not be written.
     bool WritePrefs();
 
-    // ---- version check ----
-    void CheckForTheLatestVersion();
-    VersionCheck* versionCheck() const { return versionCheck_.get(); }
-
     // ---- desktop services ----
     // Shows the file selected in the file manager (or, failing that, opens its folder).
     void mShowFile(const QString& path);
@@ -223,10 +116,6 @@ public:
     void installDebugLine(std::function<void(const QString&)> receiver);
 
     // ---- services ----
-    // Empties the eleven dictionaries (one step) and the points of every per-minute series.
-    void ClearTheSummaries();
-    // True when the label is on the ignore list (letter case ignored).
-    bool ShouldWeIgnoreMsgType(const QString& label) const;
     // Brings the end of the area's text into view.
     static void ScrollTextAreaToEnd(QTextEdit* area);
 
@@ -235,22 +124,11 @@ public:
     void WriteConsoleMessage(const QString&) {}
     void WriteToSyslogWindow(const QString&) {}
 
-    // The decoding library and the modal prompt; both replaceable in tests.
-    IDecoderLibrary& decoderLibrary();
-    void setDecoderLibrary(std::unique_ptr<IDecoderLibrary> lib);
-    IPrompt& prompt();
-    void setPrompt(std::unique_ptr<IPrompt> prompt);
-    // Installs a prompt and hands back the one it replaced (a stand-in for one step).
-    std::unique_ptr<IPrompt> exchangePrompt(std::unique_ptr<IPrompt> prompt);
-
 protected:
     // Marks the quit when the application is asked to quit (see connectQuitPath).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<IDecoderLibrary> decoderLibrary_;
-    std::unique_ptr<IPrompt> prompt_;
-    std::unique_ptr<VersionCheck> versionCheck_;
     QStringList earlyProblems_;  // reported before the debug tab listened
     bool quitHandled_ = false;
     bool quitRequested_ = false;  // the event loop was asked to quit

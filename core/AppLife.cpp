@@ -11,7 +11,6 @@
 #include "core/ActivityInhibitor.h"
 #include "core/App.h"
 #include "core/AppPaths.h"
-#include "core/VersionCheck.h"
 #include "core/IDecoderLibrary.h"
 
 namespace {
@@ -140,12 +139,3 @@ void App::StartMonitoring() {
 }
 
 void App::QuitStuff() { decoderLibrary().QuitTessareneAcarsStuff(); }
-
-void App::CheckForTheLatestVersion() {
-    if (versionCheck_) return;  // once per run
-    // A build without the real address asks nobody: a reserved ".invalid" host
-    // never answers, and a failure line at every start would say nothing.
-    if (versionCheckUrl.host().endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive)) return;
-    versionCheck_ = std::make_unique<VersionCheck>();
-    versionCheck_->CheckForLatestVersion(VersionCheck::kProgramNumber, downloadPageUrl.toString(), versionCheckUrl);
-}

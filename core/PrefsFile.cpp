@@ -15,6 +15,7 @@
 #include "core/App.h"
 #include "core/AppPaths.h"
 #include "core/DemodLimits.h"
+#include "core/Preferences.h"
 #include "core/RegularFile.h"
 #include "core/SettingLimits.h"
 #include "core/TextUtil.h"
@@ -181,15 +182,15 @@ bool sameRgb(const QColor& a, const QColor& b) {
 // object was created) and the rule applied as it is read. The writer, the
 // reader and the defaults all walk these rows, so the three cannot drift apart.
 //
-// A new setting is its field in App.h and one row at the end of rows() (files
+// A new setting is its field in Preferences.h and one row at the end of rows() (files
 // written before it end early: it keeps its default), with kItemCount and
 // kMaxFileBytes grown to match; a bound it is held to is named once in
 // core/SettingLimits.h, for this table and the settings window alike.
 struct Row {
     Item item;
-    std::function<void(Writer&, const App&)> write;
-    std::function<bool(Reader&, App&)> read;  // false: the file ended first
-    std::function<void(App&)> setDefault;     // empty: kept
+    std::function<void(Writer&, const Preferences&)> write;
+    std::function<bool(Reader&, Preferences&)> read;  // false: the file ended first
+    std::function<void(Preferences&)> setDefault;      // empty: kept
 };
 
 // The most bytes an item of a single field's encoding can fill.
@@ -213,65 +214,67 @@ constexpr qint64 mostBytes(Encoding e) {
 // The rule a row applies to the value it has just read; it may look at the
 // items read before it.
 template <typename T>
-using Rule = void (*)(T& value, App& app);
+using Rule = void (*)(T& value, Preferences& prefs);
 
 // `put` is the writer's method for the encoding (by value or by reference),
 // `get` the reader's.
 template <typename T, typename Put>
-Row field(const char* name, T App::*member, Encoding encoding, Put put, bool (Reader::*get)(T&),
+Row field(const char* name, T Preferences::*member, Encoding encoding, Put put, bool (Reader::*get)(T&),
           std::optional<T> first, Rule<T> rule) {
     Row row{{name, encoding, first.has_value(), mostBytes(encoding)}, {}, {}, {}};
-    row.write = [member, put](Writer& w, const App& a) { (w.*put)(a.*member); };
-    row.read = [member, get, rule](Reader& r, App& a) {
+    row.write = [member, put](Writer& w, const Preferences& a) { (w.*put)(a.*member); };
+    row.read = [member, get, rule](Reader& r, Preferences& a) {
         if (!(r.*get)(a.*member)) return false;
         if (rule) rule(a.*member, a);
         return true;
     };
-    if (first) row.setDefault = [member, value = *first](App& a) { a.*member = value; };
+    if (first) row.setDefault = [member, value = *first](Preferences& a) { a.*member = value; };
     return row;
 }
 
-Row boolean(const char* name, bool App::*m, std::optional<bool> first = {}) {
+Row boolean(const char* name, bool Preferences::*m, std::optional<bool> first = {}) {
     return field<bool>(name, m, Encoding::Boolean, &Writer::boolean, &Reader::boolean, first, nullptr);
 }
-Row int32(const char* name, int64_t App::*m, std::optional<int64_t> first = {}, Rule<int64_t> rule = nullptr) {
+Row int32(const char* name, int64_t Preferences::*m, std::optional<int64_t> first = {},
+          Rule<int64_t> rule = nullptr) {
     return field<int64_t>(name, m, Encoding::Int32, &Writer::i32, &Reader::i32, first, rule);
 }
-Row uint32(const char* name, int64_t App::*m, std::optional<int64_t> first = {}, Rule<int64_t> rule = nullptr) {
+Row uint32(const char* name, int64_t Preferences::*m, std::optional<int64_t> first = {},
+           Rule<int64_t> rule = nullptr) {
     return field<int64_t>(name, m, Encoding::UInt32, &Writer::u32, &Reader::u32, first, rule);
 }
 // A NaN or an infinity can only come from a damaged file: the field keeps the
 // value it had; a finite number outside the range takes its nearest bound.
 template <const demodlimits::Range& range>
-Row demodDouble(const char* name, double App::*m, double first) {
+Row demodDouble(const char* name, double Preferences::*m, double first) {
     return field<double>(name, m, Encoding::Double, &Writer::f64, &Reader::finite, first,
-                         [](double& v, App&) { v = range.clamp(v); });
+                         [](double& v, Preferences&) { v = range.clamp(v); });
 }
-Row text(const char* name, QString App::*m, std::optional<QString> first = {}) {
+Row text(const char* name, QString Preferences::*m, std::optional<QString> first = {}) {
     return field<QString>(name, m, Encoding::Text, &Writer::text, &Reader::text, first, nullptr);
 }
-Row colour(const char* name, QColor App::*m, std::optional<QColor> first, Rule<QColor> rule = nullptr) {
+Row colour(const char* name, QColor Preferences::*m, std::optional<QColor> first, Rule<QColor> rule = nullptr) {
     return field<QColor>(name, m, Encoding::Colour, &Writer::colour, &Reader::colour, first, rule);
 }
 // A list read replaces the list whole.
-Row texts(const char* name, QStringList App::*m) {
+Row texts(const char* name, QStringList Preferences::*m) {
     return field<QStringList>(name, m, Encoding::Texts, &Writer::texts, &Reader::texts, {}, nullptr);
 }
-Row ints(const char* name, QVector<int64_t> App::*m) {
+Row ints(const char* name, QVector<int64_t> Preferences::*m) {
     return field<QVector<int64_t>>(name, m, Encoding::Ints, &Writer::ints, &Reader::ints, {}, nullptr);
 }
 // `count` Int32 written as zeros and skipped when read.
 Row reserved(const char* name, int count) {
     return {{name, Encoding::Reserved, false, 4 * qint64(count)},
-            [count](Writer& w, const App&) {
+            [count](Writer& w, const Preferences&) {
                 for (int i = 0; i < count; ++i) w.i32(0);
             },
-            [count](Reader& r, App&) { return r.skip(4 * qsizetype(count)); },
+            [count](Reader& r, Preferences&) { return r.skip(4 * qsizetype(count)); },
             {}};
 }
 
-// The field's name as it is written in `App`, and the member itself.
-#define VK_PREF(member) #member, &App::member
+// The field's name as it is written in `Preferences`, and the member itself.
+#define VK_PREF(member) #member, &Preferences::member
 
 const std::vector<Row>& rows() {
     using namespace settinglimits;
@@ -282,18 +285,18 @@ const std::vector<Row>& rows() {
         reserved("reserved", kReservedInts),
         // The decoder tabs' frequencies; index 100 is neither written nor read.
         {{"prefsSuppressBad, prefsFrequency", Encoding::TabTable, true, kFileSlots * (4 + kMaxTextItem)},
-         [](Writer& w, const App& a) {
+         [](Writer& w, const Preferences& a) {
              for (int i = 0; i < kFileSlots; ++i) {
                  w.i32(a.prefsSuppressBad[i]);
                  w.text(a.prefsFrequency[i]);
              }
          },
-         [](Reader& r, App& a) {
+         [](Reader& r, Preferences& a) {
              for (int i = 0; i < kFileSlots; ++i)
                  if (!r.i32(a.prefsSuppressBad[i]) || !r.text(a.prefsFrequency[i])) return false;
              return true;
          },
-         [](App& a) {
+         [](Preferences& a) {
              for (int i = 0; i < kFileSlots; ++i) {
                  a.prefsFrequency[i] = QString();
                  a.prefsSuppressBad[i] = 0;
@@ -301,25 +304,26 @@ const std::vector<Row>& rows() {
          }},
         int32(VK_PREF(prefsAutoScroll), 1),
         int32(VK_PREF(prefsTextSize), kDefaultTextSize,
-              [](int64_t& v, App&) {
+              [](int64_t& v, Preferences&) {
                   if (v < kTextSize.low) v = kDefaultTextSize;
               }),
         text(VK_PREF(prefsTextFont), QString()),
         colour(VK_PREF(prefsTextColor), QColor(0, 0, 0)),
         // Text the colour of its background would be unreadable.
         colour(VK_PREF(prefsBackgroundColor), QColor(255, 255, 255),
-               [](QColor& v, App& a) {
+               [](QColor& v, Preferences& a) {
                    if (!sameRgb(v, a.prefsTextColor)) return;
                    a.prefsTextColor = QColor(0, 0, 0);
                    v = QColor(255, 255, 255);
                }),
         boolean(VK_PREF(noUpdateCheck)),
         uint32(VK_PREF(lastUpdateCheckVersion)),
-        uint32(VK_PREF(prefsNumDecoders), kNumDecoders.low, [](int64_t& v, App&) { v = kNumDecoders.clamp(v); }),
+        uint32(VK_PREF(prefsNumDecoders), kNumDecoders.low,
+               [](int64_t& v, Preferences&) { v = kNumDecoders.clamp(v); }),
         // The saved placement of each window slot; index 100 is neither written nor read.
         {{"windowSavedXPos, windowSavedYPos, windowSavedWidth, windowSavedHeight", Encoding::WindowSlots, false,
           kFileSlots * 4 * 4},
-         [](Writer& w, const App& a) {
+         [](Writer& w, const Preferences& a) {
              for (int i = 0; i < kFileSlots; ++i) {
                  w.i32(a.windowSavedXPos[i]);
                  w.i32(a.windowSavedYPos[i]);
@@ -327,7 +331,7 @@ const std::vector<Row>& rows() {
                  w.i32(a.windowSavedHeight[i]);
              }
          },
-         [](Reader& r, App& a) {
+         [](Reader& r, Preferences& a) {
              for (int i = 0; i < kFileSlots; ++i)
                  if (!r.i32(a.windowSavedXPos[i]) || !r.i32(a.windowSavedYPos[i]) || !r.i32(a.windowSavedWidth[i]) ||
                      !r.i32(a.windowSavedHeight[i]))
@@ -336,7 +340,7 @@ const std::vector<Row>& rows() {
          },
          {}},
         colour(VK_PREF(prefsSelectionColor), QColor(0, 0, 255),
-               [](QColor& v, App& a) {
+               [](QColor& v, Preferences& a) {
                    if (sameRgb(v, a.prefsTextColor)) v = QColor(0, 0, 255);
                }),
         boolean(VK_PREF(prefsAutoScrollMessagesWindows), true),
@@ -350,7 +354,7 @@ const std::vector<Row>& rows() {
         boolean(VK_PREF(prefsSuppressParityErrors)),
         text(VK_PREF(prefsIqMonitorDirectory)),
         uint32(VK_PREF(prefsFileWaitTime), {},
-               [](int64_t& v, App&) {
+               [](int64_t& v, Preferences&) {
                    if (v < kFileWaitReadMin) v = kFileWaitReadMin;
                }),
         boolean(VK_PREF(prefsDeleteAfterProcessing)),
@@ -366,7 +370,7 @@ const std::vector<Row>& rows() {
         demodDouble<demodlimits::kGainDb>(VK_PREF(prefsAgcGain), 10),
         demodDouble<demodlimits::kIfWidthHz>(VK_PREF(prefsIfWidth), 3500),
         field<double>(VK_PREF(prefsBandwidthPercent), Encoding::Double, &Writer::f64, &Reader::f64, 0.0,
-                      [](double& v, App&) {
+                      [](double& v, Preferences&) {
                           // A NaN reads as the low bound.
                           v = v >= kBandwidthPercent.low ? std::min(v, kBandwidthPercent.high)
                                                          : kBandwidthPercent.low;
@@ -382,7 +386,7 @@ const std::vector<Row>& rows() {
         boolean(VK_PREF(prefsMonitorOnLaunch)),
         ints(VK_PREF(prefsHighlightWordScores)),
         int32(VK_PREF(prefsMinimumHighlightScore), kMinHighlightScore,
-              [](int64_t& v, App&) {
+              [](int64_t& v, Preferences&) {
                   if (v < kMinHighlightScore) v = kMinHighlightScore;
               }),
         boolean(VK_PREF(prefsDisplayScore)),
@@ -399,7 +403,7 @@ const std::vector<Row>& rows() {
 #undef VK_PREF
 
 // There is one score for every highlight word; surplus scores stay.
-void padScores(App& a) {
+void padScores(Preferences& a) {
     while (a.prefsHighlightWordScores.size() < a.prefsHighlightWords.size()) a.prefsHighlightWordScores.append(0);
 }
 
@@ -411,18 +415,18 @@ std::vector<Item> items() {
     return out;
 }
 
-void setDefaults(App& a) {
+void setDefaults(Preferences& a) {
     for (const Row& row : rows())
         if (row.setDefault) row.setDefault(a);
 }
 
-QByteArray encode(const App& a) {
+QByteArray encode(const Preferences& a) {
     Writer w;
     for (const Row& row : rows()) row.write(w, a);
     return w.bytes();
 }
 
-int decode(App& a, const QByteArray& bytes) {
+int decode(Preferences& a, const QByteArray& bytes) {
     Reader r(bytes);
     int read = 0;
     for (const Row& row : rows()) {

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <vector>
 
-class App;
+struct Preferences;
 
 namespace prefsfile {
 
@@ -46,7 +46,7 @@ enum class Encoding {
 
 // One item of the file, as the table lists it.
 struct Item {
-    const char* field;  // the field of `App` (several for the two tables), or "header"/"reserved"
+    const char* field;  // the field of `Preferences` (several for the two tables), or "header"/"reserved"
     Encoding encoding;
     bool hasDefault;  // a first start sets it; otherwise it is kept as created
     qint64 maxBytes;  // the most bytes it can fill (lists of kMaxListEntries entries)
@@ -58,15 +58,15 @@ std::vector<Item> items();
 
 // The values a first start uses: the ones the file would set, for the fields
 // that have one; the other fields are left as they are.
-void setDefaults(App& app);
+void setDefaults(Preferences& app);
 
 // The file's bytes for the fields as they stand (no reading rule applied).
-QByteArray encode(const App& app);
+QByteArray encode(const Preferences& app);
 
 // Reads the items in order over the fields, applying each item's rule as it is
 // read. A file that ends early or holds a count larger than the bytes left ends
 // the read at that item: the items read before stand, the others are untouched.
 // Returns the number of items read whole.
-int decode(App& app, const QByteArray& bytes);
+int decode(Preferences& app, const QByteArray& bytes);
 
 }  // namespace prefsfile

@@ -10,12 +10,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/App.h"
+#include "core/AppServices.h"
+#include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "core/RegularFile.h"
 
-DecodeLogger::DecodeLogger(App& app, Report report, Clock nowUtc)
-    : app_(app), report_(std::move(report)), nowUtc_(nowUtc ? std::move(nowUtc) : Clock(&Date1904::nowUtc)) {}
+DecodeLogger::DecodeLogger(const Preferences& prefs, AppServices& services, Report report, Clock nowUtc)
+    : prefs_(prefs),
+      services_(services),
+      report_(std::move(report)),
+      nowUtc_(nowUtc ? std::move(nowUtc) : Clock(&Date1904::nowUtc)) {}
 
 DecodeLogger::~DecodeLogger() { close(); }
 
@@ -67,7 +71,7 @@ void DecodeLogger::closeFile() {
 }
 
 bool DecodeLogger::_FileStartLogging_Action() {
-    const QString path = app_.prompt().saveFileOfType(QStringLiteral("Select save decodes file"), QString(),
+    const QString path = services_.prompt().saveFileOfType(QStringLiteral("Select save decodes file"), QString(),
                                                       QStringLiteral("Untitled.txt"),
                                                       QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty()) return true;
@@ -108,7 +112,7 @@ QString DecodeLogger::rollingFileName(const Date1904& utc) {
 }
 
 void DecodeLogger::CreateNewRollingLog() {
-    const QString directory = app_.prefsRollingLogDirectory;
+    const QString directory = prefs_.prefsRollingLogDirectory;
     if (directory.isEmpty()) return;
 
     // The closed stream stays "set" until a new file replaces it, so the next
@@ -138,7 +142,7 @@ void DecodeLogger::CreateNewRollingLog() {
 }
 
 void DecodeLogger::CreateNewRollingLogIfNeeded() {
-    const int64_t hours = app_.prefsRollingLogHours;
+    const int64_t hours = prefs_.prefsRollingLogHours;
     if (hours < 1) return;
     const double now = nowUtc_().totalSeconds();
     if (now >= rollingLogCreationTime + double(hours) * 3600.0) CreateNewRollingLog();

@@ -18,14 +18,17 @@
 
 #include "core/Date1904.h"
 
-class App;
+class AppServices;
+struct Preferences;
 
 class DecodeLogger {
 public:
     using Clock = std::function<Date1904()>;             // the current time in UTC
     using Report = std::function<void(const QString&)>;  // one line for the debug tab
 
-    DecodeLogger(App& app, Report report, Clock nowUtc = &Date1904::nowUtc);
+    // Reads the rolling-log settings from `prefs` and asks for the plain log's
+    // file through the services' prompt, as they stand at each use.
+    DecodeLogger(const Preferences& prefs, AppServices& services, Report report, Clock nowUtc = &Date1904::nowUtc);
     ~DecodeLogger();
     DecodeLogger(const DecodeLogger&) = delete;
     DecodeLogger& operator=(const DecodeLogger&) = delete;
@@ -75,7 +78,8 @@ private:
     void closeFile();
     void fail(const QString& line);
 
-    App& app_;
+    const Preferences& prefs_;
+    AppServices& services_;
     Report report_;
     Clock nowUtc_;
     std::unique_ptr<QFile> file_;

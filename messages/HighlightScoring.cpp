@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/App.h"
+#include "core/Preferences.h"
 #include "core/TextUtil.h"
 
 namespace {
@@ -84,41 +84,61 @@ int64_t countOccurrences(const QString& text, const QString& word) {
     return n;
 }
 
-HighlightScore scoreMessage(const App& s, const QString& text) {
+HighlightSettings highlightSettings(const Preferences& p) {
+    HighlightSettings s;
+    s.words = p.prefsHighlightWords;
+    s.wordScores = p.prefsHighlightWordScores;
+    s.maxWordLenSize = p.prefsMaxWordLenSize;
+    s.maxWordLenScore = p.prefsMaxWordLenScore;
+    s.numLetRatioSize = p.prefsNumLetRatioSize;
+    s.numLetRatioScore = p.prefsNumLetRatioScore;
+    s.hideBelowScore = p.prefsHideBelowScore;
+    s.minimumScore = p.prefsMinimumHighlightScore;
+    s.highlightText = p.prefsHighlightText;
+    s.alertText = p.prefsAlertText;
+    s.displayScore = p.prefsDisplayScore;
+    s.textFont = p.prefsTextFont;
+    s.textSize = p.prefsTextSize;
+    s.textColour = p.prefsTextColor;
+    s.highlightColour = p.prefsHighlightColor;
+    return s;
+}
+
+HighlightScore scoreMessage(const HighlightSettings& s, const QString& text) {
     HighlightScore r;
     const QString search = text.toUpper();
     r.maxWordLength = FindMsgMaxWordLength(text);
     r.numberLetterRatio = FindMsgNumberLetterRatio(text);
 
     const int64_t lengthThreshold =
-        s.prefsMaxWordLenSize.isEmpty() ? 999999999 : text::leadingInteger(s.prefsMaxWordLenSize);
+        s.maxWordLenSize.isEmpty() ? 999999999 : text::leadingInteger(s.maxWordLenSize);
     const double ratioThreshold =
-        s.prefsNumLetRatioSize.isEmpty() ? 999999999.0 : text::leadingNumber(s.prefsNumLetRatioSize);
-    if (r.maxWordLength >= lengthThreshold) r.score = addSat(r.score, text::leadingInteger(s.prefsMaxWordLenScore));
+        s.numLetRatioSize.isEmpty() ? 999999999.0 : text::leadingNumber(s.numLetRatioSize);
+    if (r.maxWordLength >= lengthThreshold) r.score = addSat(r.score, text::leadingInteger(s.maxWordLenScore));
     if (r.numberLetterRatio >= ratioThreshold)
-        r.score = addSat(r.score, text::leadingInteger(s.prefsNumLetRatioScore));
+        r.score = addSat(r.score, text::leadingInteger(s.numLetRatioScore));
 
-    for (qsizetype i = 0; i < s.prefsHighlightWords.size(); ++i) {
-        const int64_t weight = i < s.prefsHighlightWordScores.size() ? s.prefsHighlightWordScores.at(i) : 0;
+    for (qsizetype i = 0; i < s.words.size(); ++i) {
+        const int64_t weight = i < s.wordScores.size() ? s.wordScores.at(i) : 0;
         if (weight == 0) continue;
-        const int64_t n = countOccurrences(search, s.prefsHighlightWords.at(i).toUpper());
+        const int64_t n = countOccurrences(search, s.words.at(i).toUpper());
         r.score = addSat(r.score, mulSat(weight, n));
     }
     return r;
 }
 
-std::optional<StyledRun> HighlightDecodeText(const App& s, const QString& text,
+std::optional<StyledRun> HighlightDecodeText(const HighlightSettings& s, const QString& text,
                                              const std::function<void()>& beep) {
     const int64_t hideBelow =
-        s.prefsHideBelowScore.isEmpty() ? int64_t(-9999999999LL) : text::leadingInteger(s.prefsHideBelowScore);
+        s.hideBelowScore.isEmpty() ? int64_t(-9999999999LL) : text::leadingInteger(s.hideBelowScore);
     const HighlightScore r = scoreMessage(s, text);
 
-    const bool reaches = r.score >= s.prefsMinimumHighlightScore;
-    const bool highlighted = reaches && s.prefsHighlightText;
-    if (reaches && s.prefsAlertText && beep) beep();
+    const bool reaches = r.score >= s.minimumScore;
+    const bool highlighted = reaches && s.highlightText;
+    if (reaches && s.alertText && beep) beep();
 
     QString shown = text;
-    if (s.prefsDisplayScore)
+    if (s.displayScore)
         shown = QStringLiteral("{ %1 %2 %3 }  ").arg(r.score).arg(r.maxWordLength).arg(formatRatio(r.numberLetterRatio)) +
                 text;
 
@@ -126,9 +146,9 @@ std::optional<StyledRun> HighlightDecodeText(const App& s, const QString& text,
 
     StyledRun run;
     run.text = shown;
-    run.font = s.prefsTextFont;
-    run.size = s.prefsTextSize;
-    run.colour = highlighted ? s.prefsHighlightColor : s.prefsTextColor;
+    run.font = s.textFont;
+    run.size = s.textSize;
+    run.colour = highlighted ? s.highlightColour : s.textColour;
     run.bold = highlighted;
     return run;
 }

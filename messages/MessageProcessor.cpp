@@ -34,7 +34,7 @@ MessageProcessor::MessageProcessor(App& app, IDecodeDisplay& display, const IPro
       display_(display),
       state_(state),
       aircraft_(aircraft),
-      log_(app, [this](const QString& line) { display_.appendDebugLine(line); }, std::move(nowUtc)) {}
+      log_(app, app, [this](const QString& line) { display_.appendDebugLine(line); }, std::move(nowUtc)) {}
 
 MessageProcessor::Stamp MessageProcessor::FixTimestamp(const QString& message) const {
     const qsizetype open = message.indexOf(QLatin1Char('['));
@@ -107,7 +107,7 @@ void MessageProcessor::ProcessDecodeText(const QString& message, int decoder, in
 
     log_.logMessage(annotated);
 
-    const std::optional<StyledRun> run = HighlightDecodeText(app_, displayText, [this] { display_.beep(); });
+    const std::optional<StyledRun> run = HighlightDecodeText(highlightSettings(app_), displayText, [this] { display_.beep(); });
     if (!run) return;
 
     const bool kiosk = app_.KioskWindowIsOpen;

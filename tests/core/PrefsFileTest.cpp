@@ -10,6 +10,7 @@
 #include "CoreTestSupport.h"
 #include "../support/TestFifo.h"
 #include "core/App.h"
+#include "core/Preferences.h"
 #include "core/PrefsFile.h"
 
 namespace {
@@ -312,6 +313,24 @@ TEST(PrefsFile, EveryFieldSurvivesAWriteAndARead) {
     EXPECT_EQ(a.prefsTextColor, QColor(1, 0, 0));
     EXPECT_DOUBLE_EQ(a.prefsAgcThreshold, -99.25);
     EXPECT_EQ(a.windowSavedHeight[99], 399 * 37 - 1000);
+}
+
+// The file's table works on the preferences alone: no application object is
+// made, so a reach for one would fail here.
+TEST(PrefsFile, PlainPreferencesValueTakesTheDefaultsAndRoundTrips) {
+    Preferences first;
+    prefsfile::setDefaults(first);
+    EXPECT_EQ(prefsfile::encode(first), FileValues{}.build());
+
+    FileValues v;
+    v.words = {"PAN", "WX"}, v.scores = {2, 5}, v.ignore = {"SQ"}, v.minScore = 3, v.numDecoders = 4;
+    v.background[0] = 10, v.decay = 80, v.fileWait = 5, v.rollingDir = "/tmp/logs", v.openModels = true;
+    const QByteArray file = v.build();
+    Preferences read;
+    EXPECT_EQ(prefsfile::decode(read, file), prefsfile::kItemCount);
+    EXPECT_EQ(prefsfile::encode(read), file);
+    EXPECT_EQ(read.prefsHighlightWordScores, QVector<int64_t>({2, 5}));
+    EXPECT_TRUE(read.ShouldWeIgnoreMsgType(QStringLiteral("sq")));
 }
 
 TEST(PrefsFile, TextsAreCutToWholeCharactersWithinTheLengthByte) {

@@ -43,7 +43,7 @@ protected:
     QString& chosen = scripted->savePath;
     Date1904 now = Date1904::fromFields(2024, 5, 1, 10, 37, 0);
     QStringList reports;
-    DecodeLogger log{a, [this](const QString& l) { reports << l; }, [this] { return now; }};
+    DecodeLogger log{a, a, [this](const QString& l) { reports << l; }, [this] { return now; }};
 };
 
 TEST_F(Logs, PlainLogAppendsExactRecordsToExistingFile) {
@@ -262,7 +262,7 @@ TEST_F(Logs, ClosedWhenTheLoggerGoes) {
     const QString path = dir.filePath(QStringLiteral("end.txt"));
     chosen = path;
     {
-        DecodeLogger other(a, {}, [this] { return now; });
+        DecodeLogger other(a, a, {}, [this] { return now; });
         other._FileStartLogging_Action();
         other.logMessage(QStringLiteral("last words"));
     }

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/App.h"
+#include "core/Preferences.h"
 #include "messages/HighlightScoring.h"
 
 namespace {
@@ -20,9 +20,9 @@ protected:
         a.prefsTextSize = 14;
     }
     std::optional<StyledRun> run(const QString& text) {
-        return HighlightDecodeText(a, text, [this] { ++beeps; });
+        return HighlightDecodeText(highlightSettings(a), text, [this] { ++beeps; });
     }
-    App a;
+    Preferences a;
     int beeps = 0;
 };
 
@@ -62,16 +62,16 @@ TEST_F(Scoring, NothingSetScoresZeroShownPlain) {
 TEST_F(Scoring, WordsAnyCaseWeightedAndSubtracting) {
     a.prefsHighlightWords = {QStringLiteral("wx"), QStringLiteral("bad")};
     a.prefsHighlightWordScores = {5, -2};
-    EXPECT_EQ(scoreMessage(a, QStringLiteral("WX wx WX BAD")).score, 15 - 2);
-    EXPECT_EQ(scoreMessage(a, QStringLiteral("xWxw")).score, 5);  // inside longer words too
+    EXPECT_EQ(scoreMessage(highlightSettings(a), QStringLiteral("WX wx WX BAD")).score, 15 - 2);
+    EXPECT_EQ(scoreMessage(highlightSettings(a), QStringLiteral("xWxw")).score, 5);  // inside longer words too
 }
 
 TEST_F(Scoring, ScoresSaturate) {
     a.prefsHighlightWords = {QStringLiteral("A"), QStringLiteral("B")};
     a.prefsHighlightWordScores = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
-    EXPECT_EQ(scoreMessage(a, QStringLiteral("AAB")).score, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(scoreMessage(highlightSettings(a), QStringLiteral("AAB")).score, std::numeric_limits<int64_t>::max());
     a.prefsHighlightWordScores = {std::numeric_limits<int64_t>::min(), 0};
-    EXPECT_EQ(scoreMessage(a, QStringLiteral("AAB")).score, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(scoreMessage(highlightSettings(a), QStringLiteral("AAB")).score, std::numeric_limits<int64_t>::min());
     // A threshold typed beyond 64 bits saturates instead of wrapping.
     a.prefsHideBelowScore = QStringLiteral("99999999999999999999999");
     a.prefsHighlightWordScores = {std::numeric_limits<int64_t>::max(), 0};
@@ -84,13 +84,13 @@ TEST_F(Scoring, RulesAndThresholds) {
     a.prefsMaxWordLenScore = QStringLiteral("3");
     a.prefsNumLetRatioSize = QStringLiteral("abc");
     a.prefsNumLetRatioScore = QStringLiteral("4");
-    EXPECT_EQ(scoreMessage(a, QStringLiteral("no bracket")).score, 7);
+    EXPECT_EQ(scoreMessage(highlightSettings(a), QStringLiteral("no bracket")).score, 7);
 
     a.prefsMaxWordLenSize = QStringLiteral("5");
     a.prefsNumLetRatioSize = QStringLiteral("0.7");
-    EXPECT_EQ(scoreMessage(a, withBody(QStringLiteral("AB12 C"))).score, 3);  // L = 5, R = 0.667
+    EXPECT_EQ(scoreMessage(highlightSettings(a), withBody(QStringLiteral("AB12 C"))).score, 3);  // L = 5, R = 0.667
     a.prefsNumLetRatioSize = QStringLiteral("0.6");
-    EXPECT_EQ(scoreMessage(a, withBody(QStringLiteral("AB12 C"))).score, 7);
+    EXPECT_EQ(scoreMessage(highlightSettings(a), withBody(QStringLiteral("AB12 C"))).score, 7);
 }
 
 struct ShowCase {

@@ -49,7 +49,8 @@ struct CloseTest : ::testing::Test {
         typed.monitorOnLaunch = true;
     }
     CloseOutcome close(bool quitting = false) {
-        return closeSettings(a, typed, QLocale(QLocale::English, QLocale::UnitedStates), consumers, quitting);
+        return closeSettings(a, [this](const QString& l) { a.reportProblem(l); }, typed,
+                             QLocale(QLocale::English, QLocale::UnitedStates), consumers, quitting);
     }
 };
 

@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "core/App.h"
+#include "core/Preferences.h"
 
 namespace {
 
 // Runs one step; a failure becomes one sentence of the outcome and one debug line.
 template <typename F>
-void step(App& a, CloseOutcome& out, const QString& what, F&& f) {
+void step(const ProblemReport& report, CloseOutcome& out, const QString& what, F&& f) {
     QString failure;
     try {
         f();
@@ -19,13 +19,13 @@ void step(App& a, CloseOutcome& out, const QString& what, F&& f) {
         failure = what + QLatin1Char('.');
     }
     out.failures << failure;
-    a.reportProblem(failure);
+    if (report) report(failure);
 }
 
 }  // namespace
 
-CloseOutcome closeSettings(App& a, const TypedSettings& typed, const QLocale& locale, ISettingsConsumers& consumers,
-                           bool quitting) {
+CloseOutcome closeSettings(Preferences& a, const ProblemReport& report, const TypedSettings& typed,
+                           const QLocale& locale, ISettingsConsumers& consumers, bool quitting) {
     CloseOutcome out;
     const settings::ReadBack r = settings::readBack(typed, locale);
     a.prefsFileWaitTime = r.fileWaitTime;
@@ -41,12 +41,12 @@ CloseOutcome closeSettings(App& a, const TypedSettings& typed, const QLocale& lo
     out.adjusted = r.adjusted;
 
     if (!quitting) {
-        step(a, out, QStringLiteral("The main window could not take the new number of decoders"),
+        step(report, out, QStringLiteral("The main window could not take the new number of decoders"),
              [&] { consumers.applyDecoderTabs(a.prefsNumDecoders); });
-        step(a, out, QStringLiteral("The demodulator settings could not be handed to the decoding library"),
+        step(report, out, QStringLiteral("The demodulator settings could not be handed to the decoding library"),
              [&] { consumers.setDemodParams(); });
     }
-    step(a, out, QStringLiteral("The preferences file could not be written"), [&] {
+    step(report, out, QStringLiteral("The preferences file could not be written"), [&] {
         if (!consumers.writePrefs()) out.failures << QStringLiteral("The preferences file could not be written.");
     });
     return out;

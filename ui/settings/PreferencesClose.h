@@ -1,6 +1,6 @@
 #pragma once
 // What closing the settings window does, without the window: the typed values
-// are read back into the application object, then the main window gets the
+// are read back into the preferences, then the main window gets the
 // decoder count and the tab frequencies, the decoding library the demodulator
 // settings for the next recording, and the preferences file is rewritten.
 //
@@ -11,13 +11,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 #include "ui/settings/SettingsLogic.h"
 
-class App;
+struct Preferences;
 using settings::TypedSettings;
 
-// Where the values read back go besides the application object. The program's
+// Where the values read back go besides the preferences. The program's
 // own implementation reaches the main window; tests record the calls.
 class ISettingsConsumers {
 public:
@@ -41,10 +42,11 @@ struct CloseOutcome {
 // Runs the close: the read-back, then (unless the program is quitting, when no
 // main window may be made and the library has been told to quit) the main
 // window's tabs and the demodulator settings, then the preferences file. A step
-// that throws is reported once through the application object (debug tab); an
-// unwritable preferences file has been reported by the writer itself.
-CloseOutcome closeSettings(App& app, const TypedSettings& typed, const QLocale& locale, ISettingsConsumers& consumers,
-                           bool quitting);
+// that throws is reported once through `report` (the debug tab); an unwritable
+// preferences file has been reported by the writer itself.
+using ProblemReport = std::function<void(const QString&)>;
+CloseOutcome closeSettings(Preferences& prefs, const ProblemReport& report, const TypedSettings& typed,
+                           const QLocale& locale, ISettingsConsumers& consumers, bool quitting);
 
 // The one message that tells the user what a close adjusted or could not do;
 // empty when all went as typed.

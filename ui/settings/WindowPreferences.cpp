@@ -154,21 +154,21 @@ void WindowPreferences::CreateControls() {
     CheckBoxMonitorOnLaunch = makeCheck(c, QStringLiteral("Monitor directory on launch"), {305, 221, 203, 20});
 
     // The live controls store their value at once, also when the opening fills them.
-    auto storeBox = [this](QCheckBox* box, bool App::*field) {
+    auto storeBox = [this](QCheckBox* box, bool Preferences::*field) {
         connect(box, &QCheckBox::toggled, this, [field](bool on) { app().*field = on; });
     };
-    storeBox(CheckBoxAgcOn, &App::prefsAgcOn);
-    storeBox(CheckBoxAgcHang, &App::prefsAgcHang);
-    storeBox(CheckBoxSuppressParityErrors, &App::prefsSuppressParityErrors);
-    auto storeNumber = [this](QLineEdit* field, double App::*pref, demodlimits::Range range) {
+    storeBox(CheckBoxAgcOn, &Preferences::prefsAgcOn);
+    storeBox(CheckBoxAgcHang, &Preferences::prefsAgcHang);
+    storeBox(CheckBoxSuppressParityErrors, &Preferences::prefsSuppressParityErrors);
+    auto storeNumber = [this](QLineEdit* field, double Preferences::*pref, demodlimits::Range range) {
         connect(field, &QLineEdit::textChanged, this,
                 [pref, range](const QString& t) { app().*pref = settings::demodNumber(t, QLocale(), range); });
     };
-    storeNumber(TextFieldAgcThreshold, &App::prefsAgcThreshold, demodlimits::kThresholdDb);
-    storeNumber(TextFieldAgcGain, &App::prefsAgcGain, demodlimits::kGainDb);
-    storeNumber(TextFieldAgcSlope, &App::prefsAgcSlope, demodlimits::kSlopeDbPerMs);
-    storeNumber(TextFieldAgcDecay, &App::prefsAgcDecay, demodlimits::kDecayMs);
-    storeNumber(TextFieldIFWidth, &App::prefsIfWidth, demodlimits::kIfWidthHz);
+    storeNumber(TextFieldAgcThreshold, &Preferences::prefsAgcThreshold, demodlimits::kThresholdDb);
+    storeNumber(TextFieldAgcGain, &Preferences::prefsAgcGain, demodlimits::kGainDb);
+    storeNumber(TextFieldAgcSlope, &Preferences::prefsAgcSlope, demodlimits::kSlopeDbPerMs);
+    storeNumber(TextFieldAgcDecay, &Preferences::prefsAgcDecay, demodlimits::kDecayMs);
+    storeNumber(TextFieldIFWidth, &Preferences::prefsIfWidth, demodlimits::kIfWidthHz);
     connect(PushButtonSetRollingLogsDirectory, &QPushButton::clicked, this,
             [this] { PushButtonSetRollingLogsDirectory_Action(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
@@ -256,7 +256,8 @@ TypedSettings WindowPreferences::typedSettings() const {
 bool WindowPreferences::Event_CancelClose(bool quitting) {
     if (closed_) return false;
     closed_ = true;
-    lastClose_ = closeSettings(app(), typedSettings(), QLocale(), programConsumers(), quitting);
+    lastClose_ = closeSettings(app(), [](const QString& line) { app().reportProblem(line); }, typedSettings(),
+                               QLocale(), programConsumers(), quitting);
     // The user closed the window: one message says what was changed or failed.
     // While the program quits the debug lines (standard error) must do.
     const QString message = closeMessage(lastClose_);
