@@ -18,8 +18,7 @@
 
 #include <QUrl>
 
-#include "core/AppHooks.h"
-#include "core/AppWindows.h"
+#include "core/AppRegistry.h"
 #include "core/SummaryStore.h"
 #include "core/LogClass.h"
 #include "core/TimesReceivedClass.h"
@@ -153,9 +152,9 @@ public:
     FileType wavType;                                        // set by Event_Open
     std::unique_ptr<ActivityInhibitor> SleepDisableHandle;  // held for the whole run
 
-    // What start-up and quit reach of the windows and subsystems built elsewhere.
-    AppWindows windows;
-    AppHooks hooks;
+    // What start-up, quit and the windows reach of the windows and subsystems
+    // built elsewhere.
+    AppRegistry registry;
 
     // Where the version check asks and which page it offers; build settings,
     // replaceable in tests.
