@@ -40,6 +40,10 @@ TEST_F(ProgramWiringTest, EveryRegistryEntryIsSetOnceThePartsAreRegistered) {
     EXPECT_EQ(app_.registry.unset(), QStringList());
     // Without the main window its commands are reported, and only those.
     for (const QString& fault : parts_->faults()) EXPECT_TRUE(fault.endsWith("(main window)")) << fault.toStdString();
+
+    // A part that did not register is named.
+    app_.registry.menus.showKiosk = nullptr;
+    EXPECT_TRUE(parts_->faults().contains("nothing registered for menus.showKiosk"));
 }
 
 TEST_F(ProgramWiringTest, EveryMenuCommandHasItsHandler) {

@@ -126,7 +126,6 @@ void install() {
     auto bind = [&](MenuCommand command, std::function<bool()> f) {
         bar.bindApp(command, [f = std::move(f)](int) { return f(); });
     };
-    MenuWindows& extra = app().registry.menus;
     bind(MenuCommand::FileMessagesWindow, [] { return showRegistered(AppWindow::MessageList); });
     bind(MenuCommand::FilePlanesWindow, [] { return showRegistered(AppWindow::Planes); });
     bind(MenuCommand::FileMessagesPerMinuteWindow, [] { return showRegistered(AppWindow::MessagesPerMinute); });
@@ -184,11 +183,13 @@ void install() {
         },
         [] { return WindowIqFilesToProcess::existing() != nullptr; },
     });
+    MenuWindows& extra = app().registry.menus;
     if (!extra.refreshQueueWindow)
         extra.refreshQueueWindow = [] {
             if (WindowIqFilesToProcess* q = WindowIqFilesToProcess::existing()) q->UpdateList();
         };
     if (!extra.showHighlightingWords) extra.showHighlightingWords = [] { WindowHighlightingText::showSingle(app()); };
+    // Web pages open in the default browser unless a test has put its own opener in place.
     if (!extra.openUrl) extra.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     // The queue and the directory monitor live in the main window.
