@@ -22,8 +22,10 @@ protected:
         parts_ = std::make_unique<ProgramParts>(app_);
     }
     void TearDown() override {
+        std::vector<MessagesWindow*> messages;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<MessagesWindow*>(w)) delete w;
+            if (auto* m = qobject_cast<MessagesWindow*>(w)) messages.push_back(m);
+        for (MessagesWindow* m : messages) delete m;
         delete PlanesWindow::existing();
         delete Window1::existing();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
