@@ -408,7 +408,7 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
     registerListWindows(a);
     Window1& main = Window1::instance();
     for (AppWindow w : {AppWindow::Planes, AppWindow::Flights, AppWindow::FrequencyList, AppWindow::PlaneModels})
-        a.windows.show(w);
+        a.registry.show(w);
     WindowPlanesFromModels::open(QStringLiteral("Unknown"));
     NewLogsThread worker(a);
     worker.start();

@@ -46,7 +46,6 @@
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/RegisterListWindows.h"
 #include "ui/main/AppMenuHandlers.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TabPanel.h"
 #include "ui/main/Window1.h"
@@ -296,9 +295,9 @@ void openEveryWindow(App& theApp, const Busiest& busiest) {
     registerListWindows(theApp);
     for (AppWindow w : {AppWindow::Planes, AppWindow::Flights, AppWindow::FrequencyList, AppWindow::PlaneModels,
                         AppWindow::MessageList, AppWindow::MessagesPerMinute})
-        theApp.windows.show(w);
+        theApp.registry.show(w);
     WindowPlanesFromModels::open(QStringLiteral("Unknown"));
-    MenuWindows& m = menuWindows();
+    MenuWindows& m = app().registry.menus;
     callIfSet(m.showKiosk);
     callIfSet(m.openMessagesForLabel, busiest.label, QString());
     if (!busiest.plane.isEmpty()) callIfSet(m.openMessagesForPlane, busiest.plane);

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     App theApp;
     theApp.timesReceived.push_back(minutesOfCounts(minutes));
     registerGraphWindows(theApp);
-    theApp.windows.show(AppWindow::MessagesPerMinute);
+    theApp.registry.show(AppWindow::MessagesPerMinute);
     MessagesPerMinuteWindow& window = MessagesPerMinuteWindow::instance();
     window.Timer1()->stop();  // the bench repaints on its own
 

@@ -28,8 +28,8 @@ App::~App() {
 }
 
 void App::reportProblem(const QString& text) {
-    if (hooks.debugLine) {
-        hooks.debugLine(text);
+    if (registry.hooks.debugLine) {
+        registry.hooks.debugLine(text);
         return;
     }
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
@@ -37,10 +37,10 @@ void App::reportProblem(const QString& text) {
 }
 
 void App::installDebugLine(std::function<void(const QString&)> receiver) {
-    hooks.debugLine = std::move(receiver);
-    if (!hooks.debugLine) return;
+    registry.hooks.debugLine = std::move(receiver);
+    if (!registry.hooks.debugLine) return;
     const QStringList early = std::exchange(earlyProblems_, {});
-    for (const QString& line : early) hooks.debugLine(line);
+    for (const QString& line : early) registry.hooks.debugLine(line);
 }
 
 void App::ScrollTextAreaToEnd(QTextEdit* area) {

@@ -20,8 +20,7 @@
 
 #include <QUrl>
 
-#include "core/AppHooks.h"
-#include "core/AppWindows.h"
+#include "core/AppRegistry.h"
 #include "core/SummaryStore.h"
 #include "core/LogClass.h"
 #include "core/TimesReceivedClass.h"
@@ -55,9 +54,9 @@ public:
     FileType wavType;                                        // set by Event_Open
     std::unique_ptr<ActivityInhibitor> SleepDisableHandle;  // held for the whole run
 
-    // What start-up and quit reach of the windows and subsystems built elsewhere.
-    AppWindows windows;
-    AppHooks hooks;
+    // What start-up, quit and the windows reach of the windows and subsystems
+    // built elsewhere.
+    AppRegistry registry;
 
     // ---- start-up and quit ----
     // The open event: library debug flag, folder, file type, store, preferences,

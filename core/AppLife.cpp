@@ -54,19 +54,19 @@ void App::Event_Open() {
     store.clearAll();
     step(*this, "Reading the preferences", [&] { ReadPrefs(); });
     step(*this, "Starting the statistics worker", [&] {
-        if (hooks.startStatisticsWorker && !workerStarted_) {
-            hooks.startStatisticsWorker();
+        if (registry.hooks.startStatisticsWorker && !workerStarted_) {
+            registry.hooks.startStatisticsWorker();
             workerStarted_ = true;
         }
     });
     if (!SleepDisableHandle) SleepDisableHandle = std::make_unique<ActivityInhibitor>(QStringLiteral("Sync running"));
     if (!noUpdateCheck) step(*this, "Checking for a new version", [&] { CheckForTheLatestVersion(); });
     for (const Reopenable& r : kReopenable)
-        if (this->*r.flag) step(*this, "Reopening a window", [&] { windows.show(r.window); });
+        if (this->*r.flag) step(*this, "Reopening a window", [&] { registry.show(r.window); });
     // The main window comes last, in front of the reopened ones and with the focus.
     // It is shown once: hidden and shown again at once, a window manager may lose
     // it, and it then never appears.
-    step(*this, "Showing the main window", [&] { windows.show(AppWindow::Main); });
+    step(*this, "Showing the main window", [&] { registry.show(AppWindow::Main); });
     if (prefsMonitorOnLaunch) step(*this, "Starting the directory monitor", [&] { StartMonitoring(); });
 }
 
@@ -77,7 +77,7 @@ bool App::Event_CancelClose() {
     step(*this, "Closing the decoding library", [&] { QuitStuff(); });
     for (const Reopenable& r : kReopenable) this->*r.flag = false;
     for (const Reopenable& r : kReopenable)
-        step(*this, "Recording the open windows", [&] { this->*r.flag = windows.isOpen(r.window); });
+        step(*this, "Recording the open windows", [&] { this->*r.flag = registry.isOpen(r.window); });
     if (prefsRead_) step(*this, "Writing the preferences", [&] { WritePrefs(); });
     stopStatisticsWorker();
     return false;
@@ -107,7 +107,7 @@ void App::stopStatisticsWorker() {
     if (!workerStarted_) return;
     workerStarted_ = false;
     step(*this, "Stopping the statistics worker", [&] {
-        if (hooks.stopStatisticsWorker) hooks.stopStatisticsWorker();
+        if (registry.hooks.stopStatisticsWorker) registry.hooks.stopStatisticsWorker();
     });
 }
 
@@ -126,8 +126,8 @@ void App::CreateVkqFolderIfNeeded() {
 }
 
 void App::AbortAnyProcessing() {
-    if (hooks.abortProcessing) {
-        hooks.abortProcessing();
+    if (registry.hooks.abortProcessing) {
+        registry.hooks.abortProcessing();
         return;
     }
     // No pipeline yet: nothing is queued, but the library still hears of the abort.
@@ -135,7 +135,7 @@ void App::AbortAnyProcessing() {
 }
 
 void App::StartMonitoring() {
-    if (hooks.startMonitoring) hooks.startMonitoring();
+    if (registry.hooks.startMonitoring) registry.hooks.startMonitoring();
 }
 
 void App::QuitStuff() { decoderLibrary().QuitTessareneAcarsStuff(); }

@@ -4,7 +4,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
-#include "core/AppHooks.h"
+#include "core/AppRegistry.h"
 
 MenuBarHost::MenuBarHost(const AppHooks& hooks, QWidget* window, QWidget* content, QSize contentSize)
     : QObject(window), window_(window), content_(content) {

@@ -24,7 +24,7 @@ WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWid
     setMaximumSize(32000, 32000);
     // The controls stand in a client area below the shared menu bar, 390 x 496 at opening.
     client = new QWidget(this);
-    menuBar_ = new MenuBarHost(app.hooks, this, client, QSize(390, 496));
+    menuBar_ = new MenuBarHost(app.registry.hooks, this, client, QSize(390, 496));
     CreateControls();
     Event_Open();
     attachHandlers();

@@ -63,7 +63,7 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     canvas1_ = new Canvas(this);
     canvas1_->setMinimumSize(600, 400);
     // the shared menu bar on top; the chart fills the 600 x 400 below it
-    menuBar_ = new MenuBarHost(app().hooks, this, canvas1_, QSize(600, 400));
+    menuBar_ = new MenuBarHost(app().registry.hooks, this, canvas1_, QSize(600, 400));
     // no smaller than the chart's 600 x 400 below the bar
     setMinimumSize(600, 400 + menuBar_->barHeight());
     placement_ = new placement::WindowPlacement(this, placement::kMessagesPerMinute);

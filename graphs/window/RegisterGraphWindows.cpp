@@ -4,7 +4,7 @@
 #include "graphs/window/MessagesPerMinuteWindow.h"
 
 void registerGraphWindows(App& a) {
-    a.windows.registerWindow(AppWindow::MessagesPerMinute, WindowAccessor{
+    a.registry.registerWindow(AppWindow::MessagesPerMinute, WindowAccessor{
         [] {
             MessagesPerMinuteWindow& w = MessagesPerMinuteWindow::instance();
             w.show();

@@ -21,7 +21,7 @@ struct FakeWindows {
     void install(App& a) {
         for (int i = 0; i < int(AppWindow::Count); ++i) {
             const std::string name = kNames[i];
-            a.windows.registerWindow(AppWindow(i), WindowAccessor{
+            a.registry.registerWindow(AppWindow(i), WindowAccessor{
                 [this, i, name] { log->push_back("show " + name); open[i] = true; },
                 [this, i, name] { log->push_back("hide " + name); open[i] = true; },
                 [this, i] { return bool(open[i]); },
@@ -46,9 +46,9 @@ struct Harness {
         a.setDecoderLibrary(std::make_unique<RecordingLibrary>(&log, throwingLibrary));
         a.versionCheckUrl = QUrl("http://127.0.0.1:9/");  // discard port: refused at once, silently
         windows.install(a);
-        a.hooks.startStatisticsWorker = [this] { log.push_back("worker start, text size " + std::to_string(a.prefsTextSize)); };
-        a.hooks.stopStatisticsWorker = [this] { log.push_back("worker stop"); };
-        a.hooks.startMonitoring = [this] { log.push_back("monitor"); };
+        a.registry.hooks.startStatisticsWorker = [this] { log.push_back("worker start, text size " + std::to_string(a.prefsTextSize)); };
+        a.registry.hooks.stopStatisticsWorker = [this] { log.push_back("worker stop"); };
+        a.registry.hooks.startMonitoring = [this] { log.push_back("monitor"); };
     }
 };
 
@@ -126,7 +126,7 @@ TEST(AppLife, QuitRecordsTheOpenWindowsAndWritesThePreferencesOnce) {
 TEST(AppLife, AbortGoesThroughThePipelineWhenThereIsOne) {
     Harness h;
     h.a.AbortAnyProcessing();  // no pipeline: the library still hears of it
-    h.a.hooks.abortProcessing = [&] { h.log.push_back("pipeline abort"); };
+    h.a.registry.hooks.abortProcessing = [&] { h.log.push_back("pipeline abort"); };
     h.a.AbortAnyProcessing();
     const Log expected = {"AbortDataFeedTask 1", "pipeline abort"};
     EXPECT_EQ(h.log, expected);
@@ -163,7 +163,7 @@ TEST(AppLife, AFolderThatCannotBeMadeLeavesTheDefaults) {
     App a;
     a.versionCheckUrl = QUrl("http://127.0.0.1:9/");
     std::vector<QString> problems;
-    a.hooks.debugLine = [&](const QString& s) { problems.push_back(s); };
+    a.registry.hooks.debugLine = [&](const QString& s) { problems.push_back(s); };
     a.Event_Open();
     EXPECT_EQ(a.prefsTextSize, 14);
     EXPECT_EQ(a.prefsNumDecoders, 1);
@@ -190,4 +190,30 @@ TEST(AppLife, AQuitBeforeStartUpKeepsTheSavedSettings) {
     App a;  // ended (say by SIGTERM) before its open event ran
     a.Event_CancelClose();
     EXPECT_EQ(readAll(home.prefs()), QByteArray("saved settings"));
+}
+
+// The registry names each entry nobody set; a window counts as set only with its
+// three accessor functions.
+TEST(AppRegistryCheck, UnsetNamesEveryEntryUntilItIsSet) {
+    AppRegistry r;
+    const QStringList fresh = r.unset();
+    EXPECT_EQ(fresh.size(), int(AppWindow::Count) + 6 + 12);
+    for (const char* name : {"window Main", "window PlaneModels", "hooks.debugLine", "hooks.menuBarFor",
+                             "menus.showKiosk", "menus.openUrl"})
+        EXPECT_TRUE(fresh.contains(QLatin1String(name))) << name;
+
+    r.registerWindow(AppWindow::Planes, WindowAccessor{[] {}, {}, {}});
+    EXPECT_TRUE(r.unset().contains("window Planes"));
+    r.registerWindow(AppWindow::Planes, WindowAccessor{[] {}, [] {}, [] { return false; }});
+    EXPECT_FALSE(r.unset().contains("window Planes"));
+    r.hooks.debugLine = [](const QString&) {};
+    r.menus.openUrl = [](const QUrl&) {};
+    EXPECT_FALSE(r.unset().contains("hooks.debugLine"));
+    EXPECT_FALSE(r.unset().contains("menus.openUrl"));
+    EXPECT_EQ(r.unset().size(), fresh.size() - 3);
+
+    // An entry nobody set does nothing when used: a test may run one part alone.
+    r.show(AppWindow::Flights);
+    r.hide(AppWindow::Flights);
+    EXPECT_FALSE(r.isOpen(AppWindow::Flights));
 }

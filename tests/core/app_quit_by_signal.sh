@@ -24,6 +24,8 @@ run_once() {  # <program> <home> <stderr file>
     kill -0 "$pid" || { echo "program ended by itself"; cat "$err"; return 1; }
     kill -TERM "$pid"
     wait "$pid" || { echo "exit status $?"; cat "$err"; return 1; }
+    # Every part of the program was wired (the start-up check names what was not).
+    ! grep -q "^Not wired" "$err" || { cat "$err"; return 1; }
     [ "$(cat "$folder/temp")" = "temp" ] || { echo "marker file wrong"; return 1; }
     [ "$(od -An -c "$folder/temp" | tr -d ' ')" = 'temp\n' ] || { echo "marker line end wrong"; return 1; }
     local size

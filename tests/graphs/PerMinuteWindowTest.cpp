@@ -319,8 +319,8 @@ TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGrap
     App a;
     a.timesReceived = {counterFor(0, {{60, 1}}), counterFor(131.55, {{60, 1}})};
     registerGraphWindows(a);
-    EXPECT_FALSE(a.windows.isOpen(AppWindow::MessagesPerMinute));
-    a.windows.show(AppWindow::MessagesPerMinute);
+    EXPECT_FALSE(a.registry.isOpen(AppWindow::MessagesPerMinute));
+    a.registry.show(AppWindow::MessagesPerMinute);
     MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "MessagesPerMinute");
@@ -328,7 +328,7 @@ TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGrap
     EXPECT_TRUE(w->Timer1()->isActive());
     EXPECT_GE(w->Canvas1()->width(), 600);
     EXPECT_EQ(w->graphNumberToDisplay, 0);
-    a.windows.show(AppWindow::MessagesPerMinute);
+    a.registry.show(AppWindow::MessagesPerMinute);
     EXPECT_EQ(MessagesPerMinuteWindow::existing(), w);  // still the one
 
     w->Canvas1_ContextualMenuAction(1);
@@ -344,8 +344,8 @@ TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGrap
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(MessagesPerMinuteWindow::existing(), nullptr);
-    EXPECT_FALSE(a.windows.isOpen(AppWindow::MessagesPerMinute));
-    a.windows.show(AppWindow::MessagesPerMinute);
+    EXPECT_FALSE(a.registry.isOpen(AppWindow::MessagesPerMinute));
+    a.registry.show(AppWindow::MessagesPerMinute);
     EXPECT_EQ(MessagesPerMinuteWindow::existing()->graphNumberToDisplay, 0);
     delete MessagesPerMinuteWindow::existing();
 }
@@ -360,7 +360,7 @@ TEST(PerMinuteWindow, OpensWhereItsSlotSaysAndIsNeverSmallerThanTheChart) {
     a.windowSavedYPos[slot] = 480;
     a.windowSavedWidth[slot] = 700;
     a.windowSavedHeight[slot] = 450;
-    a.windows.show(AppWindow::MessagesPerMinute);
+    a.registry.show(AppWindow::MessagesPerMinute);
     QCoreApplication::processEvents();
     MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
     ASSERT_NE(w, nullptr);

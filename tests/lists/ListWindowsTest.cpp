@@ -80,25 +80,25 @@ TEST_F(ListWindowsTest, FileMenuOpensEachListOnceFilledAndTitled) {
     feed("N1");
     feed("N2", "DL5", 131725, "");
     struct Case {
-        const char* item;
+        MenuCommand item;
         std::function<ListWindow*()> existing;
         QStringList headings;
         QString title;
     };
     const Case cases[] = {
-        {"FilePlanesWindow", [] { return PlanesWindow::existing(); }, {"Tail", "Count", "First", "Last"}, "2 Planes"},
-        {"FileFlightsListWindow", [] { return FlightsWindow::existing(); }, {"Flight", "Count", "First", "Last"}, "2 Flights"},
-        {"FileAircraftModelsWindow", [] { return PlaneModelsWindow::existing(); }, {"Aircraft Model", "Planes", "Msgs"},
+        {MenuCommand::FilePlanesWindow, [] { return PlanesWindow::existing(); }, {"Tail", "Count", "First", "Last"}, "2 Planes"},
+        {MenuCommand::FileFlightsListWindow, [] { return FlightsWindow::existing(); }, {"Flight", "Count", "First", "Last"}, "2 Flights"},
+        {MenuCommand::FileAircraftModelsWindow, [] { return PlaneModelsWindow::existing(); }, {"Aircraft Model", "Planes", "Msgs"},
          "2 Aircraft Models"},
         // The frequencies list reads the main window's decoder tabs, opening it.
-        {"FileFrequencyListWindow", [] { return FrequenciesWindow::existing(); }, {"Frequency", "Count", "Statistics"},
+        {MenuCommand::FileFrequencyListWindow, [] { return FrequenciesWindow::existing(); }, {"Frequency", "Count", "Statistics"},
          "2 Frequencies -   Good: 0   Bad: 0   0%"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.existing(), nullptr);
         EXPECT_TRUE(bar().choose(c.item));
         ListWindow* w = c.existing();
-        ASSERT_NE(w, nullptr) << c.item;
+        ASSERT_NE(w, nullptr) << menucommands::name(c.item);
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->windowTitle(), c.title);
         EXPECT_EQ(w->model().headings(), c.headings);
@@ -111,7 +111,7 @@ TEST_F(ListWindowsTest, FileMenuOpensEachListOnceFilledAndTitled) {
         EXPECT_EQ(w->windowTitle(), c.title);
         // Closed with Close: gone, and the next choice builds a new one.
         front_ = w;
-        EXPECT_TRUE(bar().choose("FileClose"));
+        EXPECT_TRUE(bar().choose(MenuCommand::FileClose));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(c.existing(), nullptr);
         app_.ClearTheSummaries();
@@ -219,7 +219,7 @@ TEST_F(ListWindowsTest, ClearAllSummariesEmptiesTheStoreAtOnceAndTheListsAtTheir
     // The planes-of-a-model window answers the command as the other lists do.
     for (ListWindow* w : {static_cast<ListWindow*>(&planes), static_cast<ListWindow*>(ofModel)}) {
         front_ = w;
-        EXPECT_TRUE(bar().choose("EditClearSummaries"));
+        EXPECT_TRUE(bar().choose(MenuCommand::EditClearSummaries));
         EXPECT_EQ(app_.store.firstSightingDictionary.size(), 0);
         EXPECT_EQ(app_.store.messagesForPlaneModelDictionary.size(), 0);
         EXPECT_EQ(w->model().rowCount(), 2);  // still on screen
@@ -241,20 +241,20 @@ TEST_F(ListWindowsTest, CopyDecodeTextPutsTheRowsInTheirShownOrderOnTheClipboard
     clickHeading(m, 2);
     m.selectRow(1);  // the selection plays no part
     front_ = &m;
-    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditCopyDecodeText));
     EXPECT_EQ(QApplication::clipboard()->text(), "Aircraft Model\tPlanes\tMsgs\t\nB\t1\t2\t\nA\t1\t1\t\n");
 
     tabs_.frequencyTexts = {"131.550"};
     tabs_.statusTexts = {"Good: 1   Bad: 0   100%"};
     FrequenciesWindow& f = openFrequencies();
     front_ = &f;
-    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditCopyDecodeText));
     EXPECT_EQ(QApplication::clipboard()->text(),
               "Frequency\tCount\tStatistics\t\n131.550\t1\tGood: 1   Bad: 0   100%\t\n131.725\t2\t\t\n");
 
     WindowPlanesFromModels* p = WindowPlanesFromModels::open("B");
     front_ = p;
-    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditCopyDecodeText));
     EXPECT_EQ(QApplication::clipboard()->text(), "Planes\tMsgs\t\nN2\t2\t\n");
 }
 
@@ -299,9 +299,9 @@ TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
 
 TEST_F(ListWindowsTest, DoubleClicksOpenWhatTheRowStandsFor) {
     QStringList opened;
-    menuWindows().openMessagesForPlane = [&](const QString& t) { opened << "plane " + t; };
-    menuWindows().openMessagesForFlight = [&](const QString& t) { opened << "flight " + t; };
-    menuWindows().openMessagesForFrequency = [&](int64_t k) { opened << "kHz " + QString::number(k); };
+    app().registry.menus.openMessagesForPlane = [&](const QString& t) { opened << "plane " + t; };
+    app().registry.menus.openMessagesForFlight = [&](const QString& t) { opened << "flight " + t; };
+    app().registry.menus.openMessagesForFrequency = [&](int64_t k) { opened << "kHz " + QString::number(k); };
     feed("N1", "UA1", 0, "A320");
 
     PlanesWindow& planes = PlanesWindow::instance();

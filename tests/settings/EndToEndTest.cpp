@@ -112,7 +112,7 @@ protected:
 
     // Opens the settings from the menu, lets `edit` work the controls, closes it.
     void settings(const std::function<void(WindowPreferences&)>& edit) {
-        EXPECT_TRUE(bar().choose("EditSettings"));
+        EXPECT_TRUE(bar().choose(MenuCommand::EditSettings));
         WindowPreferences* w = WindowPreferences::existing();
         ASSERT_TRUE(w);
         edit(*w);
@@ -138,7 +138,7 @@ TEST_F(SettingsEndToEnd, TabsChannelsIfWidthAndAgcChangeTheNextDecoding) {
     // Three tabs, filled from the channel list starting at decoder 1.
     settings([](WindowPreferences& w) { w.PopupMenuNumDecoders->setCurrentText("3"); });
     ASSERT_EQ(main.numberDecoderTabs(), 3);
-    ASSERT_TRUE(bar().choose("EditAddFrequencies"));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditAddFrequencies));
     WindowAddFrequencies* add = WindowAddFrequencies::existing();
     for (const char* mhz : {"131.450", "131.525", "131.550"}) add->setChecked(channelRow(mhz), true);
     QTest::mouseClick(add->PushButtonSet, Qt::LeftButton);

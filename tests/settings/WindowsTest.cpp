@@ -44,7 +44,7 @@ TEST_F(PreferencesWindow, OpensFromTheMenuShowingThePreferences) {
     app_.prefsAgcHang = true;
     app_.prefsSuppressParityErrors = true;
     app_.prefsMonitorOnLaunch = true;
-    ASSERT_TRUE(bar().choose("EditSettings"));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
     WindowPreferences* w = WindowPreferences::existing();
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
@@ -69,7 +69,7 @@ TEST_F(PreferencesWindow, OpensFromTheMenuShowingThePreferences) {
     EXPECT_EQ(w->Label2->text(), "Tabs change when this window is closed");  // what closing it does
     // A second command brings the same window, with what was typed in it.
     w->TextFieldUtcOffset->setText("3");
-    ASSERT_TRUE(bar().choose("EditSettings"));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
     EXPECT_EQ(WindowPreferences::existing(), w);
     EXPECT_EQ(w->TextFieldUtcOffset->text(), "3");
 
@@ -296,7 +296,7 @@ TEST_F(PreferencesWindow, UserCloseAfterTheMainWindowWasClosedOpensANewOne) {
 class PassbandWindow : public SettingsTest {};
 
 TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
-    ASSERT_TRUE(bar().choose("FileFrequenciesInPassbandWindow"));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileFrequenciesInPassbandWindow));
     WindowFrequenciesInPassband* w = WindowFrequenciesInPassband::existing();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Show Frequencies In Passband");
@@ -351,7 +351,7 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
     EXPECT_EQ(w->Listbox1->geometry(), list.adjusted(0, 0, 0, 100));
 
     closeNow(w);
-    ASSERT_TRUE(bar().choose("FileFrequenciesInPassbandWindow"));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileFrequenciesInPassbandWindow));
     EXPECT_EQ(WindowFrequenciesInPassband::existing()->TextFieldCenter->text(), "130.45");
 }
 
@@ -360,7 +360,7 @@ class AddFrequenciesWindow : public SettingsTest {};
 TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
     for (int i = 0; i < 4; ++i) app_.prefsFrequency[size_t(i)] = QStringLiteral("old%1").arg(i + 1);
     Window1& main = openMain(4);
-    ASSERT_TRUE(bar().choose("EditAddFrequencies"));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditAddFrequencies));
     WindowAddFrequencies* w = WindowAddFrequencies::existing();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Set Frequencies");
@@ -400,7 +400,7 @@ TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
     w->setChecked(3, true);
     w->PopupMenuStartingDecoder->setCurrentIndex(6);
     closeNow(w);
-    ASSERT_TRUE(bar().choose("EditAddFrequencies"));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditAddFrequencies));
     w = WindowAddFrequencies::existing();
     EXPECT_FALSE(w->isChecked(3));
     EXPECT_EQ(w->PopupMenuStartingDecoder->currentText(), "1");

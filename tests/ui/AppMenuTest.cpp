@@ -7,14 +7,14 @@ class AppMenuTest : public UiTest {};
 
 TEST_F(AppMenuTest, AboutBoxVisitsTheWebsiteOnlyWhenAsked) {
     QList<QUrl> opened;
-    menuWindows().openUrl = [&](const QUrl& u) { opened << u; };
+    app().registry.menus.openUrl = [&](const QUrl& u) { opened << u; };
     prompt_->askAnswer = 0;
-    EXPECT_TRUE(bar().choose("EditAboutVornakACARS"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditAboutVornakACARS));
     ASSERT_EQ(prompt_->asked.size(), 1);
     EXPECT_TRUE(prompt_->asked[0].startsWith("Vornak Pexarin ACARS 1.1.0b1"));
     EXPECT_TRUE(opened.isEmpty());
     prompt_->askAnswer = 1;
-    EXPECT_TRUE(bar().choose("EditAboutVornakACARS"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditAboutVornakACARS));
     EXPECT_EQ(opened, QList<QUrl>{app_.downloadPageUrl});
 }
 
@@ -25,7 +25,7 @@ TEST_F(AppMenuTest, MonitoredDirectoryDialog) {
     app_.prefsIqMonitorDirectory = "ab";
     prompt_->folder.clear();
     const QString before = w.debugTextArea->toPlainText();
-    bar().choose("FileSetDirectoryToMonitorForNewIQFiles");
+    bar().choose(MenuCommand::FileSetDirectoryToMonitorForNewIQFiles);
     EXPECT_EQ(prompt_->folderStart, "");
     EXPECT_EQ(w.debugTextArea->toPlainText(), before);
     EXPECT_EQ(app_.prefsIqMonitorDirectory, "ab");  // cancelled
@@ -33,7 +33,7 @@ TEST_F(AppMenuTest, MonitoredDirectoryDialog) {
     // A directory that is gone: two lines, and the dialog still opens.
     app_.prefsIqMonitorDirectory = dir.path() + "/gone";
     prompt_->folder = dir.path();
-    bar().choose("FileSetDirectoryToMonitorForNewIQFiles");
+    bar().choose(MenuCommand::FileSetDirectoryToMonitorForNewIQFiles);
     const QStringList lines = w.debugTextArea->toPlainText().split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[lines.size() - 3], "Could not set old monitor directory gone");
@@ -42,7 +42,7 @@ TEST_F(AppMenuTest, MonitoredDirectoryDialog) {
     EXPECT_EQ(app_.prefsIqMonitorDirectory, dir.path());
 
     // An existing one is the dialog's starting place.
-    bar().choose("FileSetDirectoryToMonitorForNewIQFiles");
+    bar().choose(MenuCommand::FileSetDirectoryToMonitorForNewIQFiles);
     EXPECT_EQ(prompt_->folderStart, dir.path());
 }
 
@@ -50,15 +50,15 @@ TEST_F(AppMenuTest, ColourPickers) {
     Window1& w = openMain(1);
     const int linesBefore = w.debugTextArea->toPlainText().count('\n');
     prompt_->colours = {std::nullopt, QColor(1, 2, 3), QColor(9, 9, 9), QColor(200, 10, 10)};
-    EXPECT_TRUE(bar().choose("EditSetTextColor"));  // cancelled: nothing
+    EXPECT_TRUE(bar().choose(MenuCommand::EditSetTextColor));  // cancelled: nothing
     EXPECT_EQ(app_.prefsTextColor, QColor(0, 0, 0));
     EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore);
-    EXPECT_TRUE(bar().choose("EditSetBackgroundColor"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditSetBackgroundColor));
     EXPECT_EQ(app_.prefsBackgroundColor, QColor(1, 2, 3));
     EXPECT_EQ(w.combinedTextArea->palette().color(QPalette::Base), QColor(1, 2, 3));
     EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore + 1);
-    EXPECT_TRUE(bar().choose("EditSetSelectionColor"));
-    EXPECT_TRUE(bar().choose("EditSetHighlightColor"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditSetSelectionColor));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditSetHighlightColor));
     EXPECT_EQ(app_.prefsSelectionColor, QColor(9, 9, 9));
     EXPECT_EQ(app_.prefsHighlightColor, QColor(200, 10, 10));
     EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore + 1);
@@ -72,23 +72,23 @@ TEST_F(AppMenuTest, TogglesFlipCheckMarkAndPreference) {
     openMain(1);
     QWidget other;  // any window in front
     bar().setFrontWindowProvider([&other] { return &other; });
-    EXPECT_TRUE(bar().choose("EditUpdateMessagesWindows"));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditUpdateMessagesWindows));
     EXPECT_FALSE(app_.prefsUpdateMessagesWindows);
-    EXPECT_FALSE(bar().item("EditUpdateMessagesWindows")->isChecked());
-    EXPECT_TRUE(bar().choose("EditUpdateMessagesWindows"));
+    EXPECT_FALSE(bar().item(MenuCommand::EditUpdateMessagesWindows)->isChecked());
+    EXPECT_TRUE(bar().choose(MenuCommand::EditUpdateMessagesWindows));
     EXPECT_TRUE(app_.prefsUpdateMessagesWindows);
-    EXPECT_TRUE(bar().item("EditUpdateMessagesWindows")->isChecked());
+    EXPECT_TRUE(bar().item(MenuCommand::EditUpdateMessagesWindows)->isChecked());
 }
 
 TEST_F(AppMenuTest, WindowCommandsReachTheirWindows) {
     int planes = 0, kiosk = 0;
-    app_.windows.registerWindow(AppWindow::Planes, WindowAccessor{[&] { ++planes; }, {}, {}});
-    menuWindows().showKiosk = [&] { ++kiosk; };
-    EXPECT_TRUE(bar().choose("FilePlanesWindow"));
-    EXPECT_TRUE(bar().choose("FileKioskWindow"));
+    app_.registry.registerWindow(AppWindow::Planes, WindowAccessor{[&] { ++planes; }, {}, {}});
+    app().registry.menus.showKiosk = [&] { ++kiosk; };
+    EXPECT_TRUE(bar().choose(MenuCommand::FilePlanesWindow));
+    EXPECT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     // Windows not built yet: the commands are there and do nothing.
-    EXPECT_TRUE(bar().choose("FileFlightsListWindow"));
-    EXPECT_TRUE(bar().choose("EditSettings"));
+    EXPECT_TRUE(bar().choose(MenuCommand::FileFlightsListWindow));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditSettings));
     EXPECT_EQ(planes, 1);
     EXPECT_EQ(kiosk, 1);
 }
@@ -97,23 +97,23 @@ TEST_F(AppMenuTest, MonitorSwitchFollowsTheDirectory) {
     openMain(1);
     QTemporaryDir dir;
     app_.prefsIqMonitorDirectory = dir.path();
-    bar().choose("FileMonitorIQFileDirectory");
-    EXPECT_TRUE(bar().item("FileMonitorIQFileDirectory")->isChecked());
-    bar().choose("FileMonitorIQFileDirectory");
-    EXPECT_FALSE(bar().item("FileMonitorIQFileDirectory")->isChecked());
+    bar().choose(MenuCommand::FileMonitorIQFileDirectory);
+    EXPECT_TRUE(bar().item(MenuCommand::FileMonitorIQFileDirectory)->isChecked());
+    bar().choose(MenuCommand::FileMonitorIQFileDirectory);
+    EXPECT_FALSE(bar().item(MenuCommand::FileMonitorIQFileDirectory)->isChecked());
     app_.prefsIqMonitorDirectory = dir.path() + "/none";
-    bar().choose("FileMonitorIQFileDirectory");
-    EXPECT_FALSE(bar().item("FileMonitorIQFileDirectory")->isChecked());
+    bar().choose(MenuCommand::FileMonitorIQFileDirectory);
+    EXPECT_FALSE(bar().item(MenuCommand::FileMonitorIQFileDirectory)->isChecked());
 }
 
 TEST_F(AppMenuTest, MonitorCheckMarkMeansTheFolderIsWatchedAcrossMainWindows) {
     QTemporaryDir dir;
     app_.prefsIqMonitorDirectory = dir.path();
-    QAction* item = bar().item("FileMonitorIQFileDirectory");
+    QAction* item = bar().item(MenuCommand::FileMonitorIQFileDirectory);
     auto watching = [] { return Window1::existing() && Window1::existing()->services().driver.monitor.checkingForNewFiles; };
 
     openMain(1);
-    bar().choose("FileMonitorIQFileDirectory");
+    bar().choose(MenuCommand::FileMonitorIQFileDirectory);
     ASSERT_TRUE(item->isChecked());
     ASSERT_TRUE(watching());
     Window1::existing()->close();
@@ -123,7 +123,7 @@ TEST_F(AppMenuTest, MonitorCheckMarkMeansTheFolderIsWatchedAcrossMainWindows) {
     openMain(1);  // a new main window starts with the monitor off
     EXPECT_FALSE(watching());
     EXPECT_FALSE(item->isChecked());
-    bar().choose("FileMonitorIQFileDirectory");
+    bar().choose(MenuCommand::FileMonitorIQFileDirectory);
     EXPECT_TRUE(watching());
     EXPECT_TRUE(item->isChecked());
 }

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <map>
+#include <optional>
 
 #include "UiFixture.h"
 #include "core/MenuBarHost.h"
@@ -131,32 +133,75 @@ TEST_F(MenuBarTest, Checklist) {
     EXPECT_EQ(bar().item("EditSetTextSize")->menu(), bar().textSizeMenu());
 }
 
+// The menus name every command once and nothing else but separators and the two
+// submenus; each command's item carries the command's name.
+TEST_F(MenuBarTest, EveryItemOfTheTablesIsACommandAndEveryCommandHasOneItem) {
+    std::map<MenuCommand, int> seen;
+    for (const auto* table : {&MainMenuBar::fileItems(), &MainMenuBar::editItems()})
+        for (const MenuItemSpec& spec : *table) {
+            const QString name = QString::fromLatin1(spec.name);
+            if (QString::fromUtf8(spec.caption) == "-" || name == "EditSetTextFont" || name == "EditSetTextSize")
+                continue;
+            const std::optional<MenuCommand> c = menucommands::named(name);
+            ASSERT_TRUE(c) << spec.name;
+            ++seen[*c];
+        }
+    ++seen[MenuCommand::FrequencyItem];  // the Frequencies menu's item array
+    for (size_t i = 0; i < size_t(MenuCommand::Count); ++i) {
+        const auto c = MenuCommand(i);
+        EXPECT_EQ(seen[c], 1) << menucommands::name(c);
+        ASSERT_NE(bar().item(c), nullptr) << menucommands::name(c);
+        EXPECT_EQ(bar().item(c)->objectName(), menucommands::name(c));
+    }
+}
+
+// A bar that nobody bound names every command its owner should have bound; with
+// the application's handlers bound and the main window open, none is missing.
+TEST_F(MenuBarTest, UnansweredCommandsNameWhatNobodyBound) {
+    MainMenuBar::destroyInstance();
+    const QStringList none = bar().unansweredCommands(nullptr);
+    for (const QString& n : appWide) EXPECT_TRUE(none.contains(n)) << n.toStdString();
+    for (const QString& n : mainOnly) EXPECT_TRUE(none.contains(n + " (main window)")) << n.toStdString();
+    // Answered by the list windows or by the focused text control.
+    for (const QString n : {"FileClose", "EditCopy", "EditUndo"})
+        EXPECT_FALSE(none.contains(n) || none.contains(n + " (main window)")) << n.toStdString();
+
+    MainMenuBar::destroyInstance();
+    appmenu::install();
+    QWidget other;
+    const QStringList withoutMain = bar().unansweredCommands(&other);
+    EXPECT_TRUE(withoutMain.contains("FileOpenIQFile (main window)"));
+    EXPECT_TRUE(withoutMain.contains("FrequencyItem (main window)"));
+    EXPECT_FALSE(withoutMain.contains("FileQuit"));
+    EXPECT_EQ(bar().unansweredCommands(&openMain(1)), QStringList());
+}
+
 TEST_F(MenuBarTest, EnablingPerFrontWindow) {
     Window1& w = openMain(1);
     bar().updateEnabling();
     for (const QString& n : mainOnly + appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
-    EXPECT_FALSE(bar().item("FileClose")->isEnabled());
-    EXPECT_TRUE(bar().item("FrequencyItem", 3)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FileClose)->isEnabled());
+    EXPECT_TRUE(bar().item(MenuCommand::FrequencyItem, 3)->isEnabled());
     EXPECT_TRUE(bar().item("EditSetTextFont")->isEnabled());
 
     // A list window in front: its own three commands, and the application's.
     QWidget list;
     bool closed = false, copied = false;
-    bar().bindWindow(&list, "FileClose", [&](int) { return closed = true; });
-    bar().bindWindow(&list, "EditCopyDecodeText", [&](int) { return copied = true; });
-    bar().bindWindow(&list, "EditClearSummaries", [&](int) { return true; });
+    bar().bindWindow(&list, MenuCommand::FileClose, [&](int) { return closed = true; });
+    bar().bindWindow(&list, MenuCommand::EditCopyDecodeText, [&](int) { return copied = true; });
+    bar().bindWindow(&list, MenuCommand::EditClearSummaries, [&](int) { return true; });
     bar().setFrontWindowProvider([&list] { return &list; });
     bar().updateEnabling();
     for (const QString& n : mainOnly) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
     for (const QString& n : appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
-    EXPECT_FALSE(bar().item("FrequencyItem", 3)->isEnabled());
-    EXPECT_FALSE(bar().item("FileStopLogging")->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FrequencyItem, 3)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
     EXPECT_TRUE(bar().item("EditSetTextSize")->isEnabled());
     EXPECT_TRUE(bar().item("EditSetTextSize")->menu()->actions().front()->isEnabled());
-    EXPECT_TRUE(bar().choose("FileClose"));
-    EXPECT_TRUE(bar().choose("EditCopyDecodeText"));
+    EXPECT_TRUE(bar().choose(MenuCommand::FileClose));
+    EXPECT_TRUE(bar().choose(MenuCommand::EditCopyDecodeText));
     EXPECT_TRUE(closed && copied);
-    EXPECT_FALSE(bar().choose("EditNextTab"));
+    EXPECT_FALSE(bar().choose(MenuCommand::EditNextTab));
     (void)w;
 }
 
@@ -168,26 +213,26 @@ TEST_F(MenuBarTest, StandardEditItemsActOnTheFocusedControl) {
     field->setText("131.550");
     field->selectAll();
     bar().updateEnabling();
-    EXPECT_TRUE(bar().item("EditCut")->isEnabled());
-    EXPECT_TRUE(bar().item("EditCopy")->isEnabled());
-    ASSERT_TRUE(bar().choose("EditCut"));
+    EXPECT_TRUE(bar().item(MenuCommand::EditCut)->isEnabled());
+    EXPECT_TRUE(bar().item(MenuCommand::EditCopy)->isEnabled());
+    ASSERT_TRUE(bar().choose(MenuCommand::EditCut));
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(QApplication::clipboard()->text(), "131.550");
-    ASSERT_TRUE(bar().choose("EditPaste"));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditPaste));
     EXPECT_EQ(field->text(), "131.550");
 
     // In a read-only text area only copying and selecting are offered.
     RunTextArea* area = w.TextAreaDecode[0];
     area->appendRun(StyledRun{"decoded\n", {}, 0, {}, false});
     area->setFocus();
-    ASSERT_TRUE(bar().choose("EditSelectAll"));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditSelectAll));
     bar().updateEnabling();
-    EXPECT_TRUE(bar().item("EditCopy")->isEnabled());
-    EXPECT_FALSE(bar().item("EditCut")->isEnabled());
-    EXPECT_FALSE(bar().item("EditPaste")->isEnabled());
-    EXPECT_FALSE(bar().item("EditClear")->isEnabled());
-    EXPECT_FALSE(bar().item("EditUndo")->isEnabled());
-    EXPECT_FALSE(bar().choose("EditPaste"));
+    EXPECT_TRUE(bar().item(MenuCommand::EditCopy)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::EditCut)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::EditPaste)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::EditClear)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::EditUndo)->isEnabled());
+    EXPECT_FALSE(bar().choose(MenuCommand::EditPaste));
     EXPECT_EQ(area->toPlainText(), "decoded\n");
 }
 
@@ -199,7 +244,7 @@ TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
     // Stop Logging is disabled by the last enabling; a log opened since must still
     // let its shortcut through.
     bar().updateEnabling();
-    ASSERT_FALSE(bar().item("FileStopLogging")->isEnabled());
+    ASSERT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
     QTemporaryDir dir;
     app_.prefsRollingLogDirectory = dir.path();
     w.services().processor.log()._FileStartRollingLog_Action();
@@ -221,7 +266,7 @@ TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
 // window's are off, and choosing runs the application's handler.
 TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
     openMain(1);
-    app_.windows.show(AppWindow::IqFilesToProcess);
+    app_.registry.show(AppWindow::IqFilesToProcess);
     WindowIqFilesToProcess* queue = WindowIqFilesToProcess::existing();
     ASSERT_NE(queue, nullptr);
     WindowHighlightingText* words = WindowHighlightingText::showSingle(app_);
@@ -253,7 +298,7 @@ TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
           {words->ListboxSetup, {0, 142, 390, 354}}}},
     };
     int highlightAsked = 0;
-    menuWindows().showHighlightingWords = [&] { ++highlightAsked; };
+    app().registry.menus.showHighlightingWords = [&] { ++highlightAsked; };
     for (const Carrier& c : carriers) {
         SCOPED_TRACE(c.what);
         QMenuBar* mb = c.host.bar();
@@ -280,19 +325,19 @@ TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
         bar().updateEnabling();
         for (const QString& n : mainOnly) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
         for (const QString& n : appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
-        EXPECT_FALSE(bar().item("FileClose")->isEnabled());
-        EXPECT_FALSE(bar().item("FileStopLogging")->isEnabled());
-        EXPECT_FALSE(bar().item("FrequencyItem", 0)->isEnabled());
+        EXPECT_FALSE(bar().item(MenuCommand::FileClose)->isEnabled());
+        EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
+        EXPECT_FALSE(bar().item(MenuCommand::FrequencyItem, 0)->isEnabled());
         EXPECT_TRUE(bar().item("EditSetTextFont")->isEnabled());
-        EXPECT_FALSE(bar().choose("EditClearDecodes"));
-        EXPECT_TRUE(bar().choose("EditHighlightingWords"));
+        EXPECT_FALSE(bar().choose(MenuCommand::EditClearDecodes));
+        EXPECT_TRUE(bar().choose(MenuCommand::EditHighlightingWords));
     }
     EXPECT_EQ(highlightAsked, 2);
 
     // In the program the active window is in front: the bar's shortcuts reach the
     // application's handlers from the queue window.
     int aborted = 0;
-    app_.hooks.abortProcessing = [&] { ++aborted; };
+    app_.registry.hooks.abortProcessing = [&] { ++aborted; };
     bar().setFrontWindowProvider({});
     queue->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(queue));

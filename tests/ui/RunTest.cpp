@@ -89,8 +89,8 @@ TEST_F(RunTest, ClosingTheLastWindowQuitsOnce) {
     int libraryQuits = 0, workerStops = 0;
     app_.setDecoderLibrary(std::make_unique<QuitCountingLibrary>(&libraryQuits));
     app_.versionCheckUrl = QUrl("http://127.0.0.1:9/");  // refused at once, silently
-    app_.hooks.startStatisticsWorker = [] {};
-    app_.hooks.stopStatisticsWorker = [&] { ++workerStops; };
+    app_.registry.hooks.startStatisticsWorker = [] {};
+    app_.registry.hooks.stopStatisticsWorker = [&] { ++workerStops; };
     app_.connectQuitPath();
 
     bool sawMainWindow = false;
@@ -145,9 +145,9 @@ TEST_F(RunTest, StartUpShowsTheMainWindowOnceAndLeavesItActive) {
                               },
                               {}, {}};
     };
-    app_.windows.registerWindow(AppWindow::Planes, standIn(false));
-    app_.windows.registerWindow(AppWindow::FrequencyList, standIn(true));
-    app_.windows.registerWindow(AppWindow::PlaneModels, standIn(false));
+    app_.registry.registerWindow(AppWindow::Planes, standIn(false));
+    app_.registry.registerWindow(AppWindow::FrequencyList, standIn(true));
+    app_.registry.registerWindow(AppWindow::PlaneModels, standIn(false));
     app_.CreateVkqFolderIfNeeded();
     app_.prefsOpenPlanesWindow = app_.prefsOpenFrequencyListWindow = app_.prefsOpenPlaneModelsWindow = true;
     app_.noUpdateCheck = true;

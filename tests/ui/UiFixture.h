@@ -12,7 +12,6 @@
 #include "core/Prompt.h"
 #include "ui/main/AppMenuHandlers.h"
 #include "ui/main/MainMenuBar.h"
-#include "ui/main/MenuWindows.h"
 #include "messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"
@@ -63,7 +62,6 @@ protected:
         delete Window1::existing();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainMenuBar::destroyInstance();
-        menuWindows() = MenuWindows{};
         placement::setScreenProvider({});
     }
     Window1& openMain(int tabs) {

@@ -130,8 +130,8 @@ TEST_F(Window1Test, OpeningEffects) {
     // First run: slot 0 takes the window's own placement.
     EXPECT_EQ(app_.windowSavedWidth[0], w.width());
     EXPECT_EQ(app_.windowSavedHeight[0], w.height());
-    EXPECT_FALSE(bar().item("EditAutoScrollMessagesWindows")->isChecked());
-    EXPECT_TRUE(bar().item("EditUpdateMessagesWindows")->isChecked());
+    EXPECT_FALSE(bar().item(MenuCommand::EditAutoScrollMessagesWindows)->isChecked());
+    EXPECT_TRUE(bar().item(MenuCommand::EditUpdateMessagesWindows)->isChecked());
     EXPECT_EQ(bar().textSizeMenu()->actions().size(), 25);
     EXPECT_EQ(bar().textSizeMenu()->actions().front()->text(), "6");
     EXPECT_EQ(bar().textSizeMenu()->actions().back()->text(), "30");
@@ -176,13 +176,13 @@ TEST_F(Window1Test, FrequencyChannelChoiceAndTyping) {
     Window1& w = openMain(4);
     w.services().driver.willNeedToSetFrequenciesDueToChange = false;
     w.TabPanel1->setValue(2);
-    ASSERT_TRUE(bar().choose("FrequencyItem", 16));  // 131.550 Primary Channel worldwide
+    ASSERT_TRUE(bar().choose(MenuCommand::FrequencyItem, 16));  // 131.550 Primary Channel worldwide
     EXPECT_EQ(w.TextFieldFrequency[2]->text(), "131.550");
     EXPECT_EQ(app_.prefsFrequency[2], "131.550");
     EXPECT_TRUE(w.services().driver.willNeedToSetFrequenciesDueToChange);
 
     w.TabPanel1->setValue(4);  // Combined: nothing changes
-    bar().choose("FrequencyItem", 0);
+    bar().choose(MenuCommand::FrequencyItem, 0);
     for (int i = 0; i < 4; ++i) EXPECT_NE(w.TextFieldFrequency[size_t(i)]->text(), "128.975");
 
     w.TextFieldFrequency[1]->clear();
@@ -197,14 +197,14 @@ TEST_F(Window1Test, FrequencyMenuHoldsTheChannelsOnceAcrossMainWindows) {
     ASSERT_EQ(items.size(), 22);
     for (int i = 0; i < 22; ++i) {
         EXPECT_EQ(items[i]->objectName(), "FrequencyItem");
-        EXPECT_EQ(bar().item("FrequencyItem", i), items[i]);
+        EXPECT_EQ(bar().item(MenuCommand::FrequencyItem, i), items[i]);
     }
     EXPECT_EQ(items[1]->text(), "129.125 Additional channel for USA && Canada");  // shown with one "&"
     EXPECT_EQ(bar().textSizeMenu()->actions().size(), 25);
     EXPECT_EQ(bar().textFontMenu()->actions().size(), QFontDatabase::families().size());
     // The second window's channel choice still works.
     w.TabPanel1->setValue(0);
-    bar().choose("FrequencyItem", 21);
+    bar().choose(MenuCommand::FrequencyItem, 21);
     EXPECT_EQ(w.TextFieldFrequency[0]->text(), "131.850");
 }
 
@@ -212,7 +212,7 @@ TEST_F(Window1Test, SortClearAndSetTabToFrequency) {
     for (int i = 0; i < 6; ++i) app_.prefsFrequency[size_t(i)] = QStringList{"131.725", "", "129.125", "abc", "0.5", "130.025"}[i];
     app_.prefsFrequency[6] = "keep";
     Window1& w = openMain(6);
-    bar().choose("EditSortDecoderTabFrequencies");
+    bar().choose(MenuCommand::EditSortDecoderTabFrequencies);
     QStringList texts;
     for (QLineEdit* f : w.TextFieldFrequency) texts << f->text();
     EXPECT_EQ(texts, (QStringList{"129.125", "130.025", "131.725", "", "", ""}));
@@ -225,7 +225,7 @@ TEST_F(Window1Test, SortClearAndSetTabToFrequency) {
     w.SetTabToFrequency("130.02");
     EXPECT_EQ(w.TabPanel1->value(), 5);
 
-    bar().choose("EditClearDecoderTabFrequencies");
+    bar().choose(MenuCommand::EditClearDecoderTabFrequencies);
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(app_.prefsFrequency[size_t(i)].isEmpty());
     EXPECT_EQ(app_.prefsFrequency[6], "keep");
 }
@@ -233,17 +233,17 @@ TEST_F(Window1Test, SortClearAndSetTabToFrequency) {
 TEST_F(Window1Test, NextAndPreviousTabCycleThroughAllPages) {
     Window1& w = openMain(5);
     w.TabPanel1->setValue(4);
-    bar().choose("EditNextTab");
+    bar().choose(MenuCommand::EditNextTab);
     EXPECT_EQ(w.TabPanel1->value(), 5);
-    bar().choose("EditNextTab");
+    bar().choose(MenuCommand::EditNextTab);
     EXPECT_EQ(w.TabPanel1->value(), 6);
-    bar().choose("EditNextTab");
+    bar().choose(MenuCommand::EditNextTab);
     EXPECT_EQ(w.TabPanel1->value(), 0);
     EXPECT_EQ(app_.prefsLastDecoderTab, 0);
-    bar().choose("EditPreviousTab");
+    bar().choose(MenuCommand::EditPreviousTab);
     EXPECT_EQ(w.TabPanel1->value(), 6);
-    bar().choose("EditPreviousTab");
-    bar().choose("EditPreviousTab");
+    bar().choose(MenuCommand::EditPreviousTab);
+    bar().choose(MenuCommand::EditPreviousTab);
     EXPECT_EQ(w.TabPanel1->value(), 4);
 }
 
@@ -280,22 +280,22 @@ TEST_F(Window1Test, CopyAndClearDecodeText) {
     w.appendDebugLine("debug");
 
     w.TabPanel1->setValue(1);
-    bar().choose("EditCopyDecodeText");
+    bar().choose(MenuCommand::EditCopyDecodeText);
     EXPECT_EQ(QApplication::clipboard()->text(), "tab two\n");
     w.TabPanel1->setValue(2);
-    bar().choose("EditCopyDecodeText");
+    bar().choose(MenuCommand::EditCopyDecodeText);
     EXPECT_EQ(QApplication::clipboard()->text(), "combined\n");
     w.TabPanel1->setValue(3);
-    bar().choose("EditCopyDecodeText");
+    bar().choose(MenuCommand::EditCopyDecodeText);
     EXPECT_EQ(QApplication::clipboard()->text(), "combined\n");  // Debug leaves it
 
-    bar().choose("EditClearDecodes");  // Debug: nothing
+    bar().choose(MenuCommand::EditClearDecodes);  // Debug: nothing
     EXPECT_FALSE(w.debugTextArea->toPlainText().isEmpty());
     w.TabPanel1->setValue(2);
-    bar().choose("EditClearDecodes");
+    bar().choose(MenuCommand::EditClearDecodes);
     EXPECT_TRUE(w.combinedTextArea->toPlainText().isEmpty());
     EXPECT_FALSE(w.TextAreaDecode[0]->toPlainText().isEmpty());
-    bar().choose("EditClearAllDecodes");
+    bar().choose(MenuCommand::EditClearAllDecodes);
     for (RunTextArea* a : {w.TextAreaDecode[0], w.TextAreaDecode[1], w.debugTextArea})
         EXPECT_TRUE(a->toPlainText().isEmpty());
 }
@@ -305,20 +305,20 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     (void)w;
     app_.prefsRollingLogDirectory.clear();
     bar().updateEnabling();
-    EXPECT_TRUE(bar().item("FileStartLogging")->isEnabled());
-    EXPECT_FALSE(bar().item("FileStartRollingLog")->isEnabled());
-    EXPECT_FALSE(bar().item("FileStopLogging")->isEnabled());
+    EXPECT_TRUE(bar().item(MenuCommand::FileStartLogging)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
 
     QTemporaryDir dir;
     app_.prefsRollingLogDirectory = dir.path();
     bar().updateEnabling();
-    EXPECT_TRUE(bar().item("FileStartRollingLog")->isEnabled());
-    ASSERT_TRUE(bar().choose("FileStartRollingLog"));
+    EXPECT_TRUE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
+    ASSERT_TRUE(bar().choose(MenuCommand::FileStartRollingLog));
     EXPECT_TRUE(w.services().logOpen());
     bar().updateEnabling();
-    EXPECT_FALSE(bar().item("FileStartLogging")->isEnabled());
-    EXPECT_FALSE(bar().item("FileStartRollingLog")->isEnabled());
-    EXPECT_TRUE(bar().item("FileStopLogging")->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FileStartLogging)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
+    EXPECT_TRUE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
 
     // The open log is closed when the main window goes.
     w.close();
@@ -336,7 +336,7 @@ TEST_F(Window1Test, ClosedMainWindowIsMadeAgainByACommand) {
     ASSERT_NE(Window1::existing(), nullptr);
     // Opened with the check mark from the preference, then toggled.
     EXPECT_FALSE(app_.prefsAutoScrollMessagesWindows);
-    EXPECT_FALSE(bar().item("EditAutoScrollMessagesWindows")->isChecked());
+    EXPECT_FALSE(bar().item(MenuCommand::EditAutoScrollMessagesWindows)->isChecked());
 }
 
 TEST_F(Window1Test, WithoutADecodingLibraryTheTickGoesOn) {
@@ -396,7 +396,7 @@ TEST_F(Window1Test, ClearDecodesForgetsTheTabsWaitingMessages) {
     w.appendToDecoderTab(1, StyledRun{"other tab\n", {}, 0, {}, false});
     w.appendToCombined(StyledRun{"combined\n", {}, 0, {}, false});
     w.TabPanel1->setValue(0);
-    bar().choose("EditClearDecodes");
+    bar().choose(MenuCommand::EditClearDecodes);
     w.showWaitingText();
     EXPECT_EQ(w.TextAreaDecode[0]->toPlainText(), "");
     EXPECT_EQ(w.TextAreaDecode[1]->toPlainText(), "other tab\n");

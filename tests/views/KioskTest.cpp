@@ -18,8 +18,8 @@ TEST_F(KioskTest, OpensOnceTakesShownMessagesAndIsTrimmedLikeTheTabs) {
     EXPECT_FALSE(WindowKiosk::existing());
 
     app_.prefsTextSize = 17;
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     ASSERT_EQ(openWindows<WindowKiosk>().size(), 1u);
     WindowKiosk* k = WindowKiosk::existing();
     EXPECT_TRUE(app_.KioskWindowIsOpen);
@@ -51,10 +51,10 @@ TEST_F(KioskTest, OpensOnceTakesShownMessagesAndIsTrimmedLikeTheTabs) {
     // Closing clears the flag at once; the next opening is empty.
     k->close();
     EXPECT_FALSE(app_.KioskWindowIsOpen);
-    EXPECT_EQ(menuWindows().kioskTextArea(), nullptr);
+    EXPECT_EQ(app().registry.menus.kioskTextArea(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(WindowKiosk::existing());
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     EXPECT_TRUE(WindowKiosk::existing()->TextArea1->toPlainText().isEmpty());
 }
 
@@ -72,7 +72,7 @@ std::set<double> sizesIn(const RunTextArea* area) {
 TEST_F(KioskTest, ASizeChangeRestylesTheTextAlreadyShownInTheKioskAndTheTabs) {
     Window1& main = openMain(1);
     app_.prefsTextSize = 14;
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     WindowKiosk* k = WindowKiosk::existing();
     StyledRun run{QStringLiteral("shown at 14\n"), {}, 14, QColor(Qt::red), true};
     for (int i = 0; i < 50; ++i) {
@@ -101,7 +101,7 @@ TEST_F(KioskTest, ASizeChangeRestylesTheTextAlreadyShownInTheKioskAndTheTabs) {
 
 TEST_F(KioskTest, LeavingFullScreenShowsTheEnd) {
     Window1& main = openMain(1);
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileKioskWindow")));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     WindowKiosk* k = WindowKiosk::existing();
     k->resize(300, 200);
     StyledRun run{QString(), {}, 14, QColor(Qt::black), false};

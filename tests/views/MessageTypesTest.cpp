@@ -118,11 +118,11 @@ class MessageTypesWindow : public ViewsTest {};
 
 TEST_F(MessageTypesWindow, OpensFromTheFileMenuOnceAndListsTheLabels) {
     file(app_.store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileMessagesWindow")));
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileMessagesWindow")));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileMessagesWindow));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileMessagesWindow));
     ASSERT_EQ(openWindows<MessageListWindow>().size(), 1u);
     MessageListWindow* w = MessageListWindow::existing();
-    EXPECT_TRUE(app_.windows.isOpen(AppWindow::MessageList));
+    EXPECT_TRUE(app_.registry.isOpen(AppWindow::MessageList));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("1 Message Types - 1 messages"));
     EXPECT_EQ(w->labelsDictionary.size(), 121);
     EXPECT_EQ(w->Listbox1->horizontalHeader()->sectionSize(0), int(std::lround(70 * w->Listbox1->logicalDpiX() / 72.0)));
@@ -186,13 +186,13 @@ TEST_F(MessageTypesWindow, RebuildKeepsSortSelectionAndCopiesWhatItShows) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("3 Message Types - 40 messages"));
 
     front(&w);
-    ASSERT_TRUE(bar().choose(QStringLiteral("EditCopyDecodeText")));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditCopyDecodeText));
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Count\tCode\tDescription\t\n1\t_J\tGeneral Response\t\n10\tH1\tMessage to/from terminal\t\n"
                              "29\tQ0\tACARS Link Test\t\n"));
 
     // Clear All Summaries: the rows stay until the next tick.
-    ASSERT_TRUE(bar().choose(QStringLiteral("EditClearSummaries")));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditClearSummaries));
     EXPECT_EQ(w.model().rows().size(), 3u);
     w.Timer1_Action();
     EXPECT_TRUE(w.model().rows().empty());

@@ -168,7 +168,7 @@ TEST_F(MessagesWindowTest, EachOpenerMakesAWindowOnItsKey) {
         std::function<void()> open;
         QString title;
     };
-    MenuWindows& m = menuWindows();
+    MenuWindows& m = app().registry.menus;
     const Case cases[] = {
         {[&] { m.openMessagesForPlane(QStringLiteral(".N1")); }, QStringLiteral("2 Messages from .N1")},
         {[&] { m.openMessagesForFlight(QStringLiteral("UA0123")); }, QStringLiteral("2 Messages from UA0123")},
@@ -197,7 +197,7 @@ TEST_F(MessagesWindowTest, EachOpenerMakesAWindowOnItsKey) {
 
 TEST_F(MessagesWindowTest, UpdatesAppendOnlyTheNewMessagesAndHonourTheSetting) {
     fileN(app_.store, 0, 3);
-    menuWindows().openMessagesForLabel(QStringLiteral("H1"), QStringLiteral("Message to/from terminal"));
+    app().registry.menus.openMessagesForLabel(QStringLiteral("H1"), QStringLiteral("Message to/from terminal"));
     MessagesWindow* w = only();
     auto shown = [&] { return w->TextArea1->toPlainText(); };
     auto lines = [](const QString& t) { return QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')); };
@@ -218,7 +218,7 @@ TEST_F(MessagesWindowTest, UpdatesAppendOnlyTheNewMessagesAndHonourTheSetting) {
     // Clear All Summaries from the window: its text and title stay; the key's new
     // list is then shown from its first message.
     front(w);
-    ASSERT_TRUE(bar().choose(QStringLiteral("EditClearSummaries")));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditClearSummaries));
     w->Timer1_Action();
     EXPECT_EQ(shown(), lines(expected(0, 6)));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("6 Messages of type H1: Message to/from terminal"));
@@ -232,17 +232,17 @@ TEST_F(MessagesWindowTest, UpdatesAppendOnlyTheNewMessagesAndHonourTheSetting) {
     QTest::keyClicks(w->TextArea1, QStringLiteral("xyz"));
     QTest::keyClick(w->TextArea1, Qt::Key_Backspace);
     EXPECT_EQ(shown(), lines(expected(0, 6) + expected(100, 102)));
-    ASSERT_TRUE(bar().choose(QStringLiteral("EditCopyDecodeText")));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditCopyDecodeText));
     EXPECT_EQ(QApplication::clipboard()->text(), shown());
-    ASSERT_TRUE(bar().choose(QStringLiteral("EditSelectAll")));
-    ASSERT_TRUE(bar().choose(QStringLiteral("EditCopy")));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditSelectAll));
+    ASSERT_TRUE(bar().choose(MenuCommand::EditCopy));
     EXPECT_EQ(QApplication::clipboard()->text(), shown());
 }
 
 TEST_F(MessagesWindowTest, SharesPlacementSlotFourAndClosesAlone) {
     fileN(app_.store, 0, 1);
-    menuWindows().openMessagesForPlane(QStringLiteral(".N1"));
-    menuWindows().openMessagesForPlane(QStringLiteral(".N1"));
+    app().registry.menus.openMessagesForPlane(QStringLiteral(".N1"));
+    app().registry.menus.openMessagesForPlane(QStringLiteral(".N1"));
     auto all = openWindows<MessagesWindow>();
     ASSERT_EQ(all.size(), 2u);
     all[0]->move(123, 234);
@@ -252,7 +252,7 @@ TEST_F(MessagesWindowTest, SharesPlacementSlotFourAndClosesAlone) {
     EXPECT_EQ(app_.windowSavedWidth[placement::kMessages], 500);
 
     front(all[0]);
-    ASSERT_TRUE(bar().choose(QStringLiteral("FileClose")));
+    ASSERT_TRUE(bar().choose(MenuCommand::FileClose));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     all = openWindows<MessagesWindow>();
     ASSERT_EQ(all.size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(MessagesWindowTest, SharesPlacementSlotFourAndClosesAlone) {
     all[0]->Timer1_Action();
     EXPECT_EQ(all[0]->windowTitle(), QStringLiteral("2 Messages from .N1"));
 
-    menuWindows().openMessagesForPlane(QStringLiteral(".N1"));
+    app().registry.menus.openMessagesForPlane(QStringLiteral(".N1"));
     all = openWindows<MessagesWindow>();
     ASSERT_EQ(all.size(), 2u);
     for (MessagesWindow* w : all)

@@ -6,7 +6,6 @@
 #include "core/App.h"
 #include "core/SingleWindow.h"
 #include "ui/lists/ListTableModel.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -54,7 +53,7 @@ ListWindow::Content FrequenciesWindow::gather() {
 }
 
 void FrequenciesWindow::openRow(const QString& key) {
-    callIfSet(menuWindows().openMessagesForFrequency, lists::kHzFromFrequencyText(key));
+    callIfSet(app().registry.menus.openMessagesForFrequency, lists::kHzFromFrequencyText(key));
 }
 
 bool FrequenciesWindow::Listbox1_ConstructContextualMenu(QMenu* base, int x, int y) {

@@ -165,7 +165,7 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
     arrival_->setInterval(10);
     connect(arrival_, &QTimer::timeout, this, [this] { putGatheredRowsInPlace(); });
 
-    menuBar_ = new MenuBarHost(app().hooks, this, Listbox1, design.size);
+    menuBar_ = new MenuBarHost(app().registry.hooks, this, Listbox1, design.size);
     placement_ = new placement::WindowPlacement(this, design.slot);
     bindMenuHandlers();
 }
@@ -180,9 +180,9 @@ StoreMutex& ListWindow::storeMutex() { return app().store.mutex; }
 
 void ListWindow::bindMenuHandlers() {
     MainMenuBar& bar = MainMenuBar::instance();
-    bar.bindWindow(this, QStringLiteral("FileClose"), [this](int) { return _FileClose_Action(); });
-    bar.bindWindow(this, QStringLiteral("EditCopyDecodeText"), [this](int) { return _EditCopyDecodeText_Action(); });
-    bar.bindWindow(this, QStringLiteral("EditClearSummaries"), [this](int) { return _EditClearSummaries_Action(); });
+    bar.bindWindow(this, MenuCommand::FileClose, [this](int) { return _FileClose_Action(); });
+    bar.bindWindow(this, MenuCommand::EditCopyDecodeText, [this](int) { return _EditCopyDecodeText_Action(); });
+    bar.bindWindow(this, MenuCommand::EditClearSummaries, [this](int) { return _EditClearSummaries_Action(); });
 }
 
 void ListWindow::Event_Open(bool fill) {

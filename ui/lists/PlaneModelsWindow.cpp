@@ -2,7 +2,6 @@
 
 #include "core/App.h"
 #include "core/SingleWindow.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -82,4 +81,4 @@ std::function<ListWindow::Content()> WindowPlanesFromModels::gatherer() const {
     };
 }
 
-void WindowPlanesFromModels::openRow(const QString& plane) { callIfSet(menuWindows().openMessagesForPlane, plane); }
+void WindowPlanesFromModels::openRow(const QString& plane) { callIfSet(app().registry.menus.openMessagesForPlane, plane); }

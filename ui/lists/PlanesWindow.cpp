@@ -2,7 +2,6 @@
 
 #include "core/App.h"
 #include "core/SingleWindow.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -37,8 +36,8 @@ std::function<ListWindow::Content()> SightingsListWindow::gatherer() const {
 }
 
 void SightingsListWindow::openRow(const QString& key) {
-    if (kind_ == lists::SightingKind::Planes) callIfSet(menuWindows().openMessagesForPlane, key);
-    else callIfSet(menuWindows().openMessagesForFlight, key);
+    if (kind_ == lists::SightingKind::Planes) callIfSet(app().registry.menus.openMessagesForPlane, key);
+    else callIfSet(app().registry.menus.openMessagesForFlight, key);
 }
 
 PlanesWindow::PlanesWindow() : SightingsListWindow(lists::SightingKind::Planes, sightingsDesign(lists::SightingKind::Planes)) {}

@@ -49,12 +49,12 @@ WindowAccessor accessorFor(Make make) {
 }  // namespace
 
 void registerListWindows(App& a) {
-    a.windows.registerWindow(AppWindow::Planes, accessorFor<PlanesWindow>([]() -> PlanesWindow& { return PlanesWindow::instance(); }));
-    a.windows.registerWindow(AppWindow::Flights, accessorFor<FlightsWindow>([]() -> FlightsWindow& { return FlightsWindow::instance(); }));
-    a.windows.registerWindow(AppWindow::FrequencyList, accessorFor<FrequenciesWindow>([]() -> FrequenciesWindow& {
+    a.registry.registerWindow(AppWindow::Planes, accessorFor<PlanesWindow>([]() -> PlanesWindow& { return PlanesWindow::instance(); }));
+    a.registry.registerWindow(AppWindow::Flights, accessorFor<FlightsWindow>([]() -> FlightsWindow& { return FlightsWindow::instance(); }));
+    a.registry.registerWindow(AppWindow::FrequencyList, accessorFor<FrequenciesWindow>([]() -> FrequenciesWindow& {
         return FrequenciesWindow::instance(mainWindowAccess());
     }));
-    a.windows.registerWindow(AppWindow::PlaneModels, accessorFor<PlaneModelsWindow>([]() -> PlaneModelsWindow& {
+    a.registry.registerWindow(AppWindow::PlaneModels, accessorFor<PlaneModelsWindow>([]() -> PlaneModelsWindow& {
         return PlaneModelsWindow::instance();
     }));
 }

@@ -18,14 +18,8 @@
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/MainMenuBar.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/main/RegisterWindows.h"
 #include "ui/main/Window1.h"
-
-MenuWindows& menuWindows() {
-    static MenuWindows w;
-    return w;
-}
 
 namespace appmenu {
 
@@ -46,7 +40,7 @@ bool pickColour(QColor& preference, const QString& prompt, bool applyAppearance)
 }
 
 bool showRegistered(AppWindow w) {
-    app().windows.show(w);
+    app().registry.show(w);
     return true;
 }
 
@@ -66,8 +60,7 @@ bool _EditAboutVornakACARS_Action() {
     const int choice = app().prompt().ask(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
     if (choice == 1) {
         const QUrl url = app().downloadPageUrl;
-        if (menuWindows().openUrl) menuWindows().openUrl(url);
-        else QDesktopServices::openUrl(url);
+        callIfSet(app().registry.menus.openUrl, url);
     }
     return true;
 }
@@ -130,38 +123,37 @@ bool _EditUpdateMessagesWindows_Action() {
 
 void install() {
     MainMenuBar& bar = MainMenuBar::instance();
-    auto bind = [&](const char* name, std::function<bool()> f) {
-        bar.bindApp(QString::fromLatin1(name), [f = std::move(f)](int) { return f(); });
+    auto bind = [&](MenuCommand command, std::function<bool()> f) {
+        bar.bindApp(command, [f = std::move(f)](int) { return f(); });
     };
-    MenuWindows& extra = menuWindows();
-    bind("FileMessagesWindow", [] { return showRegistered(AppWindow::MessageList); });
-    bind("FilePlanesWindow", [] { return showRegistered(AppWindow::Planes); });
-    bind("FileMessagesPerMinuteWindow", [] { return showRegistered(AppWindow::MessagesPerMinute); });
-    bind("FileFrequencyListWindow", [] { return showRegistered(AppWindow::FrequencyList); });
-    bind("FileShowIQFilesAwaitingProcessing", [] { return showRegistered(AppWindow::IqFilesToProcess); });
-    bind("FileFlightsListWindow", [] { return showRegistered(AppWindow::Flights); });
-    bind("FileAircraftModelsWindow", [] { return showRegistered(AppWindow::PlaneModels); });
-    bind("FileFrequenciesInPassbandWindow", [&extra] { return showExtra(extra.showPassband); });
-    bind("FileKioskWindow", [&extra] { return showExtra(extra.showKiosk); });
-    bind("EditSettings", [&extra] { return showExtra(extra.showSettings); });
-    bind("EditHighlightingWords", [&extra] { return showExtra(extra.showHighlightingWords); });
-    bind("EditAboutVornakACARS", &_EditAboutVornakACARS_Action);
-    bind("FileSetDirectoryToMonitorForNewIQFiles", &_FileSetDirectoryToMonitorForNewIQFiles_Action);
-    bind("FileAbortProcessing", &_FileAbortProcessing_Action);
-    bind("FileMonitorIQFileDirectory", &_FileMonitorIQFileDirectory_Action);
-    bind("EditSetTextColor", &_EditSetTextColor_Action);
-    bind("EditSetBackgroundColor", &_EditSetBackgroundColor_Action);
-    bind("EditSetSelectionColor", &_EditSetSelectionColor_Action);
-    bind("EditSetHighlightColor", &_EditSetHighlightColor_Action);
-    bind("EditAutoScrollMessagesWindows", &_EditAutoScrollMessagesWindows_Action);
-    bind("EditUpdateMessagesWindows", &_EditUpdateMessagesWindows_Action);
+    bind(MenuCommand::FileMessagesWindow, [] { return showRegistered(AppWindow::MessageList); });
+    bind(MenuCommand::FilePlanesWindow, [] { return showRegistered(AppWindow::Planes); });
+    bind(MenuCommand::FileMessagesPerMinuteWindow, [] { return showRegistered(AppWindow::MessagesPerMinute); });
+    bind(MenuCommand::FileFrequencyListWindow, [] { return showRegistered(AppWindow::FrequencyList); });
+    bind(MenuCommand::FileShowIQFilesAwaitingProcessing, [] { return showRegistered(AppWindow::IqFilesToProcess); });
+    bind(MenuCommand::FileFlightsListWindow, [] { return showRegistered(AppWindow::Flights); });
+    bind(MenuCommand::FileAircraftModelsWindow, [] { return showRegistered(AppWindow::PlaneModels); });
+    bind(MenuCommand::FileFrequenciesInPassbandWindow, [] { return showExtra(app().registry.menus.showPassband); });
+    bind(MenuCommand::FileKioskWindow, [] { return showExtra(app().registry.menus.showKiosk); });
+    bind(MenuCommand::EditSettings, [] { return showExtra(app().registry.menus.showSettings); });
+    bind(MenuCommand::EditHighlightingWords, [] { return showExtra(app().registry.menus.showHighlightingWords); });
+    bind(MenuCommand::EditAboutVornakACARS, &_EditAboutVornakACARS_Action);
+    bind(MenuCommand::FileSetDirectoryToMonitorForNewIQFiles, &_FileSetDirectoryToMonitorForNewIQFiles_Action);
+    bind(MenuCommand::FileAbortProcessing, &_FileAbortProcessing_Action);
+    bind(MenuCommand::FileMonitorIQFileDirectory, &_FileMonitorIQFileDirectory_Action);
+    bind(MenuCommand::EditSetTextColor, &_EditSetTextColor_Action);
+    bind(MenuCommand::EditSetBackgroundColor, &_EditSetBackgroundColor_Action);
+    bind(MenuCommand::EditSetSelectionColor, &_EditSetSelectionColor_Action);
+    bind(MenuCommand::EditSetHighlightColor, &_EditSetHighlightColor_Action);
+    bind(MenuCommand::EditAutoScrollMessagesWindows, &_EditAutoScrollMessagesWindows_Action);
+    bind(MenuCommand::EditUpdateMessagesWindows, &_EditUpdateMessagesWindows_Action);
     // The quit item asks the application to quit; its quit path answers (once).
-    bind("FileQuit", [] {
+    bind(MenuCommand::FileQuit, [] {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return true;
     });
 
-    app().windows.registerWindow(AppWindow::Main, WindowAccessor{
+    app().registry.registerWindow(AppWindow::Main, WindowAccessor{
         [] {
             Window1& w = Window1::instance();
             w.show();
@@ -178,7 +170,7 @@ void install() {
         else Window1::pendingDebugLines().append(line);
     });
     // The queue window shows the main window's queue; the highlight-words window.
-    app().windows.registerWindow(AppWindow::IqFilesToProcess, WindowAccessor{
+    app().registry.registerWindow(AppWindow::IqFilesToProcess, WindowAccessor{
         [] {
             WindowIqFilesToProcess& q =
                 WindowIqFilesToProcess::instance([]() -> ProcessingDriver& { return Window1::instance().services().driver; });
@@ -191,23 +183,26 @@ void install() {
         },
         [] { return WindowIqFilesToProcess::existing() != nullptr; },
     });
+    MenuWindows& extra = app().registry.menus;
     if (!extra.refreshQueueWindow)
         extra.refreshQueueWindow = [] {
             if (WindowIqFilesToProcess* q = WindowIqFilesToProcess::existing()) q->UpdateList();
         };
     if (!extra.showHighlightingWords) extra.showHighlightingWords = [] { WindowHighlightingText::showSingle(app()); };
+    // Web pages open in the default browser unless a test has put its own opener in place.
+    if (!extra.openUrl) extra.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     // The queue and the directory monitor live in the main window.
-    app().hooks.abortProcessing = [] {
+    app().registry.hooks.abortProcessing = [] {
         if (Window1* w = Window1::existing()) w->services().driver.AbortAnyProcessing();
         else app().decoderLibrary().AbortDataFeedTask(1);
     };
-    app().hooks.startMonitoring = [] {
+    app().registry.hooks.startMonitoring = [] {
         const bool on = Window1::instance().services().driver.StartMonitoring();
-        MainMenuBar::instance().item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(on);
+        MainMenuBar::instance().item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(on);
     };
     // The other windows that carry the menu bar get theirs through the application object.
-    app().hooks.menuBarFor = [](QWidget* window) { return MainMenuBar::instance().createMenuBarFor(window); };
+    app().registry.hooks.menuBarFor = [](QWidget* window) { return MainMenuBar::instance().createMenuBarFor(window); };
     // The menus go before the application object's widgets do.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { MainMenuBar::destroyInstance(); });
 }

@@ -15,7 +15,11 @@ namespace {
 
 MainMenuBar* gBar = nullptr;
 
+using enum MenuCommand;
+using menucommands::name;
+
 const char* const kIndexProperty = "vkIndex";
+const char* const kCommandProperty = "vkCommand";
 const char* const kAlwaysEnabledProperty = "vkAlwaysEnabled";
 
 // The focused text control of a window, and what it allows.
@@ -51,6 +55,12 @@ struct TextTarget {
     }
 };
 
+std::optional<MenuCommand> commandOf(const QAction* a) {
+    const QVariant v = a->property(kCommandProperty);
+    if (!v.isValid()) return std::nullopt;
+    return MenuCommand(v.toInt());
+}
+
 bool clipboardHasText() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data && data->hasText();
@@ -63,65 +73,65 @@ bool clipboardHasText() {
 
 const std::vector<MenuItemSpec>& MainMenuBar::fileItems() {
     static const std::vector<MenuItemSpec> items{
-        {"FileOpenIQFile", "Open I/Q File...", "Cmd+O"},
-        {"FileAbortProcessing", "Abort Processing", "Cmd+."},
-        {"FileSetDirectoryToMonitorForNewIQFiles", "Set Directory To Monitor For New I/Q Files...", ""},
-        {"FileMonitorIQFileDirectory", "Monitor I/Q File Directory", ""},
-        {"FileShowIQFilesAwaitingProcessing", "Show I/Q Files Awaiting Processing", ""},
+        {name(FileOpenIQFile), "Open I/Q File...", "Cmd+O"},
+        {name(FileAbortProcessing), "Abort Processing", "Cmd+."},
+        {name(FileSetDirectoryToMonitorForNewIQFiles), "Set Directory To Monitor For New I/Q Files...", ""},
+        {name(FileMonitorIQFileDirectory), "Monitor I/Q File Directory", ""},
+        {name(FileShowIQFilesAwaitingProcessing), "Show I/Q Files Awaiting Processing", ""},
         {"UntitledSeparator0", "-", ""},
-        {"FileStartLogging", "Start Logging...", "Cmd+G"},
-        {"FileStartRollingLog", "Start Rolling Log", ""},
-        {"FileStopLogging", "Stop Logging", "Cmd+S"},
+        {name(FileStartLogging), "Start Logging...", "Cmd+G"},
+        {name(FileStartRollingLog), "Start Rolling Log", ""},
+        {name(FileStopLogging), "Stop Logging", "Cmd+S"},
         {"UntitledSeparator1", "-", ""},
-        {"FileFrequencyListWindow", "Frequency List Window", ""},
-        {"FilePlanesWindow", "Planes List Window", ""},
-        {"FileFlightsListWindow", "Flights List Window", ""},
-        {"FileMessagesWindow", "Messages List Window", ""},
-        {"FileMessagesPerMinuteWindow", "Messages Per Minute Window", ""},
-        {"FileAircraftModelsWindow", "Aircraft Models Window", ""},
-        {"FileFrequenciesInPassbandWindow", "Frequencies In Passband Window", ""},
-        {"FileKioskWindow", "Kiosk Window", ""},
+        {name(FileFrequencyListWindow), "Frequency List Window", ""},
+        {name(FilePlanesWindow), "Planes List Window", ""},
+        {name(FileFlightsListWindow), "Flights List Window", ""},
+        {name(FileMessagesWindow), "Messages List Window", ""},
+        {name(FileMessagesPerMinuteWindow), "Messages Per Minute Window", ""},
+        {name(FileAircraftModelsWindow), "Aircraft Models Window", ""},
+        {name(FileFrequenciesInPassbandWindow), "Frequencies In Passband Window", ""},
+        {name(FileKioskWindow), "Kiosk Window", ""},
         {"UntitledSeparator2", "-", ""},
-        {"FileClose", "Close", "Cmd+W"},
-        {"FileQuit", "&Quit", "Cmd+Q"},
+        {name(FileClose), "Close", "Cmd+W"},
+        {name(FileQuit), "&Quit", "Cmd+Q"},
     };
     return items;
 }
 
 const std::vector<MenuItemSpec>& MainMenuBar::editItems() {
     static const std::vector<MenuItemSpec> items{
-        {"EditSettings", "Settings...", ""},
-        {"EditAboutVornakACARS", "About Vornak Pexarin ACARS...", ""},
-        {"EditDownloadaircraftcsv", "Download aircraft.csv", ""},
+        {name(EditSettings), "Settings...", ""},
+        {name(EditAboutVornakACARS), "About Vornak Pexarin ACARS...", ""},
+        {name(EditDownloadaircraftcsv), "Download aircraft.csv", ""},
         {"UntitledSeparator", "-", ""},
-        {"EditUndo", "&Undo", "Cmd+Z"},
+        {name(EditUndo), "&Undo", "Cmd+Z"},
         {"EditSeparator1", "-", ""},
-        {"EditCut", "Cu&t", "Cmd+X"},
-        {"EditCopy", "&Copy", "Cmd+C"},
-        {"EditPaste", "&Paste", "Cmd+V"},
-        {"EditClear", "&Delete", ""},
-        {"EditSelectAll", "Select &All", "Cmd+A"},
-        {"EditCopyDecodeText", "Copy Decode Text", "Cmd+T"},
-        {"EditClearDecodes", "Clear Decode Text", "Cmd+L"},
-        {"EditClearAllDecodes", "Clear All Decode Text", ""},
-        {"EditClearSummaries", "Clear All Summaries", ""},
+        {name(EditCut), "Cu&t", "Cmd+X"},
+        {name(EditCopy), "&Copy", "Cmd+C"},
+        {name(EditPaste), "&Paste", "Cmd+V"},
+        {name(EditClear), "&Delete", ""},
+        {name(EditSelectAll), "Select &All", "Cmd+A"},
+        {name(EditCopyDecodeText), "Copy Decode Text", "Cmd+T"},
+        {name(EditClearDecodes), "Clear Decode Text", "Cmd+L"},
+        {name(EditClearAllDecodes), "Clear All Decode Text", ""},
+        {name(EditClearSummaries), "Clear All Summaries", ""},
         {"UntitledSeparator4", "-", ""},
-        {"EditSortDecoderTabFrequencies", "Sort Decoder Tab Frequencies", ""},
-        {"EditClearDecoderTabFrequencies", "Clear Decoder Tab Frequencies", ""},
-        {"EditAddFrequencies", "Set Frequencies...", ""},
+        {name(EditSortDecoderTabFrequencies), "Sort Decoder Tab Frequencies", ""},
+        {name(EditClearDecoderTabFrequencies), "Clear Decoder Tab Frequencies", ""},
+        {name(EditAddFrequencies), "Set Frequencies...", ""},
         {"EditSeparator2", "-", ""},
-        {"EditSetTextColor", "Set Text Color...", ""},
-        {"EditSetBackgroundColor", "Set Background Color...", ""},
-        {"EditSetSelectionColor", "Set Selection Color...", ""},
+        {name(EditSetTextColor), "Set Text Color...", ""},
+        {name(EditSetBackgroundColor), "Set Background Color...", ""},
+        {name(EditSetSelectionColor), "Set Selection Color...", ""},
         {"EditSetTextFont", "Set Text Font", ""},
         {"EditSetTextSize", "Set Text Size", ""},
-        {"EditAutoScrollMessagesWindows", "Auto Scroll Messages Windows", "Cmd+R"},
-        {"EditUpdateMessagesWindows", "Update Messages Windows", "Cmd+U"},
-        {"EditSetHighlightColor", "Set Highlight Color...", ""},
-        {"EditHighlightingWords", "Highlighting Words...", ""},
+        {name(EditAutoScrollMessagesWindows), "Auto Scroll Messages Windows", "Cmd+R"},
+        {name(EditUpdateMessagesWindows), "Update Messages Windows", "Cmd+U"},
+        {name(EditSetHighlightColor), "Set Highlight Color...", ""},
+        {name(EditHighlightingWords), "Highlighting Words...", ""},
         {"UntitledSeparator3", "-", ""},
-        {"EditNextTab", "Next Tab", "Cmd++"},
-        {"EditPreviousTab", "Previous Tab", "Cmd+-"},
+        {name(EditNextTab), "Next Tab", "Cmd++"},
+        {name(EditPreviousTab), "Previous Tab", "Cmd+-"},
     };
     return items;
 }
@@ -152,10 +162,10 @@ MainMenuBar::MainMenuBar() {
     topMenus_.push_back(buildMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"), editItems()));
     freqMenu_ = buildMenu(QStringLiteral("FrequenciesMenu"), QStringLiteral("Frequencies"), {});
     topMenus_.push_back(freqMenu_);
-    appendArrayItem(freqMenu_, QStringLiteral("FrequencyItem"), 0, QStringLiteral("Untitled"))
+    appendArrayItem(freqMenu_, FrequencyItem, 0, QStringLiteral("Untitled"))
         ->setProperty(kAlwaysEnabledProperty, false);
 
-    for (const char* checkable : {"FileMonitorIQFileDirectory", "EditAutoScrollMessagesWindows",
+    for (const char* checkable : {name(FileMonitorIQFileDirectory), "EditAutoScrollMessagesWindows",
                                   "EditUpdateMessagesWindows"})
         item(QString::fromLatin1(checkable))->setCheckable(true);
 
@@ -179,48 +189,52 @@ QMenu* MainMenuBar::buildMenu(const QString& name, const QString& caption, const
 }
 
 QAction* MainMenuBar::makeItem(const MenuItemSpec& spec, QMenu* menu) {
-    const QString name = QString::fromLatin1(spec.name);
+    const QString objectName = QString::fromLatin1(spec.name);
     const QString caption = QString::fromUtf8(spec.caption);
     if (caption == QLatin1String("-")) {
         QAction* sep = menu->addSeparator();
-        sep->setObjectName(name);
+        sep->setObjectName(objectName);
         items_.push_back(sep);
         return sep;
     }
-    if (name == QLatin1String("EditSetTextFont") || name == QLatin1String("EditSetTextSize")) {
+    if (objectName == QLatin1String("EditSetTextFont") || objectName == QLatin1String("EditSetTextSize")) {
         auto* sub = new QMenu(caption, menu);
-        sub->setObjectName(name);
-        sub->menuAction()->setObjectName(name);
+        sub->setObjectName(objectName);
+        sub->menuAction()->setObjectName(objectName);
         sub->menuAction()->setProperty(kAlwaysEnabledProperty, true);
         connect(sub, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
         menu->addMenu(sub);
         items_.push_back(sub->menuAction());
-        (name == QLatin1String("EditSetTextFont") ? fontMenu_ : sizeMenu_) = sub;
+        (objectName == QLatin1String("EditSetTextFont") ? fontMenu_ : sizeMenu_) = sub;
         return sub->menuAction();
     }
+    // Every other item of the tables answers a command.
+    const MenuCommand command = menucommands::named(objectName).value();
     auto* a = new QAction(caption, menu);
-    a->setObjectName(name);
+    a->setObjectName(objectName);
+    a->setProperty(kCommandProperty, int(command));
     a->setShortcut(QKeySequence(toQtShortcut(QString::fromLatin1(spec.shortcut))));
-    if (name == QLatin1String("FileQuit")) a->setMenuRole(QAction::QuitRole);
+    if (command == FileQuit) a->setMenuRole(QAction::QuitRole);
     else a->setMenuRole(QAction::NoRole);
-    connect(a, &QAction::triggered, this, [this, a, name] {
+    connect(a, &QAction::triggered, this, [this, a, command] {
         // A check mark is the handler's to set: undo the toggle Qt makes on its own.
         if (a->isCheckable()) a->setChecked(!a->isChecked());
-        dispatch(name, 0);
+        dispatch(command, 0);
     });
     menu->addAction(a);
     items_.push_back(a);
     return a;
 }
 
-QAction* MainMenuBar::appendArrayItem(QMenu* menu, const QString& name, int index, const QString& caption) {
+QAction* MainMenuBar::appendArrayItem(QMenu* menu, MenuCommand command, int index, const QString& caption) {
     QString shown = caption;
     auto* a = new QAction(shown.replace(QLatin1Char('&'), QLatin1String("&&")), menu);
-    a->setObjectName(name);
+    a->setObjectName(QLatin1String(name(command)));
     a->setData(caption);
     a->setProperty(kIndexProperty, index);
+    a->setProperty(kCommandProperty, int(command));
     a->setMenuRole(QAction::NoRole);
-    connect(a, &QAction::triggered, this, [this, name, index] { dispatch(name, index); });
+    connect(a, &QAction::triggered, this, [this, command, index] { dispatch(command, index); });
     menu->addAction(a);
     items_.push_back(a);
     connect(a, &QObject::destroyed, this, [this, a] { std::erase(items_, a); });
@@ -252,6 +266,15 @@ QMenuBar* MainMenuBar::createMenuBarFor(QWidget* window) {
     return bar;
 }
 
+QAction* MainMenuBar::item(MenuCommand command, int index) const {
+    for (QAction* a : items_) {
+        if (commandOf(a) != command) continue;
+        const QVariant idx = a->property(kIndexProperty);
+        if (!idx.isValid() ? index == 0 : idx.toInt() == index) return a;
+    }
+    return nullptr;
+}
+
 QAction* MainMenuBar::item(const QString& name, int index) const {
     for (QMenu* m : topMenus_)
         if (m->objectName() == name) return m->menuAction();
@@ -274,12 +297,12 @@ QMenu* MainMenuBar::menu(const QString& name) const {
 // ---------------------------------------------------------------------------
 // Handlers and dispatch.
 
-void MainMenuBar::bindApp(const QString& name, MenuHandler handler) { appHandlers_[name] = std::move(handler); }
+void MainMenuBar::bindApp(MenuCommand command, MenuHandler handler) { appHandlers_[command] = std::move(handler); }
 
-void MainMenuBar::bindWindow(QWidget* window, const QString& name, MenuHandler handler) {
+void MainMenuBar::bindWindow(QWidget* window, MenuCommand command, MenuHandler handler) {
     if (!windowHandlers_.count(window))
         connect(window, &QObject::destroyed, this, &MainMenuBar::windowGone);
-    windowHandlers_[window][name] = std::move(handler);
+    windowHandlers_[window][command] = std::move(handler);
 }
 
 void MainMenuBar::setEnableStep(QWidget* window, std::function<void()> step) {
@@ -293,11 +316,38 @@ void MainMenuBar::windowGone(QObject* window) {
     enableSteps_.erase(window);
 }
 
-bool MainMenuBar::appHandles(const QString& name) const { return appHandlers_.count(name) > 0; }
+bool MainMenuBar::appHandles(MenuCommand command) const { return appHandlers_.count(command) > 0; }
 
-bool MainMenuBar::windowHandles(QWidget* window, const QString& name) const {
+bool MainMenuBar::windowHandles(QWidget* window, MenuCommand command) const { return handles(window, command); }
+
+bool MainMenuBar::handles(QObject* window, MenuCommand command) const {
     auto it = windowHandlers_.find(window);
-    return it != windowHandlers_.end() && it->second.count(name) > 0;
+    return it != windowHandlers_.end() && it->second.count(command) > 0;
+}
+
+QStringList MainMenuBar::unansweredCommands(QWidget* mainWindow) const {
+    QStringList missing;
+    for (size_t i = 0; i < size_t(MenuCommand::Count); ++i) {
+        const auto command = MenuCommand(i);
+        const QString commandName = QLatin1String(name(command));
+        if (!item(command)) {
+            missing << commandName + QStringLiteral(" (no menu item)");
+            continue;
+        }
+        switch (menucommands::owner(command)) {
+            case MenuCommandOwner::App:
+                if (!appHandles(command)) missing << commandName;
+                break;
+            case MenuCommandOwner::MainWindow:
+                if (!appHandles(command) && !(mainWindow && handles(mainWindow, command)))
+                    missing << commandName + QStringLiteral(" (main window)");
+                break;
+            case MenuCommandOwner::ListWindows:
+            case MenuCommandOwner::TextControl:
+                break;
+        }
+    }
+    return missing;
 }
 
 QWidget* MainMenuBar::frontWindow() const {
@@ -306,9 +356,8 @@ QWidget* MainMenuBar::frontWindow() const {
     return lastBarWindow_.data();
 }
 
-bool MainMenuBar::standardEdit(const QString& name) {
-    static const QStringList names{"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
-    return names.contains(name);
+bool MainMenuBar::standardEdit(MenuCommand command) {
+    return menucommands::owner(command) == MenuCommandOwner::TextControl;
 }
 
 bool MainMenuBar::isAlwaysEnabled(const QAction* a) const {
@@ -323,9 +372,9 @@ void MainMenuBar::updateEnabling() {
             a->setEnabled(true);
             continue;
         }
-        const QString name = a->objectName();
-        if (standardEdit(name)) continue;
-        a->setEnabled((front && windowHandles(front, name)) || appHandles(name));
+        const std::optional<MenuCommand> command = commandOf(a);
+        if (!command || standardEdit(*command)) continue;
+        a->setEnabled((front && handles(front, *command)) || appHandles(*command));
     }
     updateStandardEditItems();
     if (front) {
@@ -337,34 +386,34 @@ void MainMenuBar::updateEnabling() {
 void MainMenuBar::updateStandardEditItems() {
     QWidget* front = frontWindow();
     const TextTarget t(front ? front->focusWidget() : nullptr);
-    item(QStringLiteral("EditUndo"))->setEnabled(t.canUndo());
-    item(QStringLiteral("EditCut"))->setEnabled(t.editable() && t.hasSelection());
-    item(QStringLiteral("EditCopy"))->setEnabled(t.hasSelection());
-    item(QStringLiteral("EditPaste"))->setEnabled(t.editable() && clipboardHasText());
-    item(QStringLiteral("EditClear"))->setEnabled(t.editable() && t.hasSelection());
-    item(QStringLiteral("EditSelectAll"))->setEnabled(t.any());
+    item(EditUndo)->setEnabled(t.canUndo());
+    item(EditCut)->setEnabled(t.editable() && t.hasSelection());
+    item(EditCopy)->setEnabled(t.hasSelection());
+    item(EditPaste)->setEnabled(t.editable() && clipboardHasText());
+    item(EditClear)->setEnabled(t.editable() && t.hasSelection());
+    item(EditSelectAll)->setEnabled(t.any());
 }
 
-bool MainMenuBar::dispatch(const QString& name, int index) {
+bool MainMenuBar::dispatch(MenuCommand command, int index) {
     QWidget* front = frontWindow();
     // The standard Edit items act on the focused text control; a window whose
     // text is no text control binds them itself.
-    TextTarget t(standardEdit(name) && front ? front->focusWidget() : nullptr);
+    TextTarget t(standardEdit(command) && front ? front->focusWidget() : nullptr);
     if (t.any()) {
         const bool editable = t.editable();
-        if (name == QLatin1String("EditUndo") && t.canUndo()) {
+        if (command == EditUndo && t.canUndo()) {
             if (t.line) t.line->undo(); else if (t.area) t.area->undo(); else t.plain->undo();
-        } else if (name == QLatin1String("EditCut") && editable) {
+        } else if (command == EditCut && editable) {
             if (t.line) t.line->cut(); else if (t.area) t.area->cut(); else t.plain->cut();
-        } else if (name == QLatin1String("EditCopy")) {
+        } else if (command == EditCopy) {
             if (t.line) t.line->copy(); else if (t.area) t.area->copy(); else t.plain->copy();
-        } else if (name == QLatin1String("EditPaste") && editable) {
+        } else if (command == EditPaste && editable) {
             if (t.line) t.line->paste(); else if (t.area) t.area->paste(); else t.plain->paste();
-        } else if (name == QLatin1String("EditClear") && editable) {
+        } else if (command == EditClear && editable) {
             if (t.line) t.line->del();
             else if (t.area) t.area->textCursor().removeSelectedText();
             else t.plain->textCursor().removeSelectedText();
-        } else if (name == QLatin1String("EditSelectAll")) {
+        } else if (command == EditSelectAll) {
             if (t.line) t.line->selectAll(); else if (t.area) t.area->selectAll(); else t.plain->selectAll();
         }
         return true;
@@ -372,18 +421,18 @@ bool MainMenuBar::dispatch(const QString& name, int index) {
     if (front) {
         auto it = windowHandlers_.find(front);
         if (it != windowHandlers_.end()) {
-            auto h = it->second.find(name);
+            auto h = it->second.find(command);
             if (h != it->second.end()) return h->second(index);
         }
     }
-    auto h = appHandlers_.find(name);
+    auto h = appHandlers_.find(command);
     if (h != appHandlers_.end()) return h->second(index);
     return false;
 }
 
-bool MainMenuBar::choose(const QString& name, int index) {
+bool MainMenuBar::choose(MenuCommand command, int index) {
     updateEnabling();
-    QAction* a = item(name, index);
+    QAction* a = item(command, index);
     if (!a || !a->isEnabled()) return false;
     a->trigger();
     return true;

@@ -3,17 +3,20 @@
 // and actions lives for the whole run; every window that carries the bar gets a
 // QMenuBar of its own showing those same menus.
 //
-// A command is bound by item name, either application-wide or by a window (valid
-// while that window is in front). Choosing an item runs the front window's
-// handler for its name, else the application's. Before a menu shows and before a
+// A command (see MenuCommands.h) is bound either application-wide or by a window
+// (valid while that window is in front). Choosing an item runs the front window's
+// handler for its command, else the application's. Before a menu shows and before a
 // shortcut is acted on, an item is enabled exactly when one of the two has a
 // handler for it; the front window's enable step then runs.
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "ui/main/MenuCommands.h"
 
 class QAction;
 class QMenu;
@@ -48,7 +51,9 @@ public:
     // A menu bar for `window` showing the shared menus (the caller places it).
     QMenuBar* createMenuBarFor(QWidget* window);
 
-    // An item by name, searched through the whole bar; a member of an item array by name and index.
+    // A command's item; a member of an item array (FrequencyItem) by its index.
+    QAction* item(MenuCommand command, int index = 0) const;
+    // Any item by object name (menus, submenus and separators too), searched through the whole bar.
     QAction* item(const QString& name, int index = 0) const;
     // A top-level menu (FileMenu, EditMenu, FrequenciesMenu) or a submenu (EditSetTextFont, EditSetTextSize).
     QMenu* menu(const QString& name) const;
@@ -56,18 +61,23 @@ public:
     QMenu* textFontMenu() const { return fontMenu_; }
     QMenu* textSizeMenu() const { return sizeMenu_; }
 
-    // Appends a member of an item array to a menu, named `name` with `index`.
-    QAction* appendArrayItem(QMenu* menu, const QString& name, int index, const QString& caption);
+    // Appends a member of an item array to a menu, answering `command` with `index`.
+    QAction* appendArrayItem(QMenu* menu, MenuCommand command, int index, const QString& caption);
     // Appends an item that handles its own choice and is always enabled (the
     // text-font and text-size items); `value` is kept as the item's data.
     QAction* appendOwnItem(QMenu* menu, const QString& name, const QString& value, std::function<void()> action);
 
     // Handlers.
-    void bindApp(const QString& name, MenuHandler handler);
-    void bindWindow(QWidget* window, const QString& name, MenuHandler handler);
+    void bindApp(MenuCommand command, MenuHandler handler);
+    void bindWindow(QWidget* window, MenuCommand command, MenuHandler handler);
     void setEnableStep(QWidget* window, std::function<void()> step);
-    bool appHandles(const QString& name) const;
-    bool windowHandles(QWidget* window, const QString& name) const;
+    bool appHandles(MenuCommand command) const;
+    bool windowHandles(QWidget* window, MenuCommand command) const;
+
+    // The commands that lack what their owner should have bound (see
+    // MenuCommandOwner): an application-wide handler, or one of the main window
+    // (`mainWindow`, may be null) or the application; also those without an item.
+    QStringList unansweredCommands(QWidget* mainWindow) const;
 
     // The window whose handlers come first: the active window unless tests say
     // otherwise; with no active window, the window whose menu bar was used last.
@@ -76,10 +86,10 @@ public:
 
     // Recomputes every item's enabled state for the front window.
     void updateEnabling();
-    // Runs the handler bound to the name (front window first); false when none is bound.
-    bool dispatch(const QString& name, int index = 0);
+    // Runs the handler bound to the command (front window first); false when none is bound.
+    bool dispatch(MenuCommand command, int index = 0);
     // Chooses an item as the user would: enabling first, then its handler if enabled.
-    bool choose(const QString& name, int index = 0);
+    bool choose(MenuCommand command, int index = 0);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,15 +102,16 @@ private:
     void windowGone(QObject* window);
     bool isAlwaysEnabled(const QAction* a) const;
     void updateStandardEditItems();
-    static bool standardEdit(const QString& name);
+    static bool standardEdit(MenuCommand command);
+    bool handles(QObject* window, MenuCommand command) const;
 
     std::vector<QMenu*> topMenus_;
     QMenu* freqMenu_ = nullptr;
     QMenu* fontMenu_ = nullptr;
     QMenu* sizeMenu_ = nullptr;
     std::vector<QAction*> items_;  // every item but the top-level menus, in creation order
-    std::map<QString, MenuHandler> appHandlers_;
-    std::map<QObject*, std::map<QString, MenuHandler>> windowHandlers_;
+    std::map<MenuCommand, MenuHandler> appHandlers_;
+    std::map<QObject*, std::map<MenuCommand, MenuHandler>> windowHandlers_;
     std::map<QObject*, std::function<void()>> enableSteps_;
     std::function<QWidget*()> frontProvider_;
     std::map<QObject*, QPointer<QWidget>> barWindows_;  // menu bar -> its window

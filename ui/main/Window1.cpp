@@ -24,7 +24,6 @@
 #include "ui/main/MainMenuBar.h"
 #include "ui/main/MainWindowLogic.h"
 #include "ui/main/MainWindowServices.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/main/TabPanel.h"
 #include "ui/placement/WindowPlacement.h"
 
@@ -259,11 +258,11 @@ void Window1::Event_Open() {
             });
     }
     SetFontsAndStuff();
-    bar.item(QStringLiteral("EditAutoScrollMessagesWindows"))->setChecked(a.prefsAutoScrollMessagesWindows);
-    bar.item(QStringLiteral("EditUpdateMessagesWindows"))->setChecked(a.prefsUpdateMessagesWindows);
+    bar.item(MenuCommand::EditAutoScrollMessagesWindows)->setChecked(a.prefsAutoScrollMessagesWindows);
+    bar.item(MenuCommand::EditUpdateMessagesWindows)->setChecked(a.prefsUpdateMessagesWindows);
     // The monitor lives in this window: a new window starts with it off, whatever
     // the check mark said when the last one closed.
-    bar.item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(services_->driver.monitor.checkingForNewFiles);
+    bar.item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(services_->driver.monitor.checkingForNewFiles);
     opened_ = true;
     // Shown once (above) and brought to the front: hidden and shown again at
     // once, a window manager may lose it, and it then never appears.
@@ -309,10 +308,10 @@ void Window1::ChangeNumberOfDecoderTabs(int64_t n) {
 void Window1::Event_EnableMenuItems() {
     MainMenuBar& bar = MainMenuBar::instance();
     const bool logOpen = services_->logOpen();
-    bar.item(QStringLiteral("FileStartLogging"))->setEnabled(!logOpen);
-    bar.item(QStringLiteral("FileStartRollingLog"))->setEnabled(!logOpen);
-    bar.item(QStringLiteral("FileStopLogging"))->setEnabled(logOpen);
-    if (app().prefsRollingLogDirectory.length() < 1) bar.item(QStringLiteral("FileStartRollingLog"))->setEnabled(false);
+    bar.item(MenuCommand::FileStartLogging)->setEnabled(!logOpen);
+    bar.item(MenuCommand::FileStartRollingLog)->setEnabled(!logOpen);
+    bar.item(MenuCommand::FileStopLogging)->setEnabled(logOpen);
+    if (app().prefsRollingLogDirectory.length() < 1) bar.item(MenuCommand::FileStartRollingLog)->setEnabled(false);
 }
 
 void Window1::TabPanel1_Change() { app().prefsLastDecoderTab = TabPanel1->value(); }
@@ -339,29 +338,29 @@ void Window1::closeEvent(QCloseEvent* event) {
     event->accept();
     gCurrent.release(this);
     // The directory monitor goes with the window; the other windows' menus say so.
-    if (MainMenuBar::exists()) MainMenuBar::instance().item(QStringLiteral("FileMonitorIQFileDirectory"))->setChecked(false);
+    if (MainMenuBar::exists()) MainMenuBar::instance().item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(false);
 }
 
 void Window1::bindMenuHandlers() {
     MainMenuBar& bar = MainMenuBar::instance();
-    auto bind = [&](const char* name, std::function<bool()> f) {
-        bar.bindWindow(this, QString::fromLatin1(name), [f = std::move(f)](int) { return f(); });
+    auto bind = [&](MenuCommand command, std::function<bool()> f) {
+        bar.bindWindow(this, command, [f = std::move(f)](int) { return f(); });
     };
-    bind("FileOpenIQFile", [this] { return services_->_FileOpenIQFile_Action(); });
-    bind("FileStartLogging", [this] { return services_->_FileStartLogging_Action(); });
-    bind("FileStartRollingLog", [this] { return services_->_FileStartRollingLog_Action(); });
-    bind("FileStopLogging", [this] { return services_->_FileStopLogging_Action(); });
-    bind("EditDownloadaircraftcsv", [this] { return services_->_EditDownloadaircraftcsv_Action(); });
-    bind("EditCopyDecodeText", [this] { return _EditCopyDecodeText_Action(); });
-    bind("EditClearDecodes", [this] { return _EditClearDecodes_Action(); });
-    bind("EditClearAllDecodes", [this] { return _EditClearAllDecodes_Action(); });
-    bind("EditClearSummaries", [this] { return _EditClearSummaries_Action(); });
-    bind("EditSortDecoderTabFrequencies", [this] { return _EditSortDecoderTabFrequencies_Action(); });
-    bind("EditClearDecoderTabFrequencies", [this] { return _EditClearDecoderTabFrequencies_Action(); });
-    bind("EditAddFrequencies", [this] { return _EditAddFrequencies_Action(); });
-    bind("EditNextTab", [this] { return _EditNextTab_Action(); });
-    bind("EditPreviousTab", [this] { return _EditPreviousTab_Action(); });
-    bar.bindWindow(this, QStringLiteral("FrequencyItem"), [this](int index) { return _FrequencyItem_Action(index); });
+    bind(MenuCommand::FileOpenIQFile, [this] { return services_->_FileOpenIQFile_Action(); });
+    bind(MenuCommand::FileStartLogging, [this] { return services_->_FileStartLogging_Action(); });
+    bind(MenuCommand::FileStartRollingLog, [this] { return services_->_FileStartRollingLog_Action(); });
+    bind(MenuCommand::FileStopLogging, [this] { return services_->_FileStopLogging_Action(); });
+    bind(MenuCommand::EditDownloadaircraftcsv, [this] { return services_->_EditDownloadaircraftcsv_Action(); });
+    bind(MenuCommand::EditCopyDecodeText, [this] { return _EditCopyDecodeText_Action(); });
+    bind(MenuCommand::EditClearDecodes, [this] { return _EditClearDecodes_Action(); });
+    bind(MenuCommand::EditClearAllDecodes, [this] { return _EditClearAllDecodes_Action(); });
+    bind(MenuCommand::EditClearSummaries, [this] { return _EditClearSummaries_Action(); });
+    bind(MenuCommand::EditSortDecoderTabFrequencies, [this] { return _EditSortDecoderTabFrequencies_Action(); });
+    bind(MenuCommand::EditClearDecoderTabFrequencies, [this] { return _EditClearDecoderTabFrequencies_Action(); });
+    bind(MenuCommand::EditAddFrequencies, [this] { return _EditAddFrequencies_Action(); });
+    bind(MenuCommand::EditNextTab, [this] { return _EditNextTab_Action(); });
+    bind(MenuCommand::EditPreviousTab, [this] { return _EditPreviousTab_Action(); });
+    bar.bindWindow(this, MenuCommand::FrequencyItem, [this](int index) { return _FrequencyItem_Action(index); });
     bar.setEnableStep(this, [this] { Event_EnableMenuItems(); });
 }
 
@@ -387,7 +386,7 @@ void Window1::SetAcarsFrequencyMenu() {
 
 void Window1::AddNewFrequencyToMenu(const QString& caption) {
     MainMenuBar& bar = MainMenuBar::instance();
-    bar.appendArrayItem(bar.frequenciesMenu(), QStringLiteral("FrequencyItem"), int(numberOfFrequencyMenuItems),
+    bar.appendArrayItem(bar.frequenciesMenu(), MenuCommand::FrequencyItem, int(numberOfFrequencyMenuItems),
                         caption);
     ++numberOfFrequencyMenuItems;
 }
@@ -395,7 +394,7 @@ void Window1::AddNewFrequencyToMenu(const QString& caption) {
 bool Window1::_FrequencyItem_Action(int index) {
     const int page = TabPanel1->value();
     if (page >= numberDecoderTabs_) return true;
-    QAction* item = MainMenuBar::instance().item(QStringLiteral("FrequencyItem"), index);
+    QAction* item = MainMenuBar::instance().item(MenuCommand::FrequencyItem, index);
     if (!item) return true;
     TextFieldFrequency[size_t(page)]->setText(mainwindow::channelFrequencyText(item->data().toString()));
     return true;
@@ -415,7 +414,7 @@ bool Window1::_EditClearDecoderTabFrequencies_Action() {
 }
 
 bool Window1::_EditAddFrequencies_Action() {
-    callIfSet(menuWindows().showAddFrequencies);
+    callIfSet(app().registry.menus.showAddFrequencies);
     return true;
 }
 
@@ -457,8 +456,8 @@ void Window1::SetFontsAndStuff() {
     applyAppearance(debugTextArea);
     appendDebugLine(
         mainwindow::appearanceLine(a.prefsTextFont, a.prefsTextSize, a.prefsTextColor, a.prefsBackgroundColor));
-    if (a.KioskWindowIsOpen && menuWindows().kioskTextArea) {
-        if (RunTextArea* kiosk = menuWindows().kioskTextArea()) applyAppearance(kiosk);
+    if (a.KioskWindowIsOpen && app().registry.menus.kioskTextArea) {
+        if (RunTextArea* kiosk = app().registry.menus.kioskTextArea()) applyAppearance(kiosk);
     }
 }
 
@@ -509,13 +508,13 @@ bool Window1::_EditClearSummaries_Action() {
 }
 
 void Window1::ToggleAutoScrollMessages() {
-    QAction* item = MainMenuBar::instance().item(QStringLiteral("EditAutoScrollMessagesWindows"));
+    QAction* item = MainMenuBar::instance().item(MenuCommand::EditAutoScrollMessagesWindows);
     item->setChecked(!item->isChecked());
     app().prefsAutoScrollMessagesWindows = item->isChecked();
 }
 
 void Window1::ToggleUpdateMessages() {
-    QAction* item = MainMenuBar::instance().item(QStringLiteral("EditUpdateMessagesWindows"));
+    QAction* item = MainMenuBar::instance().item(MenuCommand::EditUpdateMessagesWindows);
     item->setChecked(!item->isChecked());
     app().prefsUpdateMessagesWindows = item->isChecked();
 }
@@ -540,8 +539,8 @@ void Window1::trimTextAreas(int maxChars) {
     for (int i = 0; i < numberDecoderTabs_; ++i) TrimDisplayTextIfNeeded(TextAreaDecode[size_t(i)], maxChars);
     TrimDisplayTextIfNeeded(combinedTextArea, maxChars);
     TrimDisplayTextIfNeeded(debugTextArea, maxChars);
-    if (app().KioskWindowIsOpen && menuWindows().kioskTextArea)
-        TrimDisplayTextIfNeeded(menuWindows().kioskTextArea(), maxChars);
+    if (app().KioskWindowIsOpen && app().registry.menus.kioskTextArea)
+        TrimDisplayTextIfNeeded(app().registry.menus.kioskTextArea(), maxChars);
 }
 
 void Window1::showWaitingText() {
@@ -555,12 +554,12 @@ void Window1::showWaitingText() {
     });
 }
 
-void Window1::refreshQueueWindow() { callIfSet(menuWindows().refreshQueueWindow); }
+void Window1::refreshQueueWindow() { callIfSet(app().registry.menus.refreshQueueWindow); }
 
 RunTextArea* Window1::areaOf(int area) const {
     if (area >= 0) return area < numberDecoderTabs_ ? TextAreaDecode[size_t(area)] : nullptr;
     if (area == DisplayBacklog::kCombined) return combinedTextArea;
-    return menuWindows().kioskTextArea ? menuWindows().kioskTextArea() : nullptr;
+    return app().registry.menus.kioskTextArea ? app().registry.menus.kioskTextArea() : nullptr;
 }
 
 void Window1::appendToDecoderTab(int tab, const StyledRun& run) {
@@ -568,14 +567,14 @@ void Window1::appendToDecoderTab(int tab, const StyledRun& run) {
 }
 void Window1::appendToCombined(const StyledRun& run) { backlog_.append(DisplayBacklog::kCombined, run); }
 void Window1::appendToKiosk(const StyledRun& run) {
-    if (menuWindows().kioskTextArea) backlog_.append(DisplayBacklog::kKiosk, run);
+    if (app().registry.menus.kioskTextArea) backlog_.append(DisplayBacklog::kKiosk, run);
 }
 void Window1::scrollDecoderTabToEnd(int tab) {
     if (tab >= 0 && tab < numberDecoderTabs_) backlog_.scrollToEnd(tab);
 }
 void Window1::scrollCombinedToEnd() { backlog_.scrollToEnd(DisplayBacklog::kCombined); }
 void Window1::scrollKioskToEnd() {
-    if (menuWindows().kioskTextArea) backlog_.scrollToEnd(DisplayBacklog::kKiosk);
+    if (app().registry.menus.kioskTextArea) backlog_.scrollToEnd(DisplayBacklog::kKiosk);
 }
 void Window1::scrollDebugToEnd() { App::ScrollTextAreaToEnd(debugTextArea); }
 int Window1::selectedPage() const { return TabPanel1->value(); }

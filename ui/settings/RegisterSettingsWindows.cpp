@@ -3,13 +3,12 @@
 #include <QCoreApplication>
 
 #include "core/App.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/settings/WindowAddFrequencies.h"
 #include "ui/settings/WindowFrequenciesInPassband.h"
 #include "ui/settings/WindowPreferences.h"
 
 void registerSettingsWindows(App& app) {
-    MenuWindows& w = menuWindows();
+    MenuWindows& w = app.registry.menus;
     w.showSettings = [] { WindowPreferences::showSingle(); };
     w.showPassband = [] { WindowFrequenciesInPassband::showSingle(); };
     w.showAddFrequencies = [] { WindowAddFrequencies::showSingle(); };

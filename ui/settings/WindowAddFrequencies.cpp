@@ -50,7 +50,7 @@ WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
     setWindowTitle(QStringLiteral("Set Frequencies"));
     setMinimumSize(64, 64);
     client = new QWidget(this);
-    menuBar_ = new MenuBarHost(app().hooks, this, client, QSize(kWidth, kHeight));
+    menuBar_ = new MenuBarHost(app().registry.hooks, this, client, QSize(kWidth, kHeight));
     CreateControls();
 }
 

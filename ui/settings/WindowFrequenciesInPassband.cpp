@@ -65,7 +65,7 @@ WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt
     setWindowTitle(QStringLiteral("Show Frequencies In Passband"));
     setMinimumSize(64, 64);
     client = new QWidget(this);
-    menuBar_ = new MenuBarHost(app().hooks, this, client, QSize(kWidth, kHeight));
+    menuBar_ = new MenuBarHost(app().registry.hooks, this, client, QSize(kWidth, kHeight));
     CreateControls();
 }
 

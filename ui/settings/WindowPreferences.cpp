@@ -103,7 +103,7 @@ WindowPreferences::~WindowPreferences() = default;
 
 void WindowPreferences::Layout() {
     client = new QWidget(this);
-    menuBar_ = new MenuBarHost(app().hooks, this, client, QSize(kWidth, kHeight));
+    menuBar_ = new MenuBarHost(app().registry.hooks, this, client, QSize(kWidth, kHeight));
     // A document window of fixed size with a close button only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Settings"));

@@ -18,7 +18,7 @@ MessagesWindow::MessagesWindow() {
     views::setUpDocumentWindow(this, QStringLiteral("Messages"));
     TextArea1 = new MessageTextView(this);
     TextArea1->installEventFilter(this);
-    menuBar_ = new MenuBarHost(app().hooks, this, TextArea1, QSize(kDesignWidth, kDesignHeight));
+    menuBar_ = new MenuBarHost(app().registry.hooks, this, TextArea1, QSize(kDesignWidth, kDesignHeight));
     placement_ = new placement::WindowPlacement(this, placement::kMessages);
     Timer1 = new QTimer(this);
     Timer1->setInterval(kUpdateMs);
@@ -40,22 +40,22 @@ void MessagesWindow::SetOurPositionFromSaved() { placement_->SetOurPositionFromS
 
 void MessagesWindow::AddMenuHandlers() {
     MainMenuBar& bar = MainMenuBar::instance();
-    bar.bindWindow(this, QStringLiteral("FileClose"), [this](int) { return _FileClose_Action(); });
-    bar.bindWindow(this, QStringLiteral("EditCopyDecodeText"), [this](int) { return _EditCopyDecodeText_Action(); });
-    bar.bindWindow(this, QStringLiteral("EditClearSummaries"), [this](int) { return _EditClearSummaries_Action(); });
+    bar.bindWindow(this, MenuCommand::FileClose, [this](int) { return _FileClose_Action(); });
+    bar.bindWindow(this, MenuCommand::EditCopyDecodeText, [this](int) { return _EditCopyDecodeText_Action(); });
+    bar.bindWindow(this, MenuCommand::EditClearSummaries, [this](int) { return _EditClearSummaries_Action(); });
     // The text is no text edit, so the standard Copy and Select All reach it here.
-    bar.bindWindow(this, QStringLiteral("EditCopy"), [this](int) {
+    bar.bindWindow(this, MenuCommand::EditCopy, [this](int) {
         TextArea1->copy();
         return true;
     });
-    bar.bindWindow(this, QStringLiteral("EditSelectAll"), [this](int) {
+    bar.bindWindow(this, MenuCommand::EditSelectAll, [this](int) {
         TextArea1->selectAll();
         return true;
     });
     bar.setEnableStep(this, [this] {
         MainMenuBar& b = MainMenuBar::instance();
-        b.item(QStringLiteral("EditCopy"))->setEnabled(TextArea1->hasSelection());
-        b.item(QStringLiteral("EditSelectAll"))->setEnabled(true);
+        b.item(MenuCommand::EditCopy)->setEnabled(TextArea1->hasSelection());
+        b.item(MenuCommand::EditSelectAll)->setEnabled(true);
     });
 }
 

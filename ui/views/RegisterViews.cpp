@@ -1,7 +1,6 @@
 #include "ui/views/RegisterViews.h"
 
 #include "core/App.h"
-#include "ui/main/MenuWindows.h"
 #include "ui/views/MessageListWindow.h"
 #include "ui/views/MessagesWindow.h"
 #include "ui/views/WindowKiosk.h"
@@ -15,13 +14,13 @@ void bringToFront(QWidget& w) {
 }  // namespace
 
 void registerViewWindows(App& theApp) {
-    theApp.windows.registerWindow(AppWindow::MessageList, WindowAccessor{
+    theApp.registry.registerWindow(AppWindow::MessageList, WindowAccessor{
         [] { bringToFront(MessageListWindow::instance()); },
         [] { MessageListWindow::instance().hide(); },
         [] { return MessageListWindow::existing() != nullptr; },
     });
 
-    MenuWindows& m = menuWindows();
+    MenuWindows& m = theApp.registry.menus;
     m.showKiosk = [] { bringToFront(WindowKiosk::instance()); };
     m.kioskTextArea = []() -> RunTextArea* {
         WindowKiosk* k = WindowKiosk::existing();

@@ -1,0 +1,41 @@
+#include "app/ProgramParts.h"
+
+#include <cstdio>
+
+#include "core/App.h"
+#include "graphs/window/RegisterGraphWindows.h"
+#include "messages/NewLogsThread.h"
+#include "ui/lists/RegisterListWindows.h"
+#include "ui/main/MainMenuBar.h"
+#include "ui/main/RegisterWindows.h"
+#include "ui/main/Window1.h"
+#include "ui/settings/RegisterSettingsWindows.h"
+#include "ui/views/RegisterViews.h"
+
+ProgramParts::ProgramParts(App& app) : app_(app), statisticsWorker_(std::make_unique<NewLogsThread>(app)) {
+    app.registry.hooks.startStatisticsWorker = [this] { statisticsWorker_->start(); };
+    app.registry.hooks.stopStatisticsWorker = [this] { statisticsWorker_->stop(); };
+    registerMainWindows(app);
+    registerViewWindows(app);
+    registerGraphWindows(app);
+    registerListWindows(app);
+    registerSettingsWindows(app);
+}
+
+ProgramParts::~ProgramParts() = default;
+
+QStringList ProgramParts::faults() const {
+    QStringList faults;
+    for (const QString& entry : app_.registry.unset()) faults << QStringLiteral("nothing registered for ") + entry;
+    for (const QString& command : MainMenuBar::instance().unansweredCommands(Window1::existing()))
+        faults << QStringLiteral("no handler for the menu command ") + command;
+    return faults;
+}
+
+void ProgramParts::reportFaults() const {
+    for (const QString& fault : faults()) {
+        const QString line = QStringLiteral("Not wired: ") + fault;
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        app_.reportProblem(line);
+    }
+}
