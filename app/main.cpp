@@ -27,7 +27,7 @@
 #include "ui/views/RegisterViews.h"
 #endif
 #ifdef VK_HAVE_GRAPHWINDOW
-#include "graphs/window/RegisterGraphWindows.h"
+#include "ui/graphs/RegisterGraphWindows.h"
 #endif
 #if defined(VK_HAVE_LISTS) && defined(VK_REGISTER_MAIN_WINDOWS)
 #include "ui/lists/RegisterListWindows.h"

@@ -13,7 +13,7 @@
 #include "ui/main/AppMenuHandlers.h"
 #include "ui/main/MainMenuBar.h"
 #include "ui/main/MenuWindows.h"
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"
 #include "ui/placement/WindowPlacement.h"

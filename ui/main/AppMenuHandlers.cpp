@@ -12,9 +12,9 @@
 
 #include "core/App.h"
 #include "core/Prompt.h"
-#include "messages/WindowHighlightingText.h"
+#include "ui/messages/WindowHighlightingText.h"
 #include "core/IDecoderLibrary.h"
-#include "pipeline/WindowIqFilesToProcess.h"
+#include "ui/pipeline/WindowIqFilesToProcess.h"
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/MainMenuBar.h"

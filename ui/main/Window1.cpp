@@ -18,7 +18,7 @@
 #include "core/SettingLimits.h"
 #include "core/SingleWindow.h"
 #include "core/TextUtil.h"
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 #include "ui/main/Anchors.h"
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainMenuBar.h"

@@ -2,9 +2,9 @@
 #include <QEvent>
 #include <QListWidget>
 
-#include "PipelineFakes.h"
+#include "tests/pipeline/PipelineFakes.h"
 #include "pipeline/QueueEstimate.h"
-#include "pipeline/WindowIqFilesToProcess.h"
+#include "ui/pipeline/WindowIqFilesToProcess.h"
 
 namespace {
 
