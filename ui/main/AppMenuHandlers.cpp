@@ -14,6 +14,7 @@
 #include "core/Prompt.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "core/IDecoderLibrary.h"
+#include "pipeline/ProgramPipeline.h"
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainWindowServices.h"
@@ -197,6 +198,9 @@ void install() {
         };
     if (!extra.showHighlightingWords) extra.showHighlightingWords = [] { WindowHighlightingText::showSingle(app()); };
 
+    // The pipeline lives with the main window; the settings reach it through this
+    // accessor, which makes the main window when none is open.
+    programpipeline::install([]() -> IPipelineSettings& { return Window1::instance().services(); });
     // The queue and the directory monitor live in the main window.
     app().hooks.abortProcessing = [] {
         if (Window1* w = Window1::existing()) w->services().driver.AbortAnyProcessing();

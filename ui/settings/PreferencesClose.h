@@ -18,7 +18,7 @@ class App;
 using settings::TypedSettings;
 
 // Where the values read back go besides the application object. The program's
-// own implementation reaches the main window; tests record the calls.
+// own implementation reaches the pipeline; tests record the calls.
 class ISettingsConsumers {
 public:
     virtual ~ISettingsConsumers() = default;
