@@ -60,8 +60,18 @@ rowOf() {
 }
 
 # ---- the sources ----
-mapfile -t files < <(find . \( -path './build*' -o -path './out' -o -path './.*' \) -prune -o \
-                       -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print | sed 's|^\./||' | sort)
+# In a git checkout: the files git tracks or would track (build folders are
+# ignored there, whatever their names); elsewhere every file but the usual build folders.
+listSources() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' '*.c' |
+      while IFS= read -r f; do [ -f "$f" ] && printf '%s\n' "$f"; done
+  else
+    find . \( -path './build*' -o -path './out' -o -path './.*' \) -prune -o \
+         -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print | sed 's|^\./||'
+  fi
+}
+mapfile -t files < <(listSources | sort -u)
 declare -A byName=()  # file name -> path, for includes found through an include folder
 for f in "${files[@]}"; do
   n="${f##*/}"
