@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/App.h"
-#include "graphs/window/RegisterGraphWindows.h"
+#include "ui/graphs/RegisterGraphWindows.h"
 #include "messages/NewLogsThread.h"
 #include "ui/lists/RegisterListWindows.h"
 #include "ui/main/MainMenuBar.h"

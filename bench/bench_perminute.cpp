@@ -16,8 +16,8 @@
 #include "core/App.h"
 #include "graphs/GTGraph.h"
 #include "graphs/GTSeries.h"
-#include "graphs/window/MessagesPerMinuteWindow.h"
-#include "graphs/window/RegisterGraphWindows.h"
+#include "ui/graphs/MessagesPerMinuteWindow.h"
+#include "ui/graphs/RegisterGraphWindows.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 #pragma once
-// What the recording pipeline needs of the main window, and where it hands each
-// decoded message. The main window implements both; tests use small fakes.
+// What the recording pipeline needs of the main window, where it hands each
+// decoded message, and what the settings change in it. The main window and its
+// services implement them; tests use small fakes.
 #include <QString>
+#include <cstdint>
 
 // The main window as the pipeline sees it. Decoder tabs count from 0.
 class IPipelineView {
@@ -47,4 +49,20 @@ class IMessageSink {
 public:
     virtual ~IMessageSink() = default;
     virtual void ProcessDecodeText(const QString& message, int decoder, int tab) = 0;
+};
+
+// The running pipeline as the settings windows change it: how many decoders run,
+// the frequency each listens on, and the demodulator settings. Decoders count from 0.
+class IPipelineSettings {
+public:
+    virtual ~IPipelineSettings() = default;
+    virtual int numberDecoders() const = 0;
+    // Runs `count` decoders (within the settings' bounds); added decoders take
+    // their frequencies from the preferences.
+    virtual void setNumberDecoders(int64_t count) = 0;
+    // Sets the frequency (MHz, as typed) that decoder `decoder` listens on.
+    virtual void setDecoderFrequencyText(int decoder, const QString& mhz) = 0;
+    // Hands the application object's demodulator settings to the decoding library;
+    // the decoders are set up again before the next recording.
+    virtual void SetDemodParams() = 0;
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 #include "ui/lists/RegisterListWindows.h"
+#include "ui/main/TabPanel.h"
 
 namespace {
 
@@ -295,6 +297,38 @@ TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
     QAction other("Other");
     f.Listbox1_ContextualMenuAction(&other);
     EXPECT_EQ(tabRequests_.size(), 1);
+}
+
+// The frequencies list the File menu opens reads the open main window's decoder
+// tabs and goes to their tabs; it never opens a main window to do either.
+TEST_F(ListWindowsTest, FrequenciesListReadsTheMainWindowWithoutOpeningIt) {
+    feed("N1", "UA1", 131550);
+    ASSERT_EQ(Window1::existing(), nullptr);
+    app_.windows.show(AppWindow::FrequencyList);
+    FrequenciesWindow* f = FrequenciesWindow::existing();
+    ASSERT_NE(f, nullptr);
+    const auto goToFirstRow = [f] {
+        QMenu menu;
+        ASSERT_TRUE(f->Listbox1_ConstructContextualMenu(&menu, 5, 2));
+        f->Listbox1_ContextualMenuAction(menu.actions()[0]);
+    };
+    f->Timer1_Action();
+    goToFirstRow();
+    EXPECT_EQ(Window1::existing(), nullptr);
+    EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 0   Bad: 0   0%");
+    EXPECT_EQ(f->model().rows().cell(0, 2), "");
+
+    Window1& w = openMain(2);
+    w.TextFieldFrequency[1]->setText("131.550");
+    w.setTabStatus(1, "Good: 3   Bad: 1   75%");
+    w.services().driver.goodPacketsForDecoder[1] = 3;
+    w.services().driver.badPacketsForDecoder[1] = 1;
+    w.TabPanel1->setValue(0);
+    f->Timer1_Action();
+    EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 3   Bad: 1   75%");
+    EXPECT_EQ(f->model().rows().cell(0, 2), "Good: 3   Bad: 1   75%");
+    goToFirstRow();
+    EXPECT_EQ(w.TabPanel1->value(), 1);
 }
 
 TEST_F(ListWindowsTest, DoubleClicksOpenWhatTheRowStandsFor) {

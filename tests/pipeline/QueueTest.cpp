@@ -3,6 +3,7 @@
 
 #include "PipelineFakes.h"
 #include "pipeline/IqFileQueue.h"
+#include "pipeline/QueueEstimate.h"
 
 namespace {
 
@@ -104,6 +105,24 @@ TEST_F(QueueDialog, AbortEmptiesTheQueue) {
     EXPECT_TRUE(driver->queue.empty());
     EXPECT_TRUE(lib->calls.contains("Abort"));
     EXPECT_EQ(view.queueRefreshes, 1);
+}
+
+TEST(QueueEstimate, Titles) {
+    struct Case { uint64_t left; int64_t bytes, secs; const char* prefix; };
+    const Case cases[] = {
+        {1200000000, 600000000, 300, "Estimated time left: 00:10   1200    600    300    2"},
+        {14399900, 1000, 1, "Estimated time left: 03:59   "},       // 3 h 59 min 59.9 s
+        {360000000, 1000, 1, "Estimated time left: 100:00   "},      // a hundred hours
+        {59, 1, 1, "Estimated time left: 00:00   "},                 // under a minute
+    };
+    for (const Case& c : cases) {
+        const auto t = estimateTitle(c.left, c.bytes, c.secs);
+        ASSERT_TRUE(t) << c.prefix;
+        EXPECT_TRUE(t->startsWith(c.prefix)) << t->toStdString();
+    }
+    EXPECT_FALSE(estimateTitle(100, 1000, 0));  // decoded in under a second
+    EXPECT_FALSE(estimateTitle(100, 0, 10));    // nothing finished yet
+    EXPECT_FALSE(estimateTitle(0, 1000, 10));   // nothing left
 }
 
 }  // namespace

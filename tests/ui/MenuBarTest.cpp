@@ -15,9 +15,9 @@
 
 #include "UiFixture.h"
 #include "core/MenuBarHost.h"
-#include "messages/WindowHighlightingText.h"
-#include "pipeline/WindowIqFilesToProcess.h"
-#include "messages/RunTextArea.h"
+#include "ui/messages/WindowHighlightingText.h"
+#include "ui/pipeline/WindowIqFilesToProcess.h"
+#include "ui/messages/RunTextArea.h"
 #include "ui/main/TabPanel.h"
 
 namespace {

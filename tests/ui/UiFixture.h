@@ -12,7 +12,7 @@
 #include "core/Prompt.h"
 #include "ui/main/AppMenuHandlers.h"
 #include "ui/main/MainMenuBar.h"
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"
 #include "ui/placement/WindowPlacement.h"

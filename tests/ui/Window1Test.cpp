@@ -11,7 +11,7 @@
 #include <QFontDatabase>
 
 #include "UiFixture.h"
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TabPanel.h"
 #include "ui/main/RegisterWindows.h"

@@ -1,35 +1,33 @@
 #include "ui/lists/RegisterListWindows.h"
 
-#include <QLabel>
-#include <QLineEdit>
-
 #include "core/App.h"
 #include "ui/lists/FrequenciesWindow.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/Window1.h"
+#include "ui/main/MainWindowState.h"
 
 namespace {
 
-// The decoder tabs as the main window shows them now; reading them opens the
-// main window when it is not open yet.
+// The decoder tabs as the open main window shows them now; none while no main
+// window is open (reading them never opens one).
 lists::DecoderTabsState mainWindowDecoderTabs() {
-    Window1& w = Window1::instance();
     lists::DecoderTabsState s;
-    const int tabs = w.numberDecoderTabs();
+    const IMainWindowState* w = openMainWindow();
+    if (!w) return s;
+    const int tabs = w->numberDecoderTabs();
     for (int i = 0; i < tabs; ++i) {
-        const size_t k = size_t(i);
-        s.frequencyTexts << (k < w.TextFieldFrequency.size() ? w.TextFieldFrequency[k]->text() : QString());
-        s.statusTexts << (k < w.LabelStatus.size() ? w.LabelStatus[k]->text() : QString());
+        s.frequencyTexts << w->tabFrequencyText(i);
+        s.statusTexts << w->tabStatusText(i);
     }
-    s.good = w.services().driver.goodPacketsForDecoder;
-    s.bad = w.services().driver.badPacketsForDecoder;
+    s.good = w->goodPackets();
+    s.bad = w->badPackets();
     return s;
 }
 
 FrequenciesWindow::MainWindowAccess mainWindowAccess() {
-    return {&mainWindowDecoderTabs, [](const QString& f) { Window1::instance().SetTabToFrequency(f); }};
+    return {&mainWindowDecoderTabs, [](const QString& f) {
+                if (IMainWindowState* w = openMainWindow()) w->SetTabToFrequency(f);
+            }};
 }
 
 template <typename W, typename Make>

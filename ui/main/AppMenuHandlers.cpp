@@ -12,9 +12,10 @@
 
 #include "core/App.h"
 #include "core/Prompt.h"
-#include "messages/WindowHighlightingText.h"
+#include "ui/messages/WindowHighlightingText.h"
 #include "core/IDecoderLibrary.h"
-#include "pipeline/WindowIqFilesToProcess.h"
+#include "pipeline/ProgramPipeline.h"
+#include "ui/pipeline/WindowIqFilesToProcess.h"
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/MainMenuBar.h"
@@ -192,6 +193,9 @@ void install() {
     // Web pages open in the default browser unless a test has put its own opener in place.
     if (!extra.openUrl) extra.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
+    // The pipeline lives with the main window; the settings reach it through this
+    // accessor, which makes the main window when none is open.
+    programpipeline::install([]() -> IPipelineSettings& { return Window1::instance().services(); });
     // The queue and the directory monitor live in the main window.
     app().registry.hooks.abortProcessing = [] {
         if (Window1* w = Window1::existing()) w->services().driver.AbortAnyProcessing();

@@ -1,5 +1,6 @@
 #include "ui/main/MainWindowServices.h"
 
+#include <QLineEdit>
 #include <QTimer>
 
 #include "aircraft/AircraftDownload.h"
@@ -36,6 +37,15 @@ void MainWindowServices::InitStuff() { driver.InitStuff(planes.planeListMB(), pl
 void MainWindowServices::newProcessingStats() { driver.theProcessingStats = ProcessingStats{}; }
 
 void MainWindowServices::SetDemodParams() { driver.SetDemodParams(); }
+
+int MainWindowServices::numberDecoders() const { return window_.numberDecoderTabs(); }
+
+void MainWindowServices::setNumberDecoders(int64_t count) { window_.ChangeNumberOfDecoderTabs(count); }
+
+void MainWindowServices::setDecoderFrequencyText(int decoder, const QString& mhz) {
+    if (decoder >= 0 && size_t(decoder) < window_.TextFieldFrequency.size())
+        window_.TextFieldFrequency[size_t(decoder)]->setText(mhz);
+}
 
 bool MainWindowServices::_EditDownloadaircraftcsv_Action() {
     if (!download_) {

@@ -16,7 +16,10 @@
 class AircraftDownload;
 class Window1;
 
-class MainWindowServices final : public IMessageSink, public IProcessingState, public IAircraftLookup {
+class MainWindowServices final : public IMessageSink,
+                                 public IProcessingState,
+                                 public IAircraftLookup,
+                                 public IPipelineSettings {
 public:
     explicit MainWindowServices(Window1& window);
     ~MainWindowServices() override;
@@ -26,7 +29,6 @@ public:
     void ReadPlanes();
     void InitStuff();
     void newProcessingStats();
-    void SetDemodParams();
 
     // ---- timers ----
     // The processing tick; while decoded messages wait after it, the turns of the
@@ -59,6 +61,11 @@ public:
     std::optional<int64_t> decoderFrequencykHz(int decoder) const override { return driver.messageDecoderkHz(decoder); }
     // ---- IAircraftLookup ----
     std::optional<AircraftAnnotation> FindAircraftInDatabase(const QString& tail) const override;
+    // ---- IPipelineSettings: one decoder per decoder tab of the window ----
+    int numberDecoders() const override;
+    void setNumberDecoders(int64_t count) override;
+    void setDecoderFrequencyText(int decoder, const QString& mhz) override;
+    void SetDemodParams() override;
 
     PlaneList planes;
     AircraftTable aircraftTable;

@@ -18,7 +18,7 @@
 #include "core/SettingLimits.h"
 #include "core/SingleWindow.h"
 #include "core/TextUtil.h"
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 #include "ui/main/Anchors.h"
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainMenuBar.h"
@@ -525,6 +525,13 @@ void Window1::ToggleUpdateMessages() {
 QString Window1::tabFrequencyText(int tab) const {
     return tab >= 0 && tab < numberDecoderTabs_ ? TextFieldFrequency[size_t(tab)]->text() : QString();
 }
+QString Window1::tabStatusText(int tab) const {
+    return tab >= 0 && tab < numberDecoderTabs_ && size_t(tab) < LabelStatus.size() ? LabelStatus[size_t(tab)]->text()
+                                                                                : QString();
+}
+const std::vector<int64_t>& Window1::goodPackets() const { return services_->driver.goodPacketsForDecoder; }
+const std::vector<int64_t>& Window1::badPackets() const { return services_->driver.badPacketsForDecoder; }
+IMainWindowState* openMainWindow() { return Window1::existing(); }
 void Window1::setTabStatus(int tab, const QString& text) {
     if (tab >= 0 && tab < numberDecoderTabs_) LabelStatus[size_t(tab)]->setText(text);
 }

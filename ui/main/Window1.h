@@ -13,6 +13,7 @@
 #include "messages/DisplayBacklog.h"
 #include "messages/MessageInterfaces.h"
 #include "pipeline/PipelineInterfaces.h"
+#include "ui/main/MainWindowState.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,7 @@ class MainWindowServices;
 namespace anchors { class AnchorLayout; }
 namespace placement { class WindowPlacement; }
 
-class Window1 : public QMainWindow, public IPipelineView, public IDecodeDisplay {
+class Window1 : public QMainWindow, public IPipelineView, public IDecodeDisplay, public IMainWindowState {
     Q_OBJECT
 public:
     // Design sizes of the client area (below the menu bar).
@@ -56,7 +57,7 @@ public:
     void TextFieldFrequency_TextChange(int index);
     void SetAcarsFrequencyMenu();
     void AddNewFrequencyToMenu(const QString& caption);
-    void SetTabToFrequency(const QString& frequency);
+    void SetTabToFrequency(const QString& frequency) override;
     bool _FrequencyItem_Action(int index);
     bool _EditSortDecoderTabFrequencies_Action();
     bool _EditClearDecoderTabFrequencies_Action();
@@ -75,9 +76,14 @@ public:
     void ToggleAutoScrollMessages();
     void ToggleUpdateMessages();
 
-    // ---- IPipelineView ----
+    // ---- IPipelineView and IMainWindowState ----
     int numberDecoderTabs() const override { return int(numberDecoderTabs_); }
     QString tabFrequencyText(int tab) const override;
+    // ---- IMainWindowState ----
+    QString tabStatusText(int tab) const override;
+    const std::vector<int64_t>& goodPackets() const override;
+    const std::vector<int64_t>& badPackets() const override;
+    // ---- IPipelineView ----
     void setTabStatus(int tab, const QString& text) override;
     void setCombinedStatus(const QString& text) override;
     void setProgressText(const QString& text) override;

@@ -19,7 +19,7 @@ struct Preferences;
 using settings::TypedSettings;
 
 // Where the values read back go besides the preferences. The program's
-// own implementation reaches the main window; tests record the calls.
+// own implementation reaches the pipeline; tests record the calls.
 class ISettingsConsumers {
 public:
     virtual ~ISettingsConsumers() = default;

@@ -12,8 +12,8 @@
 #include "core/App.h"
 #include "core/MenuBarHost.h"
 #include "core/SingleWindow.h"
+#include "pipeline/ProgramPipeline.h"
 #include "ui/main/Anchors.h"
-#include "ui/main/Window1.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 
@@ -144,11 +144,12 @@ void WindowAddFrequencies::PushButtonSet_Action() {
     }
     // Nothing ticked writes nothing, and needs no main window.
     if (std::find(checked.begin(), checked.end(), true) == checked.end()) return;
-    Window1& main = Window1::instance();
+    IPipelineSettings* pipeline = programpipeline::settings();
+    if (!pipeline) return;
     for (const auto& [tab, frequency] :
          settings::channelAssignments(channels, checked, PopupMenuStartingDecoder->currentText(),
-                                      main.numberDecoderTabs()))
-        main.TextFieldFrequency[size_t(tab)]->setText(frequency);
+                                      pipeline->numberDecoders()))
+        pipeline->setDecoderFrequencyText(tab, frequency);
 }
 
 void WindowAddFrequencies::PushButtonCheckAll_Action() {

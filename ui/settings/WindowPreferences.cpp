@@ -16,20 +16,27 @@
 #include "core/Prompt.h"
 #include "core/SingleWindow.h"
 #include "core/IDecoderLibrary.h"
-#include "ui/main/MainWindowServices.h"
-#include "ui/main/Window1.h"
+#include "pipeline/ProgramPipeline.h"
 
 namespace {
 
 SingleWindow<WindowPreferences> gSingle;
 
-// The close's consumers in the program: the main window (made when none is
-// open), the decoding library through it, and the preferences file.
+// The program's pipeline; a close that must reach it and finds none says so.
+IPipelineSettings& pipeline() {
+    IPipelineSettings* p = programpipeline::settings();
+    if (!p) throw std::runtime_error("the program has no decoding pipeline");
+    return *p;
+}
+
+// The close's consumers in the program: the pipeline (with the main window,
+// made when none is open), the decoding library through it, and the
+// preferences file.
 class ProgramConsumers final : public ISettingsConsumers {
 public:
-    void applyDecoderTabs(int64_t count) override { Window1::instance().ChangeNumberOfDecoderTabs(count); }
+    void applyDecoderTabs(int64_t count) override { pipeline().setNumberDecoders(count); }
     void setDemodParams() override {
-        Window1::instance().services().SetDemodParams();
+        pipeline().SetDemodParams();
         // The binding turns a missing library into calls that do nothing; the
         // user still hears that these settings went nowhere.
         if (!app().decoderLibrary().available()) throw std::runtime_error("the decoding library is not loaded");

@@ -7,7 +7,7 @@
 
 #include "core/App.h"
 #include "core/SingleWindow.h"
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 #include "ui/views/ViewWindow.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "graphs/window/RegisterGraphWindows.h"
+#include "ui/graphs/RegisterGraphWindows.h"
 
 #include "core/App.h"
-#include "graphs/window/MessagesPerMinuteWindow.h"
+#include "ui/graphs/MessagesPerMinuteWindow.h"
 
 void registerGraphWindows(App& a) {
     a.registry.registerWindow(AppWindow::MessagesPerMinute, WindowAccessor{

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "RecordingGraphics.h"
+#include "tests/graphs/RecordingGraphics.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,13 +8,13 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "RecordingGraphics.h"
+#include "tests/graphs/RecordingGraphics.h"
 #include "core/App.h"
 #include "graphs/GTGraph.h"
 #include "graphs/GTSeries.h"
-#include "graphs/window/MessagesPerMinuteWindow.h"
-#include "graphs/window/PerMinuteGraph.h"
-#include "graphs/window/RegisterGraphWindows.h"
+#include "ui/graphs/MessagesPerMinuteWindow.h"
+#include "ui/graphs/PerMinuteGraph.h"
+#include "ui/graphs/RegisterGraphWindows.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTextDocument>
 
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 
 namespace {
 

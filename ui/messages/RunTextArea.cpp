@@ -1,4 +1,4 @@
-#include "messages/RunTextArea.h"
+#include "ui/messages/RunTextArea.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

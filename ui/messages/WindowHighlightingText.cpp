@@ -1,4 +1,4 @@
-#include "messages/WindowHighlightingText.h"
+#include "ui/messages/WindowHighlightingText.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 #include <QTableWidget>
 
 #include "core/App.h"
-#include "messages/WindowHighlightingText.h"
+#include "ui/messages/WindowHighlightingText.h"
 
 namespace {
 

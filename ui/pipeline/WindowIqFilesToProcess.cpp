@@ -1,4 +1,4 @@
-#include "pipeline/WindowIqFilesToProcess.h"
+#include "ui/pipeline/WindowIqFilesToProcess.h"
 
 #include <QListWidget>
 

@@ -1,4 +1,4 @@
-#include "graphs/window/MessagesPerMinuteWindow.h"
+#include "ui/graphs/MessagesPerMinuteWindow.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -8,7 +8,7 @@
 #include "core/App.h"
 #include "core/MenuBarHost.h"
 #include "core/SingleWindow.h"
-#include "graphs/window/PerMinuteGraph.h"
+#include "ui/graphs/PerMinuteGraph.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {

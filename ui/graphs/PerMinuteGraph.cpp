@@ -1,4 +1,4 @@
-#include "graphs/window/PerMinuteGraph.h"
+#include "ui/graphs/PerMinuteGraph.h"
 
 #include <QPainter>
 #include <cmath>
