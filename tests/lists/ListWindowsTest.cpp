@@ -304,7 +304,7 @@ TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
 TEST_F(ListWindowsTest, FrequenciesListReadsTheMainWindowWithoutOpeningIt) {
     feed("N1", "UA1", 131550);
     ASSERT_EQ(Window1::existing(), nullptr);
-    app_.windows.show(AppWindow::FrequencyList);
+    app_.registry.show(AppWindow::FrequencyList);
     FrequenciesWindow* f = FrequenciesWindow::existing();
     ASSERT_NE(f, nullptr);
     const auto goToFirstRow = [f] {
