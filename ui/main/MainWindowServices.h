@@ -14,6 +14,7 @@
 #include "pipeline/ProcessingDriver.h"
 
 class AircraftDownload;
+class QTimer;
 class Window1;
 
 class MainWindowServices final : public IMessageSink, public IProcessingState, public IAircraftLookup {
@@ -70,5 +71,5 @@ private:
 
     Window1& window_;
     std::unique_ptr<AircraftDownload> download_;
-    bool decodedTurnScheduled_ = false;
+    QTimer* turnTimer_ = nullptr;  // the window's child
 };
