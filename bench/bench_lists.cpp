@@ -220,6 +220,9 @@ void storeCase(App& a, const Options& o) {
                                         &FrequenciesWindow::instance(tabs), &PlaneModelsWindow::instance(),
                                         WindowPlanesFromModels::open(QStringLiteral("MAKER 0 MODEL 0"))};
     const char* names[] = {"planes", "flights", "frequencies", "aircraft models", "planes of a model"};
+    // Only the rebuilds timed here: a window's own five-second rebuild falling into
+    // another's would be counted with it.
+    for (ListWindow* w : windows) w->Timer1->stop();
     QCoreApplication::processEvents();
 
     // How long the statistics worker can wait for the store's lock while the planes are gathered.
