@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -122,29 +123,27 @@ struct Cost {
     double cpuMs = 0;  // the main thread's own processor time: what the rebuild costs, whatever the load
 };
 
-// Waits in the event loop (not spinning) until the window's gathering is in place.
-void waitForGathering(ListWindow& w) {
-    if (!w.gatheringInBackground()) return;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!w.gatheringInBackground()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-}
-
-// One rebuild as the timer does it, and the repaint that shows it. A list that
-// gathers on a thread of its own costs the main thread only the start and the
-// putting in place.
+// One rebuild as the timer does it, the repaint that shows it and the events it
+// leaves posted. A list that gathers on a thread of its own costs the main thread
+// only the start and the putting in place: the wait for the gathering (the bench
+// looking every millisecond, asleep) is not counted, as it would be with the
+// event loop spinning meanwhile.
 Cost timedRebuild(ListWindow& w) {
     QElapsedTimer t;
     t.start();
-    const double cpu0 = threadCpuMs();
+    double cpu0 = threadCpuMs();
     w.rebuildFromTimer();
-    waitForGathering(w);
+    double cpu = threadCpuMs() - cpu0;
+    while (w.gatheringInBackground()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cpu0 = threadCpuMs();
+        if (w.putGatheredRowsInPlace()) cpu += threadCpuMs() - cpu0;
+    }
+    cpu0 = threadCpuMs();
     w.Listbox1->viewport()->repaint();
-    return {double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
+    QCoreApplication::processEvents();
+    cpu += threadCpuMs() - cpu0;
+    return {double(t.nsecsElapsed()) / 1e6, cpu};
 }
 
 // The longest a second thread waits for the store's lock while `work` runs.
