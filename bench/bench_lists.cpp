@@ -36,6 +36,7 @@
 
 #include "AcarsGenerator.h"
 #include "BenchSupport.h"
+#include "TimedEvents.h"
 #include "core/App.h"
 #include "core/PrefsFile.h"
 #include "core/TextUtil.h"
@@ -52,52 +53,32 @@
 
 namespace {
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::threadCpuMs;
 
-// Times every event the main thread handles, outermost dispatch only, and files
-// the longest by the receiver's window class (a timer counts for its owner).
-class ProbeApplication : public QApplication {
+// Files the longest event by the receiver's window class (a timer counts for its owner).
+class ProbeApplication : public bench::TimedEventsApplication {
 public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (depth_ > 0 || !recording) {
-            ++depth_;
-            const bool r = QApplication::notify(receiver, event);
-            --depth_;
-            return r;
-        }
-        // Named before the dispatch: the receiver may be gone after it (a deferred delete).
+    using TimedEventsApplication::TimedEventsApplication;
+    struct Worst {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+    double longestMs = 0, longestCpuMs = 0;
+    std::map<std::string, Worst> longest;
+
+protected:
+    std::string nameOf(QObject* receiver, QEvent*) override {
         QObject* owner = receiver;
         while (owner && !owner->isWidgetType() && owner->parent()) owner = owner->parent();
-        const char* name = owner ? owner->metaObject()->className() : "?";
-        ++depth_;
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = threadCpuMs();
-        const bool r = QApplication::notify(receiver, event);
-        const double ms = double(t.nsecsElapsed()) / 1e6, cpu = threadCpuMs() - cpu0;
-        --depth_;
+        return owner ? owner->metaObject()->className() : "?";
+    }
+    void timed(std::string name, double ms, double cpu) override {
         Worst& worst = longest[name];
         worst.wallMs = std::max(worst.wallMs, ms);
         worst.cpuMs = std::max(worst.cpuMs, cpu);
         longestMs = std::max(longestMs, ms);
         longestCpuMs = std::max(longestCpuMs, cpu);
-        return r;
     }
-    struct Worst {
-        double wallMs = 0;
-        double cpuMs = 0;  // the thread's own processor time: the event's cost without the waits of a busy machine
-    };
-    bool recording = false;
-    double longestMs = 0, longestCpuMs = 0;
-    std::map<std::string, Worst> longest;
-
-private:
-    int depth_ = 0;
 };
 
 struct Options {

@@ -36,6 +36,7 @@
 
 #include "AcarsGenerator.h"
 #include "BenchSupport.h"
+#include "TimedEvents.h"
 #include "core/App.h"
 #include "core/PrefsFile.h"
 #include "core/Prompt.h"
@@ -182,45 +183,21 @@ public:
     bool pickColour(const QString&, QColor&) override { return false; }
 };
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::threadCpuMs;
 
-// Times every event the main thread dispatches (the outermost only) and keeps
-// those dispatched since it was last emptied: what one turn of the event loop did.
-class EventProbe : public QApplication {
+// Keeps the events dispatched since it was last emptied: what one pass of the
+// event loop did.
+class EventProbe : public bench::TimedEventsApplication {
 public:
-    using QApplication::QApplication;
+    using TimedEventsApplication::TimedEventsApplication;
     struct Event {
         std::string what;  // the receiver's window, the event and, for a timer, its interval
         double wallMs = 0, cpuMs = 0;
     };
-    bool recording = false;
     std::vector<Event> sinceLast;
 
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (depth_ > 0 || !recording) {
-            ++depth_;
-            const bool r = QApplication::notify(receiver, event);
-            --depth_;
-            return r;
-        }
-        // Named before the dispatch: the receiver may be gone after it (a deferred delete).
-        std::string what = describe(receiver, event);
-        ++depth_;
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = threadCpuMs();
-        const bool r = QApplication::notify(receiver, event);
-        sinceLast.push_back(Event{std::move(what), double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0});
-        --depth_;
-        return r;
-    }
-
-private:
-    static std::string describe(QObject* receiver, QEvent* event) {
+protected:
+    std::string nameOf(QObject* receiver, QEvent* event) override {
         QObject* owner = receiver;
         while (owner && !owner->isWidgetType() && owner->parent()) owner = owner->parent();
         if (owner && owner->isWidgetType()) owner = static_cast<QWidget*>(owner)->window();
@@ -231,7 +208,9 @@ private:
             what += " " + std::to_string(timer->interval()) + " ms";
         return what;
     }
-    int depth_ = 0;
+    void timed(std::string name, double wallMs, double cpuMs) override {
+        sinceLast.push_back(Event{std::move(name), wallMs, cpuMs});
+    }
 };
 
 // Records the longest interval between the firings of a 1 ms timer, and for the
