@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -35,6 +36,7 @@
 
 #include "AcarsGenerator.h"
 #include "BenchSupport.h"
+#include "TimedEvents.h"
 #include "core/App.h"
 #include "core/PrefsFile.h"
 #include "core/TextUtil.h"
@@ -51,52 +53,32 @@
 
 namespace {
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::threadCpuMs;
 
-// Times every event the main thread handles, outermost dispatch only, and files
-// the longest by the receiver's window class (a timer counts for its owner).
-class ProbeApplication : public QApplication {
+// Files the longest event by the receiver's window class (a timer counts for its owner).
+class ProbeApplication : public bench::TimedEventsApplication {
 public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (depth_ > 0 || !recording) {
-            ++depth_;
-            const bool r = QApplication::notify(receiver, event);
-            --depth_;
-            return r;
-        }
-        // Named before the dispatch: the receiver may be gone after it (a deferred delete).
+    using TimedEventsApplication::TimedEventsApplication;
+    struct Worst {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+    double longestMs = 0, longestCpuMs = 0;
+    std::map<std::string, Worst> longest;
+
+protected:
+    std::string nameOf(QObject* receiver, QEvent*) override {
         QObject* owner = receiver;
         while (owner && !owner->isWidgetType() && owner->parent()) owner = owner->parent();
-        const char* name = owner ? owner->metaObject()->className() : "?";
-        ++depth_;
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = threadCpuMs();
-        const bool r = QApplication::notify(receiver, event);
-        const double ms = double(t.nsecsElapsed()) / 1e6, cpu = threadCpuMs() - cpu0;
-        --depth_;
+        return owner ? owner->metaObject()->className() : "?";
+    }
+    void timed(std::string name, double ms, double cpu) override {
         Worst& worst = longest[name];
         worst.wallMs = std::max(worst.wallMs, ms);
         worst.cpuMs = std::max(worst.cpuMs, cpu);
         longestMs = std::max(longestMs, ms);
         longestCpuMs = std::max(longestCpuMs, cpu);
-        return r;
     }
-    struct Worst {
-        double wallMs = 0;
-        double cpuMs = 0;  // the thread's own processor time: the event's cost without the waits of a busy machine
-    };
-    bool recording = false;
-    double longestMs = 0, longestCpuMs = 0;
-    std::map<std::string, Worst> longest;
-
-private:
-    int depth_ = 0;
 };
 
 struct Options {
@@ -122,29 +104,27 @@ struct Cost {
     double cpuMs = 0;  // the main thread's own processor time: what the rebuild costs, whatever the load
 };
 
-// Waits in the event loop (not spinning) until the window's gathering is in place.
-void waitForGathering(ListWindow& w) {
-    if (!w.gatheringInBackground()) return;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!w.gatheringInBackground()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-}
-
-// One rebuild as the timer does it, and the repaint that shows it. A list that
-// gathers on a thread of its own costs the main thread only the start and the
-// putting in place.
+// One rebuild as the timer does it, the repaint that shows it and the events it
+// leaves posted. A list that gathers on a thread of its own costs the main thread
+// only the start and the putting in place: the wait for the gathering (the bench
+// looking every millisecond, asleep) is not counted, as it would be with the
+// event loop spinning meanwhile.
 Cost timedRebuild(ListWindow& w) {
     QElapsedTimer t;
     t.start();
-    const double cpu0 = threadCpuMs();
+    double cpu0 = threadCpuMs();
     w.rebuildFromTimer();
-    waitForGathering(w);
+    double cpu = threadCpuMs() - cpu0;
+    while (w.gatheringInBackground()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cpu0 = threadCpuMs();
+        if (w.putGatheredRowsInPlace()) cpu += threadCpuMs() - cpu0;
+    }
+    cpu0 = threadCpuMs();
     w.Listbox1->viewport()->repaint();
-    return {double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
+    QCoreApplication::processEvents();
+    cpu += threadCpuMs() - cpu0;
+    return {double(t.nsecsElapsed()) / 1e6, cpu};
 }
 
 // The longest a second thread waits for the store's lock while `work` runs.
@@ -220,6 +200,9 @@ void storeCase(App& a, const Options& o) {
                                         &FrequenciesWindow::instance(tabs), &PlaneModelsWindow::instance(),
                                         WindowPlanesFromModels::open(QStringLiteral("MAKER 0 MODEL 0"))};
     const char* names[] = {"planes", "flights", "frequencies", "aircraft models", "planes of a model"};
+    // Only the rebuilds timed here: a window's own five-second rebuild falling into
+    // another's would be counted with it.
+    for (ListWindow* w : windows) w->Timer1->stop();
     QCoreApplication::processEvents();
 
     // How long the statistics worker can wait for the store's lock while the planes are gathered.

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
@@ -35,6 +36,7 @@
 
 #include "AcarsGenerator.h"
 #include "BenchSupport.h"
+#include "TimedEvents.h"
 #include "core/App.h"
 #include "core/PrefsFile.h"
 #include "core/Prompt.h"
@@ -180,9 +182,46 @@ public:
     bool pickColour(const QString&, QColor&) override { return false; }
 };
 
-// Records the longest interval between the firings of a 1 ms timer.
+using bench::threadCpuMs;
+
+// Keeps the events dispatched since it was last emptied: what one pass of the
+// event loop did.
+class EventProbe : public bench::TimedEventsApplication {
+public:
+    using TimedEventsApplication::TimedEventsApplication;
+    struct Event {
+        std::string what;  // the receiver's window, the event and, for a timer, its interval
+        double wallMs = 0, cpuMs = 0;
+    };
+    std::vector<Event> sinceLast;
+
+protected:
+    std::string nameOf(QObject* receiver, QEvent* event) override {
+        QObject* owner = receiver;
+        while (owner && !owner->isWidgetType() && owner->parent()) owner = owner->parent();
+        if (owner && owner->isWidgetType()) owner = static_cast<QWidget*>(owner)->window();
+        std::string what = owner ? owner->metaObject()->className() : "?";
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        what += std::string(" ") + (type ? type : std::to_string(int(event->type())).c_str());
+        if (const auto* timer = qobject_cast<const QTimer*>(receiver))
+            what += " " + std::to_string(timer->interval()) + " ms";
+        return what;
+    }
+    void timed(std::string name, double wallMs, double cpuMs) override {
+        sinceLast.push_back(Event{std::move(name), wallMs, cpuMs});
+    }
+};
+
+// Records the longest interval between the firings of a 1 ms timer, and for the
+// longest few what the event loop dispatched in them.
 class GapMeter {
 public:
+    static constexpr size_t kExplained = 5;
+    struct Explained {
+        double gapMs = 0, atSec = 0, cpuMs = 0;
+        std::vector<EventProbe::Event> events;  // longest first
+    };
+
     GapMeter() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(1);
@@ -193,10 +232,22 @@ public:
         clock_.start();
         last_ = 0;
         longest_ = longestAt_ = 0;
+        lastCpu_ = threadCpuMs();
+        longestCpu_ = 0;
         gaps_.clear();
+        explained_.clear();
+        probe().sinceLast.clear();
+        probe().recording = true;
         timer_.start();
     }
-    void stop() { timer_.stop(); }
+    void stop() {
+        timer_.stop();
+        probe().recording = false;
+    }
+    const std::vector<Explained>& explained() const { return explained_; }
+    // The most CPU time the main thread spent between two firings: the longest
+    // gap less the time it waited for a core (on a busy machine, most of a long gap).
+    double longestCpuMs() const { return longestCpu_; }
     double longestMs() const { return double(longest_) / 1e6; }
     double longestAtSec() const { return double(longestAt_) / 1e9; }
     int over(double ms) const {
@@ -211,6 +262,8 @@ public:
     }
 
 private:
+    static EventProbe& probe() { return *static_cast<EventProbe*>(QCoreApplication::instance()); }
+
     void fired() {
         const int64_t now = clock_.nsecsElapsed();
         const int64_t gap = now - last_;
@@ -220,18 +273,26 @@ private:
             longestAt_ = now;
         }
         last_ = now;
+        const double cpuNow = threadCpuMs(), cpu = cpuNow - lastCpu_;
+        lastCpu_ = cpuNow;
+        longestCpu_ = std::max(longestCpu_, cpu);
+        std::vector<EventProbe::Event>& events = probe().sinceLast;
+        const double ms = double(gap) / 1e6;
+        if (explained_.size() < kExplained || ms > explained_.back().gapMs) {
+            std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.wallMs > b.wallMs; });
+            if (explained_.size() == kExplained) explained_.pop_back();
+            explained_.push_back(Explained{ms, double(now) / 1e9, cpu, std::move(events)});
+            std::sort(explained_.begin(), explained_.end(), [](const auto& a, const auto& b) { return a.gapMs > b.gapMs; });
+        }
+        events.clear();
     }
     QTimer timer_;
     QElapsedTimer clock_;
     int64_t last_ = 0, longest_ = 0, longestAt_ = 0;
+    double lastCpu_ = 0, longestCpu_ = 0;
     std::vector<int64_t> gaps_;
+    std::vector<Explained> explained_;
 };
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // What the messages windows of --all-windows open on: the label and plane sent most.
 struct Busiest {
@@ -421,8 +482,18 @@ int runWindowPart(const std::string& library, const WindowRun& run) {
                 " gaps over 50 ms: %d, over 16 ms: %d\n",
                 gaps.longestMs(), gaps.longestAtSec() + gapsFrom - startedAt, gaps.percentileMs(0.999), gaps.over(50),
                 gaps.over(16));
+    std::printf("  most main-thread CPU in one gap: %.1f ms\n", gaps.longestCpuMs());
     std::printf("  longest processing tick: %.1f ms wall (%.1f ms of main-thread CPU); most CPU in one tick %.1f ms\n",
                 double(longestTick) / 1e6, tickCpuAtLongest, longestTickCpu);
+    std::printf("  the longest gaps, with what the event loop did in them (wall / CPU ms, events under 1 ms left out):\n");
+    for (const GapMeter::Explained& e : gaps.explained()) {
+        double inEvents = 0;
+        for (const EventProbe::Event& ev : e.events) inEvents += ev.wallMs;
+        std::printf("    %.1f ms (%.1f ms of CPU) ending %.2f s after the start (%.1f ms outside events):\n", e.gapMs,
+                    e.cpuMs, e.atSec + gapsFrom - startedAt, e.gapMs - inEvents);
+        for (const EventProbe::Event& ev : e.events)
+            if (ev.wallMs >= 1) std::printf("      %6.1f / %5.1f  %s\n", ev.wallMs, ev.cpuMs, ev.what.c_str());
+    }
     std::printf("  combined tab holds %lld chars\n", static_cast<long long>(combinedChars));
     std::fflush(stdout);
     delete Window1::existing();
@@ -474,7 +545,7 @@ int main(int argc, char** argv) {
     // Nothing of the user's: preferences and data go to the test locations.
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
+    EventProbe qapp(argc, argv);
 
     std::printf("machine: %s\n", bench::machineDescription().c_str());
     runAreaPart();

@@ -3,13 +3,32 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace acars {
+
+namespace {
+
+// The workers decode at a lower priority than the thread that started the
+// decoding: with a worker on every core, the program's window would otherwise
+// wait its turn behind them for tens of milliseconds at a time. On Linux the
+// priority belongs to the thread; failing to change it changes nothing else.
+void lowerThisThreadsPriority()
+{
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, 0, std::min(now + 10, 19));
+}
+
+} // namespace
 
 StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double longestSeconds)
 {
@@ -69,6 +88,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t seamMargin, in
     std::vector<std::thread> pool;
     for (int64_t w = 0; w < plan.workers; ++w)
         pool.emplace_back([&] {
+            lowerThisThreadsPriority();
             for (;;) {
                 int64_t i;
                 {

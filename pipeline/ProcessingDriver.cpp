@@ -141,6 +141,7 @@ void ProcessingDriver::Timer1_Action() {
 void ProcessingDriver::decodedTurn() {
     try {
         handleDecoded(kDecodedSharePerTurn);
+        view_.showWaitingText();
     } catch (const std::exception& e) {
         view_.appendDebugLine(QStringLiteral("Processing error: ") + QString::fromStdString(e.what()));
     }

@@ -123,8 +123,10 @@ public:
     // window closes, what was read from the library is still processed and logged.
     size_t handOnAllDecoded();
     // The time one tick, or one turn of the event loop between ticks, spends on it.
-    static constexpr std::chrono::milliseconds kDecodedSharePerTurn{10};
-    // One turn of the event loop between ticks while messages wait: the next share.
+    // Kept short: a tick also trims, reads and shows, and a turn also shows.
+    static constexpr std::chrono::milliseconds kDecodedSharePerTurn{4};
+    // One turn of the event loop between ticks while messages or text wait: the
+    // next share of messages, then the next share of text shown.
     void decodedTurn();
     bool decodedWaiting() const { return !decoded_.empty(); }
     size_t decodedWaitingCount() const { return decoded_.size(); }

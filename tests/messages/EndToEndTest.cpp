@@ -260,7 +260,7 @@ public:
 
 // A scripted library, the driver with two tabs and message processing writing a
 // decode log; every look at the driver's clock takes a millisecond, so a share
-// of 10 ms hands on about ten messages.
+// of 4 ms hands on about four messages.
 class QueuedMessages : public ::testing::Test {
 protected:
     void SetUp() override {

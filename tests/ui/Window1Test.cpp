@@ -356,12 +356,12 @@ TEST_F(Window1Test, ProblemsReportedBeforeTheWindowOpensReachTheDebugTabOnce) {
 }
 
 // More decoded text than one tick's share of time: the tick shows the oldest part,
-// the following ticks the rest, in order and nothing lost.
-TEST_F(Window1Test, BurstLargerThanOneTicksShareIsShownOverTheFollowingTicks) {
+// the turns of the event loop after it the rest, in order and nothing lost.
+TEST_F(Window1Test, BurstLargerThanOneTicksShareIsShownInTheTurnsAfterIt) {
     Window1& w = openMain(2);
     w.Timer1->stop();
     w.TabPanel1->setValue(2);  // the combined tab in view
-    // Each reading of the clock is a millisecond later: a tick's share is ten items.
+    // Each reading of the clock is a millisecond later: a share is four items.
     std::chrono::steady_clock::time_point now{};
     w.displayBacklog().setClock([&now] { return now += std::chrono::milliseconds(1); });
     QString tab[2], combined;
@@ -380,7 +380,9 @@ TEST_F(Window1Test, BurstLargerThanOneTicksShareIsShownOverTheFollowingTicks) {
     EXPECT_LT(shown.size(), combined.size());
     EXPECT_TRUE(combined.startsWith(shown));
 
-    for (int ticks = 0; ticks < 100 && !w.displayBacklog().empty(); ++ticks) w.services().Timer1_Action();
+    // No further tick: the turns the tick left queued carry on until nothing waits.
+    for (int turns = 0; turns < 1000 && !w.displayBacklog().empty(); ++turns) QCoreApplication::processEvents();
+    EXPECT_TRUE(w.displayBacklog().empty());
     EXPECT_EQ(w.TextAreaDecode[0]->toPlainText(), tab[0]);
     EXPECT_EQ(w.TextAreaDecode[1]->toPlainText(), tab[1]);
     EXPECT_EQ(w.combinedTextArea->toPlainText(), combined);

@@ -66,14 +66,20 @@ void MainWindowServices::Timer1_Action() {
 }
 
 void MainWindowServices::scheduleDecodedTurn() {
-    if (decodedTurnScheduled_ || !driver.decodedWaiting()) return;
-    decodedTurnScheduled_ = true;
-    // A zero timer: input, painting and the other timers get their turns in between.
-    QTimer::singleShot(0, &window_, [this] {
-        decodedTurnScheduled_ = false;
-        driver.decodedTurn();
-        scheduleDecodedTurn();
-    });
+    if (!driver.decodedWaiting() && window_.displayBacklog().empty()) return;
+    if (!turnTimer_) {
+        // A zero timer rather than a posted call: the event loop fires it once a
+        // pass, so input, painting and the other timers get their turns between two
+        // turns, never two turns at once.
+        turnTimer_ = new QTimer(&window_);
+        turnTimer_->setSingleShot(true);
+        turnTimer_->setInterval(0);
+        QObject::connect(turnTimer_, &QTimer::timeout, &window_, [this] {
+            driver.decodedTurn();
+            scheduleDecodedTurn();
+        });
+    }
+    if (!turnTimer_->isActive()) turnTimer_->start();
 }
 
 std::optional<AircraftAnnotation> MainWindowServices::FindAircraftInDatabase(const QString& tail) const {

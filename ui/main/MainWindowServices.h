@@ -14,6 +14,7 @@
 #include "pipeline/ProcessingDriver.h"
 
 class AircraftDownload;
+class QTimer;
 class Window1;
 
 class MainWindowServices final : public IMessageSink,
@@ -77,5 +78,5 @@ private:
 
     Window1& window_;
     std::unique_ptr<AircraftDownload> download_;
-    bool decodedTurnScheduled_ = false;
+    QTimer* turnTimer_ = nullptr;  // the window's child
 };

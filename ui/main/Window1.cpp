@@ -551,7 +551,7 @@ void Window1::trimTextAreas(int maxChars) {
 }
 
 void Window1::showWaitingText() {
-    backlog_.showFor(kShowSharePerTick, [this](const DisplayBacklog::Item& item) {
+    backlog_.showFor(kShowSharePerTurn, [this](const DisplayBacklog::Item& item) {
         RunTextArea* area = areaOf(item.area);
         if (!area) return;
         if (item.scroll)

@@ -113,8 +113,8 @@ public:
     MainWindowServices& services() { return *services_; }
     // Decoded text on its way to the text areas.
     DisplayBacklog& displayBacklog() { return backlog_; }
-    // The share of a processing tick spent showing decoded text.
-    static constexpr std::chrono::milliseconds kShowSharePerTick{10};
+    // The share of a processing tick, or of a turn between ticks, spent showing decoded text.
+    static constexpr std::chrono::milliseconds kShowSharePerTurn{4};
 
     // ---- the design's controls ----
     QWidget* client = nullptr;  // the area below the menu bar

@@ -20,6 +20,33 @@ QTextCharFormat formatOf(const StyledRun& run) {
     return format;
 }
 
+bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator; }
+
+// The run with every line end but its last one made a line break inside one
+// paragraph (a CR LF pair one break, as the document takes it). Shown, copied and
+// counted the same, but a message is one paragraph rather than one per line, and
+// every layout pass after an edit walks the paragraphs of the whole text.
+QString oneParagraph(const QString& text) {
+    qsizetype last = text.size();
+    while (last > 0 && !isLineEnd(text[last - 1])) --last;
+    if (last == 0) return text;
+    --last;  // the last line end stays as it is, a CR LF pair whole
+    if (last > 0 && text[last] == u'\n' && text[last - 1] == u'\r') --last;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < last; ++i) {
+        const QChar c = text[i];
+        if (!isLineEnd(c)) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < last && text[i + 1] == u'\n') ++i;
+        out += QChar::LineSeparator;
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
 }  // namespace
 
 RunTextArea::RunTextArea(TrimBy trimBy, QWidget* parent) : QTextEdit(parent), trimBy_(trimBy) {
@@ -31,7 +58,7 @@ void RunTextArea::appendRun(const StyledRun& run) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     const int64_t start = cursor.position();
-    cursor.insertText(run.text, formatOf(run));  // one edit, line ends and all
+    cursor.insertText(oneParagraph(run.text), formatOf(run));  // one edit, line ends and all
     if (trimBy_ == TrimBy::Runs) runs_.push_back(cursor.position() - start);
 }
 

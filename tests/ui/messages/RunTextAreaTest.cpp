@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "ui/messages/RunTextArea.h"
@@ -37,6 +38,38 @@ TEST(RunTextArea, DropsWholeRunsFromTheFront) {
     area.trimToLimit(0);
     EXPECT_EQ(area.textLength(), 0);
     EXPECT_EQ(area.runCount(), 0u);
+}
+
+// A run's line ends, whatever their kind, show and copy as they would one by one,
+// count the same and go with their run; a run stays one paragraph (its last line
+// end closes it), so an area holds a paragraph a message rather than one a line.
+TEST(RunTextArea, LineEndsOfARunShowCountAndGoAsTheyAre) {
+    const QStringList texts = {QStringLiteral("a\rb\r\n\n"), QStringLiteral("c\nd\r\re"),
+                               QStringLiteral("no line end"), QStringLiteral("\n"),
+                               QStringLiteral("f\r\ng") + QChar(QChar::ParagraphSeparator) + QStringLiteral("h\r\n"),
+                               QStringLiteral("\r\n\r\nlast\r")};
+    RunTextArea area;
+    QTextDocument plain;  // the same text inserted as it comes
+    std::vector<int> lengths;
+    for (const QString& text : texts) {
+        area.appendRun(run(text));
+        QTextCursor c(&plain);
+        c.movePosition(QTextCursor::End);
+        const int before = c.position();
+        c.insertText(text);
+        lengths.push_back(c.position() - before);
+    }
+    EXPECT_EQ(area.toPlainText(), plain.toPlainText());
+    EXPECT_EQ(area.document()->characterCount(), plain.characterCount());
+    EXPECT_LE(area.document()->blockCount(), int(texts.size()) + 1);
+
+    // Dropping the first two runs leaves the text the others make.
+    area.trimToLimit(area.textLength() - lengths[0] - lengths[1] + 1);
+    EXPECT_EQ(area.runCount(), texts.size() - 2);
+    QTextDocument rest;
+    QTextCursor c(&rest);
+    for (qsizetype i = 2; i < texts.size(); ++i) c.insertText(texts[i]);
+    EXPECT_EQ(area.toPlainText(), rest.toPlainText());
 }
 
 TEST(RunTextArea, FortyThousandCharacters) {
