@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -62,6 +64,10 @@ TEST(RunTextArea, LineEndsOfARunShowCountAndGoAsTheyAre) {
     EXPECT_EQ(area.toPlainText(), plain.toPlainText());
     EXPECT_EQ(area.document()->characterCount(), plain.characterCount());
     EXPECT_LE(area.document()->blockCount(), int(texts.size()) + 1);
+    // Copied as the user copies it: every line end a plain line feed.
+    area.selectAll();
+    area.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), plain.toPlainText());
 
     // Dropping the first two runs leaves the text the others make.
     area.trimToLimit(area.textLength() - lengths[0] - lengths[1] + 1);
