@@ -71,6 +71,11 @@ protected:
         QApplication::processEvents();
         return w;
     }
+    // Shows everything queued for the main window's text areas, however long
+    // each share takes (one share shows at least one message).
+    static void showQueuedText(Window1& main) {
+        while (!main.displayBacklog().empty()) main.showWaitingText();
+    }
     MainMenuBar& bar() { return MainMenuBar::instance(); }
     QString lastDebugLine(Window1& w) {
         QStringList lines = w.debugTextArea->toPlainText().split('\n', Qt::SkipEmptyParts);

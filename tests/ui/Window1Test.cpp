@@ -276,7 +276,7 @@ TEST_F(Window1Test, CopyAndClearDecodeText) {
     w.appendToDecoderTab(0, StyledRun{"tab one\n", {}, 0, {}, false});
     w.appendToDecoderTab(1, StyledRun{"tab two\n", {}, 0, {}, false});
     w.appendToCombined(StyledRun{"combined\n", {}, 0, {}, false});
-    w.showWaitingText();
+    showQueuedText(w);
     w.appendDebugLine("debug");
 
     w.TabPanel1->setValue(1);
@@ -399,7 +399,7 @@ TEST_F(Window1Test, ClearDecodesForgetsTheTabsWaitingMessages) {
     w.appendToCombined(StyledRun{"combined\n", {}, 0, {}, false});
     w.TabPanel1->setValue(0);
     bar().choose(MenuCommand::EditClearDecodes);
-    w.showWaitingText();
+    showQueuedText(w);
     EXPECT_EQ(w.TextAreaDecode[0]->toPlainText(), "");
     EXPECT_EQ(w.TextAreaDecode[1]->toPlainText(), "other tab\n");
     EXPECT_EQ(w.combinedTextArea->toPlainText(), "combined\n");

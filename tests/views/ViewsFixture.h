@@ -54,10 +54,6 @@ protected:
         delete WindowKiosk::existing();
         UiTest::TearDown();
     }
-    // Shows what message processing queued for the main window's text areas.
-    static void showQueuedText(Window1& main) {
-        while (!main.displayBacklog().empty()) main.showWaitingText();
-    }
     // Makes `w` the window the menus act on.
     void front(QWidget* w) {
         bar().setFrontWindowProvider([w] { return w; });
