@@ -390,10 +390,7 @@ size_t ProcessingDriver::handleDecoded(std::chrono::nanoseconds share) {
     if (decoded_.empty()) return 0;
     const auto until = steady_() + share;
     size_t handed = 0;
-    bool first = true;
-    while (!decoded_.empty()) {
-        if (!first && steady_() >= until) break;
-        first = false;
+    do {
         // Taken off the queue before it is handled, so a failure cannot hand it on twice.
         const Decoded item = std::move(decoded_.front());
         decoded_.pop_front();
@@ -408,7 +405,7 @@ size_t ProcessingDriver::handleDecoded(std::chrono::nanoseconds share) {
         handing_ = &item;
         sink_.ProcessDecodeText(item.message, item.decoder, item.tab);
         ++handed;
-    }
+    } while (!decoded_.empty() && steady_() < until);
     return handed;
 }
 
