@@ -33,6 +33,12 @@ namespace lock = anchors;
 namespace {
 SingleWindow<Window1> gCurrent;
 
+// The kiosk's text area while the kiosk is open, else null.
+RunTextArea* kioskArea() {
+    const auto& area = app().registry.menus.kioskTextArea;
+    return area ? area() : nullptr;
+}
+
 constexpr int kPanelWidth = 890;
 constexpr int kPanelHeight = 452;
 const QSize kPageDesign(kPanelWidth, kPanelHeight);
@@ -456,8 +462,8 @@ void Window1::SetFontsAndStuff() {
     applyAppearance(debugTextArea);
     appendDebugLine(
         mainwindow::appearanceLine(a.prefsTextFont, a.prefsTextSize, a.prefsTextColor, a.prefsBackgroundColor));
-    if (a.KioskWindowIsOpen && app().registry.menus.kioskTextArea) {
-        if (RunTextArea* kiosk = app().registry.menus.kioskTextArea()) applyAppearance(kiosk);
+    if (a.KioskWindowIsOpen) {
+        if (RunTextArea* kiosk = kioskArea()) applyAppearance(kiosk);
     }
 }
 
@@ -546,8 +552,9 @@ void Window1::trimTextAreas(int maxChars) {
     for (int i = 0; i < numberDecoderTabs_; ++i) TrimDisplayTextIfNeeded(TextAreaDecode[size_t(i)], maxChars);
     TrimDisplayTextIfNeeded(combinedTextArea, maxChars);
     TrimDisplayTextIfNeeded(debugTextArea, maxChars);
-    if (app().KioskWindowIsOpen && app().registry.menus.kioskTextArea)
-        TrimDisplayTextIfNeeded(app().registry.menus.kioskTextArea(), maxChars);
+    if (app().KioskWindowIsOpen) {
+        if (RunTextArea* kiosk = kioskArea()) TrimDisplayTextIfNeeded(kiosk, maxChars);
+    }
 }
 
 void Window1::showWaitingText() {
@@ -566,7 +573,7 @@ void Window1::refreshQueueWindow() { callIfSet(app().registry.menus.refreshQueue
 RunTextArea* Window1::areaOf(int area) const {
     if (area >= 0) return area < numberDecoderTabs_ ? TextAreaDecode[size_t(area)] : nullptr;
     if (area == DisplayBacklog::kCombined) return combinedTextArea;
-    return app().registry.menus.kioskTextArea ? app().registry.menus.kioskTextArea() : nullptr;
+    return kioskArea();
 }
 
 void Window1::appendToDecoderTab(int tab, const StyledRun& run) {
