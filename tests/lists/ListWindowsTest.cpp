@@ -299,36 +299,52 @@ TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
     EXPECT_EQ(tabRequests_.size(), 1);
 }
 
-// The frequencies list the File menu opens reads the open main window's decoder
-// tabs and goes to their tabs; it never opens a main window to do either.
-TEST_F(ListWindowsTest, FrequenciesListReadsTheMainWindowWithoutOpeningIt) {
+// The frequencies list the File menu opens reads the main window's decoder tabs
+// at every rebuild and goes to their tabs; with the main window closed, either
+// one opens it again. While the program quits, no main window is made.
+TEST_F(ListWindowsTest, FrequenciesListOpensTheMainWindowToReadIt) {
     feed("N1", "UA1", 131550);
+    app_.prefsNumDecoders = 2;
+    app_.prefsFrequency[1] = "131.550";
     ASSERT_EQ(Window1::existing(), nullptr);
     app_.registry.show(AppWindow::FrequencyList);
     FrequenciesWindow* f = FrequenciesWindow::existing();
     ASSERT_NE(f, nullptr);
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(f->model().rows().cell(0, 2), "-");  // the new tab's status before any packet
     const auto goToFirstRow = [f] {
         QMenu menu;
         ASSERT_TRUE(f->Listbox1_ConstructContextualMenu(&menu, 5, 2));
         f->Listbox1_ContextualMenuAction(menu.actions()[0]);
     };
-    f->Timer1_Action();
-    goToFirstRow();
-    EXPECT_EQ(Window1::existing(), nullptr);
-    EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 0   Bad: 0   0%");
-    EXPECT_EQ(f->model().rows().cell(0, 2), "");
 
-    Window1& w = openMain(2);
-    w.TextFieldFrequency[1]->setText("131.550");
-    w.setTabStatus(1, "Good: 3   Bad: 1   75%");
-    w.services().driver.goodPacketsForDecoder[1] = 3;
-    w.services().driver.badPacketsForDecoder[1] = 1;
-    w.TabPanel1->setValue(0);
+    Window1* w = Window1::existing();
+    w->setTabStatus(1, "Good: 3   Bad: 1   75%");
+    w->services().driver.goodPacketsForDecoder[1] = 3;
+    w->services().driver.badPacketsForDecoder[1] = 1;
     f->Timer1_Action();
     EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 3   Bad: 1   75%");
     EXPECT_EQ(f->model().rows().cell(0, 2), "Good: 3   Bad: 1   75%");
+
+    // Closed, the main window comes back with the next rebuild, its counts anew.
+    delete Window1::existing();
+    f->Timer1_Action();
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 0   Bad: 0   0%");
+    EXPECT_EQ(f->model().rows().cell(0, 2), "-");
+
+    // Closed, "Go to frequency" opens it and brings forward the tab.
+    delete Window1::existing();
     goToFirstRow();
-    EXPECT_EQ(w.TabPanel1->value(), 1);
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(Window1::existing()->TabPanel1->value(), 1);
+
+    delete Window1::existing();
+    app_.Event_CancelClose();  // the program's quit path has run
+    f->Timer1_Action();
+    goToFirstRow();
+    EXPECT_EQ(Window1::existing(), nullptr);
+    EXPECT_EQ(f->model().rows().cell(0, 2), "");
 }
 
 TEST_F(ListWindowsTest, DoubleClicksOpenWhatTheRowStandsFor) {
