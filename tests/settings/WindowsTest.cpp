@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "SettingsFixture.h"
 #include "tests/support/DecimalCommaLocale.h"
@@ -291,6 +293,35 @@ TEST_F(PreferencesWindow, UserCloseAfterTheMainWindowWasClosedOpensANewOne) {
     ASSERT_TRUE(Window1::existing());
     EXPECT_TRUE(Window1::existing()->isVisible());
     EXPECT_FALSE(library_->demod.empty());
+}
+
+// The settings window carries the program's menu bar; the passband calculator
+// and Set Frequencies carry none, and open at their design size.
+class MenuBars : public SettingsTest {};
+
+TEST_F(MenuBars, OnlyTheSettingsWindowOfTheThreeCarriesOne) {
+    openMain(1);  // Set Frequencies is the main window's command
+    struct Case {
+        MenuCommand item;
+        std::function<QWidget*()> existing;
+        QSize size;
+        bool menuBar;
+    };
+    const Case cases[] = {
+        {MenuCommand::EditSettings, [] { return WindowPreferences::existing(); }, {600, 514}, true},
+        {MenuCommand::FileFrequenciesInPassbandWindow, [] { return WindowFrequenciesInPassband::existing(); }, {600, 618}, false},
+        {MenuCommand::EditAddFrequencies, [] { return WindowAddFrequencies::existing(); }, {600, 614}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(bar().choose(c.item));
+        QWidget* w = c.existing();
+        ASSERT_TRUE(w) << menucommands::name(c.item);
+        QApplication::processEvents();
+        EXPECT_EQ(!w->findChildren<QMenuBar*>().isEmpty(), c.menuBar) << w->windowTitle().toStdString();
+        if (!c.menuBar) {
+            EXPECT_EQ(w->size(), c.size) << w->windowTitle().toStdString();
+        }
+    }
 }
 
 class PassbandWindow : public SettingsTest {};
