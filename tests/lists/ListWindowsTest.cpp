@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
-#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <mutex>
 
 #include "UiFixture.h"
@@ -451,6 +451,40 @@ TEST_F(ListWindowsTest, FirstAndLastHoldTheirTimeAtEveryTextSize) {
         }
         w.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Every list's columns hold their texts at the usual text size and at a large
+// one (the frequency, the counts, the statistics), whatever share of the window
+// a column's pattern gives it.
+TEST_F(ListWindowsTest, EveryColumnHoldsItsTextAtTextSizes12And30) {
+    feed("N12345", "UAL1234", 130450);
+    for (int i = 0; i < 12345; ++i) feed("N1", "UA1", 131550);
+    tabs_.frequencyTexts = {"130.450"};
+    tabs_.statusTexts = {"Good: 12345   Bad: 678   95%"};
+    const std::function<ListWindow&()> windows[] = {
+        [] () -> ListWindow& { return PlanesWindow::instance(); },
+        [] () -> ListWindow& { return FlightsWindow::instance(); },
+        [this] () -> ListWindow& { return openFrequencies(); },
+        [] () -> ListWindow& { return PlaneModelsWindow::instance(); },
+        [] () -> ListWindow& { return *WindowPlanesFromModels::open("BOEING 737-800"); },
+    };
+    for (int size : {12, 30}) {
+        app_.prefsTextSize = size;
+        for (const auto& open : windows) {
+            ListWindow& w = open();
+            w.Timer1_Action();
+            QApplication::processEvents();
+            const QFontMetrics metrics(w.Listbox1->font());
+            for (int row = 0; row < w.model().rowCount(); ++row)
+                for (int column = 0; column < w.model().columnCount(); ++column) {
+                    const QString text = w.model().rows().cell(row, column);
+                    EXPECT_GT(w.Listbox1->columnWidth(column), metrics.horizontalAdvance(text))
+                        << w.windowTitle().toStdString() << " size " << size << ": " << text.toStdString();
+                }
+            w.close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }
 
