@@ -297,9 +297,9 @@ TEST_F(PreferencesWindow, UserCloseAfterTheMainWindowWasClosedOpensANewOne) {
 
 // The settings window carries the program's menu bar; the passband calculator
 // and Set Frequencies carry none, and open at their design size.
-class MenuBars : public SettingsTest {};
+class SettingsWindowsLayout : public SettingsTest {};
 
-TEST_F(MenuBars, OnlyTheSettingsWindowOfTheThreeCarriesOne) {
+TEST_F(SettingsWindowsLayout, OnlyTheSettingsWindowOfTheThreeCarriesOne) {
     openMain(1);  // Set Frequencies is the main window's command
     struct Case {
         MenuCommand item;
@@ -322,6 +322,33 @@ TEST_F(MenuBars, OnlyTheSettingsWindowOfTheThreeCarriesOne) {
             EXPECT_EQ(w->size(), c.size) << w->windowTitle().toStdString();
         }
     }
+}
+
+// Every label of the three windows and of the main window's page is as wide as
+// its text at the platform font.
+TEST_F(SettingsWindowsLayout, EveryLabelHoldsItsTextAtThePlatformFont) {
+    const QFont platform = QApplication::font();
+    for (double scale : {1.0, 1.3}) {
+        QFont f = platform;
+        f.setPointSizeF(platform.pointSizeF() * scale);
+        QApplication::setFont(f);
+        Window1& main = openMain(1);
+        for (MenuCommand item : {MenuCommand::EditSettings, MenuCommand::FileFrequenciesInPassbandWindow, MenuCommand::EditAddFrequencies})
+            ASSERT_TRUE(bar().choose(item));
+        const QList<QWidget*> windows{WindowPreferences::existing(), WindowFrequenciesInPassband::existing(),
+                                      WindowAddFrequencies::existing(), &main};
+        for (QWidget* w : windows) {
+            ASSERT_TRUE(w);
+            QApplication::processEvents();
+            for (const QLabel* label : w->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || label->text() == "-") continue;  // filled as the program runs
+                EXPECT_GE(label->contentsRect().width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
+                    << scale << " " << w->windowTitle().toStdString() << ": " << label->text().toStdString();
+            }
+        }
+        for (QWidget* w : windows) delete w;
+    }
+    QApplication::setFont(platform);
 }
 
 class PassbandWindow : public SettingsTest {};
