@@ -14,6 +14,7 @@
 
 #include "SettingsFixture.h"
 #include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/ScaledAppFont.h"
 #include "ui/main/TabPanel.h"
 
 namespace {
@@ -327,11 +328,8 @@ TEST_F(SettingsWindowsLayout, OnlyTheSettingsWindowOfTheThreeCarriesOne) {
 // Every label of the three windows and of the main window's page is as wide as
 // its text at the platform font.
 TEST_F(SettingsWindowsLayout, EveryLabelHoldsItsTextAtThePlatformFont) {
-    const QFont platform = QApplication::font();
     for (double scale : {1.0, 1.3}) {
-        QFont f = platform;
-        f.setPointSizeF(platform.pointSizeF() * scale);
-        QApplication::setFont(f);
+        const ScaledAppFont font(scale);
         Window1& main = openMain(1);
         for (MenuCommand item : {MenuCommand::EditSettings, MenuCommand::FileFrequenciesInPassbandWindow, MenuCommand::EditAddFrequencies})
             ASSERT_TRUE(bar().choose(item));
@@ -348,7 +346,6 @@ TEST_F(SettingsWindowsLayout, EveryLabelHoldsItsTextAtThePlatformFont) {
         }
         for (QWidget* w : windows) delete w;
     }
-    QApplication::setFont(platform);
 }
 
 class PassbandWindow : public SettingsTest {};

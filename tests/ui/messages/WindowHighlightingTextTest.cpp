@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "core/App.h"
+#include "tests/support/ScaledAppFont.h"
 #include "ui/messages/WindowHighlightingText.h"
 
 namespace {
@@ -112,11 +113,8 @@ TEST_F(HighlightWindow, EmptyListThenAdd) {
 // each label holds its text at the platform font, even a larger one, ending
 // before its field.
 TEST_F(HighlightWindow, ColumnsShareTheListAndLabelsHoldTheirText) {
-    const QFont platform = QApplication::font();
     for (double scale : {1.0, 1.3}) {
-        QFont f = platform;
-        f.setPointSizeF(platform.pointSizeF() * scale);
-        QApplication::setFont(f);
+        const ScaledAppFont font(scale);
         WindowHighlightingText w(a);
         w.show();
         QApplication::processEvents();
@@ -143,7 +141,6 @@ TEST_F(HighlightWindow, ColumnsShareTheListAndLabelsHoldTheirText) {
         // the right half stands beyond the left one
         EXPECT_LT(w.TextFieldNumLetRatioSize->geometry().right(), w.Label4->x()) << scale;
     }
-    QApplication::setFont(platform);
 }
 
 }  // namespace
