@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
-#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <mutex>
 
 #include "UiFixture.h"
@@ -299,36 +299,52 @@ TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
     EXPECT_EQ(tabRequests_.size(), 1);
 }
 
-// The frequencies list the File menu opens reads the open main window's decoder
-// tabs and goes to their tabs; it never opens a main window to do either.
-TEST_F(ListWindowsTest, FrequenciesListReadsTheMainWindowWithoutOpeningIt) {
+// The frequencies list the File menu opens reads the main window's decoder tabs
+// at every rebuild and goes to their tabs; with the main window closed, either
+// one opens it again. While the program quits, no main window is made.
+TEST_F(ListWindowsTest, FrequenciesListOpensTheMainWindowToReadIt) {
     feed("N1", "UA1", 131550);
+    app_.prefsNumDecoders = 2;
+    app_.prefsFrequency[1] = "131.550";
     ASSERT_EQ(Window1::existing(), nullptr);
     app_.registry.show(AppWindow::FrequencyList);
     FrequenciesWindow* f = FrequenciesWindow::existing();
     ASSERT_NE(f, nullptr);
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(f->model().rows().cell(0, 2), "-");  // the new tab's status before any packet
     const auto goToFirstRow = [f] {
         QMenu menu;
         ASSERT_TRUE(f->Listbox1_ConstructContextualMenu(&menu, 5, 2));
         f->Listbox1_ContextualMenuAction(menu.actions()[0]);
     };
-    f->Timer1_Action();
-    goToFirstRow();
-    EXPECT_EQ(Window1::existing(), nullptr);
-    EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 0   Bad: 0   0%");
-    EXPECT_EQ(f->model().rows().cell(0, 2), "");
 
-    Window1& w = openMain(2);
-    w.TextFieldFrequency[1]->setText("131.550");
-    w.setTabStatus(1, "Good: 3   Bad: 1   75%");
-    w.services().driver.goodPacketsForDecoder[1] = 3;
-    w.services().driver.badPacketsForDecoder[1] = 1;
-    w.TabPanel1->setValue(0);
+    Window1* w = Window1::existing();
+    w->setTabStatus(1, "Good: 3   Bad: 1   75%");
+    w->services().driver.goodPacketsForDecoder[1] = 3;
+    w->services().driver.badPacketsForDecoder[1] = 1;
     f->Timer1_Action();
     EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 3   Bad: 1   75%");
     EXPECT_EQ(f->model().rows().cell(0, 2), "Good: 3   Bad: 1   75%");
+
+    // Closed, the main window comes back with the next rebuild, its counts anew.
+    delete Window1::existing();
+    f->Timer1_Action();
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(f->windowTitle(), "1 Frequencies -   Good: 0   Bad: 0   0%");
+    EXPECT_EQ(f->model().rows().cell(0, 2), "-");
+
+    // Closed, "Go to frequency" opens it and brings forward the tab.
+    delete Window1::existing();
     goToFirstRow();
-    EXPECT_EQ(w.TabPanel1->value(), 1);
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(Window1::existing()->TabPanel1->value(), 1);
+
+    delete Window1::existing();
+    app_.Event_CancelClose();  // the program's quit path has run
+    f->Timer1_Action();
+    goToFirstRow();
+    EXPECT_EQ(Window1::existing(), nullptr);
+    EXPECT_EQ(f->model().rows().cell(0, 2), "");
 }
 
 TEST_F(ListWindowsTest, DoubleClicksOpenWhatTheRowStandsFor) {
@@ -435,6 +451,40 @@ TEST_F(ListWindowsTest, FirstAndLastHoldTheirTimeAtEveryTextSize) {
         }
         w.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Every list's columns hold their texts at the usual text size and at a large
+// one (the frequency, the counts, the statistics), whatever share of the window
+// a column's pattern gives it.
+TEST_F(ListWindowsTest, EveryColumnHoldsItsTextAtTextSizes12And30) {
+    feed("N12345", "UAL1234", 130450);
+    for (int i = 0; i < 12345; ++i) feed("N1", "UA1", 131550);
+    tabs_.frequencyTexts = {"130.450"};
+    tabs_.statusTexts = {"Good: 12345   Bad: 678   95%"};
+    const std::function<ListWindow&()> windows[] = {
+        [] () -> ListWindow& { return PlanesWindow::instance(); },
+        [] () -> ListWindow& { return FlightsWindow::instance(); },
+        [this] () -> ListWindow& { return openFrequencies(); },
+        [] () -> ListWindow& { return PlaneModelsWindow::instance(); },
+        [] () -> ListWindow& { return *WindowPlanesFromModels::open("BOEING 737-800"); },
+    };
+    for (int size : {12, 30}) {
+        app_.prefsTextSize = size;
+        for (const auto& open : windows) {
+            ListWindow& w = open();
+            w.Timer1_Action();
+            QApplication::processEvents();
+            const QFontMetrics metrics(w.Listbox1->font());
+            for (int row = 0; row < w.model().rowCount(); ++row)
+                for (int column = 0; column < w.model().columnCount(); ++column) {
+                    const QString text = w.model().rows().cell(row, column);
+                    EXPECT_GT(w.Listbox1->columnWidth(column), metrics.horizontalAdvance(text))
+                        << w.windowTitle().toStdString() << " size " << size << ": " << text.toStdString();
+                }
+            w.close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }
 

@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "SettingsFixture.h"
 #include "tests/support/DecimalCommaLocale.h"
+#include "tests/support/ScaledAppFont.h"
 #include "ui/main/TabPanel.h"
 
 namespace {
@@ -291,6 +294,58 @@ TEST_F(PreferencesWindow, UserCloseAfterTheMainWindowWasClosedOpensANewOne) {
     ASSERT_TRUE(Window1::existing());
     EXPECT_TRUE(Window1::existing()->isVisible());
     EXPECT_FALSE(library_->demod.empty());
+}
+
+// The settings window carries the program's menu bar; the passband calculator
+// and Set Frequencies carry none, and open at their design size.
+class SettingsWindowsLayout : public SettingsTest {};
+
+TEST_F(SettingsWindowsLayout, OnlyTheSettingsWindowOfTheThreeCarriesOne) {
+    openMain(1);  // Set Frequencies is the main window's command
+    struct Case {
+        MenuCommand item;
+        std::function<QWidget*()> existing;
+        QSize size;
+        bool menuBar;
+    };
+    const Case cases[] = {
+        {MenuCommand::EditSettings, [] { return WindowPreferences::existing(); }, {600, 514}, true},
+        {MenuCommand::FileFrequenciesInPassbandWindow, [] { return WindowFrequenciesInPassband::existing(); }, {600, 618}, false},
+        {MenuCommand::EditAddFrequencies, [] { return WindowAddFrequencies::existing(); }, {600, 614}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(bar().choose(c.item));
+        QWidget* w = c.existing();
+        ASSERT_TRUE(w) << menucommands::name(c.item);
+        QApplication::processEvents();
+        EXPECT_EQ(!w->findChildren<QMenuBar*>().isEmpty(), c.menuBar) << w->windowTitle().toStdString();
+        if (!c.menuBar) {
+            EXPECT_EQ(w->size(), c.size) << w->windowTitle().toStdString();
+        }
+    }
+}
+
+// Every label of the three windows and of the main window's page is as wide as
+// its text at the platform font.
+TEST_F(SettingsWindowsLayout, EveryLabelHoldsItsTextAtThePlatformFont) {
+    for (double scale : {1.0, 1.3}) {
+        const ScaledAppFont font(scale);
+        Window1& main = openMain(1);
+        for (MenuCommand item : {MenuCommand::EditSettings, MenuCommand::FileFrequenciesInPassbandWindow, MenuCommand::EditAddFrequencies})
+            ASSERT_TRUE(bar().choose(item));
+        const QList<QWidget*> windows{WindowPreferences::existing(), WindowFrequenciesInPassband::existing(),
+                                      WindowAddFrequencies::existing(), &main};
+        for (QWidget* w : windows) {
+            ASSERT_TRUE(w);
+            QApplication::processEvents();
+            for (const QLabel* label : w->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || label->text() == "-") continue;  // filled as the program runs
+                EXPECT_GE(label->contentsRect().width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
+                    << scale << " " << w->windowTitle().toStdString() << ": " << label->text().toStdString();
+            }
+        }
+        for (QWidget* w : windows) delete w;
+    }
 }
 
 class PassbandWindow : public SettingsTest {};

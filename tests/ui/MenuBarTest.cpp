@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -293,7 +294,6 @@ TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
         {"words", words, words->menuBarHost(), words->client, {390, 496},
          {{words->CheckBoxHighlight, {12, 12, 120, 20}},
           {words->CheckBoxAlert, {268, 12, 120, 20}},
-          {words->TextFieldMinScore, {144, 45, 50, 22}},
           {words->TextField3MaxWordLenScore, {330, 110, 50, 22}},
           {words->ListboxSetup, {0, 142, 390, 354}}}},
     };
@@ -313,6 +313,10 @@ TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
         EXPECT_EQ(c.window->size(), c.design + QSize(0, top));
         EXPECT_EQ(c.content->geometry(), QRect(QPoint(0, top), c.design));
         for (const Placed& p : c.controls) EXPECT_EQ(p.control->geometry(), p.design);
+        // the left fields stand after the left labels, as wide as their text needs
+        if (c.window == words) {
+            EXPECT_EQ(words->TextFieldMinScore->geometry(), QRect(words->Label1->geometry().right() + 5, 45, 50, 22));
+        }
 
         // Resized, the bar keeps its height and the content takes the rest.
         c.window->resize(500, 300 + top);

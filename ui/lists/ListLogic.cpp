@@ -165,12 +165,24 @@ std::vector<int> columnWidths(const QString& pattern, int columns, int available
 }
 
 QStringList widestCells(RowLayout layout) {
-    if (layout != RowLayout::Sightings) return {};
-    // a registration or flight of the usual length, a large count, and a time
-    // whose date and clock are as wide as any (two-digit day, 23:58:58)
-    ListTimeFormat times;
-    const QString time = times.text(double(QDate(1904, 1, 1).daysTo(QDate(2026, 12, 28))) * 86400 + 86338);
-    return {QStringLiteral("N12345AB"), QStringLiteral("999999"), time, time};
+    // a registration or flight of the usual length and a large count
+    const QString key = QStringLiteral("N12345AB");
+    const QString count = QStringLiteral("999999");
+    switch (layout) {
+    case RowLayout::Sightings: {
+        // a time whose date and clock are as wide as any (two-digit day, 23:58:58)
+        ListTimeFormat times;
+        const QString time = times.text(double(QDate(1904, 1, 1).daysTo(QDate(2026, 12, 28))) * 86400 + 86338);
+        return {key, count, time, time};
+    }
+    case RowLayout::Frequencies:
+        // a frequency of the VHF band and a tab's packet statistics of a long run
+        return {QStringLiteral("136.975"), count, QStringLiteral("Good: 99999   Bad: 99999   100%")};
+    case RowLayout::Models: return {QStringLiteral("BOEING 737-800"), count, count};
+    case RowLayout::PlanesOfModel: return {key, count};
+    case RowLayout::Labels: return {count, QStringLiteral("H1"), QString()};
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------

@@ -98,8 +98,8 @@ int findRowByKey(const ListRows& rows, const QString& key);
 // its text needs at the list's font): fixed and shared widths grow to it.
 std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint = 1.0,
                               const std::vector<int>& least = {});
-// For each column of the layout, a text as wide as its cells usually are; empty
-// for a layout whose widths need no such floor.
+// For each column of the layout, a text as wide as its cells usually are; an
+// empty text for a column whose width needs no such floor.
 QStringList widestCells(RowLayout layout);
 
 // The list time format: the date in the locale's short format, a blank,

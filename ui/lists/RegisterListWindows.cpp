@@ -8,11 +8,11 @@
 
 namespace {
 
-// The decoder tabs as the open main window shows them now; none while no main
-// window is open (reading them never opens one).
+// The decoder tabs as the main window shows them now; reading them opens the
+// main window when none is open.
 lists::DecoderTabsState mainWindowDecoderTabs() {
     lists::DecoderTabsState s;
-    const IMainWindowState* w = openMainWindow();
+    const IMainWindowState* w = mainWindow();
     if (!w) return s;
     const int tabs = w->numberDecoderTabs();
     for (int i = 0; i < tabs; ++i) {
@@ -26,7 +26,7 @@ lists::DecoderTabsState mainWindowDecoderTabs() {
 
 FrequenciesWindow::MainWindowAccess mainWindowAccess() {
     return {&mainWindowDecoderTabs, [](const QString& f) {
-                if (IMainWindowState* w = openMainWindow()) w->SetTabToFrequency(f);
+                if (IMainWindowState* w = mainWindow()) w->SetTabToFrequency(f);
             }};
 }
 

@@ -1,7 +1,9 @@
 #include "ui/main/Anchors.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
+#include <algorithm>
 
 namespace anchors {
 
@@ -27,9 +29,18 @@ AnchorLayout::AnchorLayout(QWidget* container, QSize designSize)
     container->installEventFilter(this);
 }
 
+QRect fittedToText(const QWidget* control, const QRect& design) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    if (!label || !(label->alignment() & Qt::AlignLeft)) return design;
+    QRect r = design;
+    r.setWidth(std::max(design.width(), label->sizeHint().width()));
+    return r;
+}
+
 void AnchorLayout::add(QWidget* control, const QRect& design, int locks) {
-    entries_.push_back({control, design, locks});
-    control->setGeometry(anchoredRect(design, designSize_, container_->size(), locks));
+    const QRect fitted = fittedToText(control, design);
+    entries_.push_back({control, fitted, locks});
+    control->setGeometry(anchoredRect(fitted, designSize_, container_->size(), locks));
 }
 
 void AnchorLayout::relayout() {

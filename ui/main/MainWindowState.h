@@ -1,6 +1,5 @@
 #pragma once
-// The main window as other windows read it and ask things of it. Reaching it
-// this way never opens it: while no main window is open there is nothing to read.
+// The main window as other windows read it and ask things of it.
 // Decoder tabs count from 0.
 #include <QString>
 #include <cstdint>
@@ -20,5 +19,6 @@ public:
     virtual void SetTabToFrequency(const QString& frequency) = 0;
 };
 
-// The open main window; null while none is open.
-IMainWindowState* openMainWindow();
+// The main window, created and opened when none is open; while the program
+// quits no main window is made, and this is the open one or null.
+IMainWindowState* mainWindow();

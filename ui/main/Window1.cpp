@@ -537,7 +537,10 @@ QString Window1::tabStatusText(int tab) const {
 }
 const std::vector<int64_t>& Window1::goodPackets() const { return services_->driver.goodPacketsForDecoder; }
 const std::vector<int64_t>& Window1::badPackets() const { return services_->driver.badPacketsForDecoder; }
-IMainWindowState* openMainWindow() { return Window1::existing(); }
+IMainWindowState* mainWindow() {
+    if (app().quitting()) return Window1::existing();
+    return &Window1::instance();
+}
 void Window1::setTabStatus(int tab, const QString& text) {
     if (tab >= 0 && tab < numberDecoderTabs_) LabelStatus[size_t(tab)]->setText(text);
 }

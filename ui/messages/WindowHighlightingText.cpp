@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QTableWidget>
+#include <algorithm>
+#include <array>
 
 #include "core/App.h"
 #include "core/MenuBarHost.h"
@@ -45,17 +47,12 @@ void WindowHighlightingText::CreateControls() {
         box->setGeometry(x, 12, 120, 20);
         return box;
     };
-    auto label = [this](const char* text, int x, int y, int w) {
+    auto label = [this](const char* text) {
         auto* l = new QLabel(QString::fromLatin1(text), client);
-        l->setGeometry(x, y, w, 22);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    auto field = [this](int x, int y) {
-        auto* f = new QLineEdit(client);
-        f->setGeometry(x, y, 50, 22);
-        return f;
-    };
+    auto field = [this] { return new QLineEdit(client); };
 
     CheckBoxHighlight = check("Highlight Text", 12);
     CheckBoxAlert = check("Play Alert", 268);
@@ -70,20 +67,50 @@ void WindowHighlightingText::CreateControls() {
     ListboxSetup->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::SelectedClicked);
     ListboxSetup->setContextMenuPolicy(Qt::CustomContextMenu);
-    Label1 = label("Min Highlight Score:", 0, 45, 140);
-    TextFieldMinScore = field(144, 45);
+    // The columns share the list's inner width, which is known only once the
+    // list has laid itself out: they follow each resize of its viewport.
+    ListboxSetup->viewport()->installEventFilter(this);
+    Label1 = label("Min Highlight Score:");
+    TextFieldMinScore = field();
     CheckBoxShowscore = check("Show Score", 140);
-    Label2 = label("Hide Below:", 196, 45, 130);
-    TextFieldHideBelow = field(330, 45);
-    Label3 = label("Number/Letter Ratio >=", 0, 77, 140);
-    TextFieldNumLetRatioSize = field(144, 77);
-    Label4 = label("add score:", 196, 77, 130);
-    TextFieldNumLetRatioScore = field(330, 77);
-    Label5 = label("Max Word Length >=", 0, 110, 140);
-    TextField3MaxWordLenSize = field(144, 110);
-    Label6 = label("add score:", 196, 110, 130);
-    TextField3MaxWordLenScore = field(330, 110);
+    Label2 = label("Hide Below:");
+    TextFieldHideBelow = field();
+    Label3 = label("Number/Letter Ratio >=");
+    TextFieldNumLetRatioSize = field();
+    Label4 = label("add score:");
+    TextFieldNumLetRatioScore = field();
+    Label5 = label("Max Word Length >=");
+    TextField3MaxWordLenSize = field();
+    Label6 = label("add score:");
+    TextField3MaxWordLenScore = field();
+    placeSettingRows();
     ListboxSetup->setGeometry(0, kListTop, client->width(), client->height() - kListTop);
+}
+
+void WindowHighlightingText::placeSettingRows() {
+    // Each row: a label ending 4 px before its field, the field 50 wide, then the
+    // same in the right half. The labels are 140 and 130 wide, or as wide as the
+    // widest text of their column needs at the window's font; the right half
+    // moves right only when the left labels leave it no room.
+    const std::array<std::array<QLabel*, 2>, 3> labels{{{Label1, Label2}, {Label3, Label4}, {Label5, Label6}}};
+    const std::array<std::array<QLineEdit*, 2>, 3> fields{{{TextFieldMinScore, TextFieldHideBelow},
+                                                           {TextFieldNumLetRatioSize, TextFieldNumLetRatioScore},
+                                                           {TextField3MaxWordLenSize, TextField3MaxWordLenScore}}};
+    const int tops[] = {45, 77, 110};
+    constexpr int kGap = 4, kFieldWidth = 50, kFieldHeight = 22;
+    int leftWidth = 140, rightWidth = 0;
+    for (const auto& row : labels) {
+        leftWidth = std::max(leftWidth, row[0]->sizeHint().width());
+        rightWidth = std::max(rightWidth, row[1]->sizeHint().width());
+    }
+    const int rightStart = leftWidth + kGap + kFieldWidth + 2;
+    const int rightEnd = std::max(196 + 130, rightStart + rightWidth);
+    for (size_t r = 0; r < labels.size(); ++r) {
+        labels[r][0]->setGeometry(0, tops[r], leftWidth, kFieldHeight);
+        fields[r][0]->setGeometry(leftWidth + kGap, tops[r], kFieldWidth, kFieldHeight);
+        labels[r][1]->setGeometry(rightStart, tops[r], rightEnd - rightStart, kFieldHeight);
+        fields[r][1]->setGeometry(rightEnd + kGap, tops[r], kFieldWidth, kFieldHeight);
+    }
 }
 
 void WindowHighlightingText::attachHandlers() {
@@ -194,7 +221,13 @@ void WindowHighlightingText::resizeEvent(QResizeEvent* event) {
     // the menu bar host has sized the client area already
     const int listHeight = std::max(0, client->height() - kListTop);
     ListboxSetup->setGeometry(0, kListTop, client->width(), listHeight);
-    const int inner = ListboxSetup->viewport()->width();
-    ListboxSetup->setColumnWidth(0, inner * 3 / 4);
-    ListboxSetup->setColumnWidth(1, inner - inner * 3 / 4);
+}
+
+bool WindowHighlightingText::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListboxSetup->viewport() && event->type() == QEvent::Resize) {
+        const int inner = static_cast<QResizeEvent*>(event)->size().width();
+        ListboxSetup->setColumnWidth(0, inner * 3 / 4);
+        ListboxSetup->setColumnWidth(1, inner - inner * 3 / 4);
+    }
+    return QWidget::eventFilter(watched, event);
 }

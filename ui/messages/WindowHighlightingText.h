@@ -61,9 +61,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
+    void placeSettingRows();
     void attachHandlers();
     void appendRow(const QString& word, const QString& score);
     void showContextMenu(const QPoint& pos);

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
 #include "core/SingleWindow.h"
 #include "pipeline/ProgramPipeline.h"
 #include "ui/main/Anchors.h"
@@ -49,8 +48,9 @@ WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Set Frequencies"));
     setMinimumSize(64, 64);
-    client = new QWidget(this);
-    menuBar_ = new MenuBarHost(app().registry.hooks, this, client, QSize(kWidth, kHeight));
+    // No menu bar: the window is its own client area.
+    client = this;
+    resize(kWidth, kHeight);
     CreateControls();
 }
 

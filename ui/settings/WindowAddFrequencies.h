@@ -5,7 +5,6 @@
 // decoder tabs of the main window. The window keeps nothing between uses.
 #include <QWidget>
 
-class MenuBarHost;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -34,6 +33,7 @@ public:
     bool isChecked(int row) const;
     void setChecked(int row, bool checked);
 
+    // Where the controls stand: the window itself, which carries no menu bar.
     QWidget* client = nullptr;
     QLabel* Label1 = nullptr;
     QComboBox* PopupMenuStartingDecoder = nullptr;
@@ -45,6 +45,4 @@ public:
 private:
     WindowAddFrequencies();
     void CreateControls();
-
-    MenuBarHost* menuBar_ = nullptr;
 };

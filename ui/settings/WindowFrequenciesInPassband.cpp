@@ -8,7 +8,6 @@
 #include <QMenu>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
 #include "core/SingleWindow.h"
 #include "ui/main/Anchors.h"
 #include "ui/settings/AcarsChannelList.h"
@@ -64,8 +63,9 @@ WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Show Frequencies In Passband"));
     setMinimumSize(64, 64);
-    client = new QWidget(this);
-    menuBar_ = new MenuBarHost(app().registry.hooks, this, client, QSize(kWidth, kHeight));
+    // No menu bar: the window is its own client area.
+    client = this;
+    resize(kWidth, kHeight);
     CreateControls();
 }
 

@@ -5,7 +5,6 @@
 // It reads no recording and no setting and changes nothing outside itself.
 #include <QWidget>
 
-class MenuBarHost;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -33,6 +32,7 @@ public:
     // 1 inside the range, 0 outside (or not worked out yet).
     int insideMark(int row) const;
 
+    // Where the controls stand: the window itself, which carries no menu bar.
     QWidget* client = nullptr;
     QLabel* Label3 = nullptr;
     QLineEdit* TextFieldCenter = nullptr;
@@ -51,5 +51,4 @@ private:
     void CreateControls();
     void showCentreMenu(const QPoint& pos);
 
-    MenuBarHost* menuBar_ = nullptr;
 };

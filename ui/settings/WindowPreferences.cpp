@@ -17,6 +17,7 @@
 #include "core/SingleWindow.h"
 #include "core/IDecoderLibrary.h"
 #include "pipeline/ProgramPipeline.h"
+#include "ui/main/Anchors.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QRect r) {
     auto* l = new QLabel(text, parent);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    l->setGeometry(r);
+    l->setGeometry(anchors::fittedToText(l, r));
     return l;
 }
 QCheckBox* makeCheck(QWidget* parent, const QString& text, QRect r) {

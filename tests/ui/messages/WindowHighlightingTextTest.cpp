@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 
 #include "core/App.h"
+#include "tests/support/ScaledAppFont.h"
 #include "ui/messages/WindowHighlightingText.h"
 
 namespace {
@@ -103,6 +107,40 @@ TEST_F(HighlightWindow, EmptyListThenAdd) {
     w.ListboxSetup_ContextualMenuAction(WindowHighlightingText::ItemAdd);
     EXPECT_EQ(a.prefsHighlightWords, QStringList{QStringLiteral("Text")});
     EXPECT_EQ(a.prefsHighlightWordScores, QVector<int64_t>{1});
+}
+
+// Opened and shown, the list's columns are 75 % and 25 % of its inner width and
+// each label holds its text at the platform font, even a larger one, ending
+// before its field.
+TEST_F(HighlightWindow, ColumnsShareTheListAndLabelsHoldTheirText) {
+    for (double scale : {1.0, 1.3}) {
+        const ScaledAppFont font(scale);
+        WindowHighlightingText w(a);
+        w.show();
+        QApplication::processEvents();
+        const int inner = w.ListboxSetup->viewport()->width();
+        EXPECT_GT(inner, 300) << scale;
+        EXPECT_EQ(w.ListboxSetup->columnWidth(0), inner * 3 / 4) << scale;
+        EXPECT_EQ(w.ListboxSetup->columnWidth(0) + w.ListboxSetup->columnWidth(1), inner) << scale;
+        const QFontMetrics heading(w.ListboxSetup->horizontalHeader()->font());
+        EXPECT_GT(w.ListboxSetup->columnWidth(1), heading.horizontalAdvance(QStringLiteral("Score"))) << scale;
+
+        const std::pair<QLabel*, QLineEdit*> rows[] = {
+            {w.Label1, w.TextFieldMinScore},         {w.Label2, w.TextFieldHideBelow},
+            {w.Label3, w.TextFieldNumLetRatioSize},  {w.Label4, w.TextFieldNumLetRatioScore},
+            {w.Label5, w.TextField3MaxWordLenSize},  {w.Label6, w.TextField3MaxWordLenScore},
+        };
+        for (const auto& [label, field] : rows) {
+            const QString text = label->text();
+            EXPECT_GE(label->contentsRect().width(), QFontMetrics(label->font()).horizontalAdvance(text))
+                << text.toStdString() << " " << scale;
+            EXPECT_GE(label->x(), 0) << text.toStdString();
+            EXPECT_LT(label->geometry().right(), field->x()) << text.toStdString();
+            EXPECT_EQ(label->y(), field->y()) << text.toStdString();
+        }
+        // the right half stands beyond the left one
+        EXPECT_LT(w.TextFieldNumLetRatioSize->geometry().right(), w.Label4->x()) << scale;
+    }
 }
 
 }  // namespace
