@@ -12,7 +12,11 @@
 #include "ui/settings/RegisterSettingsWindows.h"
 #include "ui/views/RegisterViews.h"
 
-ProgramParts::ProgramParts(App& app) : app_(app), statisticsWorker_(std::make_unique<NewLogsThread>(app)) {
+// The worker works on the application's queue and store; its diagnostics go to WriteDebugMessage.
+ProgramParts::ProgramParts(App& app)
+    : app_(app),
+      statisticsWorker_(
+          std::make_unique<NewLogsThread>(app.stats, [&app](const QString& line) { app.WriteDebugMessage(line); })) {
     app.registry.hooks.startStatisticsWorker = [this] { statisticsWorker_->start(); };
     app.registry.hooks.stopStatisticsWorker = [this] { statisticsWorker_->stop(); };
     registerMainWindows(app);

@@ -22,7 +22,7 @@ App::App() { gApp = this; }
 App::~App() {
     // A run that never saw the quit request still stops its worker.
     stopStatisticsWorker();
-    stopVersionCheck();
+    services.stopVersionCheck();
     SleepDisableHandle.reset();
     if (gApp == this) gApp = nullptr;
 }

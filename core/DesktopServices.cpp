@@ -62,6 +62,6 @@ void App::MakeWindowDark(QWidget* window) {
 }
 
 void App::MyShowToolTip(const QString& text) {
-    if (prefsHideTooltips) return;
+    if (prefs.prefsHideTooltips) return;
     QToolTip::showText(QCursor::pos() + QPoint(0, 20), text);
 }

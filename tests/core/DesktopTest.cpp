@@ -55,10 +55,10 @@ TEST(Desktop, MakeWindowDarkWhitensEveryLabelOnly) {
 
 TEST(Desktop, TooltipsCanBeSwitchedOff) {
     App a;
-    a.prefsHideTooltips = true;
+    a.prefs.prefsHideTooltips = true;
     a.MyShowToolTip("hidden");
     EXPECT_NE(QToolTip::text(), "hidden");
-    a.prefsHideTooltips = false;
+    a.prefs.prefsHideTooltips = false;
     a.MyShowToolTip("shown");
     EXPECT_EQ(QToolTip::text(), "shown");
     QToolTip::hideText();

@@ -246,7 +246,7 @@ TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
     bar().updateEnabling();
     ASSERT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
     QTemporaryDir dir;
-    app_.prefsRollingLogDirectory = dir.path();
+    app_.prefs.prefsRollingLogDirectory = dir.path();
     w.services().processor.log()._FileStartRollingLog_Action();
     ASSERT_TRUE(w.services().logOpen());
     w.TabPanel1->setFocus();

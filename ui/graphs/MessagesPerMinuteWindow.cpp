@@ -26,14 +26,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        perminute::canvasPicture(picture_, app().timesReceived, window_->graphNumberToDisplay, width(), height(),
+        perminute::canvasPicture(picture_, app().stats.timesReceived, window_->graphNumberToDisplay, width(), height(),
                                  window_->palette().color(QPalette::Window));
         QPainter(this).drawImage(0, 0, picture_);
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
-        const QStringList texts = perminute::menuTexts(app().timesReceived);
+        const QStringList texts = perminute::menuTexts(app().stats.timesReceived);
         for (qsizetype i = 0; i < texts.size(); ++i) menu.addAction(texts[i])->setData(QVariant::fromValue<qlonglong>(i));
         if (menu.isEmpty()) return;
         if (QAction* chosen = menu.exec(event->globalPos())) window_->Canvas1_ContextualMenuAction(chosen->data().toLongLong());

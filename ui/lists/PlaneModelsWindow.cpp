@@ -76,7 +76,7 @@ ListWindow::Content WindowPlanesFromModels::gather() { return gatherer()(); }
 
 std::function<ListWindow::Content()> WindowPlanesFromModels::gatherer() const {
     return [model = theModel_] {
-        const auto entries = lists::gatherPlanesOfModelInSlices(app().store, model);
+        const auto entries = lists::gatherPlanesOfModelInSlices(app().stats.store, model);
         return Content{lists::planesOfModelRows(entries), lists::planesOfModelTitle(model, entries)};
     };
 }

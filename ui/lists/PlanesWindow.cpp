@@ -29,7 +29,7 @@ ListWindow::Content SightingsListWindow::gather() { return gatherer()(); }
 
 std::function<ListWindow::Content()> SightingsListWindow::gatherer() const {
     return [kind = kind_] {
-        Content c{lists::sightingRows(lists::gatherSightingsInSlices(app().store, kind)), QString()};
+        Content c{lists::sightingRows(lists::gatherSightingsInSlices(app().stats.store, kind)), QString()};
         c.title = lists::sightingsTitle(c.rows.rowCount(), kind);
         return c;
     };

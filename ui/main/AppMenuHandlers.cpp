@@ -33,7 +33,7 @@ void debugLine(const QString& line) { Window1::instance().appendDebugLine(line);
 
 bool pickColour(QColor& preference, const QString& prompt, bool applyAppearance) {
     QColor chosen = preference;
-    if (app().prompt().pickColour(prompt, chosen)) {
+    if (app().services.prompt().pickColour(prompt, chosen)) {
         preference = chosen;
         if (applyAppearance) Window1::instance().SetFontsAndStuff();
     }
@@ -58,9 +58,9 @@ QString aboutText() {
 }
 
 bool _EditAboutVornakACARS_Action() {
-    const int choice = app().prompt().ask(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
+    const int choice = app().services.prompt().ask(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
     if (choice == 1) {
-        const QUrl url = app().downloadPageUrl;
+        const QUrl url = app().services.downloadPageUrl;
         callIfSet(app().registry.menus.openUrl, url);
     }
     return true;
@@ -70,10 +70,10 @@ bool _FileSetDirectoryToMonitorForNewIQFiles_Action() {
     App& a = app();
     const QString title = QStringLiteral("Select directory to monitor for new I/Q recording files");
     QString start;
-    if (a.prefsIqMonitorDirectory.length() > 2) {
-        const QFileInfo old(a.prefsIqMonitorDirectory);
+    if (a.prefs.prefsIqMonitorDirectory.length() > 2) {
+        const QFileInfo old(a.prefs.prefsIqMonitorDirectory);
         if (old.isDir()) {
-            start = a.prefsIqMonitorDirectory;
+            start = a.prefs.prefsIqMonitorDirectory;
         } else {
             // The old directory is gone: say so, and let a new one be chosen.
             const int err = old.exists() ? ENOTDIR : ENOENT;
@@ -82,10 +82,10 @@ bool _FileSetDirectoryToMonitorForNewIQFiles_Action() {
                       QString::fromLocal8Bit(std::strerror(err)));
         }
     }
-    const QString chosen = a.prompt().selectFolder(title, start);
+    const QString chosen = a.services.prompt().selectFolder(title, start);
     if (chosen.isEmpty()) return true;
-    a.prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
-    debugLine(QStringLiteral("Monitor diredtory set to ") + a.prefsIqMonitorDirectory);
+    a.prefs.prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
+    debugLine(QStringLiteral("Monitor diredtory set to ") + a.prefs.prefsIqMonitorDirectory);
     return true;
 }
 
@@ -100,16 +100,16 @@ bool _FileMonitorIQFileDirectory_Action() {
 }
 
 bool _EditSetTextColor_Action() {
-    return pickColour(app().prefsTextColor, QStringLiteral("Select the text color"), true);
+    return pickColour(app().prefs.prefsTextColor, QStringLiteral("Select the text color"), true);
 }
 bool _EditSetBackgroundColor_Action() {
-    return pickColour(app().prefsBackgroundColor, QStringLiteral("Select the background color"), true);
+    return pickColour(app().prefs.prefsBackgroundColor, QStringLiteral("Select the background color"), true);
 }
 bool _EditSetSelectionColor_Action() {
-    return pickColour(app().prefsSelectionColor, QStringLiteral("Select the row selection color"), false);
+    return pickColour(app().prefs.prefsSelectionColor, QStringLiteral("Select the row selection color"), false);
 }
 bool _EditSetHighlightColor_Action() {
-    return pickColour(app().prefsHighlightColor, QStringLiteral("Select the highlight color"), false);
+    return pickColour(app().prefs.prefsHighlightColor, QStringLiteral("Select the highlight color"), false);
 }
 
 bool _EditAutoScrollMessagesWindows_Action() {
@@ -199,7 +199,7 @@ void install() {
     // The queue and the directory monitor live in the main window.
     app().registry.hooks.abortProcessing = [] {
         if (Window1* w = Window1::existing()) w->services().driver.AbortAnyProcessing();
-        else app().decoderLibrary().AbortDataFeedTask(1);
+        else app().services.decoderLibrary().AbortDataFeedTask(1);
     };
     app().registry.hooks.startMonitoring = [] {
         const bool on = Window1::instance().services().driver.StartMonitoring();

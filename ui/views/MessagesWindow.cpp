@@ -101,7 +101,7 @@ void MessagesWindow::UpdateFrom(Kind kind) {
     MessagesFeed::StepMark mark;
     if (kind == Kind::Label)
         mark = [this](int step) { profilings_.mark(QStringLiteral("UpdateFromType %1").arg(step)); };
-    if (feed_.gather(app().store, kind, mark) && feed_.title()) setWindowTitle(*feed_.title());
+    if (feed_.gather(app().stats.store, kind, mark) && feed_.title()) setWindowTitle(*feed_.title());
 }
 
 void MessagesWindow::DoUpdate() {
@@ -119,7 +119,7 @@ void MessagesWindow::DoUpdate() {
 void MessagesWindow::flush() { TextArea1->appendText(feed_.takePending()); }
 
 void MessagesWindow::Timer1_Action() {
-    if (app().prefsUpdateMessagesWindows) DoUpdate();
+    if (app().prefs.prefsUpdateMessagesWindows) DoUpdate();
 }
 
 bool MessagesWindow::_FileClose_Action() {
