@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <array>
 #include <exception>
 
 #include "core/ActivityInhibitor.h"
@@ -16,20 +17,23 @@
 namespace {
 
 // The windows that remember across runs whether they were open, in the order
-// start-up reopens them, each with its flag.
+// start-up reopens them (the window table's), each with its flag.
 struct Reopenable {
     AppWindow window;
     bool Preferences::*flag;
 };
-constexpr Reopenable kReopenable[] = {
-    {AppWindow::Planes, &Preferences::prefsOpenPlanesWindow},
-    {AppWindow::Flights, &Preferences::prefsOpenFlightsWindow},
-    {AppWindow::MessageList, &Preferences::prefsOpenMessageListWindow},
-    {AppWindow::MessagesPerMinute, &Preferences::prefsOpenMessagePerMinuteWindow},
-    {AppWindow::FrequencyList, &Preferences::prefsOpenFrequencyListWindow},
-    {AppWindow::IqFilesToProcess, &Preferences::prefsOpenIqFilesToProcessWindow},
-    {AppWindow::PlaneModels, &Preferences::prefsOpenPlaneModelsWindow},
-};
+constexpr auto kReopenable = [] {
+    constexpr size_t count = [] {
+        size_t n = 0;
+        for (const appwindows::Info& w : appwindows::kAll) n += w.reopen ? 1 : 0;
+        return n;
+    }();
+    std::array<Reopenable, count> rows{};
+    size_t n = 0;
+    for (size_t i = 0; i < appwindows::kAll.size(); ++i)
+        if (appwindows::kAll[i].reopen) rows[n++] = {AppWindow(i), appwindows::kAll[i].reopen};
+    return rows;
+}();
 
 // One step of start-up or quit. A failure is reported and the next step still
 // runs: neither a missing part nor a file error may keep the program from

@@ -66,7 +66,7 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     menuBar_ = new MenuBarHost(app().registry.hooks, this, canvas1_, QSize(600, 400));
     // no smaller than the chart's 600 x 400 below the bar
     setMinimumSize(600, 400 + menuBar_->barHeight());
-    placement_ = new placement::WindowPlacement(this, placement::kMessagesPerMinute);
+    placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::MessagesPerMinute));
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(1000);

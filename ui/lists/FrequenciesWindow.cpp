@@ -21,7 +21,7 @@ ListWindow::Design frequenciesDesign() {
     d.headings = {QStringLiteral("Frequency"), QStringLiteral("Count"), QStringLiteral("Statistics")};
     d.columnWidths = QStringLiteral("*,*,2*");
     d.numeric = lists::numericColumn(1);
-    d.slot = placement::kFrequencies;
+    d.slot = appwindows::slot(AppWindow::FrequencyList);
     return d;
 }
 }  // namespace

@@ -14,7 +14,7 @@ ListWindow::Design modelsDesign() {
     d.headings = {QStringLiteral("Aircraft Model"), QStringLiteral("Planes"), QStringLiteral("Msgs")};
     d.columnWidths = QStringLiteral("*,70,70");
     d.numeric = lists::numericFrom(1);
-    d.slot = placement::kAircraftModels;
+    d.slot = appwindows::slot(AppWindow::PlaneModels);
     return d;
 }
 

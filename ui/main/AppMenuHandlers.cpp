@@ -127,13 +127,10 @@ void install() {
     auto bind = [&](MenuCommand command, std::function<bool()> f) {
         bar.bindApp(command, [f = std::move(f)](int) { return f(); });
     };
-    bind(MenuCommand::FileMessagesWindow, [] { return showRegistered(AppWindow::MessageList); });
-    bind(MenuCommand::FilePlanesWindow, [] { return showRegistered(AppWindow::Planes); });
-    bind(MenuCommand::FileMessagesPerMinuteWindow, [] { return showRegistered(AppWindow::MessagesPerMinute); });
-    bind(MenuCommand::FileFrequencyListWindow, [] { return showRegistered(AppWindow::FrequencyList); });
-    bind(MenuCommand::FileShowIQFilesAwaitingProcessing, [] { return showRegistered(AppWindow::IqFilesToProcess); });
-    bind(MenuCommand::FileFlightsListWindow, [] { return showRegistered(AppWindow::Flights); });
-    bind(MenuCommand::FileAircraftModelsWindow, [] { return showRegistered(AppWindow::PlaneModels); });
+    // The windows of the window table open with their commands.
+    for (size_t i = 0; i < size_t(AppWindow::Count); ++i)
+        if (const std::optional<MenuCommand> command = menucommands::opening(AppWindow(i)))
+            bind(*command, [window = AppWindow(i)] { return showRegistered(window); });
     bind(MenuCommand::FileFrequenciesInPassbandWindow, [] { return showExtra(app().registry.menus.showPassband); });
     bind(MenuCommand::FileKioskWindow, [] { return showExtra(app().registry.menus.showKiosk); });
     bind(MenuCommand::EditSettings, [] { return showExtra(app().registry.menus.showSettings); });

@@ -76,7 +76,7 @@ Window1::Window1() : QMainWindow(nullptr) {
     Layout();
     CreateControls();
     services_ = std::make_unique<MainWindowServices>(*this);
-    placement_ = new placement::WindowPlacement(this, placement::kMainWindow, false);
+    placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::Main), false);
     bindMenuHandlers();
 }
 

@@ -89,7 +89,7 @@ void writeSlot(int slot, const Placement& p) {
 }
 
 WindowPlacement::WindowPlacement(QWidget* window, int slot, bool storeOnEvents)
-    : QObject(window), window_(window), slot_(slot), leftMargin_(slot == kMainWindow ? 0 : 100) {
+    : QObject(window), window_(window), slot_(slot), leftMargin_(slot == appwindows::slot(AppWindow::Main) ? 0 : 100) {
     if (storeOnEvents) window->installEventFilter(this);
 }
 

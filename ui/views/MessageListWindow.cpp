@@ -19,7 +19,7 @@ ListWindow::Design messageTypesDesign() {
     d.headings = {QStringLiteral("Count"), QStringLiteral("Code"), QStringLiteral("Description")};
     d.columnWidths = QStringLiteral("70,70,*");
     d.numeric = messagetypes::kNumericColumns;
-    d.slot = placement::kMessageTypes;
+    d.slot = appwindows::slot(AppWindow::MessageList);
     return d;
 }
 

@@ -355,7 +355,7 @@ TEST(PerMinuteWindow, OpensWhereItsSlotSaysAndIsNeverSmallerThanTheChart) {
     App a;
     a.stats.timesReceived = {counterFor(0, {{60, 1}})};
     registerGraphWindows(a);
-    const size_t slot = placement::kMessagesPerMinute;
+    const size_t slot = appwindows::slot(AppWindow::MessagesPerMinute);
     a.prefs.windowSavedXPos[slot] = 399;
     a.prefs.windowSavedYPos[slot] = 480;
     a.prefs.windowSavedWidth[slot] = 700;
