@@ -6,7 +6,7 @@
 #include "ui/graphs/RegisterGraphWindows.h"
 #include "messages/NewLogsThread.h"
 #include "ui/lists/RegisterListWindows.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/main/RegisterWindows.h"
 #include "ui/main/Window1.h"
 #include "ui/settings/RegisterSettingsWindows.h"

@@ -9,7 +9,7 @@
 #include "core/App.h"
 #include "core/AppIdentity.h"
 #include "core/ExitDeadline.h"
-#include "core/QtPrompt.h"
+#include "ui/shared/QtPrompt.h"
 #include "core/SignalQuit.h"
 #include "pipeline/DecoderLibrary.h"
 

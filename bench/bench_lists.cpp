@@ -43,7 +43,7 @@
 #include "messages/NewLogsThread.h"
 #include "pipeline/DecoderLibrary.h"
 #include "ui/lists/FrequenciesWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 #include "ui/lists/RegisterListWindows.h"

@@ -13,7 +13,7 @@
 #include "core/App.h"
 #include "core/PrefsFile.h"
 #include "messages/NewLogsThread.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/views/MessageTextView.h"
 #include "ui/views/MessagesWindow.h"
 

@@ -5,7 +5,7 @@
 // opens it. Everything else that lists these windows is made from this table:
 // the registry's slots and names, start-up's reopening and quit's record of the
 // open windows (in table order), the windows' placement slots and the binding of
-// their menu commands (ui/main/MenuCommands.h).
+// their menu commands (ui/shared/MenuCommands.h).
 //
 // The windows opened once per key (the messages of one plane, flight, label or
 // frequency; the planes of one model) have no row: they are not reached by name.

@@ -17,7 +17,7 @@
 #include "CoreTestSupport.h"
 #include "core/ActivityInhibitor.h"
 #include "core/App.h"
-#include "core/QtPrompt.h"
+#include "ui/shared/QtPrompt.h"
 #include "core/SignalQuit.h"
 
 TEST(Desktop, DarkAppearanceFollowsThePalette) {

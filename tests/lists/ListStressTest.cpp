@@ -7,7 +7,7 @@
 #include "UiFixture.h"
 #include "StoreFeed.h"
 #include "ui/lists/FrequenciesWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 

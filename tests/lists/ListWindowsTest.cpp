@@ -18,7 +18,7 @@
 #include "core/AppPaths.h"
 #include "StoreFeed.h"
 #include "ui/lists/FrequenciesWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 #include "ui/lists/RegisterListWindows.h"

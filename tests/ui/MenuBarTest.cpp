@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "UiFixture.h"
-#include "core/MenuBarHost.h"
+#include "ui/shared/MenuBarHost.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 #include "ui/messages/RunTextArea.h"

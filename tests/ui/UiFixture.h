@@ -11,7 +11,7 @@
 #include "core/PrefsFile.h"
 #include "core/Prompt.h"
 #include "ui/main/AppMenuHandlers.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"

@@ -9,7 +9,7 @@
 
 #include "core/PrefsFile.h"
 #include "tests/views/ViewsFixture.h"
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListWindow.h"
 #include "ui/views/MessageTypesLogic.h"
 
 using namespace messagetypes;

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/graphs/PerMinuteGraph.h"
 #include "ui/placement/WindowPlacement.h"
 

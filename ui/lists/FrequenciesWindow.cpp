@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/SingleWindow.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {

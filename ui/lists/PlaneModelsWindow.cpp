@@ -1,7 +1,7 @@
 #include "ui/lists/PlaneModelsWindow.h"
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainWindowServices.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/main/RegisterWindows.h"
 #include "ui/main/Window1.h"
 

@@ -9,8 +9,8 @@
 #include <QTableWidget>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
 
 namespace {

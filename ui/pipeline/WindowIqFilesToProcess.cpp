@@ -3,8 +3,8 @@
 #include <QListWidget>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"

@@ -8,9 +8,9 @@
 #include <QMenu>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "core/SingleWindow.h"
-#include "ui/main/Anchors.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/SingleWindow.h"
+#include "ui/shared/Anchors.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 

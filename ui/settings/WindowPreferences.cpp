@@ -12,9 +12,9 @@
 
 #include "core/App.h"
 #include "core/AppPaths.h"
-#include "core/MenuBarHost.h"
+#include "ui/shared/MenuBarHost.h"
 #include "core/Prompt.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "core/IDecoderLibrary.h"
 #include "pipeline/ProgramPipeline.h"
 

@@ -1,4 +1,4 @@
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,9 +11,9 @@
 #include <chrono>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "ui/lists/ListTableModel.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/ListTableModel.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QMenu>
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessagesWindow.h"
 #include "ui/views/ViewWindow.h"

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessageTextView.h"
 #include "ui/views/ViewWindow.h"
