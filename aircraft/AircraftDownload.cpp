@@ -8,7 +8,7 @@
 
 #include "aircraft/AircraftTable.h"
 #include "aircraft/PlaneList.h"
-#include "core/App.h"
+#include "core/AppServices.h"
 #include "core/Prompt.h"
 #include "core/ReplyBounds.h"
 
@@ -17,8 +17,8 @@ const QString kFinalName = QStringLiteral("aircraftDatabase.csv");
 const QString kTempName = QStringLiteral("aircraftDatabase_temp.csv");
 }  // namespace
 
-AircraftDownload::AircraftDownload(AircraftTable& table, PlaneList& planes, QObject* parent)
-    : QObject(parent), table_(table), planes_(planes), network_(std::make_unique<QNetworkAccessManager>()),
+AircraftDownload::AircraftDownload(AircraftTable& table, PlaneList& planes, AppServices& services, QObject* parent)
+    : QObject(parent), table_(table), planes_(planes), services_(services), network_(std::make_unique<QNetworkAccessManager>()),
       url_(defaultUrl()) {}
 
 AircraftDownload::~AircraftDownload() {
@@ -54,7 +54,7 @@ bool AircraftDownload::isDatasetHeading(const QByteArray& firstLine) {
 
 bool AircraftDownload::DownloadAircraftCsvFile() {
     if (reply_) {  // one transfer at a time
-        app().prompt().message(QStringLiteral(
+        services_.prompt().message(QStringLiteral(
             "The aircraft database is being downloaded already. Please wait until that download has ended."));
         return false;
     }
@@ -130,7 +130,7 @@ void AircraftDownload::onFinished() {
         QString headers = QString::number(status) + QStringLiteral(" Headers Received ");
         for (const auto& pair : reply->rawHeaderPairs())
             headers += QString::fromLatin1(pair.first) + QStringLiteral(": ") + QString::fromLatin1(pair.second);
-        app().WriteDebugMessage(headers);
+        services_.WriteDebugMessage(headers);
     }
 
     QString why = bounds_->failure(*reply);
@@ -144,7 +144,7 @@ void AircraftDownload::onFinished() {
         return;
     }
     temp_.close();
-    app().WriteDebugMessage(QStringLiteral("File received  ") + QDir::toNativeSeparators(temp_.fileName()));
+    services_.WriteDebugMessage(QStringLiteral("File received  ") + QDir::toNativeSeparators(temp_.fileName()));
 
     {
         QFile check(temp_.fileName());
@@ -163,7 +163,7 @@ void AircraftDownload::onFinished() {
         fail(QStringLiteral("cannot replace ") + QDir::toNativeSeparators(finalPath));
         return;
     }
-    app().WriteDebugMessage(QStringLiteral(" New name  ") + QDir::toNativeSeparators(finalPath));
+    services_.WriteDebugMessage(QStringLiteral(" New name  ") + QDir::toNativeSeparators(finalPath));
     planes_.ReadPlanes(table_, debugLine_);
     emit finished(true);
 }

@@ -21,6 +21,7 @@
 #include <memory>
 
 class AircraftTable;
+class AppServices;
 class ReplyBounds;
 class PlaneList;
 class QNetworkAccessManager;
@@ -30,7 +31,8 @@ class AircraftDownload : public QObject {
 public:
     using DebugLine = std::function<void(const QString&)>;
 
-    AircraftDownload(AircraftTable& table, PlaneList& planes, QObject* parent = nullptr);
+    // `services` gives the prompt of the refusal and the diagnostic lines.
+    AircraftDownload(AircraftTable& table, PlaneList& planes, AppServices& services, QObject* parent = nullptr);
     ~AircraftDownload() override;
 
     // The dataset's address; by default the build setting.
@@ -68,6 +70,7 @@ private:
 
     AircraftTable& table_;
     PlaneList& planes_;
+    AppServices& services_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> reply_;
     QFile temp_;

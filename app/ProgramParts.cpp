@@ -6,13 +6,17 @@
 #include "ui/graphs/RegisterGraphWindows.h"
 #include "messages/NewLogsThread.h"
 #include "ui/lists/RegisterListWindows.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/main/RegisterWindows.h"
 #include "ui/main/Window1.h"
 #include "ui/settings/RegisterSettingsWindows.h"
 #include "ui/views/RegisterViews.h"
 
-ProgramParts::ProgramParts(App& app) : app_(app), statisticsWorker_(std::make_unique<NewLogsThread>(app)) {
+// The worker works on the application's queue and store; its diagnostics go to WriteDebugMessage.
+ProgramParts::ProgramParts(App& app)
+    : app_(app),
+      statisticsWorker_(
+          std::make_unique<NewLogsThread>(app.stats, [&app](const QString& line) { app.WriteDebugMessage(line); })) {
     app.registry.hooks.startStatisticsWorker = [this] { statisticsWorker_->start(); };
     app.registry.hooks.stopStatisticsWorker = [this] { statisticsWorker_->stop(); };
     registerMainWindows(app);

@@ -9,7 +9,7 @@
 #include "core/App.h"
 #include "core/AppIdentity.h"
 #include "core/ExitDeadline.h"
-#include "core/QtPrompt.h"
+#include "ui/shared/QtPrompt.h"
 #include "core/SignalQuit.h"
 #include "pipeline/DecoderLibrary.h"
 
@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
     setApplicationIdentity();
 
     App theApp;
-    theApp.setPrompt(std::make_unique<QtPrompt>());
+    theApp.services.setPrompt(std::make_unique<QtPrompt>());
     // A missing library is reported once by the binding; processing is then off
     // and everything else works.
     {
         auto library = std::make_unique<DecoderLibrary>(DecoderLibrary::defaultPath());
         library->setReporter([&theApp](const QString& text) { theApp.reportProblem(text); });
-        theApp.setDecoderLibrary(std::move(library));
+        theApp.services.setDecoderLibrary(std::move(library));
     }
 
     // However the run ends (Quit command, last window closed, SIGTERM, SIGINT,

@@ -43,7 +43,7 @@
 #include "messages/NewLogsThread.h"
 #include "pipeline/DecoderLibrary.h"
 #include "ui/lists/FrequenciesWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 #include "ui/lists/RegisterListWindows.h"
@@ -179,10 +179,10 @@ void fillStore(SummaryStore& store) {
 void storeCase(App& a, const Options& o) {
     QElapsedTimer fill;
     fill.start();
-    fillStore(a.store);
+    fillStore(a.stats.store);
     std::printf("store: %lld planes, %lld flights, %lld frequencies, %lld models, filled in %.1f s\n",
-                (long long)a.store.firstSightingDictionary.size(), (long long)a.store.firstSightingFlightsDictionary.size(),
-                (long long)a.store.messagesForFrequencyDict.size(), (long long)a.store.messagesForPlaneModelDictionary.size(),
+                (long long)a.stats.store.firstSightingDictionary.size(), (long long)a.stats.store.firstSightingFlightsDictionary.size(),
+                (long long)a.stats.store.messagesForFrequencyDict.size(), (long long)a.stats.store.messagesForPlaneModelDictionary.size(),
                 double(fill.elapsed()) / 1000.0);
 
     FrequenciesWindow::MainWindowAccess tabs;
@@ -208,12 +208,12 @@ void storeCase(App& a, const Options& o) {
     // How long the statistics worker can wait for the store's lock while the planes are gathered.
     {
         size_t n = 0;
-        const double onePass = longestLockWaitMs(a.store, [&] {
-            std::lock_guard<StoreMutex> lock(a.store.mutex);
-            n = lists::gatherSightings(a.store, lists::SightingKind::Planes).size();
+        const double onePass = longestLockWaitMs(a.stats.store, [&] {
+            std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
+            n = lists::gatherSightings(a.stats.store, lists::SightingKind::Planes).size();
         });
-        const double sliced = longestLockWaitMs(a.store, [&] {
-            n = lists::gatherSightingsInSlices(a.store, lists::SightingKind::Planes).size();
+        const double sliced = longestLockWaitMs(a.stats.store, [&] {
+            n = lists::gatherSightingsInSlices(a.stats.store, lists::SightingKind::Planes).size();
         });
         std::printf("planes list, %zu entries: longest wait for the store's lock %.1f ms in one pass, %.1f ms in"
                     " slices of %d\n", n, onePass, sliced, lists::kGatherSlice);
@@ -249,7 +249,7 @@ void storeCase(App& a, const Options& o) {
                     *std::max_element(ticks.begin(), ticks.end()), median(tickWalls));
     }
     closeLists();
-    a.store.clearAll();
+    a.stats.store.clearAll();
 }
 
 void printLongestByReceiver(ProbeApplication& qapp) {
@@ -300,8 +300,8 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
     std::printf("\nstatistics worker, one model (\"Unknown\") with many planes: microseconds per message\n");
     for (int planes : {1000, 10000, 100000}) std::printf("  %6d planes: %6.2f\n", planes, applyCostUs(planes));
 
-    a.store.clearAll();
-    for (int m = 0; m < o.floodMessages; ++m) a.toLog.append(unknownPlaneEntry(m % o.floodPlanes, m));
+    a.stats.store.clearAll();
+    for (int m = 0; m < o.floodMessages; ++m) a.stats.toLog.append(unknownPlaneEntry(m % o.floodPlanes, m));
     std::vector<ListWindow*> windows = {&PlanesWindow::instance(), &FlightsWindow::instance(),
                                         &PlaneModelsWindow::instance(),
                                         WindowPlanesFromModels::open(QStringLiteral("Unknown"))};
@@ -316,7 +316,7 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const int64_t now = clock.nsecsElapsed();
         maxGapNs = std::max(maxGapNs, now - lastNs);
-        { std::lock_guard<StoreMutex> lock(a.store.mutex); }
+        { std::lock_guard<StoreMutex> lock(a.stats.store.mutex); }
         worstWaitNs = std::max<int64_t>(worstWaitNs, clock.nsecsElapsed() - now);
         lastNs = now;
     });
@@ -327,7 +327,7 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
     QTimer done;
     int64_t drainedNs = -1;
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (!a.toLog.isEmpty()) return;
+        if (!a.stats.toLog.isEmpty()) return;
         if (drainedNs < 0) drainedNs = clock.nsecsElapsed();
         bool gathering = false;
         for (ListWindow* w : windows) gathering = gathering || w->gatheringInBackground();
@@ -336,7 +336,7 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
     qapp.longestMs = qapp.longestCpuMs = 0;
     qapp.longest.clear();
     qapp.recording = true;
-    NewLogsThread worker(a);
+    NewLogsThread worker(a.stats);
     clock.start();
     const double cpu0 = threadCpuMs();
     worker.start();
@@ -359,7 +359,7 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
     std::printf("  lists at the end: %s; %s\n", qPrintable(windows[0]->windowTitle()), qPrintable(windows[3]->windowTitle()));
     printLongestByReceiver(qapp);
     closeLists();
-    a.store.clearAll();
+    a.stats.store.clearAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -386,14 +386,14 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
     }
     std::printf("\ndecode: %d channels, %.0f s at 1.2 MS/s, %zu bursts\n", kChannels, o.seconds, bursts.size());
 
-    a.prefsNumDecoders = kChannels;
-    for (int i = 0; i < kChannels; ++i) a.prefsFrequency[size_t(i)] = text::formatHashDot000(traffic.channelsMHz[size_t(i)]);
+    a.prefs.prefsNumDecoders = kChannels;
+    for (int i = 0; i < kChannels; ++i) a.prefs.prefsFrequency[size_t(i)] = text::formatHashDot000(traffic.channelsMHz[size_t(i)]);
     registerListWindows(a);
     Window1& main = Window1::instance();
     for (AppWindow w : {AppWindow::Planes, AppWindow::Flights, AppWindow::FrequencyList, AppWindow::PlaneModels})
         a.registry.show(w);
     WindowPlanesFromModels::open(QStringLiteral("Unknown"));
-    NewLogsThread worker(a);
+    NewLogsThread worker(a.stats);
     worker.start();
     // The windows' first showing is not part of the measure: let it pass.
     {
@@ -435,8 +435,8 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
 
     qint64 messages = 0;
     {
-        std::lock_guard<StoreMutex> lock(a.store.mutex);
-        for (auto it = a.store.messagesForFrequencyDict.constBegin(); it != a.store.messagesForFrequencyDict.constEnd(); ++it)
+        std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
+        for (auto it = a.stats.store.messagesForFrequencyDict.constBegin(); it != a.stats.store.messagesForFrequencyDict.constEnd(); ++it)
             messages += it.value().size();
     }
     std::printf("decoded and listed: %lld messages; decoding took %.1f s\n", (long long)messages,
@@ -491,9 +491,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", bench::machineDescription().c_str());
 
     App a;
-    prefsfile::setDefaults(a);
+    prefsfile::setDefaults(a.prefs);
     const std::string library = o.library.empty() ? bench::defaultLibraryPath(argv[0]) : o.library;
-    a.setDecoderLibrary(std::make_unique<DecoderLibrary>(QString::fromStdString(library)));
+    a.services.setDecoderLibrary(std::make_unique<DecoderLibrary>(QString::fromStdString(library)));
     appmenu::install();
 
     if (o.store) storeCase(a, o);

@@ -367,23 +367,23 @@ void openEveryWindow(App& theApp, const Busiest& busiest) {
 
 int runWindowPart(const std::string& library, const WindowRun& run) {
     App theApp;
-    prefsfile::setDefaults(theApp);
+    prefsfile::setDefaults(theApp.prefs);
     auto prompt = std::make_unique<SilentPrompt>();
     prompt->savePath = run.logPath;
-    theApp.setPrompt(std::move(prompt));
+    theApp.services.setPrompt(std::move(prompt));
     auto lib = std::make_unique<DecoderLibrary>(QString::fromStdString(library));
     if (!lib->available()) {
         std::fprintf(stderr, "bench_mainwindow: %s\n", qPrintable(lib->errorText()));
         return 1;
     }
-    theApp.setDecoderLibrary(std::move(lib));
-    theApp.prefsNumDecoders = kTabs;
-    theApp.dataFeedDelay = 0;
-    theApp.prefsAutoScrollMessagesWindows = true;
-    theApp.prefsDeleteAfterProcessing = false;
+    theApp.services.setDecoderLibrary(std::move(lib));
+    theApp.prefs.prefsNumDecoders = kTabs;
+    theApp.prefs.dataFeedDelay = 0;
+    theApp.prefs.prefsAutoScrollMessagesWindows = true;
+    theApp.prefs.prefsDeleteAfterProcessing = false;
     placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1000)}; });
     appmenu::install();
-    NewLogsThread statisticsWorker(theApp);
+    NewLogsThread statisticsWorker(theApp.stats);
     statisticsWorker.start();
 
     Window1& w = Window1::instance();
@@ -459,7 +459,7 @@ int runWindowPart(const std::string& library, const WindowRun& run) {
 
     // Every message processed counts once for all channels: closed minutes plus the open one.
     double processed = 0;
-    for (const TimesReceivedClass& counter : theApp.timesReceived) {
+    for (const TimesReceivedClass& counter : theApp.stats.timesReceived) {
         if (counter.frequency != 0) continue;
         processed += double(counter.messagesThisMinute);
         if (counter.timesReceivedSeries)

@@ -13,7 +13,7 @@
 #include "core/App.h"
 #include "core/PrefsFile.h"
 #include "messages/NewLogsThread.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/views/MessageTextView.h"
 #include "ui/views/MessagesWindow.h"
 
@@ -61,7 +61,7 @@ double openWindow(QApplication& qapp, MessagesWindow*& w) {
 }
 
 double update(QApplication& qapp, App& a, MessagesWindow* w, long long& next, int k) {
-    for (int i = 0; i < k; ++i) fileOne(a.store, next++);
+    for (int i = 0; i < k; ++i) fileOne(a.stats.store, next++);
     QElapsedTimer t;
     t.start();
     w->DoUpdate();
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     App a;
-    prefsfile::setDefaults(a);
+    prefsfile::setDefaults(a.prefs);
     std::printf("%s\n", qPrintable(machine()));
     {
         // The running program has its fonts loaded before any messages window
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         long long next = 0;
         QElapsedTimer fill;
         fill.start();
-        for (long long i = 0; i < size; ++i) fileOne(a.store, next++);
+        for (long long i = 0; i < size; ++i) fileOne(a.stats.store, next++);
         const double fillMs = msSince(fill);
         {
             // Where the opening's time goes: taking the text from the store, and the view.
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             t.start();
             MessagesFeed feed;
             feed.typeStr = QStringLiteral("H1");
-            feed.gather(a.store, MessagesFeed::Kind::Label);
+            feed.gather(a.stats.store, MessagesFeed::Kind::Label);
             QString text = feed.takePending();
             const double gatherMs = msSince(t);
             t.restart();

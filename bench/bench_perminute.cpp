@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     }
 
     App theApp;
-    theApp.timesReceived.push_back(minutesOfCounts(minutes));
+    theApp.stats.timesReceived.push_back(minutesOfCounts(minutes));
     registerGraphWindows(theApp);
     theApp.registry.show(AppWindow::MessagesPerMinute);
     MessagesPerMinuteWindow& window = MessagesPerMinuteWindow::instance();

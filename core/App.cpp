@@ -1,8 +1,5 @@
 #include "core/App.h"
 
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <cstdio>
 #include <utility>
 
@@ -22,7 +19,7 @@ App::App() { gApp = this; }
 App::~App() {
     // A run that never saw the quit request still stops its worker.
     stopStatisticsWorker();
-    stopVersionCheck();
+    services.stopVersionCheck();
     SleepDisableHandle.reset();
     if (gApp == this) gApp = nullptr;
 }
@@ -41,10 +38,4 @@ void App::installDebugLine(std::function<void(const QString&)> receiver) {
     if (!registry.hooks.debugLine) return;
     const QStringList early = std::exchange(earlyProblems_, {});
     for (const QString& line : early) registry.hooks.debugLine(line);
-}
-
-void App::ScrollTextAreaToEnd(QTextEdit* area) {
-    if (!area) return;
-    // Leave the caret and any selection alone: only the view moves.
-    if (QScrollBar* bar = area->verticalScrollBar()) bar->setValue(bar->maximum());
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The application object: the preferences (a plain value), the statistics
-// (store, queue for the statistics worker, per-minute counters) and the services
-// (decoding library, prompt, version check), with the run-time state, start-up
-// and quit around them. One instance lives for the whole run; `app()` reaches it
-// from anywhere. Logic takes the part it uses rather than the whole object.
+// The application object: three parts, the preferences `prefs` (a plain value),
+// the statistics `stats` (store, queue for the statistics worker, per-minute
+// counters) and the services `services` (decoding library, prompt, version
+// check, diagnostic lines), with the run-time state, start-up and quit around
+// them. One instance lives for the whole run; `app()` reaches it from the
+// windows and the shell. Logic classes never see it: each is handed the parts
+// it uses through its constructor.
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -26,6 +28,7 @@
 #include "core/TimesReceivedClass.h"
 #include "core/AppServices.h"
 #include "core/AppStatistics.h"
+#include "core/FileType.h"
 #include "core/Preferences.h"
 
 class IDecoderLibrary;
@@ -36,18 +39,20 @@ class QDBusConnection;
 class ActivityInhibitor;
 class VersionCheck;
 
-// A file type of the open and save dialogs.
-struct FileType {
-    QString name;        // "WAV File (*.wav)"
-    QString macType;     // "WAVE"
-    QString extensions;  // "wav"
-};
-
-class App : public QObject, public Preferences, public AppStatistics, public AppServices {
+class App : public QObject {
     Q_OBJECT
 public:
     App();
     ~App() override;
+
+    // ---- the three parts ----
+    Preferences prefs;
+    AppStatistics stats;
+    AppServices services;
+    // The operations of the parts that the program names on the application object.
+    void ClearTheSummaries() { stats.ClearTheSummaries(); }
+    void CheckForTheLatestVersion() { services.CheckForTheLatestVersion(); }
+    bool ShouldWeIgnoreMsgType(const QString& label) const { return prefs.ShouldWeIgnoreMsgType(label); }
 
     // ---- run-time state ----
     bool KioskWindowIsOpen = false;
@@ -118,10 +123,10 @@ public:
     // Brings the end of the area's text into view.
     static void ScrollTextAreaToEnd(QTextEdit* area);
 
-    // Diagnostic hooks: they take a text and do nothing with it.
-    void WriteDebugMessage(const QString&) {}
-    void WriteConsoleMessage(const QString&) {}
-    void WriteToSyslogWindow(const QString&) {}
+    // Diagnostic hooks (see AppServices).
+    void WriteDebugMessage(const QString& text) { services.WriteDebugMessage(text); }
+    void WriteConsoleMessage(const QString& text) { services.WriteConsoleMessage(text); }
+    void WriteToSyslogWindow(const QString& text) { services.WriteToSyslogWindow(text); }
 
 protected:
     // Marks the quit when the application is asked to quit (see connectQuitPath).

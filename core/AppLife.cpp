@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <array>
 #include <exception>
 
 #include "core/ActivityInhibitor.h"
@@ -16,20 +17,23 @@
 namespace {
 
 // The windows that remember across runs whether they were open, in the order
-// start-up reopens them, each with its flag.
+// start-up reopens them (the window table's), each with its flag.
 struct Reopenable {
     AppWindow window;
-    bool App::*flag;
+    bool Preferences::*flag;
 };
-constexpr Reopenable kReopenable[] = {
-    {AppWindow::Planes, &App::prefsOpenPlanesWindow},
-    {AppWindow::Flights, &App::prefsOpenFlightsWindow},
-    {AppWindow::MessageList, &App::prefsOpenMessageListWindow},
-    {AppWindow::MessagesPerMinute, &App::prefsOpenMessagePerMinuteWindow},
-    {AppWindow::FrequencyList, &App::prefsOpenFrequencyListWindow},
-    {AppWindow::IqFilesToProcess, &App::prefsOpenIqFilesToProcessWindow},
-    {AppWindow::PlaneModels, &App::prefsOpenPlaneModelsWindow},
-};
+constexpr auto kReopenable = [] {
+    constexpr size_t count = [] {
+        size_t n = 0;
+        for (const appwindows::Info& w : appwindows::kAll) n += w.reopen ? 1 : 0;
+        return n;
+    }();
+    std::array<Reopenable, count> rows{};
+    size_t n = 0;
+    for (size_t i = 0; i < appwindows::kAll.size(); ++i)
+        if (appwindows::kAll[i].reopen) rows[n++] = {AppWindow(i), appwindows::kAll[i].reopen};
+    return rows;
+}();
 
 // One step of start-up or quit. A failure is reported and the next step still
 // runs: neither a missing part nor a file error may keep the program from
@@ -48,10 +52,10 @@ void step(App& a, const char* what, F&& f) {
 }  // namespace
 
 void App::Event_Open() {
-    step(*this, "Setting the decoding library's debug flag", [&] { decoderLibrary().set_debug_build(1); });
+    step(*this, "Setting the decoding library's debug flag", [&] { services.decoderLibrary().set_debug_build(1); });
     step(*this, "Creating the application-data folder", [&] { CreateVkqFolderIfNeeded(); });
     wavType = FileType{QStringLiteral("WAV File (*.wav)"), QStringLiteral("WAVE"), QStringLiteral("wav")};
-    store.clearAll();
+    stats.store.clearAll();
     step(*this, "Reading the preferences", [&] { ReadPrefs(); });
     step(*this, "Starting the statistics worker", [&] {
         if (registry.hooks.startStatisticsWorker && !workerStarted_) {
@@ -60,14 +64,14 @@ void App::Event_Open() {
         }
     });
     if (!SleepDisableHandle) SleepDisableHandle = std::make_unique<ActivityInhibitor>(QStringLiteral("Sync running"));
-    if (!noUpdateCheck) step(*this, "Checking for a new version", [&] { CheckForTheLatestVersion(); });
+    if (!prefs.noUpdateCheck) step(*this, "Checking for a new version", [&] { CheckForTheLatestVersion(); });
     for (const Reopenable& r : kReopenable)
-        if (this->*r.flag) step(*this, "Reopening a window", [&] { registry.show(r.window); });
+        if (prefs.*r.flag) step(*this, "Reopening a window", [&] { registry.show(r.window); });
     // The main window comes last, in front of the reopened ones and with the focus.
     // It is shown once: hidden and shown again at once, a window manager may lose
     // it, and it then never appears.
     step(*this, "Showing the main window", [&] { registry.show(AppWindow::Main); });
-    if (prefsMonitorOnLaunch) step(*this, "Starting the directory monitor", [&] { StartMonitoring(); });
+    if (prefs.prefsMonitorOnLaunch) step(*this, "Starting the directory monitor", [&] { StartMonitoring(); });
 }
 
 bool App::Event_CancelClose() {
@@ -75,9 +79,9 @@ bool App::Event_CancelClose() {
     quitHandled_ = true;
     step(*this, "Aborting processing", [&] { AbortAnyProcessing(); });
     step(*this, "Closing the decoding library", [&] { QuitStuff(); });
-    for (const Reopenable& r : kReopenable) this->*r.flag = false;
+    for (const Reopenable& r : kReopenable) prefs.*r.flag = false;
     for (const Reopenable& r : kReopenable)
-        step(*this, "Recording the open windows", [&] { this->*r.flag = registry.isOpen(r.window); });
+        step(*this, "Recording the open windows", [&] { prefs.*r.flag = registry.isOpen(r.window); });
     if (prefsRead_) step(*this, "Writing the preferences", [&] { WritePrefs(); });
     stopStatisticsWorker();
     return false;
@@ -131,11 +135,11 @@ void App::AbortAnyProcessing() {
         return;
     }
     // No pipeline yet: nothing is queued, but the library still hears of the abort.
-    decoderLibrary().AbortDataFeedTask(1);
+    services.decoderLibrary().AbortDataFeedTask(1);
 }
 
 void App::StartMonitoring() {
     if (registry.hooks.startMonitoring) registry.hooks.startMonitoring();
 }
 
-void App::QuitStuff() { decoderLibrary().QuitTessareneAcarsStuff(); }
+void App::QuitStuff() { services.decoderLibrary().QuitTessareneAcarsStuff(); }

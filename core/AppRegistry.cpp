@@ -1,18 +1,10 @@
 #include "core/AppRegistry.h"
 
-namespace {
-
-const char* const kWindowNames[] = {"Main",          "Planes",           "Flights",          "MessageList",
-                                    "MessagesPerMinute", "FrequencyList", "IqFilesToProcess", "PlaneModels"};
-static_assert(std::size(kWindowNames) == static_cast<size_t>(AppWindow::Count));
-
-}  // namespace
-
 QStringList AppRegistry::unset() const {
     QStringList names;
     for (size_t i = 0; i < slots_.size(); ++i) {
         const WindowAccessor& s = slots_[i];
-        if (!s.show || !s.hide || !s.isOpen) names << QStringLiteral("window ") + QLatin1String(kWindowNames[i]);
+        if (!s.show || !s.hide || !s.isOpen) names << QStringLiteral("window ") + QLatin1String(appwindows::name(AppWindow(i)));
     }
     auto need = [&names](bool set, const char* name) {
         if (!set) names << QLatin1String(name);

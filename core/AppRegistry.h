@@ -15,21 +15,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/AppWindows.h"
+
 class QMenuBar;
 class QWidget;
 class RunTextArea;
-
-enum class AppWindow {
-    Main,                  // the main window
-    Planes,                // planes list
-    Flights,               // flights list
-    MessageList,           // message-types window
-    MessagesPerMinute,     // messages-per-minute graphs
-    FrequencyList,         // frequencies list
-    IqFilesToProcess,      // queued recordings
-    PlaneModels,           // aircraft-models list
-    Count
-};
 
 struct WindowAccessor {
     // Returns the window, creating it (which opens and shows it) when none exists,

@@ -1,8 +1,9 @@
 #pragma once
 // What the program talks to outside itself: the decoding library, the modal
-// prompt and the check for a newer version. The library and the prompt are
+// prompt, the check for a newer version and the diagnostic lines. The library and the prompt are
 // replaceable in tests; until they are replaced, a library that decodes nothing
 // and a prompt that writes to standard error and takes the cancel answer stand in.
+#include <QString>
 #include <QUrl>
 #include <memory>
 
@@ -33,10 +34,13 @@ public:
     // Asks once per run whether a newer version is out.
     void CheckForTheLatestVersion();
     VersionCheck* versionCheck() const { return versionCheck_.get(); }
-
-protected:
     // Ends a version check still under way.
     void stopVersionCheck();
+
+    // Diagnostic hooks: they take a text and do nothing with it.
+    void WriteDebugMessage(const QString&) {}
+    void WriteConsoleMessage(const QString&) {}
+    void WriteToSyslogWindow(const QString&) {}
 
 private:
     std::unique_ptr<IDecoderLibrary> decoderLibrary_;

@@ -445,7 +445,7 @@ int decode(Preferences& a, const QByteArray& bytes) {
 void App::ReadPrefs() {
     // The defaults first: a missing folder or file leaves them, a short or
     // damaged file keeps them for the items it lacks.
-    prefsfile::setDefaults(*this);
+    prefsfile::setDefaults(prefs);
     prefsRead_ = true;
     const QString path = apppaths::preferencesFile();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
@@ -460,7 +460,7 @@ void App::ReadPrefs() {
     // A damaged or foreign file may be of any size: no more is read than the
     // items can hold.
     const QByteArray bytes = f->read(prefsfile::kMaxFileBytes);
-    const int items = prefsfile::decode(*this, bytes);
+    const int items = prefsfile::decode(prefs, bytes);
     if (items < prefsfile::kItemCount)
         reportProblem(QStringLiteral("The preferences file %1 ends early (%2 of %3 items); the rest keep their defaults")
                           .arg(path)
@@ -485,7 +485,7 @@ bool App::WritePrefs() {
         reportProblem(QStringLiteral("Could not write the preferences file: %1").arg(f.errorString()));
         return false;
     }
-    f.write(prefsfile::encode(*this));
+    f.write(prefsfile::encode(prefs));
     if (!f.commit()) {
         reportProblem(QStringLiteral("Could not write the preferences file: %1").arg(f.errorString()));
         return false;

@@ -36,7 +36,7 @@ void VersionCheck::CheckForLatestVersion(int64_t n, const QString& downloadPage,
     osVersion = osVersionFrom(QSysInfo::kernelVersion());
     downloadUrl = downloadPage;
     version = QString::number(kMajor) + QString::number(kMinor) + QString::number(kPatch);
-    if (app().lastUpdateCheckVersion > version.toLongLong()) version = QString::number(app().lastUpdateCheckVersion);
+    if (app().prefs.lastUpdateCheckVersion > version.toLongLong()) version = QString::number(app().prefs.lastUpdateCheckVersion);
     programNumber = QString::number(n).rightJustified(4, QLatin1Char('0'));
     programNumber.truncate(4);
     version.truncate(3);
@@ -112,7 +112,7 @@ void VersionCheck::Event_PageReceived(const QByteArray& body) {
                             QStringLiteral(", is now available. Would you like your web browser to open the "
                                            "download page so you can get a copy?");
     enum { Yes, NotNow, Skip };
-    const int choice = app().prompt().ask(
+    const int choice = app().services.prompt().ask(
         message, {QStringLiteral("Yes"), QStringLiteral("Not Now"), QStringLiteral("Skip This Version")}, NotNow);
     if (choice == Yes) {
         const QUrl url(downloadUrl);
@@ -121,6 +121,6 @@ void VersionCheck::Event_PageReceived(const QByteArray& body) {
             openUrl(url);
     } else if (choice == Skip) {
         // The file keeps it as an unsigned 32-bit number.
-        app().lastUpdateCheckVersion = std::clamp<int64_t>(text::leadingInteger(digits), 0, UINT32_MAX);
+        app().prefs.lastUpdateCheckVersion = std::clamp<int64_t>(text::leadingInteger(digits), 0, UINT32_MAX);
     }
 }

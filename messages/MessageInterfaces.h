@@ -33,7 +33,7 @@ public:
     // Appends the run at the end of the combined tab's text.
     virtual void appendToCombined(const StyledRun& run) = 0;
     // Appends the run at the end of the kiosk window's text. Only called while
-    // app().KioskWindowIsOpen is true; must do nothing when no kiosk exists.
+    // the application's KioskWindowIsOpen is true; must do nothing when no kiosk exists.
     virtual void appendToKiosk(const StyledRun& run) = 0;
 
     // Bring the end of an area's text into view.

@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 
-#include "core/App.h"
 #include "core/TextUtil.h"
 #include "graphs/GTGraph.h"
 #include "graphs/GTSeries.h"
@@ -28,13 +27,17 @@ int64_t toUnixSeconds(double seconds1904) {
 }
 }  // namespace
 
-MessageProcessor::MessageProcessor(App& app, IDecodeDisplay& display, const IProcessingState& state,
+MessageProcessor::MessageProcessor(const Preferences& prefs, AppStatistics& stats, AppServices& services,
+                                   const bool& kioskOpen, IDecodeDisplay& display, const IProcessingState& state,
                                    const IAircraftLookup& aircraft, DecodeLogger::Clock nowUtc)
-    : app_(app),
+    : prefs_(prefs),
+      stats_(stats),
+      services_(services),
+      kioskOpen_(kioskOpen),
       display_(display),
       state_(state),
       aircraft_(aircraft),
-      log_(app, app, [this](const QString& line) { display_.appendDebugLine(line); }, std::move(nowUtc)) {}
+      log_(prefs, services, [this](const QString& line) { display_.appendDebugLine(line); }, std::move(nowUtc)) {}
 
 MessageProcessor::Stamp MessageProcessor::FixTimestamp(const QString& message) const {
     const qsizetype open = message.indexOf(QLatin1Char('['));
@@ -51,7 +54,7 @@ MessageProcessor::Stamp MessageProcessor::FixTimestamp(const QString& message) c
     const double when = messageTime ? *messageTime : state_.fileStartTimestamp() + state_.currentFileSecond();
 
     QByteArray buffer(kTimeTextBytes, '\0');
-    app_.decoderLibrary().TSRN_ACARS_DisplayTime(toUnixSeconds(when), buffer.data());
+    services_.decoderLibrary().TSRN_ACARS_DisplayTime(toUnixSeconds(when), buffer.data());
     const QString timeText = QString::fromLatin1(buffer.constData(), qsizetype(strnlen(buffer.constData(), kTimeTextBytes - 1)));
 
     return {message.left(open + 1) + timeText + message.mid(close, kMaxTextAfterStamp), messageTime};
@@ -103,19 +106,19 @@ void MessageProcessor::ProcessDecodeText(const QString& message, int decoder, in
     LogPlane(tail, flight, annotated, decoder, model, stamp.messageTime);
 
     const QString displayText = annotated + QStringLiteral("\n\n");
-    if (app_.ShouldWeIgnoreMsgType(label)) return;
+    if (prefs_.ShouldWeIgnoreMsgType(label)) return;
 
     log_.logMessage(annotated);
 
-    const std::optional<StyledRun> run = HighlightDecodeText(highlightSettings(app_), displayText, [this] { display_.beep(); });
+    const std::optional<StyledRun> run = HighlightDecodeText(highlightSettings(prefs_), displayText, [this] { display_.beep(); });
     if (!run) return;
 
-    const bool kiosk = app_.KioskWindowIsOpen;
+    const bool kiosk = kioskOpen_;
     display_.appendToDecoderTab(tab, *run);
     display_.appendToCombined(*run);
     if (kiosk) display_.appendToKiosk(*run);
 
-    if (app_.prefsAutoScrollMessagesWindows) {
+    if (prefs_.prefsAutoScrollMessagesWindows) {
         display_.scrollDecoderTabToEnd(tab);
         display_.scrollCombinedToEnd();
         if (kiosk) display_.scrollKioskToEnd();
@@ -137,7 +140,7 @@ void MessageProcessor::LogPlane(const QString& plane, const QString& flight, con
     entry.frequencykHz = kHz;
     entry.flight = flight;
     entry.model = model;
-    app_.toLog.append(std::move(entry));
+    stats_.toLog.append(std::move(entry));
 
     NewDecodeForFrequency(0);
     NewDecodeForFrequency(double(kHz) / 1000.0);
@@ -149,13 +152,13 @@ QString MessageProcessor::counterTitle(double frequency) {
 }
 
 void MessageProcessor::NewDecodeForFrequency(double frequency) {
-    for (TimesReceivedClass& counter : app_.timesReceived) {
+    for (TimesReceivedClass& counter : stats_.timesReceived) {
         if (counter.frequency == frequency) {
             ++counter.messagesThisMinute;
             return;
         }
     }
-    app_.WriteToSyslogWindow(QStringLiteral("NEW entry for frequency ") + QString::number(frequency));
+    services_.WriteToSyslogWindow(QStringLiteral("NEW entry for frequency ") + QString::number(frequency));
 
     TimesReceivedClass counter;
     counter.frequency = frequency;
@@ -197,10 +200,10 @@ void MessageProcessor::NewDecodeForFrequency(double frequency) {
 
     counter.timesReceivedGraph = std::move(graph);
     counter.timesReceivedSeries = std::move(series);
-    app_.timesReceived.push_back(std::move(counter));
+    stats_.timesReceived.push_back(std::move(counter));
 }
 
 void MessageProcessor::Timer2_Action() {
-    if (app_.prefsAutoScrollMessagesWindows) display_.scrollDebugToEnd();
+    if (prefs_.prefsAutoScrollMessagesWindows) display_.scrollDebugToEnd();
     if (const auto status = log_.statusLine()) display_.setLoggingStatus(*status);
 }

@@ -10,17 +10,22 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/AppServices.h"
+#include "core/AppStatistics.h"
 #include "core/Date1904.h"
+#include "core/Preferences.h"
 #include "messages/DecodeLog.h"
 #include "messages/MessageInterfaces.h"
 #include "pipeline/PipelineInterfaces.h"
 
-class App;
-
 class MessageProcessor : public IMessageSink {
 public:
-    MessageProcessor(App& app, IDecodeDisplay& display, const IProcessingState& state,
-                     const IAircraftLookup& aircraft, DecodeLogger::Clock nowUtc = &Date1904::nowUtc);
+    // `prefs` are read when used; `stats` receives the queued messages and the
+    // per-minute counters; `services` gives the decoding library and the log's
+    // prompt; `kioskOpen` tells whether the kiosk window shows the messages too.
+    MessageProcessor(const Preferences& prefs, AppStatistics& stats, AppServices& services, const bool& kioskOpen,
+                     IDecodeDisplay& display, const IProcessingState& state, const IAircraftLookup& aircraft,
+                     DecodeLogger::Clock nowUtc = &Date1904::nowUtc);
 
     // One decoded message of decoder `decoder` (from 0), shown in decoder tab `tab`.
     // The message is one character per byte the library delivered (Latin-1).
@@ -61,7 +66,10 @@ public:
     const DecodeLogger& log() const { return log_; }
 
 private:
-    App& app_;
+    const Preferences& prefs_;
+    AppStatistics& stats_;
+    AppServices& services_;
+    const bool& kioskOpen_;
     IDecodeDisplay& display_;
     const IProcessingState& state_;
     const IAircraftLookup& aircraft_;

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <exception>
 
-#include "core/App.h"
+#include "core/AppStatistics.h"
 #include "core/SummaryStore.h"
 
-NewLogsThread::NewLogsThread(App& app)
-    : NewLogsThread(app.toLog, app.store, [&app](const QString& line) { app.WriteDebugMessage(line); }) {}
+NewLogsThread::NewLogsThread(AppStatistics& stats, Diagnostic diagnostic)
+    : NewLogsThread(stats.toLog, stats.store, std::move(diagnostic)) {}
 
 NewLogsThread::NewLogsThread(LogQueue& queue, SummaryStore& store, Diagnostic diagnostic)
     : queue_(queue), store_(store), diagnostic_(std::move(diagnostic)) {}

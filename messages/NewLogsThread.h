@@ -14,7 +14,7 @@
 
 #include "core/LogClass.h"
 
-class App;
+struct AppStatistics;
 class LogQueue;
 struct SummaryStore;
 
@@ -22,8 +22,8 @@ class NewLogsThread {
 public:
     using Diagnostic = std::function<void(const QString&)>;  // called on the worker thread
 
-    // Works on the application's queue and store; diagnostics go to WriteDebugMessage.
-    explicit NewLogsThread(App& app);
+    // Works on the statistics' queue and store.
+    explicit NewLogsThread(AppStatistics& stats, Diagnostic diagnostic = {});
     NewLogsThread(LogQueue& queue, SummaryStore& store, Diagnostic diagnostic);
     ~NewLogsThread();
     NewLogsThread(const NewLogsThread&) = delete;

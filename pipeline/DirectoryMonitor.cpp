@@ -7,7 +7,8 @@
 #include <cmath>
 #include <dirent.h>
 
-#include "core/App.h"
+#include "core/AppServices.h"
+#include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "core/RegularFile.h"
 #include "pipeline/PipelineInterfaces.h"
@@ -74,23 +75,23 @@ void DirectoryMonitor::testOpenDueFile(const QString& name) {
 bool DirectoryMonitor::BuildInitialCheckFilesArray() {
     currentNewFile.clear();
     currentNewFileLength = 0;
-    const QString pref = app().prefsIqMonitorDirectory;
+    const QString pref = prefs_.prefsIqMonitorDirectory;
     if (pref.isEmpty()) {
-        app().prompt().message(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
+        services_.prompt().message(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
         return false;
     }
     if (pref.contains(QChar(u'\0'))) {
-        app().prompt().message(QStringLiteral("Could not open the directory ") + pref);
+        services_.prompt().message(QStringLiteral("Could not open the directory ") + pref);
         return false;
     }
     const QFileInfo info(pref);
     if (!info.exists()) {
-        app().prompt().message(
+        services_.prompt().message(
             QStringLiteral("Cannot check for new I/Q files, specified location does not exist ") + pref);
         return false;
     }
     if (!info.isDir()) {
-        app().prompt().message(
+        services_.prompt().message(
             QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") + pref);
         return false;
     }
@@ -109,7 +110,7 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
         view_.setMonitorStatus(QString());
         return;
     }
-    const QString pref = app().prefsIqMonitorDirectory;
+    const QString pref = prefs_.prefsIqMonitorDirectory;
     if (pref.isEmpty()) {
         view_.setMonitorStatus(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
         return;
@@ -143,7 +144,7 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
                 view_.setMonitorStatus(QStringLiteral("Watching new file: ") + name + u' ' + QString::number(mb) +
                                        QStringLiteral(" MB"));
                 newFileFinishedCounter = 0;
-            } else if (waited >= double(app().prefsFileWaitTime) + 1.0) {
+            } else if (waited >= double(prefs_.prefsFileWaitTime) + 1.0) {
                 testOpenDueFile(name);
             } else {
                 view_.setMonitorStatus(QStringLiteral("Verifying new file is finished: ") + name + u' ' +

@@ -16,11 +16,17 @@
 
 #include "pipeline/RecordingHeader.h"
 
+class AppServices;
+struct Preferences;
+
 class IPipelineView;
 
 class DirectoryMonitor {
 public:
-    explicit DirectoryMonitor(IPipelineView& view) : view_(view) {}
+    // `prefs` give the directory and the file-watch delay when they are used;
+    // `services` the prompt of the switch-on's messages.
+    DirectoryMonitor(const Preferences& prefs, AppServices& services, IPipelineView& view)
+        : prefs_(prefs), services_(services), view_(view) {}
 
     // Queues a ready file (the queue's append, without message boxes).
     std::function<AddOutcome(const QString& path)> handOver;
@@ -56,6 +62,8 @@ private:
     void testOpenDueFile(const QString& name);
     void skipWatched(const QString& why);
 
+    const Preferences& prefs_;
+    AppServices& services_;
     IPipelineView& view_;
     QSet<QString> known_;  // existingCheckFiles, case-folded
     QSet<QByteArray> knownRaw_;  // names that are not UTF-8, already known or told of

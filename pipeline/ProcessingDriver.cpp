@@ -7,11 +7,11 @@
 #include <cmath>
 #include <exception>
 
-#include "core/App.h"
 #include "core/Prompt.h"
 #include "core/TextUtil.h"
 #include "graphs/GTSeries.h"
 #include "core/IDecoderLibrary.h"
+#include "recordings/RecordingFileClass.h"
 
 namespace {
 
@@ -42,8 +42,13 @@ void keepLastDay(GTSeries& series, double newest) {
 
 }  // namespace
 
-ProcessingDriver::ProcessingDriver(App& app, IPipelineView& view, IMessageSink& sink)
-    : monitor(view), app_(app), view_(view), sink_(sink), reader_(&readRecordingHeader),
+ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, AppServices& services,
+                                   const FileType& wavType, IPipelineView& view, IMessageSink& sink)
+    : monitor(prefs, services, view), prefs_(prefs), stats_(stats), services_(services), wavType_(wavType),
+      view_(view), sink_(sink),
+      reader_([this](const QString& path, bool quiet) {
+          return readRecordingHeader(RecordingReaderContext::from(prefs_, services_), path, quiet);
+      }),
       clock_([] { return QDateTime::currentDateTime(); }) {
     monitor.handOver = [this](const QString& path) { return tryAddIqFile(path, true); };
 }
@@ -96,9 +101,9 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
     const AddOutcome outcome = tryAddIqFile(path, true);
     if (outcome.kind == AddOutcome::IoError) reportUnreadable(path, outcome.errorCode, outcome.errorMessage);
     if (!quiet) {
-        for (const QString& said : outcome.readerMessages) app_.prompt().message(said);
+        for (const QString& said : outcome.readerMessages) services_.prompt().message(said);
         if (outcome.kind == AddOutcome::NotRecognised && outcome.readerMessages.isEmpty())
-            app_.prompt().message(QDir::toNativeSeparators(path) +
+            services_.prompt().message(QDir::toNativeSeparators(path) +
                                    QStringLiteral(" is not a recording this program can read."));
     }
     return outcome.kind == AddOutcome::Queued;
@@ -107,8 +112,8 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
 bool ProcessingDriver::_FileOpenIQFile_Action() {
     // Only WAV recordings can be chosen here; the others arrive through the monitor.
     const QString filter =
-        app_.wavType.name.isEmpty() ? QStringLiteral("WAV File (*.wav)") : app_.wavType.name;
-    const QStringList chosen = app_.prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), filter);
+        wavType_.name.isEmpty() ? QStringLiteral("WAV File (*.wav)") : wavType_.name;
+    const QStringList chosen = services_.prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), filter);
     if (chosen.isEmpty()) return true;
     for (const QString& path : chosen) AddIqFile(path);
     SortIqFiles();
@@ -192,7 +197,7 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
 void ProcessingDriver::ProcessFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     IDecoderLibrary& library = lib();
-    library.SetQACARSDelayTime(app_.dataFeedDelay);
+    library.SetQACARSDelayTime(prefs_.dataFeedDelay);
 
     const auto header = readHeader(path);
     if (!header) return;
@@ -205,7 +210,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     const double rate = header->samples_per_sec;
     planDecoders(centre, rate, double(header->Bandwidth));
 
-    app_.WriteToSyslogWindow(QStringLiteral("will call ProcessAcarsIqFile"));
+    services_.WriteToSyslogWindow(QStringLiteral("will call ProcessAcarsIqFile"));
     const QByteArray nativePath = QFile::encodeName(path);
     library.ProcessAcarsIqFile(nativePath.constData(), int64_t(header->dataStartPositon), header->bits_per_sample,
                            centre, rate);
@@ -252,7 +257,7 @@ void ProcessingDriver::FinishedWithFile() {
 }
 
 void ProcessingDriver::DeleteFileIfNeeded(const QString& path) {
-    if (!app_.prefsDeleteAfterProcessing) return;
+    if (!prefs_.prefsDeleteAfterProcessing) return;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     const QString native = QDir::toNativeSeparators(path);
     QFile file(path);
@@ -276,7 +281,7 @@ void ProcessingDriver::InitStuff(const QByteArray& planeList, int64_t recordCoun
 }
 
 void ProcessingDriver::SetDemodParams() {
-    const App& a = app_;
+    const Preferences& a = prefs_;
     lib().SetTessareneAcarsDemodParams(a.prefsAgcOn ? 1 : 0, a.prefsAgcHang ? 1 : 0, a.prefsIfWidth,
                                                         a.prefsAgcThreshold, a.prefsAgcGain, a.prefsAgcSlope,
                                                         a.prefsAgcDecay);
@@ -293,7 +298,7 @@ void ProcessingDriver::SetTheFrequencies() {
         mhz.push_back(v);
         line += text::formatHashDot000(v) + u' ';
     }
-    app_.WriteToSyslogWindow(line);
+    services_.WriteToSyslogWindow(line);
     std::vector<double> block(QORV_CHANNEL_LIST_BYTES / sizeof(double), 0.0);
     const size_t count = std::min(mhz.size(), block.size());
     for (size_t i = 0; i < count; ++i) block[i] = mhz[i] * 1000000.0;
@@ -306,7 +311,7 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
     if (centreHz != lastCenterFrequency) willNeedToSetFrequenciesDueToChange = true;
     if (sampleRate != lastSampleRate) willNeedToSetFrequenciesDueToChange = true;
     if (!willNeedToSetFrequenciesDueToChange) {
-        app_.WriteToSyslogWindow(QStringLiteral("Do not need to set the frequencies"));
+        services_.WriteToSyslogWindow(QStringLiteral("Do not need to set the frequencies"));
         return;
     }
     SetTheFrequencies();
@@ -321,7 +326,7 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
     view_.setDecoderCountText(QStringLiteral("Num decoders: ") + QString::number(numberActiveDecoders));
 
     decoderFrequencies.clear();
-    const int64_t parity = app_.prefsSuppressParityErrors ? 1 : 0;
+    const int64_t parity = prefs_.prefsSuppressParityErrors ? 1 : 0;
     for (int64_t k = 0; k < numberActiveDecoders; ++k) {
         decoderFrequencies.push_back(nearestKHz(block[size_t(k)]));
         SetParity(k, parity);
@@ -424,7 +429,7 @@ void ProcessingDriver::closeMinuteIfNeeded(std::optional<double> date) {
     const double minuteStart = std::floor(std::max(0.0, t) / 60.0) * 60.0;
     if (minuteStart == timeStampForCurrentMinute) return;
     if (timeStampForCurrentMinute > 0) {
-        for (auto& counter : app_.timesReceived) {
+        for (auto& counter : stats_.timesReceived) {
             if (counter.timesReceivedSeries) {
                 counter.timesReceivedSeries->AddDataValue(timeStampForCurrentMinute, double(counter.messagesThisMinute));
                 keepLastDay(*counter.timesReceivedSeries, timeStampForCurrentMinute);

@@ -20,11 +20,13 @@
 #include "pipeline/IqFileQueue.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/RecordingHeader.h"
-#include "core/App.h"
+#include "core/AppServices.h"
+#include "core/AppStatistics.h"
+#include "core/FileType.h"
+#include "core/Preferences.h"
 
 #include "decoderlib/qorvlib.h"
 
-class App;
 class IDecoderLibrary;
 
 // The recording time and the decoder's frequency as they stood when a decoded
@@ -52,9 +54,12 @@ public:
     static constexpr int kTextBufferBytes = QORV_DECODED_TEXT_BYTES;
     static constexpr int kTrimChars = 40000;
 
-    // `app` gives the decoding library, the prompt, the preferences and the
-    // per-minute counters; the driver reads the preferences when it uses them.
-    ProcessingDriver(App& app, IPipelineView& view, IMessageSink& sink);
+    // `services` gives the decoding library and the prompt, `stats` the
+    // per-minute counters, `wavType` the open dialog's file type; the driver
+    // reads the preferences when it uses them (the recording readers may
+    // normalise the bandwidth share in place).
+    ProcessingDriver(Preferences& prefs, AppStatistics& stats, AppServices& services, const FileType& wavType,
+                     IPipelineView& view, IMessageSink& sink);
 
     // The reader of recording headers (tests substitute one) and the wall clock.
     void setRecordingReader(RecordingReader reader) { reader_ = std::move(reader); }
@@ -169,9 +174,12 @@ private:
     std::optional<RecordingHeader> readHeader(const QString& path);
     void reportUnreadable(const QString& path, int code, const QString& message);
 
-    IDecoderLibrary& lib() { return app_.decoderLibrary(); }
+    IDecoderLibrary& lib() { return services_.decoderLibrary(); }
 
-    App& app_;
+    Preferences& prefs_;
+    AppStatistics& stats_;
+    AppServices& services_;
+    const FileType& wavType_;
     IPipelineView& view_;
     IMessageSink& sink_;
     RecordingReader reader_;

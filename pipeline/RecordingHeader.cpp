@@ -1,11 +1,9 @@
 #include "pipeline/RecordingHeader.h"
 
-#include "core/App.h"
 #include "recordings/RecordingFileClass.h"
 
-RecordingHeader readRecordingHeader(const QString& path, bool quiet) {
+RecordingHeader readRecordingHeader(RecordingReaderContext context, const QString& path, bool quiet) {
     RecordingHeader h;
-    RecordingReaderContext context = RecordingReaderContext::fromApp();
     // The directory monitor reads stray files too: their complaints are kept
     // for its debug line instead of raising message boxes.
     if (quiet) context.message = [&h](const QString& text) { h.readerMessages << text; };

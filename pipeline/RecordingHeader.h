@@ -61,5 +61,7 @@ struct AddOutcome {
 // of the platform); the pipeline catches it.
 using RecordingReader = std::function<RecordingHeader(const QString& path, bool quiet)>;
 
-// The program's recording readers.
-RecordingHeader readRecordingHeader(const QString& path, bool quiet);
+struct RecordingReaderContext;
+
+// The program's recording readers, with the settings, prompt and debug lines of `context`.
+RecordingHeader readRecordingHeader(RecordingReaderContext context, const QString& path, bool quiet);

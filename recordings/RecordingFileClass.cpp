@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/App.h"
+#include "core/AppServices.h"
+#include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "core/RegularFile.h"
 #include "recordings/HeaderBlock.h"
@@ -132,15 +133,14 @@ void RecordingFileClass::CloseFile() {
     if (ReadStream) ReadStream->close();
 }
 
-RecordingReaderContext RecordingReaderContext::fromApp() {
-    App& a = app();
+RecordingReaderContext RecordingReaderContext::from(Preferences& prefs, AppServices& services) {
     RecordingReaderContext c;
-    c.utcOffsetHours = a.prefsUtcOffset;
-    c.dataOffset = a.prefsDataOffset;
-    c.bandwidthPercent = &a.prefsBandwidthPercent;
-    c.message = [](const QString& text) { app().prompt().message(text); };
-    c.debug = [](const QString& text) { app().WriteDebugMessage(text); };
-    c.console = [](const QString& text) { app().WriteConsoleMessage(text); };
+    c.utcOffsetHours = prefs.prefsUtcOffset;
+    c.dataOffset = prefs.prefsDataOffset;
+    c.bandwidthPercent = &prefs.prefsBandwidthPercent;
+    c.message = [&services](const QString& text) { services.prompt().message(text); };
+    c.debug = [&services](const QString& text) { services.WriteDebugMessage(text); };
+    c.console = [&services](const QString& text) { services.WriteConsoleMessage(text); };
     return c;
 }
 

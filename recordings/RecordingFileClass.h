@@ -21,7 +21,9 @@
 
 #include "core/Date1904.h"
 
+class AppServices;
 class HeaderBlock;
+struct Preferences;
 
 struct RecordingReaderContext {
     using Line = std::function<void(const QString&)>;
@@ -36,8 +38,8 @@ struct RecordingReaderContext {
     Line debug;    // a debug-tab line
     Line console;  // a line on the console
 
-    // The application's settings, prompt and debug lines.
-    static RecordingReaderContext fromApp();
+    // The program's settings, prompt and debug lines.
+    static RecordingReaderContext from(Preferences& prefs, AppServices& services);
 };
 
 class RecordingFileClass {

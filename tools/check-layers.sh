@@ -3,7 +3,8 @@
 # #include "..." names a file of the including file's own folder or of a folder
 # its row lets it use; every folder holding sources has a row; a folder whose row
 # says "widgets no" includes no Qt Widgets header and its CMakeLists.txt links no
-# Qt Widgets. Prints every offending line and fails when there is one.
+# Qt Widgets; a folder whose row says "app no" neither includes core/App.h nor
+# calls app(). Prints every offending line and fails when there is one.
 #
 #   tools/check-layers.sh [top of the tree] [QtWidgets include folder]
 #
@@ -26,12 +27,13 @@ bad=0
 fail() { printf '%s\n' "$*"; bad=1; }
 
 # ---- the table ----
-declare -A uses=() widgetsOk=() seen=()
+declare -A uses=() widgetsOk=() appOk=() seen=()
 rows=()
-while read -r folder w rest; do
+while read -r folder w a rest; do
   case "$folder" in ''|'#'*) continue ;; esac
   if [ -n "${seen[$folder]:-}" ]; then fail "$table: $folder has two rows"; continue; fi
   case "$w" in yes|no) ;; *) fail "$table: $folder: widgets must be yes or no, not '$w'" ;; esac
+  case "$a" in yes|no) ;; *) fail "$table: $folder: app must be yes or no, not '$a'" ;; esac
   rest="${rest%%#*}"
   [ "$rest" = "-" ] && rest=""
   for u in $rest; do
@@ -42,6 +44,7 @@ while read -r folder w rest; do
   rows+=("$folder")
   uses[$folder]=" $rest "
   widgetsOk[$folder]="$w"
+  appOk[$folder]="$a"
 done <"$table"
 
 # The row a folder belongs to, in $found: its own, else the nearest "parent/**"
@@ -106,6 +109,7 @@ includedFolder() {
 }
 
 includeLine='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]+)[>"]'
+appCall='(^|[^[:alnum:]_])app[[:space:]]*\([[:space:]]*\)'
 for f in "${files[@]}"; do
   d="${f%/*}"; [ "$d" = "$f" ] && d="."
   row="${rowOfDir[$d]}"
@@ -113,6 +117,9 @@ for f in "${files[@]}"; do
   lineNo=0
   while IFS= read -r line; do
     lineNo=$((lineNo + 1))
+    if [ "${appOk[$row]}" = no ] && [[ "$line" =~ $appCall ]]; then
+      fail "$f:$lineNo: $row/ takes the parts it uses, never app(): $line"
+    fi
     [[ "$line" =~ $includeLine ]] || continue
     inc="${BASH_REMATCH[2]}"
     if [ "${BASH_REMATCH[1]}" = "<" ]; then
@@ -124,6 +131,9 @@ for f in "${files[@]}"; do
     fi
     includedFolder "$d" "$inc"
     to="$found"
+    if [ "${appOk[$row]}" = no ] && [ "$to/${inc##*/}" = core/App.h ]; then
+      fail "$f:$lineNo: $row/ takes the parts it uses, never the application object: $line"
+    fi
     [ -z "$to" ] || [ "$to" = "$d" ] && continue
     rowOf "$to" || { fail "$f:$lineNo: includes from $to/, which has no row: $line"; continue; }
     toRow="$found"

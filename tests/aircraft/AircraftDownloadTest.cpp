@@ -103,9 +103,9 @@ struct DownloadFixture : ::testing::Test {
         planes.setBuiltInText([] { return QString(); });
         auto p = std::make_unique<NotedPrompt>();
         prompt = p.get();
-        oldPrompt = app().exchangePrompt(std::move(p));
+        oldPrompt = app().services.exchangePrompt(std::move(p));
     }
-    void TearDown() override { app().setPrompt(std::move(oldPrompt)); }
+    void TearDown() override { app().services.setPrompt(std::move(oldPrompt)); }
     QString finalPath() const { return dir.filePath("vendor/aircraftDatabase.csv"); }
     QString tempPath() const { return dir.filePath("vendor/aircraftDatabase_temp.csv"); }
     void putOld() {
@@ -149,7 +149,7 @@ struct DownloadFixture : ::testing::Test {
 TEST_F(DownloadFixture, GoodFileReplacesAndReloads) {
     putOld();
     server.reply = httpReply(200, kHeading + row("G-NEW1") + row("G-NEW2"));
-    AircraftDownload d(*table, planes);
+    AircraftDownload d(*table, planes, app().services);
     ASSERT_TRUE(run(d));
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(finalBody(), kHeading + row("G-NEW1") + row("G-NEW2"));
@@ -161,7 +161,7 @@ TEST_F(DownloadFixture, GoodFileReplacesAndReloads) {
 
 TEST_F(DownloadFixture, FirstDownloadEver) {
     server.reply = httpReply(200, kHeading + row("G-FIRST"));
-    AircraftDownload d(*table, planes);
+    AircraftDownload d(*table, planes, app().services);
     ASSERT_TRUE(run(d));
     EXPECT_TRUE(table->FindAircraftInDatabase("G-FIRST"));
 }
@@ -178,7 +178,7 @@ TEST_F(DownloadFixture, ErrorPagesKeepTheOldFile) {
     for (const Case& c : cases) {
         debug.clear();
         server.reply = httpReply(c.status, c.body, "text/html");
-        AircraftDownload d(*table, planes);
+        AircraftDownload d(*table, planes, app().services);
         EXPECT_FALSE(run(d)) << c.status;
         EXPECT_EQ(finalBody(), kHeading + row("G-OLD")) << c.status;
         EXPECT_FALSE(QFile::exists(tempPath())) << c.status;
@@ -191,7 +191,7 @@ TEST_F(DownloadFixture, ErrorPagesKeepTheOldFile) {
 TEST_F(DownloadFixture, TimeOutKeepsTheOldFile) {
     putOld();
     server.silent = true;
-    AircraftDownload d(*table, planes);
+    AircraftDownload d(*table, planes, app().services);
     d.setTimeoutMs(300);
     EXPECT_FALSE(run(d));
     expectKeptAndSaid("the server sent nothing for 300 ms");
@@ -207,7 +207,7 @@ TEST_F(DownloadFixture, OversizedReplyIsRefused) {
     QByteArray body = kHeading;
     for (int i = 0; i < 200; ++i) body += row("G-BIG");
     server.reply = httpReply(200, body);
-    AircraftDownload d(*table, planes);
+    AircraftDownload d(*table, planes, app().services);
     d.setMaxBytes(4096);
     EXPECT_FALSE(run(d));
     EXPECT_EQ(finalBody(), kHeading + row("G-OLD"));
@@ -241,7 +241,7 @@ TEST_F(DownloadFixture, EndlessOrHugeRepliesAreCutOff) {
         stream.head = c.head;
         stream.dripMs = 100;
         debug.clear();
-        AircraftDownload d(*table, planes);
+        AircraftDownload d(*table, planes, app().services);
         d.setTimeoutMs(3000);  // the drip never lets it pass
         d.setDeadlineMs(800);
         d.setMaxBytes(1000000);
@@ -317,7 +317,7 @@ TEST_F(DownloadFixture, ReplyWithoutLengthStopsAtTheCapWithMemoryBounded) {
     const qint64 limit = qint64(256) << 20;
     ThreadedStream stream(limit);
     ASSERT_TRUE(stream.ok());
-    AircraftDownload d(*table, planes);
+    AircraftDownload d(*table, planes, app().services);
     d.setMaxBytes(qint64(4) << 20);
     // A main thread that is busy most of the time, as with a decode running.
     QTimer busy;
@@ -337,7 +337,7 @@ TEST_F(DownloadFixture, InsecureRedirectIsRefusedAndSaidSo) {
     if (!secure.ready) GTEST_SKIP() << "no openssl tool to make a certificate";
     putOld();
     server.reply = httpReply(200, kHeading + row("G-PLAIN"));
-    AircraftDownload d(*table, planes);
+    AircraftDownload d(*table, planes, app().services);
     EXPECT_FALSE(run(d, secure.server->url("/datasets/metadata/aircraftDatabase.csv")));
     EXPECT_EQ(secure.server->requests, 1);
     EXPECT_EQ(server.requests, 0);

@@ -16,8 +16,8 @@ class ProgramWiringTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
-        prefsfile::setDefaults(app_);
-        app_.setPrompt(std::make_unique<ScriptedPrompt>());
+        prefsfile::setDefaults(app_.prefs);
+        app_.services.setPrompt(std::make_unique<ScriptedPrompt>());
         placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1000)}; });
         parts_ = std::make_unique<ProgramParts>(app_);
     }

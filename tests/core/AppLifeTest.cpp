@@ -43,10 +43,10 @@ struct Harness {
     FakeWindows windows{&log};
 
     explicit Harness(bool throwingLibrary = false) {
-        a.setDecoderLibrary(std::make_unique<RecordingLibrary>(&log, throwingLibrary));
-        a.versionCheckUrl = QUrl("http://127.0.0.1:9/");  // discard port: refused at once, silently
+        a.services.setDecoderLibrary(std::make_unique<RecordingLibrary>(&log, throwingLibrary));
+        a.services.versionCheckUrl = QUrl("http://127.0.0.1:9/");  // discard port: refused at once, silently
         windows.install(a);
-        a.registry.hooks.startStatisticsWorker = [this] { log.push_back("worker start, text size " + std::to_string(a.prefsTextSize)); };
+        a.registry.hooks.startStatisticsWorker = [this] { log.push_back("worker start, text size " + std::to_string(a.prefs.prefsTextSize)); };
         a.registry.hooks.stopStatisticsWorker = [this] { log.push_back("worker stop"); };
         a.registry.hooks.startMonitoring = [this] { log.push_back("monitor"); };
     }
@@ -64,7 +64,7 @@ TEST(AppLife, FirstStartCreatesTheFolderAndShowsTheMainWindow) {
     // Library flag first; the worker starts after the preferences were read.
     const Log expected = {"set_debug_build 1", "worker start, text size 14", "show main"};
     EXPECT_EQ(h.log, expected);
-    EXPECT_NE(h.a.versionCheck(), nullptr);
+    EXPECT_NE(h.a.services.versionCheck(), nullptr);
     EXPECT_NE(h.a.SleepDisableHandle, nullptr);
 }
 
@@ -84,11 +84,11 @@ TEST(AppLife, ReopensTheWindowsOfTheLastRunInOrderThenTheMainWindow) {
     h.home.makeVendor();
     App writer;
     writer.ReadPrefs();
-    writer.prefsOpenPlanesWindow = writer.prefsOpenFlightsWindow = writer.prefsOpenMessageListWindow = true;
-    writer.prefsOpenMessagePerMinuteWindow = writer.prefsOpenFrequencyListWindow = true;
-    writer.prefsOpenIqFilesToProcessWindow = writer.prefsOpenPlaneModelsWindow = true;
-    writer.prefsMonitorOnLaunch = true;
-    writer.noUpdateCheck = true;
+    writer.prefs.prefsOpenPlanesWindow = writer.prefs.prefsOpenFlightsWindow = writer.prefs.prefsOpenMessageListWindow = true;
+    writer.prefs.prefsOpenMessagePerMinuteWindow = writer.prefs.prefsOpenFrequencyListWindow = true;
+    writer.prefs.prefsOpenIqFilesToProcessWindow = writer.prefs.prefsOpenPlaneModelsWindow = true;
+    writer.prefs.prefsMonitorOnLaunch = true;
+    writer.prefs.noUpdateCheck = true;
     ASSERT_TRUE(writer.WritePrefs());
 
     h.a.Event_Open();
@@ -96,13 +96,13 @@ TEST(AppLife, ReopensTheWindowsOfTheLastRunInOrderThenTheMainWindow) {
                           "show messageList", "show perMinute", "show frequencies", "show queue",
                           "show models", "show main", "monitor"};
     EXPECT_EQ(h.log, expected);
-    EXPECT_EQ(h.a.versionCheck(), nullptr);  // noUpdateCheck: no request
+    EXPECT_EQ(h.a.services.versionCheck(), nullptr);  // noUpdateCheck: no request
 }
 
 TEST(AppLife, QuitRecordsTheOpenWindowsAndWritesThePreferencesOnce) {
     Harness h;
     h.a.Event_Open();
-    h.a.prefsOpenFlightsWindow = true;  // reopened at start, closed since
+    h.a.prefs.prefsOpenFlightsWindow = true;  // reopened at start, closed since
     h.windows.open.assign(h.windows.open.size(), false);
     h.windows.open[size_t(AppWindow::Planes)] = true;
     h.windows.open[size_t(AppWindow::IqFilesToProcess)] = true;
@@ -115,11 +115,11 @@ TEST(AppLife, QuitRecordsTheOpenWindowsAndWritesThePreferencesOnce) {
 
     App reader;
     reader.ReadPrefs();
-    EXPECT_TRUE(reader.prefsOpenPlanesWindow);
-    EXPECT_TRUE(reader.prefsOpenIqFilesToProcessWindow);
-    EXPECT_FALSE(reader.prefsOpenFlightsWindow);
-    EXPECT_FALSE(reader.prefsOpenMessageListWindow);
-    EXPECT_FALSE(reader.prefsOpenPlaneModelsWindow);
+    EXPECT_TRUE(reader.prefs.prefsOpenPlanesWindow);
+    EXPECT_TRUE(reader.prefs.prefsOpenIqFilesToProcessWindow);
+    EXPECT_FALSE(reader.prefs.prefsOpenFlightsWindow);
+    EXPECT_FALSE(reader.prefs.prefsOpenMessageListWindow);
+    EXPECT_FALSE(reader.prefs.prefsOpenPlaneModelsWindow);
     EXPECT_EQ(readAll(h.home.prefs()).size(), 2693);
 }
 
@@ -144,8 +144,8 @@ TEST(AppLife, AFailingLibraryStopsNeitherStartNorQuit) {
 TEST(AppLife, WithoutALibraryTheProgramStartsAndSavesItsSettings) {
     ScopedDataHome home;
     App a;  // the null library: nothing bound
-    a.versionCheckUrl = QUrl("http://127.0.0.1:9/");
-    EXPECT_FALSE(a.decoderLibrary().available());
+    a.services.versionCheckUrl = QUrl("http://127.0.0.1:9/");
+    EXPECT_FALSE(a.services.decoderLibrary().available());
     a.Event_Open();
     a.Event_CancelClose();
     EXPECT_EQ(readAll(home.prefs()).size(), 2693);
@@ -161,12 +161,12 @@ TEST(AppLife, AFolderThatCannotBeMadeLeavesTheDefaults) {
     qputenv("XDG_DATA_HOME", blocked.toUtf8());
     Log log;
     App a;
-    a.versionCheckUrl = QUrl("http://127.0.0.1:9/");
+    a.services.versionCheckUrl = QUrl("http://127.0.0.1:9/");
     std::vector<QString> problems;
     a.registry.hooks.debugLine = [&](const QString& s) { problems.push_back(s); };
     a.Event_Open();
-    EXPECT_EQ(a.prefsTextSize, 14);
-    EXPECT_EQ(a.prefsNumDecoders, 1);
+    EXPECT_EQ(a.prefs.prefsTextSize, 14);
+    EXPECT_EQ(a.prefs.prefsNumDecoders, 1);
     EXPECT_FALSE(a.WritePrefs());
     EXPECT_EQ(problems.size(), 1u);  // the folder, reported once
 }

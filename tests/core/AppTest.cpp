@@ -15,7 +15,7 @@
 TEST(App, IgnoreListComparesWithoutLetterCase) {
     App a;
     EXPECT_FALSE(a.ShouldWeIgnoreMsgType("H1"));
-    a.msgTypesToIgnore = {"_d", "H1"};
+    a.prefs.msgTypesToIgnore = {"_d", "H1"};
     EXPECT_TRUE(a.ShouldWeIgnoreMsgType("h1"));
     EXPECT_TRUE(a.ShouldWeIgnoreMsgType("H1"));
     EXPECT_TRUE(a.ShouldWeIgnoreMsgType("_D"));
@@ -26,9 +26,9 @@ TEST(App, IgnoreListComparesWithoutLetterCase) {
 TEST(App, ClearingEmptiesTheStoreAndTheSeriesButKeepsCountersAndQueue) {
     App a;
     a.ClearTheSummaries();  // no counters yet: only the dictionaries
-    a.store.numberMessagesDictionary.set("N123AB", 3);
-    a.store.messagesForFrequencyDict.insert(131550, {"msg"});
-    a.store.messagesForPlaneModelDictionary.set("Unknown", {{"N123AB", 3}});
+    a.stats.store.numberMessagesDictionary.set("N123AB", 3);
+    a.stats.store.messagesForFrequencyDict.insert(131550, {"msg"});
+    a.stats.store.messagesForPlaneModelDictionary.set("Unknown", {{"N123AB", 3}});
     TimesReceivedClass counter;
     counter.timesReceivedSeries = std::make_shared<GTSeries>();
     counter.timesReceivedSeries->AddDataValue(60, 4);
@@ -36,25 +36,25 @@ TEST(App, ClearingEmptiesTheStoreAndTheSeriesButKeepsCountersAndQueue) {
     counter.timesReceivedSeries->fixRanges();
     counter.messagesThisMinute = 2;
     counter.frequency = 131.55;
-    a.timesReceived.push_back(counter);
-    a.timesReceived.push_back(TimesReceivedClass{});  // a counter without a series yet
-    a.toLog.append(LogClass{});
+    a.stats.timesReceived.push_back(counter);
+    a.stats.timesReceived.push_back(TimesReceivedClass{});  // a counter without a series yet
+    a.stats.toLog.append(LogClass{});
 
     a.ClearTheSummaries();
-    EXPECT_TRUE(a.store.numberMessagesDictionary.isEmpty());
-    EXPECT_TRUE(a.store.messagesForFrequencyDict.isEmpty());
-    EXPECT_TRUE(a.store.messagesForPlaneModelDictionary.isEmpty());
-    ASSERT_EQ(a.timesReceived.size(), 2u);
-    const auto& series = *a.timesReceived[0].timesReceivedSeries;
+    EXPECT_TRUE(a.stats.store.numberMessagesDictionary.isEmpty());
+    EXPECT_TRUE(a.stats.store.messagesForFrequencyDict.isEmpty());
+    EXPECT_TRUE(a.stats.store.messagesForPlaneModelDictionary.isEmpty());
+    ASSERT_EQ(a.stats.timesReceived.size(), 2u);
+    const auto& series = *a.stats.timesReceived[0].timesReceivedSeries;
     EXPECT_TRUE(series.myDataPoints.empty());
-    EXPECT_EQ(a.timesReceived[0].messagesThisMinute, 2);
+    EXPECT_EQ(a.stats.timesReceived[0].messagesThisMinute, 2);
     // Ranges recomputed from nothing: the last computed values are set again.
     EXPECT_DOUBLE_EQ(series.XMax(), 120);
-    EXPECT_DOUBLE_EQ(a.timesReceived[0].timesReceivedSeries->XAxis().maximum(), 120);
-    EXPECT_EQ(a.toLog.size(), 1u);
+    EXPECT_DOUBLE_EQ(a.stats.timesReceived[0].timesReceivedSeries->XAxis().maximum(), 120);
+    EXPECT_EQ(a.stats.toLog.size(), 1u);
 
-    a.timesReceived[0].timesReceivedSeries->AddDataValue(180, 2);  // the next minute adds a point again
-    EXPECT_EQ(a.timesReceived[0].timesReceivedSeries->myDataPoints.size(), 1u);
+    a.stats.timesReceived[0].timesReceivedSeries->AddDataValue(180, 2);  // the next minute adds a point again
+    EXPECT_EQ(a.stats.timesReceived[0].timesReceivedSeries->myDataPoints.size(), 1u);
 }
 
 TEST(App, ScrollToEndShowsTheLastLine) {

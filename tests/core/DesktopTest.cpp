@@ -17,7 +17,7 @@
 #include "CoreTestSupport.h"
 #include "core/ActivityInhibitor.h"
 #include "core/App.h"
-#include "core/QtPrompt.h"
+#include "ui/shared/QtPrompt.h"
 #include "core/SignalQuit.h"
 
 TEST(Desktop, DarkAppearanceFollowsThePalette) {
@@ -55,10 +55,10 @@ TEST(Desktop, MakeWindowDarkWhitensEveryLabelOnly) {
 
 TEST(Desktop, TooltipsCanBeSwitchedOff) {
     App a;
-    a.prefsHideTooltips = true;
+    a.prefs.prefsHideTooltips = true;
     a.MyShowToolTip("hidden");
     EXPECT_NE(QToolTip::text(), "hidden");
-    a.prefsHideTooltips = false;
+    a.prefs.prefsHideTooltips = false;
     a.MyShowToolTip("shown");
     EXPECT_EQ(QToolTip::text(), "shown");
     QToolTip::hideText();

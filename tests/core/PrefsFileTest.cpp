@@ -104,20 +104,20 @@ TEST(PrefsFile, FirstStartWritesTheDefaultFile) {
     home.makeVendor();
     App a;
     a.ReadPrefs();
-    EXPECT_EQ(a.prefsTextSize, 14);
-    EXPECT_EQ(a.prefsNumDecoders, 1);
-    EXPECT_EQ(a.prefsFileWaitTime, 0);  // 3 only once a file has been read
-    EXPECT_EQ(a.prefsSelectionColor, QColor(0, 0, 255));
-    EXPECT_TRUE(a.prefsHighlightWords.isEmpty());
+    EXPECT_EQ(a.prefs.prefsTextSize, 14);
+    EXPECT_EQ(a.prefs.prefsNumDecoders, 1);
+    EXPECT_EQ(a.prefs.prefsFileWaitTime, 0);  // 3 only once a file has been read
+    EXPECT_EQ(a.prefs.prefsSelectionColor, QColor(0, 0, 255));
+    EXPECT_TRUE(a.prefs.prefsHighlightWords.isEmpty());
     ASSERT_TRUE(a.WritePrefs());
     const QByteArray file = readFile(home.prefs());
     ASSERT_EQ(file.size(), 2693);
     EXPECT_EQ(file, FileValues{}.build());
 
     // The decoder-tab table begins at byte 414.
-    a.prefsSuppressBad[0] = 7;
-    a.prefsFrequency[0] = "131.550";
-    a.prefsFrequency[100] = "never written";
+    a.prefs.prefsSuppressBad[0] = 7;
+    a.prefs.prefsFrequency[0] = "131.550";
+    a.prefs.prefsFrequency[100] = "never written";
     ASSERT_TRUE(a.WritePrefs());
     const QByteArray tabbed = readFile(home.prefs());
     EXPECT_EQ(tabbed.size(), 2693 + 7);
@@ -305,14 +305,14 @@ TEST(PrefsFile, EveryFieldSurvivesAWriteAndARead) {
     writeFile(home.prefs(), file);
     App a;
     a.ReadPrefs();
-    EXPECT_EQ(a.lastUpdateCheckVersion, 0xFFFFFFF0LL);  // unsigned: no sign
-    EXPECT_EQ(a.prefsUtcOffset, -7);                     // signed
-    EXPECT_EQ(a.prefsFrequency[99], "229.525");
-    EXPECT_EQ(a.prefsSuppressBad[0], -50);
-    EXPECT_EQ(a.prefsHighlightWords, QStringList({"MAYDAY", "", QString::fromUtf8("\xc3\xa9t\xc3\xa9")}));
-    EXPECT_EQ(a.prefsTextColor, QColor(1, 0, 0));
-    EXPECT_DOUBLE_EQ(a.prefsAgcThreshold, -99.25);
-    EXPECT_EQ(a.windowSavedHeight[99], 399 * 37 - 1000);
+    EXPECT_EQ(a.prefs.lastUpdateCheckVersion, 0xFFFFFFF0LL);  // unsigned: no sign
+    EXPECT_EQ(a.prefs.prefsUtcOffset, -7);                     // signed
+    EXPECT_EQ(a.prefs.prefsFrequency[99], "229.525");
+    EXPECT_EQ(a.prefs.prefsSuppressBad[0], -50);
+    EXPECT_EQ(a.prefs.prefsHighlightWords, QStringList({"MAYDAY", "", QString::fromUtf8("\xc3\xa9t\xc3\xa9")}));
+    EXPECT_EQ(a.prefs.prefsTextColor, QColor(1, 0, 0));
+    EXPECT_DOUBLE_EQ(a.prefs.prefsAgcThreshold, -99.25);
+    EXPECT_EQ(a.prefs.windowSavedHeight[99], 399 * 37 - 1000);
 }
 
 // The file's table works on the preferences alone: no application object is
@@ -339,13 +339,13 @@ TEST(PrefsFile, TextsAreCutToWholeCharactersWithinTheLengthByte) {
     App a;
     a.ReadPrefs();
     const QString exactly255(255, QLatin1Char('x'));
-    a.prefsTextFont = exactly255;
-    a.prefsIqMonitorDirectory = QString(200, QChar(0x00E9));  // 400 bytes of "é"
+    a.prefs.prefsTextFont = exactly255;
+    a.prefs.prefsIqMonitorDirectory = QString(200, QChar(0x00E9));  // 400 bytes of "é"
     ASSERT_TRUE(a.WritePrefs());
     App b;
     b.ReadPrefs();
-    EXPECT_EQ(b.prefsTextFont, exactly255);
-    EXPECT_EQ(b.prefsIqMonitorDirectory, QString(127, QChar(0x00E9)));  // 254 bytes
+    EXPECT_EQ(b.prefs.prefsTextFont, exactly255);
+    EXPECT_EQ(b.prefs.prefsIqMonitorDirectory, QString(127, QChar(0x00E9)));  // 254 bytes
     EXPECT_EQ(readFile(home.prefs()).size(), 2693 + 255 + 254);
 }
 
@@ -358,23 +358,23 @@ TEST(PrefsFile, ShortFileKeepsTheItemsReadAndDefaultsTheRest) {
     // Cut after item 13 (the decoder count, byte 956): items 1..13 stand.
     {
         App a;
-        prefsfile::setDefaults(a);
-        EXPECT_EQ(prefsfile::decode(a, full.left(956)), 13);
-        EXPECT_EQ(a.prefsTextSize, 20);
-        EXPECT_EQ(a.prefsNumDecoders, 7);
-        EXPECT_EQ(a.prefsSelectionColor, QColor(0, 0, 255));
-        EXPECT_DOUBLE_EQ(a.prefsAgcDecay, 250);
+        prefsfile::setDefaults(a.prefs);
+        EXPECT_EQ(prefsfile::decode(a.prefs, full.left(956)), 13);
+        EXPECT_EQ(a.prefs.prefsTextSize, 20);
+        EXPECT_EQ(a.prefs.prefsNumDecoders, 7);
+        EXPECT_EQ(a.prefs.prefsSelectionColor, QColor(0, 0, 255));
+        EXPECT_DOUBLE_EQ(a.prefs.prefsAgcDecay, 250);
     }
     // Every possible cut: never a crash, the item count only grows, and a cut
     // inside the highlight words still leaves a score per word.
     int lastItems = 0;
     for (int cut = 0; cut <= full.size(); ++cut) {
         App a;
-        prefsfile::setDefaults(a);
-        const int items = prefsfile::decode(a, full.left(cut));
+        prefsfile::setDefaults(a.prefs);
+        const int items = prefsfile::decode(a.prefs, full.left(cut));
         ASSERT_GE(items, lastItems) << cut;
         lastItems = items;
-        ASSERT_GE(a.prefsHighlightWordScores.size(), a.prefsHighlightWords.size()) << cut;
+        ASSERT_GE(a.prefs.prefsHighlightWordScores.size(), a.prefs.prefsHighlightWords.size()) << cut;
     }
     EXPECT_EQ(lastItems, 57);
 
@@ -384,8 +384,8 @@ TEST(PrefsFile, ShortFileKeepsTheItemsReadAndDefaultsTheRest) {
     writeFile(home.prefs(), QByteArray(10, '\x05'));
     App a;
     a.ReadPrefs();
-    EXPECT_EQ(a.prefsTextSize, 14);
-    EXPECT_EQ(a.prefsNumDecoders, 1);
+    EXPECT_EQ(a.prefs.prefsTextSize, 14);
+    EXPECT_EQ(a.prefs.prefsNumDecoders, 1);
 }
 
 TEST(PrefsFile, CountLargerThanTheBytesLeftEndsTheRead) {
@@ -397,10 +397,10 @@ TEST(PrefsFile, CountLargerThanTheBytesLeftEndsTheRead) {
     ASSERT_EQ(file.mid(wordCountAt, 4), QByteArray(4, '\0'));
     file.replace(wordCountAt, 4, QByteArray("\xff\xff\xff\xff", 4));
     App a;
-    prefsfile::setDefaults(a);
-    EXPECT_EQ(prefsfile::decode(a, file), 22);
-    EXPECT_TRUE(a.prefsHighlightWords.isEmpty());
-    EXPECT_EQ(a.prefsMinimumHighlightScore, 1);  // not reached: default
+    prefsfile::setDefaults(a.prefs);
+    EXPECT_EQ(prefsfile::decode(a.prefs, file), 22);
+    EXPECT_TRUE(a.prefs.prefsHighlightWords.isEmpty());
+    EXPECT_EQ(a.prefs.prefsMinimumHighlightScore, 1);  // not reached: default
 
     // A count of a few texts that the bytes left cannot all hold.
     FileValues w;
@@ -408,25 +408,25 @@ TEST(PrefsFile, CountLargerThanTheBytesLeftEndsTheRead) {
     QByteArray cut = w.build().left(2589 + 4 + 4);  // count, then "ONE" is 4 bytes: cut inside the list
     cut[2589] = 3;
     App b;
-    prefsfile::setDefaults(b);
-    EXPECT_EQ(prefsfile::decode(b, cut), 22);
-    EXPECT_TRUE(b.prefsHighlightWords.isEmpty());
+    prefsfile::setDefaults(b.prefs);
+    EXPECT_EQ(prefsfile::decode(b.prefs, cut), 22);
+    EXPECT_TRUE(b.prefs.prefsHighlightWords.isEmpty());
 }
 
 TEST(PrefsFile, DamagedColourComponentsStayWithinRange) {
     FileValues v;
     v.text[0] = -1, v.text[1] = 256, v.text[2] = 0x7fffffff;
     App a;
-    prefsfile::setDefaults(a);
-    prefsfile::decode(a, v.build());
-    EXPECT_EQ(a.prefsTextColor, QColor(0, 255, 255));
+    prefsfile::setDefaults(a.prefs);
+    prefsfile::decode(a.prefs, v.build());
+    EXPECT_EQ(a.prefs.prefsTextColor, QColor(0, 255, 255));
 }
 
 TEST(PrefsFile, NoFolderMeansDefaultsAndNothingWritten) {
     ScopedDataHome home;  // the maker's folder does not exist
     App a;
     a.ReadPrefs();
-    EXPECT_EQ(a.prefsTextSize, 14);
+    EXPECT_EQ(a.prefs.prefsTextSize, 14);
     EXPECT_FALSE(a.WritePrefs());
     EXPECT_FALSE(QFileInfo::exists(home.vendor()));
 }
@@ -436,7 +436,7 @@ TEST(PrefsFile, WriteReplacesTheWholeFile) {
     home.makeVendor();
     writeFile(home.prefs(), QByteArray(10000, 'z'));
     App a;
-    prefsfile::setDefaults(a);
+    prefsfile::setDefaults(a.prefs);
     ASSERT_TRUE(a.WritePrefs());
     EXPECT_EQ(readFile(home.prefs()), FileValues{}.build());
     EXPECT_EQ(QDir(home.vendor()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left over
@@ -451,7 +451,7 @@ TEST(PrefsFile, SpecialFileAtThePathIsNeitherWaitedOnNorWritten) {
     App a;
     a.installDebugLine([&](const QString& line) { problems << line; });
     a.ReadPrefs();  // no writer ever comes: the open must not wait for one
-    EXPECT_EQ(a.prefsTextSize, 14);
+    EXPECT_EQ(a.prefs.prefsTextSize, 14);
     EXPECT_FALSE(a.WritePrefs());
     EXPECT_FALSE(fifo.rescued()) << "the preferences were read or written through the FIFO";
     ASSERT_EQ(problems.size(), 2);
@@ -495,8 +495,8 @@ TEST(PrefsFile, HugeFileIsReadNoFurtherThanTheItemsReach) {
     a.installDebugLine([&](const QString& line) { problems << line; });
     a.ReadPrefs();
     const long grown = peakKb() - before;
-    EXPECT_EQ(a.prefsTextSize, 21);
-    EXPECT_TRUE(a.prefsOpenPlaneModelsWindow);
+    EXPECT_EQ(a.prefs.prefsTextSize, 21);
+    EXPECT_TRUE(a.prefs.prefsOpenPlaneModelsWindow);
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     EXPECT_LT(grown, 64 * 1024) << "kB more memory held while reading";
     EXPECT_LT(prefsfile::kMaxFileBytes, 8 * 1024 * 1024);

@@ -1,7 +1,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 
 namespace {
 

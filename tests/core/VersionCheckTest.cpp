@@ -54,8 +54,8 @@ Outcome runCheck(int status, const QByteArray& body, int answer, int64_t lastSki
     auto prompt = std::make_unique<ScriptedPrompt>();
     ScriptedPrompt* p = prompt.get();
     p->answer = answer;
-    a.setPrompt(std::move(prompt));
-    a.lastUpdateCheckVersion = lastSkipped;
+    a.services.setPrompt(std::move(prompt));
+    a.prefs.lastUpdateCheckVersion = lastSkipped;
     LocalServer server(status, body, serverAnswers);
     VersionCheck check;
     check.timeoutMs = timeoutMs;
@@ -65,7 +65,7 @@ Outcome runCheck(int status, const QByteArray& body, int answer, int64_t lastSki
     check.CheckForLatestVersion(1550, "https://www.vornaksystems.invalid/download/", server.url());
     out.finished = done.wait(timeoutMs + 5000);
     out.asked = p->asked;
-    out.skipped = a.lastUpdateCheckVersion;
+    out.skipped = a.prefs.lastUpdateCheckVersion;
     out.requestLine = server.requestLine();
     return out;
 }
@@ -152,7 +152,7 @@ TEST(VersionCheck, NetworkFailuresAreSilent) {
     App a;
     auto prompt = std::make_unique<ScriptedPrompt>();
     ScriptedPrompt* p = prompt.get();
-    a.setPrompt(std::move(prompt));
+    a.services.setPrompt(std::move(prompt));
     VersionCheck check;
     QSignalSpy done(&check, &VersionCheck::finished);
     check.CheckForLatestVersion(1550, "https://x.invalid/", QUrl("http://127.0.0.1:9/version/versionb.html"));
@@ -179,7 +179,7 @@ Watched watch(LocalHttpServer& server, int silenceMs, int deadlineMs, const QStr
     auto prompt = std::make_unique<ScriptedPrompt>();
     ScriptedPrompt* p = prompt.get();
     p->answer = 1;
-    a.setPrompt(std::move(prompt));
+    a.services.setPrompt(std::move(prompt));
     VersionCheck check;
     check.timeoutMs = silenceMs;
     check.deadlineMs = deadlineMs;
@@ -226,7 +226,7 @@ TEST(VersionCheck, ConnectionIsClosedBeforeTheQuestion) {
     auto prompt = std::make_unique<WaitingPrompt>();
     WaitingPrompt* p = prompt.get();
     p->hungUp = &hungUp;
-    a.setPrompt(std::move(prompt));
+    a.services.setPrompt(std::move(prompt));
     VersionCheck check;
     QSignalSpy done(&check, &VersionCheck::finished);
     check.CheckForLatestVersion(1550, "https://x.invalid/",
@@ -307,10 +307,10 @@ TEST(VersionCheck, InsecureRedirectIsRefused) {
 
 TEST(VersionCheck, APlaceholderAddressAsksNobody) {
     App a;
-    a.versionCheckUrl = QUrl(QStringLiteral("https://www.example.INVALID/version/versionb.html"));
+    a.services.versionCheckUrl = QUrl(QStringLiteral("https://www.example.INVALID/version/versionb.html"));
     a.CheckForTheLatestVersion();
-    EXPECT_EQ(a.versionCheck(), nullptr);
-    a.versionCheckUrl = QUrl(QStringLiteral("http://127.0.0.1:9/version/versionb.html"));
+    EXPECT_EQ(a.services.versionCheck(), nullptr);
+    a.services.versionCheckUrl = QUrl(QStringLiteral("http://127.0.0.1:9/version/versionb.html"));
     a.CheckForTheLatestVersion();
-    EXPECT_NE(a.versionCheck(), nullptr);
+    EXPECT_NE(a.services.versionCheck(), nullptr);
 }

@@ -9,7 +9,7 @@
 #include "core/SummaryStore.h"
 #include "StoreFeed.h"
 #include "core/TextUtil.h"
-#include "ui/lists/ListLogic.h"
+#include "ui/shared/ListLogic.h"
 
 using namespace lists;
 

@@ -7,18 +7,18 @@
 #include "UiFixture.h"
 #include "StoreFeed.h"
 #include "ui/lists/FrequenciesWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 
 class ListsWhileTheWorkerRuns : public UiTest {};
 
 TEST_F(ListsWhileTheWorkerRuns, EveryRebuildSeesWholeEntries) {
-    NewLogsThread worker(app_);
+    NewLogsThread worker(app_.stats);
     worker.start();
     constexpr int kMessages = 4000;
     for (int i = 0; i < kMessages; ++i) {
-        app_.toLog.append(storeEntry(QString("N%1").arg(i % 97), QString("UA%1").arg(i % 31), 131500 + 25 * (i % 7),
+        app_.stats.toLog.append(storeEntry(QString("N%1").arg(i % 97), QString("UA%1").arg(i % 31), 131500 + 25 * (i % 7),
                                      i % 5 ? QString("MODEL %1").arg(i % 5) : QString(), 3786959109.0 + i));
     }
 
@@ -33,7 +33,7 @@ TEST_F(ListsWhileTheWorkerRuns, EveryRebuildSeesWholeEntries) {
     clock.start();
     bool drained = false;
     while (!drained && clock.elapsed() < 60000) {
-        drained = app_.toLog.isEmpty();
+        drained = app_.stats.toLog.isEmpty();
         for (ListWindow* w : all) w->UpdateTheList();
         // A plane's count is at least one; a model's total is the sum of its planes' counts.
         const lists::ListRows& p = planes.model().rows();
@@ -58,11 +58,11 @@ TEST_F(ListsWhileTheWorkerRuns, EveryRebuildSeesWholeEntries) {
 // The timer's rebuilds gather on a thread of their own while the worker fills the
 // store; once it is done they show what a rebuild on the main thread shows.
 TEST_F(ListsWhileTheWorkerRuns, TimerRebuildsGatherBesideTheWorker) {
-    NewLogsThread worker(app_);
+    NewLogsThread worker(app_.stats);
     worker.start();
     constexpr int kMessages = 6000;
     for (int i = 0; i < kMessages; ++i)
-        app_.toLog.append(storeEntry(QString("N%1").arg(i % 3001), QString("UA%1").arg(i % 31), 131500,
+        app_.stats.toLog.append(storeEntry(QString("N%1").arg(i % 3001), QString("UA%1").arg(i % 31), 131500,
                                      QString(), 3786959109.0 + i));
 
     PlanesWindow& planes = PlanesWindow::instance();
@@ -76,7 +76,7 @@ TEST_F(ListsWhileTheWorkerRuns, TimerRebuildsGatherBesideTheWorker) {
     };
     bool drained = false;
     while (!drained) {
-        drained = app_.toLog.isEmpty();
+        drained = app_.stats.toLog.isEmpty();
         settle();
         int64_t sum = 0;
         for (int r = 0; r < ofModel->model().rowCount(); ++r) sum += ofModel->model().rows().number(r, 1);

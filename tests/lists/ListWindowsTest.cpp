@@ -18,7 +18,7 @@
 #include "core/AppPaths.h"
 #include "StoreFeed.h"
 #include "ui/lists/FrequenciesWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 #include "ui/lists/RegisterListWindows.h"
@@ -47,7 +47,7 @@ protected:
 
     template <typename... A>
     void feed(A&&... args) {
-        feedStore(app_.store, std::forward<A>(args)...);
+        feedStore(app_.stats.store, std::forward<A>(args)...);
     }
     QStringList keys(const ListWindow& w) const {
         QStringList out;
@@ -222,8 +222,8 @@ TEST_F(ListWindowsTest, ClearAllSummariesEmptiesTheStoreAtOnceAndTheListsAtTheir
     for (ListWindow* w : {static_cast<ListWindow*>(&planes), static_cast<ListWindow*>(ofModel)}) {
         front_ = w;
         EXPECT_TRUE(bar().choose(MenuCommand::EditClearSummaries));
-        EXPECT_EQ(app_.store.firstSightingDictionary.size(), 0);
-        EXPECT_EQ(app_.store.messagesForPlaneModelDictionary.size(), 0);
+        EXPECT_EQ(app_.stats.store.firstSightingDictionary.size(), 0);
+        EXPECT_EQ(app_.stats.store.messagesForPlaneModelDictionary.size(), 0);
         EXPECT_EQ(w->model().rowCount(), 2);  // still on screen
         w->Timer1_Action();
         EXPECT_EQ(w->model().rowCount(), 0);
@@ -304,8 +304,8 @@ TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
 // one opens it again. While the program quits, no main window is made.
 TEST_F(ListWindowsTest, FrequenciesListOpensTheMainWindowToReadIt) {
     feed("N1", "UA1", 131550);
-    app_.prefsNumDecoders = 2;
-    app_.prefsFrequency[1] = "131.550";
+    app_.prefs.prefsNumDecoders = 2;
+    app_.prefs.prefsFrequency[1] = "131.550";
     ASSERT_EQ(Window1::existing(), nullptr);
     app_.registry.show(AppWindow::FrequencyList);
     FrequenciesWindow* f = FrequenciesWindow::existing();
@@ -389,9 +389,9 @@ TEST_F(ListWindowsTest, DoubleClicksOpenWhatTheRowStandsFor) {
 }
 
 TEST_F(ListWindowsTest, CellsAreInThePreferenceColoursDownToTheEmptyRows) {
-    app_.prefsBackgroundColor = QColor(10, 20, 30);
-    app_.prefsSelectionColor = QColor(200, 40, 40);
-    app_.prefsTextColor = QColor(250, 250, 0);
+    app_.prefs.prefsBackgroundColor = QColor(10, 20, 30);
+    app_.prefs.prefsSelectionColor = QColor(200, 40, 40);
+    app_.prefs.prefsTextColor = QColor(250, 250, 0);
     feed("WWWWWWW");
     feed("MMMMMMM");
     PlanesWindow& w = PlanesWindow::instance();
@@ -403,7 +403,7 @@ TEST_F(ListWindowsTest, CellsAreInThePreferenceColoursDownToTheEmptyRows) {
         return out;
     };
     const int rowHeight = w.Listbox1->rowHeight(0);
-    const QRgb bg = app_.prefsBackgroundColor.rgb() & 0xffffff, sel = app_.prefsSelectionColor.rgb() & 0xffffff;
+    const QRgb bg = app_.prefs.prefsBackgroundColor.rgb() & 0xffffff, sel = app_.prefs.prefsSelectionColor.rgb() & 0xffffff;
     // Nothing selected: rows and the space below them all in the background colour.
     EXPECT_TRUE(colours(1).contains(bg));
     EXPECT_FALSE(colours(1).contains(sel));
@@ -414,18 +414,18 @@ TEST_F(ListWindowsTest, CellsAreInThePreferenceColoursDownToTheEmptyRows) {
     const QImage img = w.Listbox1->viewport()->grab().toImage();
     bool text = false;
     for (int x = 0; x < 70 && !text; ++x)
-        for (int y = rowHeight; y < 2 * rowHeight && !text; ++y) text = (img.pixel(x, y) & 0xffffff) == (app_.prefsTextColor.rgb() & 0xffffff);
+        for (int y = rowHeight; y < 2 * rowHeight && !text; ++y) text = (img.pixel(x, y) & 0xffffff) == (app_.prefs.prefsTextColor.rgb() & 0xffffff);
     EXPECT_TRUE(text);
     EXPECT_FALSE(colours(1).contains(sel));
 }
 
 TEST_F(ListWindowsTest, FontAndSizeReachTheListAtTheNextRebuild) {
-    app_.prefsTextFont.clear();
-    app_.prefsTextSize = 0;
+    app_.prefs.prefsTextFont.clear();
+    app_.prefs.prefsTextSize = 0;
     PlanesWindow& w = PlanesWindow::instance();
     EXPECT_EQ(w.Listbox1->font().family(), QApplication::font().family());  // empty name: the system font
-    app_.prefsTextFont = "Monospace";
-    app_.prefsTextSize = 21;
+    app_.prefs.prefsTextFont = "Monospace";
+    app_.prefs.prefsTextSize = 21;
     EXPECT_NE(w.Listbox1->font().pointSize(), 21);
     w.Timer1_Action();
     EXPECT_EQ(w.Listbox1->font().families().value(0), "Monospace");
@@ -435,7 +435,7 @@ TEST_F(ListWindowsTest, FontAndSizeReachTheListAtTheNextRebuild) {
 TEST_F(ListWindowsTest, FirstAndLastHoldTheirTimeAtEveryTextSize) {
     feed("N1");
     for (int size : {12, 14, 20, 30}) {
-        app_.prefsTextSize = size;
+        app_.prefs.prefsTextSize = size;
         PlanesWindow& w = PlanesWindow::instance();
         w.Timer1_Action();
         QApplication::processEvents();
@@ -470,7 +470,7 @@ TEST_F(ListWindowsTest, EveryColumnHoldsItsTextAtTextSizes12And30) {
         [] () -> ListWindow& { return *WindowPlanesFromModels::open("BOEING 737-800"); },
     };
     for (int size : {12, 30}) {
-        app_.prefsTextSize = size;
+        app_.prefs.prefsTextSize = size;
         for (const auto& open : windows) {
             ListWindow& w = open();
             w.Timer1_Action();
@@ -491,8 +491,8 @@ TEST_F(ListWindowsTest, EveryColumnHoldsItsTextAtTextSizes12And30) {
 TEST_F(ListWindowsTest, ReopenFlagsRoundTripThroughThePreferencesFile) {
     app_.CreateVkqFolderIfNeeded();
     app_.ReadPrefs();
-    app_.noUpdateCheck = true;
-    app_.prefsNumDecoders = 1;
+    app_.prefs.noUpdateCheck = true;
+    app_.prefs.prefsNumDecoders = 1;
     PlanesWindow::instance();
     tabs_.frequencyTexts = {"131.550"};
     openFrequencies();
@@ -500,11 +500,11 @@ TEST_F(ListWindowsTest, ReopenFlagsRoundTripThroughThePreferencesFile) {
     WindowPlanesFromModels::open("Unknown");  // never reopened
     app_.Event_CancelClose();
     ASSERT_TRUE(QFileInfo::exists(apppaths::preferencesFile()));
-    EXPECT_TRUE(app_.prefsOpenPlanesWindow);
-    EXPECT_FALSE(app_.prefsOpenFlightsWindow);
+    EXPECT_TRUE(app_.prefs.prefsOpenPlanesWindow);
+    EXPECT_FALSE(app_.prefs.prefsOpenFlightsWindow);
 
     closeLists();
-    app_.prefsOpenPlanesWindow = app_.prefsOpenFrequencyListWindow = app_.prefsOpenPlaneModelsWindow = false;
+    app_.prefs.prefsOpenPlanesWindow = app_.prefs.prefsOpenFrequencyListWindow = app_.prefs.prefsOpenPlaneModelsWindow = false;
     app_.Event_Open();  // reads the file and reopens what was open
     EXPECT_NE(PlanesWindow::existing(), nullptr);
     EXPECT_EQ(FlightsWindow::existing(), nullptr);

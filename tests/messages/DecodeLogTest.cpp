@@ -25,8 +25,8 @@ QByteArray readAll(const QString& path) {
 class Logs : public ::testing::Test {
 protected:
     Logs() {
-        a.prefsRollingLogDirectory = dir.path();
-        a.prefsRollingLogHours = 1;
+        a.prefs.prefsRollingLogDirectory = dir.path();
+        a.prefs.prefsRollingLogHours = 1;
     }
     void at(int day, int hour, int minute, int second = 0) { now = Date1904::fromFields(2024, 5, day, hour, minute, second); }
     QString rolled(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -37,13 +37,13 @@ protected:
     SavePrompt* scripted = [this] {
         auto prompt = std::make_unique<SavePrompt>();
         SavePrompt* p = prompt.get();
-        a.setPrompt(std::move(prompt));
+        a.services.setPrompt(std::move(prompt));
         return p;
     }();
     QString& chosen = scripted->savePath;
     Date1904 now = Date1904::fromFields(2024, 5, 1, 10, 37, 0);
     QStringList reports;
-    DecodeLogger log{a, a, [this](const QString& l) { reports << l; }, [this] { return now; }};
+    DecodeLogger log{a.prefs, a.services, [this](const QString& l) { reports << l; }, [this] { return now; }};
 };
 
 TEST_F(Logs, PlainLogAppendsExactRecordsToExistingFile) {
@@ -94,8 +94,8 @@ TEST_F(Logs, StatusLineCountsAndKilobytes) {
     FakeDisplay display;
     FakeState state;
     FakeAircraft aircraft;
-    a.prefsAutoScrollMessagesWindows = true;
-    MessageProcessor p(a, display, state, aircraft);
+    a.prefs.prefsAutoScrollMessagesWindows = true;
+    MessageProcessor p(a.prefs, a.stats, a.services, a.KioskWindowIsOpen, display, state, aircraft);
     p.Timer2_Action();
     EXPECT_EQ(display.scrolls, (std::vector<QString>{"debug"}));
     EXPECT_EQ(display.loggingStatus, QStringLiteral("-"));  // its own log is not open
@@ -137,7 +137,7 @@ TEST_F(Logs, RollPeriodTable) {
     for (const Case& c : cases) {
         log._FileStopLogging_Action();
         for (const QString& f : files()) QFile::remove(dir.filePath(f));
-        a.prefsRollingLogHours = c.hours;
+        a.prefs.prefsRollingLogHours = c.hours;
         at(1, 10, 37);
         log._FileStartRollingLog_Action();
         log.logMessage(QStringLiteral("x"));
@@ -161,8 +161,8 @@ TEST_F(Logs, FailedRollReportedOnceAndWritingResumes) {
     log._FileStartRollingLog_Action();
     log.logMessage(QStringLiteral("1"));
 
-    const QString good = a.prefsRollingLogDirectory;
-    a.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
+    const QString good = a.prefs.prefsRollingLogDirectory;
+    a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
     at(1, 11, 5);
     log.logMessage(QStringLiteral("2"));  // the roll fails: skipped
     log.logMessage(QStringLiteral("3"));  // tries again, fails again, not reported again
@@ -170,25 +170,25 @@ TEST_F(Logs, FailedRollReportedOnceAndWritingResumes) {
     EXPECT_TRUE(log.outputLoggingStreamSet());  // still logging, waiting for a file
     EXPECT_FALSE(log.fileOpen());
 
-    a.prefsRollingLogDirectory = good;
+    a.prefs.prefsRollingLogDirectory = good;
     log.logMessage(QStringLiteral("4"));
     EXPECT_EQ(readAll(rolled("2024-05-01T10-00-00.txt")), QByteArray("1"));
     EXPECT_EQ(readAll(rolled("2024-05-01T11-00-00.txt")), QByteArray("4"));
 
     // A later failure is reported again.
-    a.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
+    a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
     at(1, 12, 0);
     log.logMessage(QStringLiteral("5"));
     EXPECT_EQ(reports.size(), 2);
 }
 
 TEST_F(Logs, StartFailuresLeaveNoLog) {
-    a.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
+    a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
     log._FileStartRollingLog_Action();
     EXPECT_FALSE(log.outputLoggingStreamSet());
     EXPECT_EQ(log.numMsgWrittenToLogFile, 0);
 
-    a.prefsRollingLogDirectory.clear();  // no directory: nothing happens
+    a.prefs.prefsRollingLogDirectory.clear();  // no directory: nothing happens
     log._FileStartRollingLog_Action();
     EXPECT_FALSE(log.outputLoggingStreamSet());
 
@@ -262,7 +262,7 @@ TEST_F(Logs, ClosedWhenTheLoggerGoes) {
     const QString path = dir.filePath(QStringLiteral("end.txt"));
     chosen = path;
     {
-        DecodeLogger other(a, a, {}, [this] { return now; });
+        DecodeLogger other(a.prefs, a.services, {}, [this] { return now; });
         other._FileStartLogging_Action();
         other.logMessage(QStringLiteral("last words"));
     }

@@ -108,15 +108,15 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     table.waitForLoad();
 
     App a;
-    prefsfile::setDefaults(a);
-    a.dataFeedDelay = 0;
+    prefsfile::setDefaults(a.prefs);
+    a.prefs.dataFeedDelay = 0;
     auto library = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
     ASSERT_TRUE(library->available()) << library->errorText().toStdString();
-    a.setDecoderLibrary(std::move(library));
+    a.services.setDecoderLibrary(std::move(library));
     auto prompt = std::make_unique<SavePrompt>();
     prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
     const QString logPath = prompt->savePath;
-    a.setPrompt(std::move(prompt));
+    a.services.setPrompt(std::move(prompt));
 
     // A recording start fixed in time, so the stamps can be checked.
     const Date1904 start = Date1904::fromFields(2024, 5, 1, 10, 0, 0);
@@ -137,12 +137,12 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     QuietView view;
     view.tabs = {QStringLiteral("131.550"), QStringLiteral("131.725")};
     ForwardSink sink;
-    ProcessingDriver driver(app(), view, sink);
+    ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
     driver.setRecordingReader([&](const QString&, bool) { return header; });
     FakeDisplay display;
     DriverProcessingState state(driver);
     AircraftTableLookup aircraft(table);
-    MessageProcessor processor(a, display, state, aircraft);
+    MessageProcessor processor(a.prefs, a.stats, a.services, a.KioskWindowIsOpen, display, state, aircraft);
     sink.to = &processor;
 
     processor.log()._FileStartLogging_Action();
@@ -166,11 +166,11 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     {
         // What the worker will apply, in order; the worker then applies copies.
         std::vector<LogClass> queued;
-        while (auto e = a.toLog.takeHead()) queued.push_back(*e);
-        for (const LogClass& e : queued) a.toLog.append(e);
+        while (auto e = a.stats.toLog.takeHead()) queued.push_back(*e);
+        for (const LogClass& e : queued) a.stats.toLog.append(e);
         entries = queued;
     }
-    NewLogsThread worker(a);
+    NewLogsThread worker(a.stats);
     while (worker.CheckForNewEntry()) {
     }
 
@@ -219,7 +219,7 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
     EXPECT_EQ(log.readAll(), expectedLog);
 
     // The statistics agree with what was sent.
-    const SummaryStore& s = a.store;
+    const SummaryStore& s = a.stats.store;
     for (const auto& [plane, n] : perPlane) EXPECT_EQ(s.numberMessagesDictionary.get(plane), n) << plane.toStdString();
     for (const auto& [flight, n] : perFlight)
         EXPECT_EQ(s.numberMessagesFlightsDictionary.get(flight), n) << flight.toStdString();
@@ -231,9 +231,9 @@ TEST(EndToEnd, GeneratorRecordingThroughLibraryDriverAndProcessing) {
         EXPECT_EQ(sum, n) << model.toStdString();
     }
     // Every message counted once for all channels: closed minutes plus the open one.
-    ASSERT_FALSE(a.timesReceived.empty());
-    double counted = double(a.timesReceived[0].messagesThisMinute);
-    for (const auto& p : a.timesReceived[0].timesReceivedSeries->myDataPoints) counted += p->YValue();
+    ASSERT_FALSE(a.stats.timesReceived.empty());
+    double counted = double(a.stats.timesReceived[0].messagesThisMinute);
+    for (const auto& p : a.stats.timesReceived[0].timesReceivedSeries->myDataPoints) counted += p->YValue();
     EXPECT_EQ(counted, double(bursts.size()));
 }
 
@@ -265,14 +265,14 @@ class QueuedMessages : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        prefsfile::setDefaults(a);
+        prefsfile::setDefaults(a.prefs);
         auto library = std::make_unique<ScriptedLibrary>();
         lib = library.get();
-        a.setDecoderLibrary(std::move(library));
+        a.services.setDecoderLibrary(std::move(library));
         auto prompt = std::make_unique<SavePrompt>();
         prompt->savePath = dir.filePath(QStringLiteral("decodes.txt"));
         logPath = prompt->savePath;
-        a.setPrompt(std::move(prompt));
+        a.services.setPrompt(std::move(prompt));
         driver.setSteadyClock([this] { return now += std::chrono::milliseconds(1); });
         sink.to = &processor;
         processor.log()._FileStartLogging_Action();
@@ -296,12 +296,12 @@ protected:
         return v;
     }();
     ForwardSink sink;
-    ProcessingDriver driver{app(), view, sink};
+    ProcessingDriver driver{app().prefs, app().stats, app().services, app().wavType, view, sink};
     std::chrono::steady_clock::time_point now{};
     FakeDisplay display;
     DriverProcessingState state{driver};
     FakeAircraft aircraft;
-    MessageProcessor processor{a, display, state, aircraft};
+    MessageProcessor processor{a.prefs, a.stats, a.services, a.KioskWindowIsOpen, display, state, aircraft};
 };
 
 // One tick reads far more messages than its share handles: the rest follow over
@@ -320,7 +320,7 @@ TEST_F(QueuedMessages, MessagesBeyondOneTicksShareFollowInOrder) {
     lib->next[0] = texts(0, 0, 60);
     lib->next[1] = texts(1, 0, 40);
     driver.tick();
-    const size_t afterOneTick = a.toLog.size();
+    const size_t afterOneTick = a.stats.toLog.size();
     EXPECT_GT(afterOneTick, 0u);
     EXPECT_LT(afterOneTick, 20u);
     EXPECT_TRUE(driver.decodedWaiting());
@@ -347,11 +347,11 @@ TEST_F(QueuedMessages, MessagesBeyondOneTicksShareFollowInOrder) {
     expect(1, 0, 40, 10);
     expect(0, 60, 3, 75);
     EXPECT_EQ(readLog(), expected.join(QString()));
-    EXPECT_EQ(a.toLog.size(), 103u);
+    EXPECT_EQ(a.stats.toLog.size(), 103u);
 
     // The hundred read in the first minute count there, though most were handled in the second.
-    ASSERT_FALSE(a.timesReceived.empty());
-    const TimesReceivedClass& all = a.timesReceived[0];
+    ASSERT_FALSE(a.stats.timesReceived.empty());
+    const TimesReceivedClass& all = a.stats.timesReceived[0];
     ASSERT_EQ(all.timesReceivedSeries->myDataPoints.size(), 1u);
     EXPECT_DOUBLE_EQ(all.timesReceivedSeries->myDataPoints[0]->XValue(), start);
     EXPECT_DOUBLE_EQ(all.timesReceivedSeries->myDataPoints[0]->YValue(), 100);
@@ -369,14 +369,14 @@ TEST_F(QueuedMessages, MessagesStillQueuedAtCloseAreLogged) {
     lib->next[0] = b;
     driver.tick();
     ASSERT_TRUE(driver.decodedWaiting());
-    EXPECT_LT(a.toLog.size(), 80u);
+    EXPECT_LT(a.stats.toLog.size(), 80u);
 
-    EXPECT_EQ(a.toLog.size() + driver.handOnAllDecoded(), 80u);
+    EXPECT_EQ(a.stats.toLog.size() + driver.handOnAllDecoded(), 80u);
     EXPECT_FALSE(driver.decodedWaiting());
     const QString text = readLog();
     EXPECT_EQ(text.count(QStringLiteral("\rbody ")), 80);
     EXPECT_LT(text.indexOf(QStringLiteral("body 078")), text.indexOf(QStringLiteral("body 079")));
-    EXPECT_EQ(a.toLog.size(), 80u);
+    EXPECT_EQ(a.stats.toLog.size(), 80u);
 }
 
 }  // namespace

@@ -16,16 +16,16 @@ protected:
     Processing() {
         auto lib = std::make_unique<FakeLibrary>();
         library = lib.get();
-        a.setDecoderLibrary(std::move(lib));
-        a.prefsMinimumHighlightScore = 1;
-        a.prefsAutoScrollMessagesWindows = true;
+        a.services.setDecoderLibrary(std::move(lib));
+        a.prefs.prefsMinimumHighlightScore = 1;
+        a.prefs.prefsAutoScrollMessagesWindows = true;
         state.start = 3'800'000'000.0;  // seconds since 1904
         state.second = 25;
         state.date = state.start + state.second;
     }
     std::vector<LogClass> drainQueue() {
         std::vector<LogClass> out;
-        while (auto e = a.toLog.takeHead()) out.push_back(*e);
+        while (auto e = a.stats.toLog.takeHead()) out.push_back(*e);
         return out;
     }
     std::vector<QString> shownWhere() const {
@@ -39,7 +39,7 @@ protected:
     FakeDisplay display;
     FakeState state;
     FakeAircraft aircraft;
-    MessageProcessor p{a, display, state, aircraft};
+    MessageProcessor p{a.prefs, a.stats, a.services, a.KioskWindowIsOpen, display, state, aircraft};
 };
 
 // A message as the library lays it out: address, two blanks, label, mode and
@@ -124,17 +124,17 @@ TEST_F(Processing, WholeMessageQueuedCountedLoggedShown) {
     EXPECT_EQ(display.shown[0].run.text, queued[0].msg + QStringLiteral("\n\n"));
     EXPECT_EQ(display.shown[0].run, display.shown[1].run);
 
-    ASSERT_EQ(a.timesReceived.size(), 2u);
-    EXPECT_EQ(a.timesReceived[0].frequency, 0.0);
-    EXPECT_EQ(a.timesReceived[1].frequency, 131.55);
-    EXPECT_EQ(a.timesReceived[0].messagesThisMinute, 1);
-    EXPECT_TRUE(a.timesReceived[1].timesReceivedGraph && a.timesReceived[1].timesReceivedSeries);
+    ASSERT_EQ(a.stats.timesReceived.size(), 2u);
+    EXPECT_EQ(a.stats.timesReceived[0].frequency, 0.0);
+    EXPECT_EQ(a.stats.timesReceived[1].frequency, 131.55);
+    EXPECT_EQ(a.stats.timesReceived[0].messagesThisMinute, 1);
+    EXPECT_TRUE(a.stats.timesReceived[1].timesReceivedGraph && a.stats.timesReceived[1].timesReceivedSeries);
 
     // Each counter's graph: titled for its channel, one blue scatter series of
     // hollow squares on a time axis and a count axis, both grids on.
-    const GTGraph& graph = *a.timesReceived[1].timesReceivedGraph;
+    const GTGraph& graph = *a.stats.timesReceived[1].timesReceivedGraph;
     EXPECT_EQ(graph.text(), QStringLiteral("ACARS Messages Per Minute 131.550 MHz"));
-    EXPECT_EQ(a.timesReceived[0].timesReceivedGraph->text(), QStringLiteral("ACARS Messages Per Minute All Frequencies"));
+    EXPECT_EQ(a.stats.timesReceived[0].timesReceivedGraph->text(), QStringLiteral("ACARS Messages Per Minute All Frequencies"));
     EXPECT_EQ(graph.textSize(), 24);
     EXPECT_EQ(graph.titleBottomMargin(), 10);
     EXPECT_EQ(graph.textFont, QStringLiteral("Times"));
@@ -142,7 +142,7 @@ TEST_F(Processing, WholeMessageQueuedCountedLoggedShown) {
     EXPECT_EQ(graph.backColor, QColor(Qt::white));
     EXPECT_EQ(graph.marginRight, 20);
     ASSERT_EQ(graph.count(), 1);
-    GTSeries& series = *a.timesReceived[1].timesReceivedSeries;
+    GTSeries& series = *a.stats.timesReceived[1].timesReceivedSeries;
     EXPECT_EQ(graph.Series(int64_t(0)).get(), &series);
     EXPECT_EQ(series.Type(), GTSeries::kScatter);
     EXPECT_EQ(series.Name(), QStringLiteral("scroller"));
@@ -166,7 +166,7 @@ TEST_F(Processing, ShortMessagesAndMissingParts) {
     p.ProcessDecodeText(QStringLiteral("AB"), 0, 0);
     EXPECT_TRUE(drainQueue().empty());
     EXPECT_TRUE(display.shown.empty());
-    EXPECT_TRUE(a.timesReceived.empty());
+    EXPECT_TRUE(a.stats.timesReceived.empty());
 
     p.ProcessDecodeText(QStringLiteral("ABC"), 0, 0);  // 3 characters: goes all the way
     const auto q = drainQueue();
@@ -180,21 +180,21 @@ TEST_F(Processing, ShortMessagesAndMissingParts) {
 }
 
 TEST_F(Processing, IgnoredLabelCountedButNotLoggedOrShown) {
-    a.msgTypesToIgnore = {QStringLiteral("h1")};
-    a.prefsAlertText = true;
-    a.prefsMinimumHighlightScore = 0;
+    a.prefs.msgTypesToIgnore = {QStringLiteral("h1")};
+    a.prefs.prefsAlertText = true;
+    a.prefs.prefsMinimumHighlightScore = 0;
     p.ProcessDecodeText(libraryMessage(), 0, 0);
     EXPECT_EQ(drainQueue().size(), 1u);
-    EXPECT_EQ(a.timesReceived.size(), 2u);
+    EXPECT_EQ(a.stats.timesReceived.size(), 2u);
     EXPECT_TRUE(display.shown.empty());
     EXPECT_EQ(display.beeps, 0);
 }
 
 TEST_F(Processing, HiddenByScoreStillQueuedAndBeeps) {
-    a.prefsHideBelowScore = QStringLiteral("5");
-    a.prefsAlertText = true;
-    a.prefsHighlightWords = {QStringLiteral("hello")};
-    a.prefsHighlightWordScores = {3};
+    a.prefs.prefsHideBelowScore = QStringLiteral("5");
+    a.prefs.prefsAlertText = true;
+    a.prefs.prefsHighlightWords = {QStringLiteral("hello")};
+    a.prefs.prefsHighlightWordScores = {3};
     p.ProcessDecodeText(libraryMessage(), 0, 0);
     EXPECT_EQ(drainQueue().size(), 1u);
     EXPECT_TRUE(display.shown.empty());
@@ -209,7 +209,7 @@ TEST_F(Processing, KioskAndScrollRules) {
     EXPECT_EQ(display.scrolls, (std::vector<QString>{"tab0", "combined", "kiosk"}));
 
     // Auto-scroll off: only a decoder tab the user is not looking at follows.
-    a.prefsAutoScrollMessagesWindows = false;
+    a.prefs.prefsAutoScrollMessagesWindows = false;
     display.scrolls.clear();
     p.ProcessDecodeText(libraryMessage(), 0, 0);
     EXPECT_TRUE(display.scrolls.empty());
@@ -222,11 +222,11 @@ TEST_F(Processing, CountersPerChannelAndTitles) {
     p.ProcessDecodeText(libraryMessage(), 0, 0);
     p.ProcessDecodeText(libraryMessage(), 0, 1);  // same decoder shown in a second tab: counted again
     p.ProcessDecodeText(libraryMessage(), 1, 2);
-    ASSERT_EQ(a.timesReceived.size(), 3u);
-    EXPECT_EQ(a.timesReceived[0].messagesThisMinute, 3);
-    EXPECT_EQ(a.timesReceived[1].messagesThisMinute, 2);
-    EXPECT_EQ(a.timesReceived[2].frequency, 131.725);
-    EXPECT_EQ(a.timesReceived[2].messagesThisMinute, 1);
+    ASSERT_EQ(a.stats.timesReceived.size(), 3u);
+    EXPECT_EQ(a.stats.timesReceived[0].messagesThisMinute, 3);
+    EXPECT_EQ(a.stats.timesReceived[1].messagesThisMinute, 2);
+    EXPECT_EQ(a.stats.timesReceived[2].frequency, 131.725);
+    EXPECT_EQ(a.stats.timesReceived[2].messagesThisMinute, 1);
     const auto q = drainQueue();
     ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(q[2].frequencykHz, 131725);
@@ -237,11 +237,11 @@ TEST_F(Processing, CountersPerChannelAndTitles) {
     EXPECT_EQ(MessageProcessor::counterTitle(0), QStringLiteral("ACARS Messages Per Minute All Frequencies"));
 
     // Clearing the summaries keeps the counters and their counts.
-    a.timesReceived[1].timesReceivedSeries->AddDataValue(1, 2);
+    a.stats.timesReceived[1].timesReceivedSeries->AddDataValue(1, 2);
     a.ClearTheSummaries();
-    EXPECT_EQ(a.timesReceived.size(), 3u);
-    EXPECT_EQ(a.timesReceived[1].messagesThisMinute, 2);
-    EXPECT_TRUE(a.timesReceived[1].timesReceivedSeries->myDataPoints.empty());
+    EXPECT_EQ(a.stats.timesReceived.size(), 3u);
+    EXPECT_EQ(a.stats.timesReceived[1].messagesThisMinute, 2);
+    EXPECT_TRUE(a.stats.timesReceived[1].timesReceivedSeries->myDataPoints.empty());
 }
 
 TEST_F(Processing, QueuedTimeStaysWhenRecordingMovesOn) {

@@ -158,38 +158,38 @@ TEST_F(Statistics, ModelPairsFoundAfterClearsAndForListsFilledElsewhere) {
 
 TEST_F(Statistics, ClearThenQueuedEntriesStartAfresh) {
     App a;
-    a.toLog.append(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("a b c"), 1, QString(), 10));
-    NewLogsThread worker(a.toLog, a.store, {});
+    a.stats.toLog.append(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("a b c"), 1, QString(), 10));
+    NewLogsThread worker(a.stats.toLog, a.stats.store, {});
     EXPECT_TRUE(worker.CheckForNewEntry());
-    a.toLog.append(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("a b c"), 1, QString(), 20));
+    a.stats.toLog.append(entry(QStringLiteral("P"), QStringLiteral("F"), QStringLiteral("a b c"), 1, QString(), 20));
     a.ClearTheSummaries();
-    EXPECT_EQ(checkInvariants(a.store), 0);
+    EXPECT_EQ(checkInvariants(a.stats.store), 0);
     EXPECT_TRUE(worker.CheckForNewEntry());  // queued before the clear, applied after it
     EXPECT_FALSE(worker.CheckForNewEntry());
-    EXPECT_EQ(a.store.firstSightingDictionary.get(QStringLiteral("P")), 20);
-    EXPECT_EQ(checkInvariants(a.store), 1);
+    EXPECT_EQ(a.stats.store.firstSightingDictionary.get(QStringLiteral("P")), 20);
+    EXPECT_EQ(checkInvariants(a.stats.store), 1);
 }
 
 TEST(StatisticsWorker, RunsAppliesInOrderAndStops) {
     App a;
-    NewLogsThread worker(a);
+    NewLogsThread worker(a.stats);
     worker.start();
     for (int i = 0; i < 3; ++i)
-        a.toLog.append(entry(QStringLiteral("P"), QString(), QStringLiteral("m%1").arg(i), 1, QString(), i));
+        a.stats.toLog.append(entry(QStringLiteral("P"), QString(), QStringLiteral("m%1").arg(i), 1, QString(), i));
     for (int spin = 0; spin < 2000; ++spin) {
         {
-            std::lock_guard<StoreMutex> lock(a.store.mutex);
-            if (a.store.numberMessagesDictionary.get(QStringLiteral("P")) == 3) break;
+            std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
+            if (a.stats.store.numberMessagesDictionary.get(QStringLiteral("P")) == 3) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.stop();
     EXPECT_FALSE(worker.running());
-    EXPECT_EQ(a.store.messagesDictionary.get(QStringLiteral("P")),
+    EXPECT_EQ(a.stats.store.messagesDictionary.get(QStringLiteral("P")),
               (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")}));
     // Entries queued after the stop stay queued.
-    a.toLog.append(entry(QStringLiteral("Q"), QString(), QStringLiteral("m"), 1, QString()));
-    EXPECT_EQ(a.toLog.size(), 1u);
+    a.stats.toLog.append(entry(QStringLiteral("Q"), QString(), QStringLiteral("m"), 1, QString()));
+    EXPECT_EQ(a.stats.toLog.size(), 1u);
 }
 
 // With thousands of messages queued, a reader that asks for the store gets it
@@ -199,24 +199,24 @@ TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
     App a;
     constexpr int kEntries = 20000;
     for (int i = 0; i < kEntries; ++i)
-        a.toLog.append(entry(QStringLiteral("PL%1").arg(i % 500), QStringLiteral("FL%1").arg(i % 50),
+        a.stats.toLog.append(entry(QStringLiteral("PL%1").arg(i % 500), QStringLiteral("FL%1").arg(i % 50),
                              QStringLiteral("PL  L%1 body").arg(i % 7), 131000, QString(), i));
-    NewLogsThread worker(a);
+    NewLogsThread worker(a.stats);
     worker.start();
     size_t worst = 0;
     int rounds = 0;
-    for (; rounds < 50 && a.toLog.size() > 1000; ++rounds) {
+    for (; rounds < 50 && a.stats.toLog.size() > 1000; ++rounds) {
         std::atomic<size_t> seen{0};
         size_t held = 0;
         std::thread reader;
         {
-            std::lock_guard<StoreMutex> lock(a.store.mutex);
+            std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
             reader = std::thread([&] {
-                std::lock_guard<StoreMutex> l(a.store.mutex);
-                seen = a.toLog.size();
+                std::lock_guard<StoreMutex> l(a.stats.store.mutex);
+                seen = a.stats.toLog.size();
             });
-            while (a.store.mutex.readersWaiting() < 1) std::this_thread::yield();
-            held = a.toLog.size();
+            while (a.stats.store.mutex.readersWaiting() < 1) std::this_thread::yield();
+            held = a.stats.toLog.size();
         }
         reader.join();
         worst = std::max(worst, held - seen.load());
@@ -231,7 +231,7 @@ TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
 // readers iterate the store and the main thread clears it.
 TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
     App a;
-    NewLogsThread worker(a);
+    NewLogsThread worker(a.stats);
     worker.start();
     std::atomic<bool> done{false};
     std::atomic<int64_t> reads{0};
@@ -240,12 +240,12 @@ TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
         while (!done) {
             QStringList copied;
             {
-                std::lock_guard<StoreMutex> lock(a.store.mutex);
-                checkInvariants(a.store);
-                const QStringList keys = a.store.messagesDictionary.keys();
+                std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
+                checkInvariants(a.stats.store);
+                const QStringList keys = a.stats.store.messagesDictionary.keys();
                 // Texts copied out under the lock (a list of their own, not a
                 // shared copy of the store's list) stay readable afterwards.
-                if (const QStringList* l = keys.isEmpty() ? nullptr : a.store.messagesDictionary.find(keys.front()))
+                if (const QStringList* l = keys.isEmpty() ? nullptr : a.stats.store.messagesDictionary.find(keys.front()))
                     copied = QStringList(l->cbegin(), l->cend());
             }
             int64_t chars = 0;
@@ -261,20 +261,20 @@ TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
 
     constexpr int kEntries = 6000;
     for (int i = 0; i < kEntries; ++i) {
-        a.toLog.append(entry(QStringLiteral("PL%1").arg(i % 37), QStringLiteral("FL%1").arg(i % 23),
+        a.stats.toLog.append(entry(QStringLiteral("PL%1").arg(i % 37), QStringLiteral("FL%1").arg(i % 23),
                              QStringLiteral("PL%1  L%2 body %3").arg(i % 37).arg(i % 7).arg(i), 131000 + (i % 5),
                              QStringLiteral("Model %1").arg(i % 11), i));
         if (i % 997 == 0) a.ClearTheSummaries();
         if (i % 64 == 0) std::this_thread::yield();
     }
-    while (!a.toLog.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!a.stats.toLog.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     worker.stop();
     done = true;
     r1.join();
     r2.join();
 
-    std::lock_guard<StoreMutex> lock(a.store.mutex);
-    const int64_t applied = checkInvariants(a.store);
+    std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
+    const int64_t applied = checkInvariants(a.stats.store);
     EXPECT_GE(applied, 1);
     EXPECT_LE(applied, kEntries);
     EXPECT_GT(reads.load(), 0);

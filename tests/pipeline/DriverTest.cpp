@@ -27,7 +27,7 @@ TEST_F(Driver, BusyBeforeAnyRecordingShowsSecondsOnly) {
 }
 
 TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
-    app().prefsDeleteAfterProcessing = true;
+    app().prefs.prefsDeleteAfterProcessing = true;
     view.tabFrequencies = {"131.550", "131.725"};
     lib->decoderMHz = {131.550, 131.725};
     const QString first = recording("first.wav", 1700000000, 600);
@@ -105,7 +105,7 @@ TEST_F(Driver, HeaderCheckAtProcessing) {
 }
 
 TEST_F(Driver, RejectedRecordingIsDeletedWhenAsked) {
-    app().prefsDeleteAfterProcessing = true;
+    app().prefs.prefsDeleteAfterProcessing = true;
     const QString path = recording("bad.wav");
     reader.headers[path].endTimestamp = 0;
     driver->ProcessFile(path);
@@ -131,7 +131,7 @@ TEST_F(Driver, VanishedOrUnreadableHeadIsSkipped) {
 }
 
 TEST_F(Driver, AbortedRecordingIsKept) {
-    app().prefsDeleteAfterProcessing = true;
+    app().prefs.prefsDeleteAfterProcessing = true;
     const QString path = recording("aborted.wav");
     driver->queue.append(path, 1, "");
     driver->tick();
@@ -204,7 +204,7 @@ TEST_F(Driver, InstantRecordingHasNoSpeedFigure) {
 TEST_F(Driver, PlanningMapsTabsToDecoders) {
     view.tabFrequencies = {"131.550", "131.55", "131.5500", "", "abc", "130.025", "136.900"};
     lib->decoderMHz = {131.550, 130.025, 0.0, 130.025};
-    app().prefsSuppressParityErrors = true;
+    app().prefs.prefsSuppressParityErrors = true;
     driver->planDecoders(130450000, 2400000, 2400000);
     // distinct channels in first-tab order; empty and non-numeric fields give 0 once
     const std::vector<double> channels{131550000, 0, 130025000, 136900000};
@@ -350,8 +350,8 @@ struct Minutes : Retrieval {
         Retrieval::SetUp();
         TimesReceivedClass counter;
         counter.timesReceivedSeries = series;
-        app().timesReceived.push_back(counter);
-        app().timesReceived.push_back(TimesReceivedClass{});  // a counter without a series
+        app().stats.timesReceived.push_back(counter);
+        app().stats.timesReceived.push_back(TimesReceivedClass{});  // a counter without a series
     }
     void at(double secondsPastStart) {
         lib->statusSeconds = int64_t(secondsPastStart);
@@ -364,20 +364,20 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     const double S = driver->fileStartTimestamp;
     at(30);
     EXPECT_TRUE(series->myDataPoints.empty());  // the first call adds no point
-    app().timesReceived[0].messagesThisMinute = 4;
-    app().timesReceived[1].messagesThisMinute = 2;
+    app().stats.timesReceived[0].messagesThisMinute = 4;
+    app().stats.timesReceived[1].messagesThisMinute = 2;
     at(50);
     EXPECT_TRUE(series->myDataPoints.empty());
     at(75);
     ASSERT_EQ(series->myDataPoints.size(), 1u);
     EXPECT_DOUBLE_EQ(series->myDataPoints[0]->XValue(), S);
     EXPECT_DOUBLE_EQ(series->myDataPoints[0]->YValue(), 4);
-    EXPECT_EQ(app().timesReceived[0].messagesThisMinute, 0);
-    EXPECT_EQ(app().timesReceived[1].messagesThisMinute, 0);
+    EXPECT_EQ(app().stats.timesReceived[0].messagesThisMinute, 0);
+    EXPECT_EQ(app().stats.timesReceived[1].messagesThisMinute, 0);
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 60);
 
     // a three-minute jump: one point, for the minute that was open
-    app().timesReceived[0].messagesThisMinute = 7;
+    app().stats.timesReceived[0].messagesThisMinute = 7;
     at(75 + 180);
     ASSERT_EQ(series->myDataPoints.size(), 2u);
     EXPECT_DOUBLE_EQ(series->myDataPoints[1]->XValue(), S + 60);
@@ -397,7 +397,7 @@ TEST_F(Minutes, SeriesKeepTheLastDayOfMinutes) {
     // two days of minutes before S, as a long run leaves them
     for (int i = 2 * 1440; i >= 1; --i) series->AddDataValue(S - 60.0 * i, double(i % 7));
     at(30);
-    app().timesReceived[0].messagesThisMinute = 3;
+    app().stats.timesReceived[0].messagesThisMinute = 3;
     at(75);
     // the newest and the 1,439 minutes before it: a day, hour:minute never twice
     ASSERT_EQ(series->myDataPoints.size(), 1440u);
@@ -407,7 +407,7 @@ TEST_F(Minutes, SeriesKeepTheLastDayOfMinutes) {
     EXPECT_DOUBLE_EQ(series->XMax(), S);
 
     // after a gap of hours only the points within a day of the newest stay
-    app().timesReceived[0].messagesThisMinute = 1;
+    app().stats.timesReceived[0].messagesThisMinute = 1;
     at(75 + 23.5 * 3600);
     at(75 + 23.5 * 3600 + 60);
     const double newest = series->myDataPoints.back()->XValue();

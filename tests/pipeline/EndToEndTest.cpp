@@ -27,25 +27,25 @@ struct EndToEnd : ::testing::Test {
         auto l = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
         lib = l.get();
         ASSERT_TRUE(lib->available()) << lib->errorText().toStdString();
-        app().setDecoderLibrary(std::move(l));
+        app().services.setDecoderLibrary(std::move(l));
         auto p = std::make_unique<FakePrompt>();
         prompt = p.get();
-        app().setPrompt(std::move(p));
+        app().services.setPrompt(std::move(p));
         App& a = app();
-        a.prefsAgcOn = true;
-        a.prefsAgcHang = false;
-        a.prefsIfWidth = 3500;
-        a.prefsAgcThreshold = -360;
-        a.prefsAgcGain = 10;
-        a.prefsAgcSlope = 10;
-        a.prefsAgcDecay = 250;
-        a.dataFeedDelay = 0;
-        a.prefsDeleteAfterProcessing = false;
-        a.prefsSuppressParityErrors = true;
-        a.prefsFileWaitTime = 1;
-        a.timesReceived.clear();
+        a.prefs.prefsAgcOn = true;
+        a.prefs.prefsAgcHang = false;
+        a.prefs.prefsIfWidth = 3500;
+        a.prefs.prefsAgcThreshold = -360;
+        a.prefs.prefsAgcGain = 10;
+        a.prefs.prefsAgcSlope = 10;
+        a.prefs.prefsAgcDecay = 250;
+        a.prefs.dataFeedDelay = 0;
+        a.prefs.prefsDeleteAfterProcessing = false;
+        a.prefs.prefsSuppressParityErrors = true;
+        a.prefs.prefsFileWaitTime = 1;
+        a.stats.timesReceived.clear();
     }
-    void TearDown() override { app().setDecoderLibrary(nullptr); }
+    void TearDown() override { app().services.setDecoderLibrary(nullptr); }
 
     // A WAV recording of the bursts, centred on 131.5 MHz, written to `path`.
     static void record(const QString& path, const std::vector<acarsgen::Burst>& bursts, double sampleRate) {
@@ -82,13 +82,13 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     const QByteArray bytes = source.readAll();
 
     view.tabFrequencies = {"131.550", "131.450", "136.900"};
-    ProcessingDriver driver(app(), view, sink);
+    ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
     prepare(driver);
 
     // Dropped into the monitored folder in two parts, a few ticks apart.
     const QString watched = dir.filePath("watch");
     QDir().mkpath(watched);
-    app().prefsIqMonitorDirectory = watched;
+    app().prefs.prefsIqMonitorDirectory = watched;
     ASSERT_TRUE(driver.StartMonitoring());
     const QString path = QDir(watched).filePath(name);
     QFile out(path);
@@ -177,7 +177,7 @@ TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
     ASSERT_NO_FATAL_FAILURE(record(path, bursts, 1000000));
 
     view.tabFrequencies = {"131.550", "131.725", "131.300"};
-    ProcessingDriver driver(app(), view, sink);
+    ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
     prepare(driver);
     ASSERT_TRUE(driver.AddIqFile(path, true)) << view.debug.join("\n").toStdString();
     bool started = false;

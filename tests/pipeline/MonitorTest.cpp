@@ -18,8 +18,8 @@ struct Monitor : PipelineFixture {
         PipelineFixture::SetUp();
         watched = dir.filePath("watch");
         QDir().mkpath(watched);
-        app().prefsIqMonitorDirectory = watched;
-        app().prefsFileWaitTime = 3;
+        app().prefs.prefsIqMonitorDirectory = watched;
+        app().prefs.prefsFileWaitTime = 3;
     }
     QString put(const QString& name, qint64 bytes, bool isRecording = true) {
         const QString path = QDir(watched).filePath(name);
@@ -131,18 +131,18 @@ TEST_F(Monitor, OffMissingDirectoryAndSwitchOnErrors) {
     };
     for (const Case& c : cases) {
         prompt->messages.clear();
-        app().prefsIqMonitorDirectory = c.pref;
+        app().prefs.prefsIqMonitorDirectory = c.pref;
         EXPECT_FALSE(driver->StartMonitoring());
         EXPECT_EQ(prompt->messages, QStringList{c.message});
     }
 
-    app().prefsIqMonitorDirectory = watched;
+    app().prefs.prefsIqMonitorDirectory = watched;
     ASSERT_TRUE(driver->StartMonitoring());
     put("x.wav", 10);
     tick();
     QDir(watched).removeRecursively();
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, specified location is not a directory watch"});
-    app().prefsIqMonitorDirectory.clear();
+    app().prefs.prefsIqMonitorDirectory.clear();
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, directory not set "});
     EXPECT_FALSE(driver->StartMonitoring());  // switches off
     EXPECT_EQ(tick(), QStringList{""});
@@ -214,9 +214,9 @@ TEST_F(Monitor, AFileThatCannotOpenNeverStopsTheMonitor) {
         // a fresh folder and driver for each case
         watched = dir.filePath(QStringLiteral("watch-%1").arg(++n));
         QDir().mkpath(watched);
-        app().prefsIqMonitorDirectory = watched;
+        app().prefs.prefsIqMonitorDirectory = watched;
         view.debug.clear();
-        driver = std::make_unique<ProcessingDriver>(app(), view, sink);
+        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
         FailingOpens opens;
         ASSERT_TRUE(driver->StartMonitoring());

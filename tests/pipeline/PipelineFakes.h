@@ -200,17 +200,17 @@ struct PipelineFixture : ::testing::Test {
     void SetUp() override {
         auto l = std::make_unique<FakeLibrary>();
         lib = l.get();
-        app().setDecoderLibrary(std::move(l));
+        app().services.setDecoderLibrary(std::move(l));
         auto p = std::make_unique<FakePrompt>();
         prompt = p.get();
-        app().setPrompt(std::move(p));
-        app().prefsDeleteAfterProcessing = false;
-        app().prefsSuppressParityErrors = false;
-        app().dataFeedDelay = 100;
-        app().prefsFileWaitTime = 3;
-        app().prefsIqMonitorDirectory.clear();
-        app().timesReceived.clear();
-        driver = std::make_unique<ProcessingDriver>(app(), view, sink);
+        app().services.setPrompt(std::move(p));
+        app().prefs.prefsDeleteAfterProcessing = false;
+        app().prefs.prefsSuppressParityErrors = false;
+        app().prefs.dataFeedDelay = 100;
+        app().prefs.prefsFileWaitTime = 3;
+        app().prefs.prefsIqMonitorDirectory.clear();
+        app().stats.timesReceived.clear();
+        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
     }

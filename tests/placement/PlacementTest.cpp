@@ -86,17 +86,17 @@ protected:
 TEST_F(PlacementWindowTest, FirstRunStoresDesignPlacementAndMovesNothing) {
     QWidget w;
     w.setGeometry(50, 60, 300, 200);
-    placement::WindowPlacement p(&w, placement::kPlanes);
+    placement::WindowPlacement p(&w, appwindows::slot(AppWindow::Planes));
     p.SetOurPositionFromSaved();
-    EXPECT_EQ(placement::readSlot(placement::kPlanes), (Placement{w.x(), w.y(), 300, 200}));
+    EXPECT_EQ(placement::readSlot(appwindows::slot(AppWindow::Planes)), (Placement{w.x(), w.y(), 300, 200}));
     EXPECT_EQ(w.size(), QSize(300, 200));
 }
 
 TEST_F(PlacementWindowTest, RestoreAppliesAndRejectionKeepsSlot) {
     QWidget w;
     w.resize(300, 200);
-    placement::writeSlot(placement::kFlights, {120, 130, 640, 480});
-    placement::WindowPlacement p(&w, placement::kFlights, false);
+    placement::writeSlot(appwindows::slot(AppWindow::Flights), {120, 130, 640, 480});
+    placement::WindowPlacement p(&w, appwindows::slot(AppWindow::Flights), false);
     p.SetOurPositionFromSaved();
     EXPECT_EQ(w.pos(), QPoint(120, 130));
     EXPECT_EQ(w.size(), QSize(640, 480));
@@ -104,12 +104,12 @@ TEST_F(PlacementWindowTest, RestoreAppliesAndRejectionKeepsSlot) {
     QWidget other;
     other.resize(300, 200);
     const QPoint before = other.pos();
-    placement::writeSlot(placement::kFrequencies, {5000, 130, 640, 480});
-    placement::WindowPlacement q(&other, placement::kFrequencies, false);
+    placement::writeSlot(appwindows::slot(AppWindow::FrequencyList), {5000, 130, 640, 480});
+    placement::WindowPlacement q(&other, appwindows::slot(AppWindow::FrequencyList), false);
     q.SetOurPositionFromSaved();
     EXPECT_EQ(other.pos(), before);
     EXPECT_EQ(other.size(), QSize(300, 200));
-    EXPECT_EQ(placement::readSlot(placement::kFrequencies), (Placement{5000, 130, 640, 480}));
+    EXPECT_EQ(placement::readSlot(appwindows::slot(AppWindow::FrequencyList)), (Placement{5000, 130, 640, 480}));
 }
 
 // A size no screen could show (a damaged slot) is neither applied nor kept: the
@@ -138,17 +138,17 @@ TEST(PlacementRule, SizeLargerThanTheScreensIsNotApplied) {
 TEST_F(PlacementWindowTest, DamagedSizeIsReplacedByTheWindowsOwnAndNeverStoredLarger) {
     QWidget w;
     w.resize(300, 200);
-    placement::writeSlot(placement::kPlanes, {120, 130, 100000, 100000});
-    placement::WindowPlacement p(&w, placement::kPlanes);
+    placement::writeSlot(appwindows::slot(AppWindow::Planes), {120, 130, 100000, 100000});
+    placement::WindowPlacement p(&w, appwindows::slot(AppWindow::Planes));
     p.SetOurPositionFromSaved();
     EXPECT_EQ(w.pos(), QPoint(120, 130));
     EXPECT_EQ(w.size(), QSize(300, 200));
-    EXPECT_EQ(placement::readSlot(placement::kPlanes), (Placement{120, 130, 300, 200}));
+    EXPECT_EQ(placement::readSlot(appwindows::slot(AppWindow::Planes)), (Placement{120, 130, 300, 200}));
     // A window made larger than the screens is remembered at their size.
     w.show();
     w.resize(5000, 4000);
     QApplication::processEvents();
-    const Placement s = placement::readSlot(placement::kPlanes);
+    const Placement s = placement::readSlot(appwindows::slot(AppWindow::Planes));
     EXPECT_EQ(s.width, 1440);
     EXPECT_EQ(s.height, 900);
 }
@@ -167,14 +167,14 @@ TEST_F(PlacementWindowTest, SharedSlotSecondWindowTakesTheFirstsPlacement) {
 
 TEST_F(PlacementWindowTest, MoveAndResizeEventsStoreIntoTheSlot) {
     QWidget w;
-    placement::WindowPlacement p(&w, placement::kQueue);
+    placement::WindowPlacement p(&w, appwindows::slot(AppWindow::IqFilesToProcess));
     w.setGeometry(100, 110, 400, 300);
     w.show();
     QApplication::processEvents();
     w.move(150, 160);
     w.resize(420, 330);
     QApplication::processEvents();
-    const Placement s = placement::readSlot(placement::kQueue);
+    const Placement s = placement::readSlot(appwindows::slot(AppWindow::IqFilesToProcess));
     EXPECT_EQ(s.left, w.x());
     EXPECT_EQ(s.top, w.y());
     EXPECT_EQ(s.width, 420);

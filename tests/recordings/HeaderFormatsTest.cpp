@@ -66,7 +66,7 @@ Bytes studio1Format2(uint16_t bits, uint32_t rate = 2000000) {
 // ---- SDR Console ----
 
 TEST_F(RecordingTest, SdrConsoleKeysInBothContainers) {
-    app_.prefsUtcOffset = -5;
+    app_.prefs.prefsUtcOffset = -5;
     Bytes rf64 = consoleRf64(kMetaQuoted);
     const std::pair<const char*, Bytes> cases[] = {{"WAV", consoleWav(1414, kMeta)}, {"RF64", rf64}};
     for (const auto& [kind, bytes] : cases) {
@@ -138,7 +138,7 @@ TEST_F(RecordingTest, SdrConsoleRf64KeysNeedTheirQuote) {
 TEST_F(RecordingTest, SdrConsoleDataStartFollowsTheTerminator) {
     for (int64_t offset : {0, 10, -2000}) {
         SCOPED_TRACE(offset);
-        app_.prefsDataOffset = offset;
+        app_.prefs.prefsDataOffset = offset;
         const auto at = [&](uint64_t base) { return offset < 0 ? 0 : base + uint64_t(offset); };
         EXPECT_EQ(open("rec.wav", consoleWav(1414, kMeta))->dataStartPositon, at(654));
         Bytes wav = consoleWav(1414, kMeta);
@@ -198,7 +198,7 @@ TEST_F(RecordingTest, SdrConsoleStartsThatAreNoTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utc.toStdString() + " " + std::to_string(c.utcOffset));
-        app_.prefsUtcOffset = c.utcOffset;
+        app_.prefs.prefsUtcOffset = c.utcOffset;
         EXPECT_EQ(open("rec.wav", consoleWav(1414, "UTCSeconds=" + c.utc))->startTimestamp, c.wav);
         EXPECT_EQ(open("rec.wav", consoleRf64("UTCSeconds=\"" + c.utc + "\""))->startTimestamp, c.rf64);
     }
@@ -221,8 +221,8 @@ TEST_F(RecordingTest, LinradHeader) {
     EXPECT_EQ(r->dt2->totalSeconds() - r->dt1->totalSeconds(), 20);
     EXPECT_EQ(r->dataStartPositon, 41u);  // the first sample, right after the header
 
-    app_.prefsUtcOffset = 2;
-    app_.prefsDataOffset = 4;
+    app_.prefs.prefsUtcOffset = 2;
+    app_.prefs.prefsDataOffset = 4;
     r = open("rec.raw", linradHeader(1700000000.9, 131.25, 2, 48000, 4), 3840041);
     EXPECT_EQ(r->avg_bytes_per_sec, 384000u);
     EXPECT_EQ(r->numberSeconds, 10);
@@ -265,7 +265,7 @@ TEST_F(RecordingTest, RfSpaceTimesAndLength) {
     for (int kind : {1, 2}) {
         for (int64_t utcOffset : {0, -5}) {
             SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(utcOffset));
-            app_.prefsUtcOffset = utcOffset;
+            app_.prefs.prefsUtcOffset = utcOffset;
             auto r = open("rec.wav", rfSpace(kind));
             EXPECT_EQ(r->numberSeconds, 600);
             EXPECT_EQ(r->startTimestamp, 1705314600u - uint64_t(utcOffset == 0 ? 0 : 18000));
@@ -277,7 +277,7 @@ TEST_F(RecordingTest, RfSpaceTimesAndLength) {
         }
     }
     // A stop not after the start: the data at the byte rate (1,000,000 / 480,000).
-    app_.prefsUtcOffset = 0;
+    app_.prefs.prefsUtcOffset = 0;
     auto r = open("rec.wav", rfSpace(2).systemTime(62, 2024, 1, 15, 10, 30, 0));
     EXPECT_EQ(r->numberSeconds, 2);
     r = open("rec.wav", rfSpace(2).systemTime(62, 2024, 1, 15, 10, 0, 0));
@@ -307,7 +307,7 @@ TEST_F(RecordingTest, RfSpaceDataStart) {
     // swap I and Q for 16-bit and 32-bit samples).
     const Case cases[] = {{1, 16, 160}, {2, 16, 158}, {2, 24, 156}, {1, 24, 158}, {1, 8, 158}, {1, 32, 164}};
     for (int64_t offset : {0, 4}) {
-        app_.prefsDataOffset = offset;
+        app_.prefs.prefsDataOffset = offset;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.bits) + "+" + std::to_string(offset));
             EXPECT_EQ(open("rec.wav", rfSpace(c.kind, c.bits))->dataStartPositon, c.start + uint64_t(offset));
@@ -348,8 +348,8 @@ TEST_F(RecordingTest, PerseusRateTableAndStart) {
         EXPECT_EQ(r->dataStartPositon, 86u);
         EXPECT_EQ(r->endTimestamp, r->startTimestamp + uint64_t(c.seconds));
     }
-    app_.prefsUtcOffset = -2;
-    app_.prefsDataOffset = 14;
+    app_.prefs.prefsUtcOffset = -2;
+    app_.prefs.prefsDataOffset = 14;
     auto r = open("rec.wav", perseus(1, 16, 30000000));
     EXPECT_EQ(r->startTimestamp, 1699992800u);
     EXPECT_EQ(r->dt1->totalSeconds(), 1699992800.0 + 2082844800.0);
@@ -373,8 +373,8 @@ TEST_F(RecordingTest, EladFindsTheDataChunkFromTheChunkSizes) {
     EXPECT_EQ(r->numberSeconds, 3600);
     EXPECT_EQ(when(r->dt1), "2024-01-15 10:00:00");
 
-    app_.prefsDataOffset = 8;
-    app_.prefsUtcOffset = 3;
+    app_.prefs.prefsDataOffset = 8;
+    app_.prefs.prefsUtcOffset = 3;
     const uint64_t start = r->startTimestamp;
     r = open("rec.wav", elad(72, 100, 24));
     EXPECT_EQ(r->dataStartPositon, 240u);
@@ -420,7 +420,7 @@ TEST_F(RecordingTest, Studio1Kind1) {
     for (uint16_t bits : {8, 16, 24}) EXPECT_EQ(open("rec.wav", studio1(bits))->bits_per_sample, bits);
     EXPECT_EQ(open("rec.wav", studio1(16, 62500))->Bandwidth, 50000);
     EXPECT_EQ(open("rec.wav", studio1(16, 62500, 0))->numberSeconds, 0);  // no byte rate: no length
-    app_.prefsUtcOffset = 1;
+    app_.prefs.prefsUtcOffset = 1;
     EXPECT_EQ(open("rec.wav", studio1(16))->startTimestamp, 1600003600u);
     // An "auxi" of 38 is read the same way.
     Bytes auxi = studio1(16);

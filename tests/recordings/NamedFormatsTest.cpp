@@ -23,7 +23,7 @@ TEST_F(RecordingTest, SdrSharpNameGivesDateTimeAndFrequency) {
     const QString name = "SDRSharp_20240115_103000Z_131550000Hz_IQ.wav";
     for (int64_t utcOffset : {0, 3}) {  // the offset does not apply to these recordings
         SCOPED_TRACE(utcOffset);
-        app_.prefsUtcOffset = utcOffset;
+        app_.prefs.prefsUtcOffset = utcOffset;
         auto r = open(name, sdrSharpHeader(576000082, 9600000));
         EXPECT_EQ(r->CenterFreq, 131550000.0);
         EXPECT_EQ(r->samples_per_sec, 2400000);
@@ -97,7 +97,7 @@ TEST_F(RecordingTest, WavReadersStartAtTheDataChunkPayload) {
         for (const QString& name : names) {
             for (int64_t offset : {0, 6, -1000}) {
                 SCOPED_TRACE(std::string(l.what) + " " + name.toStdString() + " " + std::to_string(offset));
-                app_.prefsDataOffset = offset;
+                app_.prefs.prefsDataOffset = offset;
                 auto r = open(name, l.bytes);
                 const uint64_t expected = offset < 0 ? 0 : l.payload + uint64_t(offset);
                 EXPECT_EQ(r->dataStartPositon, expected);
@@ -128,7 +128,7 @@ TEST_F(RecordingTest, BasebandRecorderTakesTheDateFromTheFileSystem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         created->date = c.createdAt;
-        app_.prefsUtcOffset = c.utcOffset;
+        app_.prefs.prefsUtcOffset = c.utcOffset;
         auto r = open(c.name, Bytes().wav(576000036, 2400000, 9600000, 16).text(36, "data"), 576000044);
         EXPECT_EQ(r->data_len, 576000044u);
         EXPECT_EQ(r->filelength, 576000036u);
@@ -164,7 +164,7 @@ TEST_F(RecordingTest, SdrppNameAndRate) {
     EXPECT_EQ(r->startTimestamp, 1710505800u);
     EXPECT_EQ(r->endTimestamp, 1710505860u);
 
-    app_.prefsUtcOffset = -2;
+    app_.prefs.prefsUtcOffset = -2;
     r = open(name, Bytes().wav(0, 2400000, 0, 32), 576000044);
     EXPECT_EQ(when(r->dt1), "2024-03-15 10:30:00");
     EXPECT_EQ(when(r->dt2), "2024-03-15 10:31:00");
@@ -202,7 +202,7 @@ TEST_F(RecordingTest, SdrppNameVariants) {
 
 TEST_F(RecordingTest, SdrConnectSmallAndLargeLayouts) {
     const QString name = "SDRconnect_IQ_20240315_143000_132000000HZ.wav";
-    app_.prefsUtcOffset = 5;  // no effect on these recordings
+    app_.prefs.prefsUtcOffset = 5;  // no effect on these recordings
     auto r = open(name, sdrConnectSmall(2000000, 16, 480000000));
     EXPECT_EQ(r->CenterFreq, 132000000.0);
     EXPECT_EQ(r->samples_per_sec, 2000000);
@@ -238,7 +238,7 @@ TEST_F(RecordingTest, SdrConnectSmallAndLargeLayouts) {
         }
     }
 
-    app_.prefsDataOffset = 100;
+    app_.prefs.prefsDataOffset = 100;
     r = open(name, sdrConnectSmall(2000000, 16, 480000000));
     EXPECT_EQ(r->dataStartPositon, 180u);
 }
@@ -282,8 +282,8 @@ TEST_F(RecordingTest, GqrxNameAndLength) {
     EXPECT_EQ(r->startTimestamp, k20240115_1030);
     EXPECT_EQ(r->dataStartPositon, 0u);  // raw samples from the first byte
 
-    app_.prefsUtcOffset = -5;
-    app_.prefsDataOffset = 8;
+    app_.prefs.prefsUtcOffset = -5;
+    app_.prefs.prefsDataOffset = 8;
     r = open(name, Bytes(), 1152000000);
     EXPECT_EQ(when(r->dt1), "2024-01-15 05:30:00");
     EXPECT_EQ(when(r->dt2), "2024-01-15 05:31:00");
@@ -320,7 +320,7 @@ TEST_F(RecordingTest, GqrxNameVariants) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        app_.prefsUtcOffset = c.utcOffset;
+        app_.prefs.prefsUtcOffset = c.utcOffset;
         auto r = open(c.name, Bytes(), c.size);
         EXPECT_EQ(when(r->dt1), c.start);
         EXPECT_EQ(r->CenterFreq, c.centre);
@@ -341,7 +341,7 @@ TEST_F(RecordingTest, KiwiSdrNameAndHeader) {
     const Bytes header = Bytes().wav(57600036, 12000, 48000, 16).text(36, "data").u32(40, 57600000);
     for (int64_t utcOffset : {0, 3}) {  // the offset does not apply
         SCOPED_TRACE(utcOffset);
-        app_.prefsUtcOffset = utcOffset;
+        app_.prefs.prefsUtcOffset = utcOffset;
         auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", header);
         EXPECT_EQ(r->CenterFreq, 131550000.0);
         EXPECT_EQ(r->samples_per_sec, 12000);

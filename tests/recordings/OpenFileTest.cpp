@@ -116,7 +116,7 @@ TEST_F(RecordingTest, UnrecognisedFilesLeaveTheRecordEmpty) {
         {"bad data chunk (ELAD)", "rec.wav", wav16().text(36, "auxi").u32(40, 72).text(116, "elad").u32(120, 100),
          "Bad data chunk ID"},
     };
-    app_.prefsBandwidthPercent = 80;
+    app_.prefs.prefsBandwidthPercent = 80;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
@@ -180,13 +180,13 @@ TEST_F(RecordingTest, BandwidthShareOfTheSampleRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
-        app_.prefsBandwidthPercent = c.percent;
+        app_.prefs.prefsBandwidthPercent = c.percent;
         auto r = open(gqrx, Bytes());
         EXPECT_EQ(r->Bandwidth, c.bandwidth);
-        EXPECT_EQ(app_.prefsBandwidthPercent, c.percentAfter);
+        EXPECT_EQ(app_.prefs.prefsBandwidthPercent, c.percentAfter);
     }
     // SDRconnect recordings keep the full rate whatever the share.
-    app_.prefsBandwidthPercent = 80;
+    app_.prefs.prefsBandwidthPercent = 80;
     auto r = open("SDRconnect_IQ_20240315_143000_132000000HZ.wav",
                   Bytes().text(0, "RIFF").text(8, "WAVEJUNK").text(48, "fmt ").u32(60, 2000000).u16(70, 16)
                       .text(72, "data"));
@@ -210,7 +210,7 @@ TEST_F(RecordingTest, StreamStaysOpenAtTheDataStartUntilClosed) {
     r->CloseFile();  // closing twice is harmless
     EXPECT_TRUE(r->ReadBytes(4).isEmpty());
 
-    RecordingFileClass never(RecordingReaderContext::fromApp());
+    RecordingFileClass never(RecordingReaderContext::from(app().prefs, app().services));
     never.CloseFile();
     EXPECT_TRUE(never.AtEndofFile());
 }

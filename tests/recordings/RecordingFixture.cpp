@@ -23,10 +23,10 @@ QString writeRecording(const QString& dir, const QString& name, const QByteArray
 
 void RecordingTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
-    app_.setPrompt(std::make_unique<RecordingPrompt>(&messages));
-    app_.prefsUtcOffset = 0;
-    app_.prefsDataOffset = 0;
-    app_.prefsBandwidthPercent = 0;
+    app_.services.setPrompt(std::make_unique<RecordingPrompt>(&messages));
+    app_.prefs.prefsUtcOffset = 0;
+    app_.prefs.prefsDataOffset = 0;
+    app_.prefs.prefsBandwidthPercent = 0;
     auto dates = std::make_unique<FixedFileDates>();
     created = dates.get();
     setFileDates(std::move(dates));
@@ -40,7 +40,7 @@ std::unique_ptr<RecordingFileClass> RecordingTest::open(const QString& name, con
 }
 
 std::unique_ptr<RecordingFileClass> RecordingTest::openPath(const QString& p) {
-    auto r = std::make_unique<RecordingFileClass>(RecordingReaderContext::fromApp());
+    auto r = std::make_unique<RecordingFileClass>(RecordingReaderContext::from(app().prefs, app().services));
     r->OpenFile(p);
     return r;
 }

@@ -31,10 +31,10 @@ protected:
         SettingsTest::SetUp();
         auto lib = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
         ASSERT_TRUE(lib->available()) << lib->errorText().toStdString();
-        app_.setDecoderLibrary(std::move(lib));
-        app_.dataFeedDelay = 0;
-        app_.prefsSuppressParityErrors = true;
-        app_.prefsFrequency[0] = "131.550";
+        app_.services.setDecoderLibrary(std::move(lib));
+        app_.prefs.dataFeedDelay = 0;
+        app_.prefs.prefsSuppressParityErrors = true;
+        app_.prefs.prefsFrequency[0] = "131.550";
         makeRecording();
     }
 
@@ -163,7 +163,7 @@ TEST_F(SettingsEndToEnd, TabsChannelsIfWidthAndAgcChangeTheNextDecoding) {
     EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
     // ...and with the AGC off the burst is read again.
     settings([](WindowPreferences& w) { QTest::mouseClick(w.CheckBoxAgcOn, Qt::LeftButton); });
-    EXPECT_FALSE(app_.prefsAgcOn);
+    EXPECT_FALSE(app_.prefs.prefsAgcOn);
     seen = decode(main);
     EXPECT_TRUE(seen[0].early);
 

@@ -20,11 +20,11 @@ public:
     }
     void setDemodParams() override {
         // The values read back are in place before the library hears anything.
-        calls << QStringLiteral("demod feed %1").arg(app->dataFeedDelay);
+        calls << QStringLiteral("demod feed %1").arg(app->prefs.dataFeedDelay);
         if (failDemod) throw std::runtime_error("the decoding library is not loaded");
     }
     bool writePrefs() override {
-        calls << QStringLiteral("write decoders %1").arg(app->prefsNumDecoders);
+        calls << QStringLiteral("write decoders %1").arg(app->prefs.prefsNumDecoders);
         return prefsWritable;
     }
 };
@@ -35,7 +35,7 @@ struct CloseTest : ::testing::Test {
     QStringList debug;
     TypedSettings typed;
     void SetUp() override {
-        prefsfile::setDefaults(a);
+        prefsfile::setDefaults(a.prefs);
         consumers.app = &a;
         a.installDebugLine([this](const QString& l) { debug << l; });
         typed.fileWaitTime = "5";
@@ -49,7 +49,7 @@ struct CloseTest : ::testing::Test {
         typed.monitorOnLaunch = true;
     }
     CloseOutcome close(bool quitting = false) {
-        return closeSettings(a, [this](const QString& l) { a.reportProblem(l); }, typed,
+        return closeSettings(a.prefs, [this](const QString& l) { a.reportProblem(l); }, typed,
                              QLocale(QLocale::English, QLocale::UnitedStates), consumers, quitting);
     }
 };
@@ -62,14 +62,14 @@ TEST_F(CloseTest, ReadsBackThenTabsThenLibraryThenFile) {
     EXPECT_TRUE(out.failures.isEmpty());
     EXPECT_TRUE(out.adjusted.isEmpty());
     EXPECT_TRUE(closeMessage(out).isEmpty());
-    EXPECT_EQ(a.prefsFileWaitTime, 5);
-    EXPECT_EQ(a.prefsUtcOffset, -3);
-    EXPECT_EQ(a.prefsDataOffset, 8);
-    EXPECT_EQ(a.prefsBandwidthPercent, 80.0);
-    EXPECT_EQ(a.prefsRollingLogHours, 6);
-    EXPECT_TRUE(a.prefsDeleteAfterProcessing);
-    EXPECT_TRUE(a.prefsMonitorOnLaunch);
-    EXPECT_FALSE(a.prefsStartRollingLogOnLaunch);
+    EXPECT_EQ(a.prefs.prefsFileWaitTime, 5);
+    EXPECT_EQ(a.prefs.prefsUtcOffset, -3);
+    EXPECT_EQ(a.prefs.prefsDataOffset, 8);
+    EXPECT_EQ(a.prefs.prefsBandwidthPercent, 80.0);
+    EXPECT_EQ(a.prefs.prefsRollingLogHours, 6);
+    EXPECT_TRUE(a.prefs.prefsDeleteAfterProcessing);
+    EXPECT_TRUE(a.prefs.prefsMonitorOnLaunch);
+    EXPECT_FALSE(a.prefs.prefsStartRollingLogOnLaunch);
     EXPECT_TRUE(debug.isEmpty());
 }
 
@@ -114,7 +114,7 @@ TEST_F(CloseTest, QuittingReadsBackAndWritesButLeavesMainWindowAndLibraryAlone) 
     const CloseOutcome out = close(true);
     EXPECT_EQ(consumers.calls, QStringList({"write decoders 4"}));
     EXPECT_TRUE(out.failures.isEmpty());
-    EXPECT_EQ(a.dataFeedDelay, 250);
+    EXPECT_EQ(a.prefs.dataFeedDelay, 250);
 }
 
 TEST_F(CloseTest, AbsurdValuesAreReplacedBeforeAnyConsumerSeesThem) {
@@ -124,8 +124,8 @@ TEST_F(CloseTest, AbsurdValuesAreReplacedBeforeAnyConsumerSeesThem) {
     typed.bandwidthPercent = "250";
     const CloseOutcome out = close();
     EXPECT_EQ(consumers.calls, QStringList({"tabs 4", "demod feed 0", "write decoders 4"}));
-    EXPECT_EQ(a.prefsDataOffset, 0);
-    EXPECT_EQ(a.prefsRollingLogHours, 0);
+    EXPECT_EQ(a.prefs.prefsDataOffset, 0);
+    EXPECT_EQ(a.prefs.prefsRollingLogHours, 0);
     EXPECT_EQ(out.adjusted.size(), 4);
     const QString message = closeMessage(out);
     EXPECT_TRUE(message.contains("Data feed delay: \"-5\" is outside 0 to 60000 msec; 0 is used.")) << message.toStdString();

@@ -41,7 +41,7 @@ protected:
         QDir().mkpath(apppaths::vendorFolder());
         auto lib = std::make_unique<DemodRecordingLibrary>();
         library_ = lib.get();
-        app_.setDecoderLibrary(std::move(lib));
+        app_.services.setDecoderLibrary(std::move(lib));
         registerSettingsWindows(app_);
     }
     void TearDown() override {

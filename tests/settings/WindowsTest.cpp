@@ -38,15 +38,15 @@ QStringList tabFields(const Window1& w) {
 class PreferencesWindow : public SettingsTest {};
 
 TEST_F(PreferencesWindow, OpensFromTheMenuShowingThePreferences) {
-    app_.prefsNumDecoders = 7;
-    app_.prefsBandwidthPercent = 0;
-    app_.prefsUtcOffset = -5;
-    app_.prefsDataOffset = 12;
-    app_.prefsRollingLogHours = 6;
-    app_.dataFeedDelay = 100;
-    app_.prefsAgcHang = true;
-    app_.prefsSuppressParityErrors = true;
-    app_.prefsMonitorOnLaunch = true;
+    app_.prefs.prefsNumDecoders = 7;
+    app_.prefs.prefsBandwidthPercent = 0;
+    app_.prefs.prefsUtcOffset = -5;
+    app_.prefs.prefsDataOffset = 12;
+    app_.prefs.prefsRollingLogHours = 6;
+    app_.prefs.dataFeedDelay = 100;
+    app_.prefs.prefsAgcHang = true;
+    app_.prefs.prefsSuppressParityErrors = true;
+    app_.prefs.prefsMonitorOnLaunch = true;
     ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
     WindowPreferences* w = WindowPreferences::existing();
     ASSERT_TRUE(w);
@@ -79,17 +79,17 @@ TEST_F(PreferencesWindow, OpensFromTheMenuShowingThePreferences) {
     // The file-watch delay shows the nearest row.
     for (auto [stored, shown] : std::initializer_list<std::pair<int, const char*>>{{0, "1"}, {15, "10"}, {3, "3"}}) {
         delete WindowPreferences::existing();
-        app_.prefsFileWaitTime = stored;
+        app_.prefs.prefsFileWaitTime = stored;
         EXPECT_EQ(WindowPreferences::instance().PopupMenuFileWaitTime->currentText(), shown) << stored;
     }
     // A locale with a decimal comma shows and reads its own numbers.
     delete WindowPreferences::existing();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    app_.prefsBandwidthPercent = 75.5;
+    app_.prefs.prefsBandwidthPercent = 75.5;
     w = &WindowPreferences::instance();
     EXPECT_EQ(w->TextFieldBandwidthPercent->text(), "75,5");
     retype(w->TextFieldAgcGain, "12,5");
-    EXPECT_EQ(app_.prefsAgcGain, 12.5);
+    EXPECT_EQ(app_.prefs.prefsAgcGain, 12.5);
     QLocale::setDefault(QLocale::c());
 }
 
@@ -98,12 +98,12 @@ TEST_F(PreferencesWindow, LiveControlsStoreAtOnceAndTheLibraryHearsOnlyAtClose) 
     library_->demod.clear();
     WindowPreferences& w = WindowPreferences::instance();
     QTest::mouseClick(w.CheckBoxAgcOn, Qt::LeftButton);
-    EXPECT_FALSE(app_.prefsAgcOn);
+    EXPECT_FALSE(app_.prefs.prefsAgcOn);
     w.TextFieldAgcThreshold->clear();
     std::vector<double> seen;
     for (QChar c : QStringLiteral("-360")) {
         QTest::keyClick(w.TextFieldAgcThreshold, c.toLatin1());
-        seen.push_back(app_.prefsAgcThreshold);
+        seen.push_back(app_.prefs.prefsAgcThreshold);
     }
     EXPECT_EQ(seen, std::vector<double>({0, -3, -36, -360}));
     retype(w.TextFieldIFWidth, "8000");
@@ -135,15 +135,15 @@ TEST_F(PreferencesWindow, DemodulatorValuesStayWithinTheirRanges) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     WindowPreferences& w = WindowPreferences::instance();
     retype(w.TextFieldAgcSlope, "50,5");
-    EXPECT_EQ(app_.prefsAgcSlope, 50.5);
+    EXPECT_EQ(app_.prefs.prefsAgcSlope, 50.5);
     retype(w.TextFieldAgcDecay, "1e999");
     retype(w.TextFieldAgcThreshold, "-1e999");
     retype(w.TextFieldAgcGain, "1e999");
     retype(w.TextFieldIFWidth, "3500.5");  // a "." ends a number in this locale
-    EXPECT_EQ(app_.prefsAgcDecay, 3600000);
-    EXPECT_EQ(app_.prefsAgcThreshold, -1000);
-    EXPECT_EQ(app_.prefsAgcGain, 1000);
-    EXPECT_EQ(app_.prefsIfWidth, 3500);
+    EXPECT_EQ(app_.prefs.prefsAgcDecay, 3600000);
+    EXPECT_EQ(app_.prefs.prefsAgcThreshold, -1000);
+    EXPECT_EQ(app_.prefs.prefsAgcGain, 1000);
+    EXPECT_EQ(app_.prefs.prefsIfWidth, 3500);
     closeNow(&w);
     QLocale::setDefault(QLocale::c());
     ASSERT_EQ(library_->demod.size(), 1u);
@@ -161,20 +161,20 @@ TEST_F(PreferencesWindow, DemodulatorValuesStayWithinTheirRanges) {
 }
 
 TEST_F(PreferencesWindow, RollingLogFolderIsStoredWhenChosenAndKeptWhenCancelled) {
-    app_.prefsRollingLogDirectory = "/old";
+    app_.prefs.prefsRollingLogDirectory = "/old";
     WindowPreferences& w = WindowPreferences::instance();
     prompt_->folder = "";
     QTest::mouseClick(w.PushButtonSetRollingLogsDirectory, Qt::LeftButton);
     EXPECT_EQ(w.LabelRollingLogsDirectory->text(), "/old");
-    EXPECT_EQ(app_.prefsRollingLogDirectory, "/old");
+    EXPECT_EQ(app_.prefs.prefsRollingLogDirectory, "/old");
     prompt_->folder = "/tmp/logs";
     QTest::mouseClick(w.PushButtonSetRollingLogsDirectory, Qt::LeftButton);
     EXPECT_EQ(w.LabelRollingLogsDirectory->text(), "/tmp/logs");
-    EXPECT_EQ(app_.prefsRollingLogDirectory, "/tmp/logs");
+    EXPECT_EQ(app_.prefs.prefsRollingLogDirectory, "/tmp/logs");
 }
 
 TEST_F(PreferencesWindow, CloseAddsAndRemovesTheMainWindowsTabs) {
-    for (int i = 0; i < 30; ++i) app_.prefsFrequency[size_t(i)] = QString::number(130 + i * 0.025, 'f', 3);
+    for (int i = 0; i < 30; ++i) app_.prefs.prefsFrequency[size_t(i)] = QString::number(130 + i * 0.025, 'f', 3);
     Window1& main = openMain(1);
     ASSERT_EQ(main.numberDecoderTabs(), 1);
     main.services().driver.willNeedToSetFrequenciesDueToChange = false;
@@ -189,7 +189,7 @@ TEST_F(PreferencesWindow, CloseAddsAndRemovesTheMainWindowsTabs) {
     EXPECT_EQ(main.TabPanel1->caption(4), "Combined");
     EXPECT_EQ(tabFields(main), QStringList({"130.000", "130.025", "130.050", "130.075"}));
     EXPECT_TRUE(main.services().driver.willNeedToSetFrequenciesDueToChange);
-    EXPECT_EQ(app_.prefsNumDecoders, 4);
+    EXPECT_EQ(app_.prefs.prefsNumDecoders, 4);
 
     main.TabPanel1->setValue(3);
     w = &WindowPreferences::instance();
@@ -202,12 +202,12 @@ TEST_F(PreferencesWindow, CloseAddsAndRemovesTheMainWindowsTabs) {
     EXPECT_EQ(main.TabPanel1->caption(2), "Combined");
     EXPECT_LT(main.TabPanel1->value(), 4);
     // The removed tabs' frequencies stay in the preferences for when they come back.
-    EXPECT_EQ(app_.prefsFrequency[3], "130.075");
+    EXPECT_EQ(app_.prefs.prefsFrequency[3], "130.075");
     EXPECT_TRUE(prompt_->messages.isEmpty());
 }
 
 TEST_F(PreferencesWindow, CloseSurvivesAMissingLibraryAndAnUnwritablePreferencesFile) {
-    app_.setDecoderLibrary(nullptr);  // nothing bound
+    app_.services.setDecoderLibrary(nullptr);  // nothing bound
     QDir().mkpath(apppaths::preferencesFile());  // a folder where the file should go
     Window1& main = openMain(1);
     WindowPreferences* w = &WindowPreferences::instance();
@@ -217,7 +217,7 @@ TEST_F(PreferencesWindow, CloseSurvivesAMissingLibraryAndAnUnwritablePreferences
 
     EXPECT_FALSE(WindowPreferences::existing());
     EXPECT_EQ(main.numberDecoderTabs(), 3);
-    EXPECT_EQ(app_.dataFeedDelay, 0);
+    EXPECT_EQ(app_.prefs.dataFeedDelay, 0);
     ASSERT_EQ(prompt_->messages.size(), 1);
     const QString message = prompt_->messages[0];
     EXPECT_TRUE(message.contains("Data feed delay: \"-5\" is outside 0 to 60000 msec; 0 is used."));
@@ -237,7 +237,7 @@ TEST_F(PreferencesWindow, QuittingCloseNeverMakesAMainWindowButAUserCloseDoes) {
     app_.Event_CancelClose();  // the program's quit path has run
     closeNow(w);
     EXPECT_FALSE(Window1::existing());
-    EXPECT_EQ(app_.prefsRollingLogHours, 12);
+    EXPECT_EQ(app_.prefs.prefsRollingLogHours, 12);
     EXPECT_TRUE(prefsWritten());
     EXPECT_TRUE(library_->demod.empty());
     EXPECT_TRUE(prompt_->messages.isEmpty());
@@ -274,16 +274,16 @@ TEST_F(PreferencesWindow, QuitWithTheWindowOpenSavesButShowsNoBoxAndMakesNoMainW
     EXPECT_EQ(mainWindows.made, 0);
     EXPECT_TRUE(library_->demod.empty());
     EXPECT_TRUE(app_.quitting());
-    EXPECT_EQ(app_.dataFeedDelay, 0);  // the nearest bound
-    EXPECT_EQ(app_.prefsRollingLogHours, 12);
+    EXPECT_EQ(app_.prefs.dataFeedDelay, 0);  // the nearest bound
+    EXPECT_EQ(app_.prefs.prefsRollingLogHours, 12);
     ASSERT_TRUE(prefsWritten());
     QFile file(apppaths::preferencesFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    app_.dataFeedDelay = 777;
-    app_.prefsRollingLogHours = 777;
-    prefsfile::decode(app_, file.readAll());
-    EXPECT_EQ(app_.dataFeedDelay, 0);
-    EXPECT_EQ(app_.prefsRollingLogHours, 12);
+    app_.prefs.dataFeedDelay = 777;
+    app_.prefs.prefsRollingLogHours = 777;
+    prefsfile::decode(app_.prefs, file.readAll());
+    EXPECT_EQ(app_.prefs.dataFeedDelay, 0);
+    EXPECT_EQ(app_.prefs.prefsRollingLogHours, 12);
 }
 
 TEST_F(PreferencesWindow, UserCloseAfterTheMainWindowWasClosedOpensANewOne) {
@@ -413,7 +413,7 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
 class AddFrequenciesWindow : public SettingsTest {};
 
 TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
-    for (int i = 0; i < 4; ++i) app_.prefsFrequency[size_t(i)] = QStringLiteral("old%1").arg(i + 1);
+    for (int i = 0; i < 4; ++i) app_.prefs.prefsFrequency[size_t(i)] = QStringLiteral("old%1").arg(i + 1);
     Window1& main = openMain(4);
     ASSERT_TRUE(bar().choose(MenuCommand::EditAddFrequencies));
     WindowAddFrequencies* w = WindowAddFrequencies::existing();
@@ -436,7 +436,7 @@ TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
     main.services().driver.willNeedToSetFrequenciesDueToChange = false;
     QTest::mouseClick(w->PushButtonSet, Qt::LeftButton);
     EXPECT_EQ(tabFields(main), QStringList({"old1", "old2", "128.975", "129.125"}));
-    EXPECT_EQ(app_.prefsFrequency[2], "128.975");
+    EXPECT_EQ(app_.prefs.prefsFrequency[2], "128.975");
     EXPECT_TRUE(main.services().driver.willNeedToSetFrequenciesDueToChange);
     EXPECT_TRUE(w->isVisible());
 

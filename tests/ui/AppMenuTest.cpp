@@ -15,23 +15,23 @@ TEST_F(AppMenuTest, AboutBoxVisitsTheWebsiteOnlyWhenAsked) {
     EXPECT_TRUE(opened.isEmpty());
     prompt_->askAnswer = 1;
     EXPECT_TRUE(bar().choose(MenuCommand::EditAboutVornakACARS));
-    EXPECT_EQ(opened, QList<QUrl>{app_.downloadPageUrl});
+    EXPECT_EQ(opened, QList<QUrl>{app_.services.downloadPageUrl});
 }
 
 TEST_F(AppMenuTest, MonitoredDirectoryDialog) {
     Window1& w = openMain(1);
     QTemporaryDir dir;
     // Short or empty: no initial directory and no line before the dialog.
-    app_.prefsIqMonitorDirectory = "ab";
+    app_.prefs.prefsIqMonitorDirectory = "ab";
     prompt_->folder.clear();
     const QString before = w.debugTextArea->toPlainText();
     bar().choose(MenuCommand::FileSetDirectoryToMonitorForNewIQFiles);
     EXPECT_EQ(prompt_->folderStart, "");
     EXPECT_EQ(w.debugTextArea->toPlainText(), before);
-    EXPECT_EQ(app_.prefsIqMonitorDirectory, "ab");  // cancelled
+    EXPECT_EQ(app_.prefs.prefsIqMonitorDirectory, "ab");  // cancelled
 
     // A directory that is gone: two lines, and the dialog still opens.
-    app_.prefsIqMonitorDirectory = dir.path() + "/gone";
+    app_.prefs.prefsIqMonitorDirectory = dir.path() + "/gone";
     prompt_->folder = dir.path();
     bar().choose(MenuCommand::FileSetDirectoryToMonitorForNewIQFiles);
     const QStringList lines = w.debugTextArea->toPlainText().split('\n', Qt::SkipEmptyParts);
@@ -39,7 +39,7 @@ TEST_F(AppMenuTest, MonitoredDirectoryDialog) {
     EXPECT_EQ(lines[lines.size() - 3], "Could not set old monitor directory gone");
     EXPECT_TRUE(lines[lines.size() - 2].startsWith("Error: 2 "));
     EXPECT_EQ(lines.back(), "Monitor diredtory set to " + dir.path());
-    EXPECT_EQ(app_.prefsIqMonitorDirectory, dir.path());
+    EXPECT_EQ(app_.prefs.prefsIqMonitorDirectory, dir.path());
 
     // An existing one is the dialog's starting place.
     bar().choose(MenuCommand::FileSetDirectoryToMonitorForNewIQFiles);
@@ -51,16 +51,16 @@ TEST_F(AppMenuTest, ColourPickers) {
     const int linesBefore = w.debugTextArea->toPlainText().count('\n');
     prompt_->colours = {std::nullopt, QColor(1, 2, 3), QColor(9, 9, 9), QColor(200, 10, 10)};
     EXPECT_TRUE(bar().choose(MenuCommand::EditSetTextColor));  // cancelled: nothing
-    EXPECT_EQ(app_.prefsTextColor, QColor(0, 0, 0));
+    EXPECT_EQ(app_.prefs.prefsTextColor, QColor(0, 0, 0));
     EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore);
     EXPECT_TRUE(bar().choose(MenuCommand::EditSetBackgroundColor));
-    EXPECT_EQ(app_.prefsBackgroundColor, QColor(1, 2, 3));
+    EXPECT_EQ(app_.prefs.prefsBackgroundColor, QColor(1, 2, 3));
     EXPECT_EQ(w.combinedTextArea->palette().color(QPalette::Base), QColor(1, 2, 3));
     EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore + 1);
     EXPECT_TRUE(bar().choose(MenuCommand::EditSetSelectionColor));
     EXPECT_TRUE(bar().choose(MenuCommand::EditSetHighlightColor));
-    EXPECT_EQ(app_.prefsSelectionColor, QColor(9, 9, 9));
-    EXPECT_EQ(app_.prefsHighlightColor, QColor(200, 10, 10));
+    EXPECT_EQ(app_.prefs.prefsSelectionColor, QColor(9, 9, 9));
+    EXPECT_EQ(app_.prefs.prefsHighlightColor, QColor(200, 10, 10));
     EXPECT_EQ(w.debugTextArea->toPlainText().count('\n'), linesBefore + 1);
     EXPECT_EQ(prompt_->colourTitles,
               (QStringList{"Select the text color", "Select the background color", "Select the row selection color",
@@ -68,15 +68,15 @@ TEST_F(AppMenuTest, ColourPickers) {
 }
 
 TEST_F(AppMenuTest, TogglesFlipCheckMarkAndPreference) {
-    app_.prefsUpdateMessagesWindows = true;
+    app_.prefs.prefsUpdateMessagesWindows = true;
     openMain(1);
     QWidget other;  // any window in front
     bar().setFrontWindowProvider([&other] { return &other; });
     EXPECT_TRUE(bar().choose(MenuCommand::EditUpdateMessagesWindows));
-    EXPECT_FALSE(app_.prefsUpdateMessagesWindows);
+    EXPECT_FALSE(app_.prefs.prefsUpdateMessagesWindows);
     EXPECT_FALSE(bar().item(MenuCommand::EditUpdateMessagesWindows)->isChecked());
     EXPECT_TRUE(bar().choose(MenuCommand::EditUpdateMessagesWindows));
-    EXPECT_TRUE(app_.prefsUpdateMessagesWindows);
+    EXPECT_TRUE(app_.prefs.prefsUpdateMessagesWindows);
     EXPECT_TRUE(bar().item(MenuCommand::EditUpdateMessagesWindows)->isChecked());
 }
 
@@ -96,19 +96,19 @@ TEST_F(AppMenuTest, WindowCommandsReachTheirWindows) {
 TEST_F(AppMenuTest, MonitorSwitchFollowsTheDirectory) {
     openMain(1);
     QTemporaryDir dir;
-    app_.prefsIqMonitorDirectory = dir.path();
+    app_.prefs.prefsIqMonitorDirectory = dir.path();
     bar().choose(MenuCommand::FileMonitorIQFileDirectory);
     EXPECT_TRUE(bar().item(MenuCommand::FileMonitorIQFileDirectory)->isChecked());
     bar().choose(MenuCommand::FileMonitorIQFileDirectory);
     EXPECT_FALSE(bar().item(MenuCommand::FileMonitorIQFileDirectory)->isChecked());
-    app_.prefsIqMonitorDirectory = dir.path() + "/none";
+    app_.prefs.prefsIqMonitorDirectory = dir.path() + "/none";
     bar().choose(MenuCommand::FileMonitorIQFileDirectory);
     EXPECT_FALSE(bar().item(MenuCommand::FileMonitorIQFileDirectory)->isChecked());
 }
 
 TEST_F(AppMenuTest, MonitorCheckMarkMeansTheFolderIsWatchedAcrossMainWindows) {
     QTemporaryDir dir;
-    app_.prefsIqMonitorDirectory = dir.path();
+    app_.prefs.prefsIqMonitorDirectory = dir.path();
     QAction* item = bar().item(MenuCommand::FileMonitorIQFileDirectory);
     auto watching = [] { return Window1::existing() && Window1::existing()->services().driver.monitor.checkingForNewFiles; };
 

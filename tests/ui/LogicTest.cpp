@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/main/Anchors.h"
-#include "ui/main/MainWindowLogic.h"
+#include "ui/shared/Anchors.h"
+#include "ui/shared/MainWindowLogic.h"
 
 using namespace mainwindow;
 

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "UiFixture.h"
-#include "core/MenuBarHost.h"
+#include "ui/shared/MenuBarHost.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 #include "ui/messages/RunTextArea.h"
@@ -247,7 +247,7 @@ TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
     bar().updateEnabling();
     ASSERT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
     QTemporaryDir dir;
-    app_.prefsRollingLogDirectory = dir.path();
+    app_.prefs.prefsRollingLogDirectory = dir.path();
     w.services().processor.log()._FileStartRollingLog_Action();
     ASSERT_TRUE(w.services().logOpen());
     w.TabPanel1->setFocus();

@@ -87,8 +87,8 @@ private:
 // the preferences.
 TEST_F(RunTest, ClosingTheLastWindowQuitsOnce) {
     int libraryQuits = 0, workerStops = 0;
-    app_.setDecoderLibrary(std::make_unique<QuitCountingLibrary>(&libraryQuits));
-    app_.versionCheckUrl = QUrl("http://127.0.0.1:9/");  // refused at once, silently
+    app_.services.setDecoderLibrary(std::make_unique<QuitCountingLibrary>(&libraryQuits));
+    app_.services.versionCheckUrl = QUrl("http://127.0.0.1:9/");  // refused at once, silently
     app_.registry.hooks.startStatisticsWorker = [] {};
     app_.registry.hooks.stopStatisticsWorker = [&] { ++workerStops; };
     app_.connectQuitPath();
@@ -121,7 +121,7 @@ TEST_F(RunTest, ClosingTheLastWindowQuitsOnce) {
     EXPECT_EQ(libraryQuits, 1);
     EXPECT_EQ(workerStops, 1);
     EXPECT_EQ(Window1::existing(), nullptr);
-    EXPECT_FALSE(app_.prefsOpenIqFilesToProcessWindow);
+    EXPECT_FALSE(app_.prefs.prefsOpenIqFilesToProcessWindow);
     EXPECT_GT(QFileInfo(prefsFile()).size(), 0);
 }
 
@@ -149,8 +149,8 @@ TEST_F(RunTest, StartUpShowsTheMainWindowOnceAndLeavesItActive) {
     app_.registry.registerWindow(AppWindow::FrequencyList, standIn(true));
     app_.registry.registerWindow(AppWindow::PlaneModels, standIn(false));
     app_.CreateVkqFolderIfNeeded();
-    app_.prefsOpenPlanesWindow = app_.prefsOpenFrequencyListWindow = app_.prefsOpenPlaneModelsWindow = true;
-    app_.noUpdateCheck = true;
+    app_.prefs.prefsOpenPlanesWindow = app_.prefs.prefsOpenFrequencyListWindow = app_.prefs.prefsOpenPlaneModelsWindow = true;
+    app_.prefs.noUpdateCheck = true;
     ASSERT_TRUE(app_.WritePrefs());
 
     MainWindowShows main;

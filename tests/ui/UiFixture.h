@@ -11,7 +11,7 @@
 #include "core/PrefsFile.h"
 #include "core/Prompt.h"
 #include "ui/main/AppMenuHandlers.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/Window1.h"
@@ -52,9 +52,9 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
-        prefsfile::setDefaults(app_);
+        prefsfile::setDefaults(app_.prefs);
         prompt_ = new ScriptedPrompt;
-        app_.setPrompt(std::unique_ptr<IPrompt>(prompt_));
+        app_.services.setPrompt(std::unique_ptr<IPrompt>(prompt_));
         placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1000)}; });
         appmenu::install();
     }
@@ -65,7 +65,7 @@ protected:
         placement::setScreenProvider({});
     }
     Window1& openMain(int tabs) {
-        app_.prefsNumDecoders = tabs;
+        app_.prefs.prefsNumDecoders = tabs;
         Window1& w = Window1::instance();
         MainMenuBar::instance().setFrontWindowProvider([] { return static_cast<QWidget*>(Window1::existing()); });
         QApplication::processEvents();

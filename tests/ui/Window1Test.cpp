@@ -78,7 +78,7 @@ TEST_F(Window1Test, DesignGeometryAndResizing) {
 TEST_F(Window1Test, OneFourAndThirtyTabs) {
     for (int n : {1, 4, 30}) {
         SCOPED_TRACE(n);
-        for (int i = 0; i < n; ++i) app_.prefsFrequency[size_t(i)] = QString::number(130 + i);
+        for (int i = 0; i < n; ++i) app_.prefs.prefsFrequency[size_t(i)] = QString::number(130 + i);
         Window1& w = openMain(n);
         EXPECT_EQ(w.numberDecoderTabs(), n);
         QStringList expected;
@@ -114,9 +114,9 @@ TEST_F(Window1Test, ResetButtonReachesItsTabsDecoder) {
 }
 
 TEST_F(Window1Test, OpeningEffects) {
-    app_.prefsLastDecoderTab = 5;  // Debug with four tabs
-    app_.prefsAutoScrollMessagesWindows = false;
-    app_.prefsUpdateMessagesWindows = true;
+    app_.prefs.prefsLastDecoderTab = 5;  // Debug with four tabs
+    app_.prefs.prefsAutoScrollMessagesWindows = false;
+    app_.prefs.prefsUpdateMessagesWindows = true;
     Window1& w = openMain(4);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.TabPanel1->caption(w.TabPanel1->value()), "Debug");
@@ -128,8 +128,8 @@ TEST_F(Window1Test, OpeningEffects) {
     EXPECT_FALSE(w.LabelDebugInfo->isVisible());
     EXPECT_EQ(w.windowTitle(), "Vornak Tessarene ACARS");
     // First run: slot 0 takes the window's own placement.
-    EXPECT_EQ(app_.windowSavedWidth[0], w.width());
-    EXPECT_EQ(app_.windowSavedHeight[0], w.height());
+    EXPECT_EQ(app_.prefs.windowSavedWidth[0], w.width());
+    EXPECT_EQ(app_.prefs.windowSavedHeight[0], w.height());
     EXPECT_FALSE(bar().item(MenuCommand::EditAutoScrollMessagesWindows)->isChecked());
     EXPECT_TRUE(bar().item(MenuCommand::EditUpdateMessagesWindows)->isChecked());
     EXPECT_EQ(bar().textSizeMenu()->actions().size(), 25);
@@ -141,11 +141,11 @@ TEST_F(Window1Test, OpeningEffects) {
 }
 
 TEST_F(Window1Test, StoredPageOutOfRangeSelectsTheFirst) {
-    app_.prefsLastDecoderTab = 31;  // Debug of 30 tabs, opened with 2
+    app_.prefs.prefsLastDecoderTab = 31;  // Debug of 30 tabs, opened with 2
     Window1& w = openMain(2);
     EXPECT_EQ(w.TabPanel1->value(), 0);
     w.TabPanel1->setValue(3);
-    EXPECT_EQ(app_.prefsLastDecoderTab, 3);
+    EXPECT_EQ(app_.prefs.prefsLastDecoderTab, 3);
 }
 
 TEST_F(Window1Test, SavedPlacementIsRestored) {
@@ -178,7 +178,7 @@ TEST_F(Window1Test, FrequencyChannelChoiceAndTyping) {
     w.TabPanel1->setValue(2);
     ASSERT_TRUE(bar().choose(MenuCommand::FrequencyItem, 16));  // 131.550 Primary Channel worldwide
     EXPECT_EQ(w.TextFieldFrequency[2]->text(), "131.550");
-    EXPECT_EQ(app_.prefsFrequency[2], "131.550");
+    EXPECT_EQ(app_.prefs.prefsFrequency[2], "131.550");
     EXPECT_TRUE(w.services().driver.willNeedToSetFrequenciesDueToChange);
 
     w.TabPanel1->setValue(4);  // Combined: nothing changes
@@ -187,7 +187,7 @@ TEST_F(Window1Test, FrequencyChannelChoiceAndTyping) {
 
     w.TextFieldFrequency[1]->clear();
     QTest::keyClicks(w.TextFieldFrequency[1], "130.4");
-    EXPECT_EQ(app_.prefsFrequency[1], "130.4");
+    EXPECT_EQ(app_.prefs.prefsFrequency[1], "130.4");
 }
 
 TEST_F(Window1Test, FrequencyMenuHoldsTheChannelsOnceAcrossMainWindows) {
@@ -209,14 +209,14 @@ TEST_F(Window1Test, FrequencyMenuHoldsTheChannelsOnceAcrossMainWindows) {
 }
 
 TEST_F(Window1Test, SortClearAndSetTabToFrequency) {
-    for (int i = 0; i < 6; ++i) app_.prefsFrequency[size_t(i)] = QStringList{"131.725", "", "129.125", "abc", "0.5", "130.025"}[i];
-    app_.prefsFrequency[6] = "keep";
+    for (int i = 0; i < 6; ++i) app_.prefs.prefsFrequency[size_t(i)] = QStringList{"131.725", "", "129.125", "abc", "0.5", "130.025"}[i];
+    app_.prefs.prefsFrequency[6] = "keep";
     Window1& w = openMain(6);
     bar().choose(MenuCommand::EditSortDecoderTabFrequencies);
     QStringList texts;
     for (QLineEdit* f : w.TextFieldFrequency) texts << f->text();
     EXPECT_EQ(texts, (QStringList{"129.125", "130.025", "131.725", "", "", ""}));
-    EXPECT_EQ(app_.prefsFrequency[3], "");
+    EXPECT_EQ(app_.prefs.prefsFrequency[3], "");
 
     w.TextFieldFrequency[3]->setText("130.025");
     w.SetTabToFrequency("130.025");
@@ -226,8 +226,8 @@ TEST_F(Window1Test, SortClearAndSetTabToFrequency) {
     EXPECT_EQ(w.TabPanel1->value(), 5);
 
     bar().choose(MenuCommand::EditClearDecoderTabFrequencies);
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(app_.prefsFrequency[size_t(i)].isEmpty());
-    EXPECT_EQ(app_.prefsFrequency[6], "keep");
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(app_.prefs.prefsFrequency[size_t(i)].isEmpty());
+    EXPECT_EQ(app_.prefs.prefsFrequency[6], "keep");
 }
 
 TEST_F(Window1Test, NextAndPreviousTabCycleThroughAllPages) {
@@ -239,7 +239,7 @@ TEST_F(Window1Test, NextAndPreviousTabCycleThroughAllPages) {
     EXPECT_EQ(w.TabPanel1->value(), 6);
     bar().choose(MenuCommand::EditNextTab);
     EXPECT_EQ(w.TabPanel1->value(), 0);
-    EXPECT_EQ(app_.prefsLastDecoderTab, 0);
+    EXPECT_EQ(app_.prefs.prefsLastDecoderTab, 0);
     bar().choose(MenuCommand::EditPreviousTab);
     EXPECT_EQ(w.TabPanel1->value(), 6);
     bar().choose(MenuCommand::EditPreviousTab);
@@ -251,9 +251,9 @@ TEST_F(Window1Test, AppearanceAppliesAndChecksItsItems) {
     Window1& w = openMain(2);
     const QString family = QFontDatabase::families().value(0);
     ASSERT_FALSE(family.isEmpty());
-    app_.prefsTextFont = family.toUpper();
-    app_.prefsTextSize = 40;
-    app_.prefsTextColor = QColor(10, 20, 30);
+    app_.prefs.prefsTextFont = family.toUpper();
+    app_.prefs.prefsTextSize = 40;
+    app_.prefs.prefsTextColor = QColor(10, 20, 30);
     w.SetFontsAndStuff();
     int checkedFonts = 0;
     for (QAction* a : bar().textFontMenu()->actions()) checkedFonts += a->isChecked();
@@ -266,7 +266,7 @@ TEST_F(Window1Test, AppearanceAppliesAndChecksItsItems) {
     // Choosing a size item applies it again and checks that item only.
     QAction* nine = bar().textSizeMenu()->actions()[3];
     nine->trigger();
-    EXPECT_EQ(app_.prefsTextSize, 9);
+    EXPECT_EQ(app_.prefs.prefsTextSize, 9);
     EXPECT_TRUE(nine->isChecked());
     EXPECT_EQ(w.combinedTextArea->font().pointSize(), 9);
 }
@@ -303,14 +303,14 @@ TEST_F(Window1Test, CopyAndClearDecodeText) {
 TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     Window1& w = openMain(1);
     (void)w;
-    app_.prefsRollingLogDirectory.clear();
+    app_.prefs.prefsRollingLogDirectory.clear();
     bar().updateEnabling();
     EXPECT_TRUE(bar().item(MenuCommand::FileStartLogging)->isEnabled());
     EXPECT_FALSE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
     EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
 
     QTemporaryDir dir;
-    app_.prefsRollingLogDirectory = dir.path();
+    app_.prefs.prefsRollingLogDirectory = dir.path();
     bar().updateEnabling();
     EXPECT_TRUE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
     ASSERT_TRUE(bar().choose(MenuCommand::FileStartRollingLog));
@@ -331,11 +331,11 @@ TEST_F(Window1Test, ClosedMainWindowIsMadeAgainByACommand) {
     first.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(Window1::existing(), nullptr);
-    app_.prefsAutoScrollMessagesWindows = true;
+    app_.prefs.prefsAutoScrollMessagesWindows = true;
     ASSERT_TRUE(appmenu::_EditAutoScrollMessagesWindows_Action());
     ASSERT_NE(Window1::existing(), nullptr);
     // Opened with the check mark from the preference, then toggled.
-    EXPECT_FALSE(app_.prefsAutoScrollMessagesWindows);
+    EXPECT_FALSE(app_.prefs.prefsAutoScrollMessagesWindows);
     EXPECT_FALSE(bar().item(MenuCommand::EditAutoScrollMessagesWindows)->isChecked());
 }
 

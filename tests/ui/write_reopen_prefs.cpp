@@ -10,11 +10,11 @@
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
     App a;
-    prefsfile::setDefaults(a);
+    prefsfile::setDefaults(a.prefs);
     a.CreateVkqFolderIfNeeded();
-    for (bool* flag : {&a.prefsOpenPlanesWindow, &a.prefsOpenFlightsWindow, &a.prefsOpenMessageListWindow,
-                       &a.prefsOpenMessagePerMinuteWindow, &a.prefsOpenFrequencyListWindow,
-                       &a.prefsOpenIqFilesToProcessWindow, &a.prefsOpenPlaneModelsWindow})
+    for (bool* flag : {&a.prefs.prefsOpenPlanesWindow, &a.prefs.prefsOpenFlightsWindow, &a.prefs.prefsOpenMessageListWindow,
+                       &a.prefs.prefsOpenMessagePerMinuteWindow, &a.prefs.prefsOpenFrequencyListWindow,
+                       &a.prefs.prefsOpenIqFilesToProcessWindow, &a.prefs.prefsOpenPlaneModelsWindow})
         *flag = true;
     if (!a.WritePrefs()) {
         std::fprintf(stderr, "could not write the preferences file\n");

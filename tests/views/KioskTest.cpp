@@ -17,7 +17,7 @@ TEST_F(KioskTest, OpensOnceTakesShownMessagesAndIsTrimmedLikeTheTabs) {
     main.appendToKiosk(run);  // no kiosk yet: nothing, and none is made
     EXPECT_FALSE(WindowKiosk::existing());
 
-    app_.prefsTextSize = 17;
+    app_.prefs.prefsTextSize = 17;
     ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     ASSERT_EQ(openWindows<WindowKiosk>().size(), 1u);
@@ -71,7 +71,7 @@ std::set<double> sizesIn(const RunTextArea* area) {
 
 TEST_F(KioskTest, ASizeChangeRestylesTheTextAlreadyShownInTheKioskAndTheTabs) {
     Window1& main = openMain(1);
-    app_.prefsTextSize = 14;
+    app_.prefs.prefsTextSize = 14;
     ASSERT_TRUE(bar().choose(MenuCommand::FileKioskWindow));
     WindowKiosk* k = WindowKiosk::existing();
     StyledRun run{QStringLiteral("shown at 14\n"), {}, 14, QColor(Qt::red), true};

@@ -9,7 +9,7 @@
 
 #include "core/PrefsFile.h"
 #include "tests/views/ViewsFixture.h"
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListWindow.h"
 #include "ui/views/MessageTypesLogic.h"
 
 using namespace messagetypes;
@@ -117,7 +117,7 @@ TEST(MessageTypesRules, CopyTextHasAHeadingLineAndATabAfterEveryCell) {
 class MessageTypesWindow : public ViewsTest {};
 
 TEST_F(MessageTypesWindow, OpensFromTheFileMenuOnceAndListsTheLabels) {
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
     ASSERT_TRUE(bar().choose(MenuCommand::FileMessagesWindow));
     ASSERT_TRUE(bar().choose(MenuCommand::FileMessagesWindow));
     ASSERT_EQ(openWindows<MessageListWindow>().size(), 1u);
@@ -129,36 +129,36 @@ TEST_F(MessageTypesWindow, OpensFromTheFileMenuOnceAndListsTheLabels) {
 }
 
 TEST_F(MessageTypesWindow, IgnoringReachesMessageProcessingAndThePreferencesFile) {
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F1"), QStringLiteral("H1"), 131550, QStringLiteral("x"));
     MessageListWindow& w = MessageListWindow::instance();
     const QPoint firstRow(5, w.Listbox1->rowViewportPosition(0) + 2);
     auto items = w.Listbox1_ConstructContextualMenu(firstRow);
     ASSERT_EQ(items.size(), 2u);
     w.Listbox1_ContextualMenuAction(items[0]);
-    EXPECT_EQ(app_.msgTypesToIgnore, QStringList{QStringLiteral("H1")});
+    EXPECT_EQ(app_.prefs.msgTypesToIgnore, QStringList{QStringLiteral("H1")});
     EXPECT_EQ(w.model().rows()[0].description, QStringLiteral("(*) Message to/from terminal"));  // rebuilt at once
 
     // Message processing leaves the label's messages out of the displays and still counts them.
     Window1& main = openMain(1);
     MainWindowServices& s = main.services();
     s.driver.decoderFrequencies = {131550};
-    const size_t queued = app_.toLog.size();
+    const size_t queued = app_.stats.toLog.size();
     s.processor.ProcessDecodeText(acarsMessage(QStringLiteral(".N2"), QStringLiteral("H1"), QStringLiteral("ignored")), 0, 0);
-    EXPECT_EQ(app_.toLog.size(), queued + 1);
+    EXPECT_EQ(app_.stats.toLog.size(), queued + 1);
     showQueuedText(main);
     EXPECT_FALSE(main.combinedTextArea->toPlainText().contains(QStringLiteral("ignored")));
 
     // Kept in the preferences file.
-    const QByteArray bytes = prefsfile::encode(app_);
-    app_.msgTypesToIgnore.clear();
-    prefsfile::decode(app_, bytes);
-    EXPECT_EQ(app_.msgTypesToIgnore, QStringList{QStringLiteral("H1")});
+    const QByteArray bytes = prefsfile::encode(app_.prefs);
+    app_.prefs.msgTypesToIgnore.clear();
+    prefsfile::decode(app_.prefs, bytes);
+    EXPECT_EQ(app_.prefs.msgTypesToIgnore, QStringList{QStringLiteral("H1")});
 
     // Stopping brings the label back to the displays.
     items = w.Listbox1_ConstructContextualMenu(firstRow);
     EXPECT_EQ(items[0].text, QStringLiteral("Stop ignoring this message type"));
     w.Listbox1_ContextualMenuAction(items[0]);
-    EXPECT_TRUE(app_.msgTypesToIgnore.isEmpty());
+    EXPECT_TRUE(app_.prefs.msgTypesToIgnore.isEmpty());
     s.processor.ProcessDecodeText(acarsMessage(QStringLiteral(".N2"), QStringLiteral("H1"), QStringLiteral("shown")), 0, 0);
     showQueuedText(main);
     EXPECT_TRUE(main.combinedTextArea->toPlainText().contains(QStringLiteral("shown")));
@@ -170,16 +170,16 @@ TEST_F(MessageTypesWindow, IgnoringReachesMessageProcessingAndThePreferencesFile
 }
 
 TEST_F(MessageTypesWindow, RebuildKeepsSortSelectionAndCopiesWhatItShows) {
-    for (int i = 0; i < 10; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
-    for (int i = 0; i < 9; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
+    for (int i = 0; i < 10; ++i) file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    for (int i = 0; i < 9; ++i) file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
     MessageListWindow& w = MessageListWindow::instance();
     w.sortBy(CountColumn);
     EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"Q0", "H1"}));
     w.Listbox1->selectRow(1);
     ASSERT_EQ(w.selectedCode(), QStringLiteral("H1"));
 
-    for (int i = 0; i < 20; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("_J"), 1, QStringLiteral("x"));
+    for (int i = 0; i < 20; ++i) file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("_J"), 1, QStringLiteral("x"));
     w.Timer1_Action();
     EXPECT_EQ(codes(w.model().rows()), (std::vector<QString>{"_J", "H1", "Q0"}));
     EXPECT_EQ(w.selectedCode(), QStringLiteral("H1"));  // followed by its code
@@ -201,8 +201,8 @@ TEST_F(MessageTypesWindow, RebuildKeepsSortSelectionAndCopiesWhatItShows) {
 }
 
 TEST_F(MessageTypesWindow, DoubleClickOpensTheLabelsMessagesWithTheDescriptionAsShown) {
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
-    app_.msgTypesToIgnore = {QStringLiteral("H1")};
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    app_.prefs.msgTypesToIgnore = {QStringLiteral("H1")};
     MessageListWindow& w = MessageListWindow::instance();
     w.Listbox1_DoubleClick();  // no row selected: nothing
     EXPECT_TRUE(openWindows<MessagesWindow>().empty());
@@ -235,7 +235,7 @@ TEST(MessageTypesRules, RowsComeInTheOrderFirstListedAndNewOnesLast) {
 
 TEST_F(MessageTypesWindow, ARebuildKeepsTheScrollWithARowSelectedOutOfView) {
     for (int i = 0; i < 80; ++i)
-        file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("%1").arg(10 + i), 1, QStringLiteral("x"));
+        file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("%1").arg(10 + i), 1, QStringLiteral("x"));
     MessageListWindow& w = MessageListWindow::instance();
     QCoreApplication::processEvents();
     const std::vector<QString> before = codes(w.model().rows());
@@ -243,7 +243,7 @@ TEST_F(MessageTypesWindow, ARebuildKeepsTheScrollWithARowSelectedOutOfView) {
     const QString chosen = *w.selectedCode();
     w.Listbox1->verticalScrollBar()->setValue(40);  // the listener reads further down
     for (int i = 0; i < 3; ++i) {
-        file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("%1").arg(10 + i * 7), 1, QStringLiteral("x"));
+        file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("%1").arg(10 + i * 7), 1, QStringLiteral("x"));
         w.Timer1_Action();
         QCoreApplication::processEvents();
         EXPECT_EQ(w.Listbox1->verticalScrollBar()->value(), 40) << i;
@@ -253,19 +253,19 @@ TEST_F(MessageTypesWindow, ARebuildKeepsTheScrollWithARowSelectedOutOfView) {
 }
 
 TEST_F(MessageTypesWindow, TheEmptyAreaTakesANewBackgroundAtOnceAndWidthsAreInPoints) {
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
     MessageListWindow& w = MessageListWindow::instance();
     w.resize(600, 400);
-    app_.prefsBackgroundColor = QColor(10, 120, 30);
+    app_.prefs.prefsBackgroundColor = QColor(10, 120, 30);
     const QImage shot = w.Listbox1->viewport()->grab().toImage();  // no rebuild in between
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 5), QColor(10, 120, 30));
     EXPECT_EQ(w.Listbox1->horizontalHeader()->sectionSize(1), int(std::lround(70 * w.Listbox1->logicalDpiX() / 72.0)));
 }
 
 TEST_F(MessageTypesWindow, HeadingClicksSortCountByNumberAndTheSecondReverses) {
-    for (int i = 0; i < 10; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
-    for (int i = 0; i < 9; ++i) file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("_J"), 1, QStringLiteral("x"));
+    for (int i = 0; i < 10; ++i) file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
+    for (int i = 0; i < 9; ++i) file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("_J"), 1, QStringLiteral("x"));
     MessageListWindow& w = MessageListWindow::instance();
     w.resize(600, 400);
     QHeaderView* h = w.Listbox1->horizontalHeader();

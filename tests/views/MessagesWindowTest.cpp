@@ -159,9 +159,9 @@ protected:
 };
 
 TEST_F(MessagesWindowTest, EachOpenerMakesAWindowOnItsKey) {
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("UA0123"), QStringLiteral("2U"), 129125, QStringLiteral("a"));
-    file(app_.store, QStringLiteral(".N1"), QStringLiteral("UA0123"), QStringLiteral("2U"), 129125, QStringLiteral("b"));
-    file(app_.store, QStringLiteral(".N2"), QStringLiteral("DL0001"), QStringLiteral("H1"), 131550, QStringLiteral("c"));
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("UA0123"), QStringLiteral("2U"), 129125, QStringLiteral("a"));
+    file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("UA0123"), QStringLiteral("2U"), 129125, QStringLiteral("b"));
+    file(app_.stats.store, QStringLiteral(".N2"), QStringLiteral("DL0001"), QStringLiteral("H1"), 131550, QStringLiteral("c"));
     const QString ab = acarsMessage(QStringLiteral(".N1"), QStringLiteral("2U"), QStringLiteral("a")) +
                        acarsMessage(QStringLiteral(".N1"), QStringLiteral("2U"), QStringLiteral("b"));
     struct Case {
@@ -190,27 +190,27 @@ TEST_F(MessagesWindowTest, EachOpenerMakesAWindowOnItsKey) {
     MessagesWindow* w = only();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Messages"));
     EXPECT_TRUE(w->TextArea1->toPlainText().isEmpty());
-    file(app_.store, QStringLiteral(".N9"), QStringLiteral("X"), QStringLiteral("H1"), 1, QStringLiteral("late"));
+    file(app_.stats.store, QStringLiteral(".N9"), QStringLiteral("X"), QStringLiteral("H1"), 1, QStringLiteral("late"));
     w->Timer1_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("1 Messages from .N9"));
 }
 
 TEST_F(MessagesWindowTest, UpdatesAppendOnlyTheNewMessagesAndHonourTheSetting) {
-    fileN(app_.store, 0, 3);
+    fileN(app_.stats.store, 0, 3);
     app().registry.menus.openMessagesForLabel(QStringLiteral("H1"), QStringLiteral("Message to/from terminal"));
     MessagesWindow* w = only();
     auto shown = [&] { return w->TextArea1->toPlainText(); };
     auto lines = [](const QString& t) { return QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')); };
     EXPECT_EQ(shown(), lines(expected(0, 3)));
 
-    app_.prefsUpdateMessagesWindows = false;
-    fileN(app_.store, 3, 5);
+    app_.prefs.prefsUpdateMessagesWindows = false;
+    fileN(app_.stats.store, 3, 5);
     w->Timer1_Action();
     EXPECT_EQ(shown(), lines(expected(0, 3)));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("3 Messages of type H1: Message to/from terminal"));
 
-    app_.prefsUpdateMessagesWindows = true;
-    fileN(app_.store, 5, 6);
+    app_.prefs.prefsUpdateMessagesWindows = true;
+    fileN(app_.stats.store, 5, 6);
     w->Timer1_Action();
     EXPECT_EQ(shown(), lines(expected(0, 6)));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("6 Messages of type H1: Message to/from terminal"));
@@ -222,7 +222,7 @@ TEST_F(MessagesWindowTest, UpdatesAppendOnlyTheNewMessagesAndHonourTheSetting) {
     w->Timer1_Action();
     EXPECT_EQ(shown(), lines(expected(0, 6)));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("6 Messages of type H1: Message to/from terminal"));
-    fileN(app_.store, 100, 102);
+    fileN(app_.stats.store, 100, 102);
     w->Timer1_Action();
     EXPECT_EQ(shown(), lines(expected(0, 6) + expected(100, 102)));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("2 Messages of type H1: Message to/from terminal"));
@@ -240,7 +240,7 @@ TEST_F(MessagesWindowTest, UpdatesAppendOnlyTheNewMessagesAndHonourTheSetting) {
 }
 
 TEST_F(MessagesWindowTest, SharesPlacementSlotFourAndClosesAlone) {
-    fileN(app_.store, 0, 1);
+    fileN(app_.stats.store, 0, 1);
     app().registry.menus.openMessagesForPlane(QStringLiteral(".N1"));
     app().registry.menus.openMessagesForPlane(QStringLiteral(".N1"));
     auto all = openWindows<MessagesWindow>();
@@ -248,15 +248,15 @@ TEST_F(MessagesWindowTest, SharesPlacementSlotFourAndClosesAlone) {
     all[0]->move(123, 234);
     all[0]->resize(500, 300);
     QApplication::processEvents();
-    EXPECT_EQ(app_.windowSavedXPos[placement::kMessages], 123);
-    EXPECT_EQ(app_.windowSavedWidth[placement::kMessages], 500);
+    EXPECT_EQ(app_.prefs.windowSavedXPos[placement::kMessages], 123);
+    EXPECT_EQ(app_.prefs.windowSavedWidth[placement::kMessages], 500);
 
     front(all[0]);
     ASSERT_TRUE(bar().choose(MenuCommand::FileClose));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     all = openWindows<MessagesWindow>();
     ASSERT_EQ(all.size(), 1u);
-    fileN(app_.store, 1, 2);
+    fileN(app_.stats.store, 1, 2);
     all[0]->Timer1_Action();
     EXPECT_EQ(all[0]->windowTitle(), QStringLiteral("2 Messages from .N1"));
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/graphs/PerMinuteGraph.h"
 #include "ui/placement/WindowPlacement.h"
 
@@ -26,14 +26,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        perminute::canvasPicture(picture_, app().timesReceived, window_->graphNumberToDisplay, width(), height(),
+        perminute::canvasPicture(picture_, app().stats.timesReceived, window_->graphNumberToDisplay, width(), height(),
                                  window_->palette().color(QPalette::Window));
         QPainter(this).drawImage(0, 0, picture_);
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
-        const QStringList texts = perminute::menuTexts(app().timesReceived);
+        const QStringList texts = perminute::menuTexts(app().stats.timesReceived);
         for (qsizetype i = 0; i < texts.size(); ++i) menu.addAction(texts[i])->setData(QVariant::fromValue<qlonglong>(i));
         if (menu.isEmpty()) return;
         if (QAction* chosen = menu.exec(event->globalPos())) window_->Canvas1_ContextualMenuAction(chosen->data().toLongLong());
@@ -66,7 +66,7 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     menuBar_ = new MenuBarHost(app().registry.hooks, this, canvas1_, QSize(600, 400));
     // no smaller than the chart's 600 x 400 below the bar
     setMinimumSize(600, 400 + menuBar_->barHeight());
-    placement_ = new placement::WindowPlacement(this, placement::kMessagesPerMinute);
+    placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::MessagesPerMinute));
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(1000);

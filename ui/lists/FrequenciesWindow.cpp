@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/SingleWindow.h"
+#include "ui/shared/ListTableModel.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -21,7 +21,7 @@ ListWindow::Design frequenciesDesign() {
     d.headings = {QStringLiteral("Frequency"), QStringLiteral("Count"), QStringLiteral("Statistics")};
     d.columnWidths = QStringLiteral("*,*,2*");
     d.numeric = lists::numericColumn(1);
-    d.slot = placement::kFrequencies;
+    d.slot = appwindows::slot(AppWindow::FrequencyList);
     return d;
 }
 }  // namespace

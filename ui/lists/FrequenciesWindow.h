@@ -5,7 +5,7 @@
 // frequency's decoder tab to the front. Exists at most once.
 #include <functional>
 
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListWindow.h"
 
 class QAction;
 class QMenu;

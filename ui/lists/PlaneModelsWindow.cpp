@@ -1,7 +1,7 @@
 #include "ui/lists/PlaneModelsWindow.h"
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -14,7 +14,7 @@ ListWindow::Design modelsDesign() {
     d.headings = {QStringLiteral("Aircraft Model"), QStringLiteral("Planes"), QStringLiteral("Msgs")};
     d.columnWidths = QStringLiteral("*,70,70");
     d.numeric = lists::numericFrom(1);
-    d.slot = placement::kAircraftModels;
+    d.slot = appwindows::slot(AppWindow::PlaneModels);
     return d;
 }
 
@@ -76,7 +76,7 @@ ListWindow::Content WindowPlanesFromModels::gather() { return gatherer()(); }
 
 std::function<ListWindow::Content()> WindowPlanesFromModels::gatherer() const {
     return [model = theModel_] {
-        const auto entries = lists::gatherPlanesOfModelInSlices(app().store, model);
+        const auto entries = lists::gatherPlanesOfModelInSlices(app().stats.store, model);
         return Content{lists::planesOfModelRows(entries), lists::planesOfModelTitle(model, entries)};
     };
 }

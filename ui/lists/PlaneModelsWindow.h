@@ -2,7 +2,7 @@
 // The aircraft-models list: one row per aircraft model heard, with its number
 // of planes and of messages (exists at most once); and the planes of one model,
 // of which a new window opens for each double-click on a model.
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListWindow.h"
 
 class PlaneModelsWindow final : public ListWindow {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "ui/lists/PlanesWindow.h"
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -17,7 +17,7 @@ ListWindow::Design sightingsDesign(lists::SightingKind kind) {
                   QStringLiteral("First"), QStringLiteral("Last")};
     d.columnWidths = QStringLiteral("70,70,*,*");
     d.numeric = lists::numericColumn(1);
-    d.slot = planes ? placement::kPlanes : placement::kFlights;
+    d.slot = planes ? appwindows::slot(AppWindow::Planes) : appwindows::slot(AppWindow::Flights);
     return d;
 }
 }  // namespace
@@ -29,7 +29,7 @@ ListWindow::Content SightingsListWindow::gather() { return gatherer()(); }
 
 std::function<ListWindow::Content()> SightingsListWindow::gatherer() const {
     return [kind = kind_] {
-        Content c{lists::sightingRows(lists::gatherSightingsInSlices(app().store, kind)), QString()};
+        Content c{lists::sightingRows(lists::gatherSightingsInSlices(app().stats.store, kind)), QString()};
         c.title = lists::sightingsTitle(c.rows.rowCount(), kind);
         return c;
     };

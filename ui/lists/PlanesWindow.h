@@ -2,7 +2,7 @@
 // The planes list (one row per registration heard) and its twin, the flights
 // list (one row per flight): the key, its number of messages and the times of
 // its first and latest message. Each exists at most once.
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListWindow.h"
 
 // What the two twins share: the rows from one set of sighting dictionaries.
 class SightingsListWindow : public ListWindow {

@@ -4,7 +4,7 @@
 #include "ui/lists/FrequenciesWindow.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
-#include "ui/main/MainWindowState.h"
+#include "ui/shared/MainWindowState.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 #include "ui/main/FrontWindow.h"
 #include "ui/main/MainWindowServices.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/main/RegisterWindows.h"
 #include "ui/main/Window1.h"
 
@@ -33,7 +33,7 @@ void debugLine(const QString& line) { Window1::instance().appendDebugLine(line);
 
 bool pickColour(QColor& preference, const QString& prompt, bool applyAppearance) {
     QColor chosen = preference;
-    if (app().prompt().pickColour(prompt, chosen)) {
+    if (app().services.prompt().pickColour(prompt, chosen)) {
         preference = chosen;
         if (applyAppearance) Window1::instance().SetFontsAndStuff();
     }
@@ -58,9 +58,9 @@ QString aboutText() {
 }
 
 bool _EditAboutVornakACARS_Action() {
-    const int choice = app().prompt().ask(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
+    const int choice = app().services.prompt().ask(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
     if (choice == 1) {
-        const QUrl url = app().downloadPageUrl;
+        const QUrl url = app().services.downloadPageUrl;
         callIfSet(app().registry.menus.openUrl, url);
     }
     return true;
@@ -70,10 +70,10 @@ bool _FileSetDirectoryToMonitorForNewIQFiles_Action() {
     App& a = app();
     const QString title = QStringLiteral("Select directory to monitor for new I/Q recording files");
     QString start;
-    if (a.prefsIqMonitorDirectory.length() > 2) {
-        const QFileInfo old(a.prefsIqMonitorDirectory);
+    if (a.prefs.prefsIqMonitorDirectory.length() > 2) {
+        const QFileInfo old(a.prefs.prefsIqMonitorDirectory);
         if (old.isDir()) {
-            start = a.prefsIqMonitorDirectory;
+            start = a.prefs.prefsIqMonitorDirectory;
         } else {
             // The old directory is gone: say so, and let a new one be chosen.
             const int err = old.exists() ? ENOTDIR : ENOENT;
@@ -82,10 +82,10 @@ bool _FileSetDirectoryToMonitorForNewIQFiles_Action() {
                       QString::fromLocal8Bit(std::strerror(err)));
         }
     }
-    const QString chosen = a.prompt().selectFolder(title, start);
+    const QString chosen = a.services.prompt().selectFolder(title, start);
     if (chosen.isEmpty()) return true;
-    a.prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
-    debugLine(QStringLiteral("Monitor diredtory set to ") + a.prefsIqMonitorDirectory);
+    a.prefs.prefsIqMonitorDirectory = QDir::toNativeSeparators(chosen);
+    debugLine(QStringLiteral("Monitor diredtory set to ") + a.prefs.prefsIqMonitorDirectory);
     return true;
 }
 
@@ -100,16 +100,16 @@ bool _FileMonitorIQFileDirectory_Action() {
 }
 
 bool _EditSetTextColor_Action() {
-    return pickColour(app().prefsTextColor, QStringLiteral("Select the text color"), true);
+    return pickColour(app().prefs.prefsTextColor, QStringLiteral("Select the text color"), true);
 }
 bool _EditSetBackgroundColor_Action() {
-    return pickColour(app().prefsBackgroundColor, QStringLiteral("Select the background color"), true);
+    return pickColour(app().prefs.prefsBackgroundColor, QStringLiteral("Select the background color"), true);
 }
 bool _EditSetSelectionColor_Action() {
-    return pickColour(app().prefsSelectionColor, QStringLiteral("Select the row selection color"), false);
+    return pickColour(app().prefs.prefsSelectionColor, QStringLiteral("Select the row selection color"), false);
 }
 bool _EditSetHighlightColor_Action() {
-    return pickColour(app().prefsHighlightColor, QStringLiteral("Select the highlight color"), false);
+    return pickColour(app().prefs.prefsHighlightColor, QStringLiteral("Select the highlight color"), false);
 }
 
 bool _EditAutoScrollMessagesWindows_Action() {
@@ -127,13 +127,10 @@ void install() {
     auto bind = [&](MenuCommand command, std::function<bool()> f) {
         bar.bindApp(command, [f = std::move(f)](int) { return f(); });
     };
-    bind(MenuCommand::FileMessagesWindow, [] { return showRegistered(AppWindow::MessageList); });
-    bind(MenuCommand::FilePlanesWindow, [] { return showRegistered(AppWindow::Planes); });
-    bind(MenuCommand::FileMessagesPerMinuteWindow, [] { return showRegistered(AppWindow::MessagesPerMinute); });
-    bind(MenuCommand::FileFrequencyListWindow, [] { return showRegistered(AppWindow::FrequencyList); });
-    bind(MenuCommand::FileShowIQFilesAwaitingProcessing, [] { return showRegistered(AppWindow::IqFilesToProcess); });
-    bind(MenuCommand::FileFlightsListWindow, [] { return showRegistered(AppWindow::Flights); });
-    bind(MenuCommand::FileAircraftModelsWindow, [] { return showRegistered(AppWindow::PlaneModels); });
+    // The windows of the window table open with their commands.
+    for (size_t i = 0; i < size_t(AppWindow::Count); ++i)
+        if (const std::optional<MenuCommand> command = menucommands::opening(AppWindow(i)))
+            bind(*command, [window = AppWindow(i)] { return showRegistered(window); });
     bind(MenuCommand::FileFrequenciesInPassbandWindow, [] { return showExtra(app().registry.menus.showPassband); });
     bind(MenuCommand::FileKioskWindow, [] { return showExtra(app().registry.menus.showKiosk); });
     bind(MenuCommand::EditSettings, [] { return showExtra(app().registry.menus.showSettings); });
@@ -199,7 +196,7 @@ void install() {
     // The queue and the directory monitor live in the main window.
     app().registry.hooks.abortProcessing = [] {
         if (Window1* w = Window1::existing()) w->services().driver.AbortAnyProcessing();
-        else app().decoderLibrary().AbortDataFeedTask(1);
+        else app().services.decoderLibrary().AbortDataFeedTask(1);
     };
     app().registry.hooks.startMonitoring = [] {
         const bool on = Window1::instance().services().driver.StartMonitoring();

@@ -8,7 +8,9 @@
 #include "ui/main/Window1.h"
 
 MainWindowServices::MainWindowServices(Window1& window)
-    : driver(app(), window, *this), processor(app(), window, *this, *this), window_(window) {}
+    : driver(app().prefs, app().stats, app().services, app().wavType, window, *this),
+      processor(app().prefs, app().stats, app().services, app().KioskWindowIsOpen, window, *this, *this),
+      window_(window) {}
 
 // The window hands on what waits before it goes (closeLog); by now only the log is left to close.
 MainWindowServices::~MainWindowServices() { processor.log().close(); }
@@ -49,7 +51,7 @@ void MainWindowServices::setDecoderFrequencyText(int decoder, const QString& mhz
 
 bool MainWindowServices::_EditDownloadaircraftcsv_Action() {
     if (!download_) {
-        download_ = std::make_unique<AircraftDownload>(aircraftTable, planes);
+        download_ = std::make_unique<AircraftDownload>(aircraftTable, planes, app().services);
         download_->setDebugLine([this](const QString& line) { window_.appendDebugLine(line); });
     }
     download_->DownloadAircraftCsvFile();

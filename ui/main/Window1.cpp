@@ -16,13 +16,13 @@
 
 #include "core/App.h"
 #include "core/SettingLimits.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
 #include "ui/messages/RunTextArea.h"
-#include "ui/main/Anchors.h"
+#include "ui/shared/Anchors.h"
 #include "ui/main/FrontWindow.h"
-#include "ui/main/MainMenuBar.h"
-#include "ui/main/MainWindowLogic.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/MainWindowLogic.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TabPanel.h"
 #include "ui/placement/WindowPlacement.h"
@@ -76,7 +76,7 @@ Window1::Window1() : QMainWindow(nullptr) {
     Layout();
     CreateControls();
     services_ = std::make_unique<MainWindowServices>(*this);
-    placement_ = new placement::WindowPlacement(this, placement::kMainWindow, false);
+    placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::Main), false);
     bindMenuHandlers();
 }
 
@@ -227,23 +227,23 @@ QStringList& Window1::pendingDebugLines() {
 void Window1::Event_Open() {
     App& a = app();
     for (const QString& line : std::exchange(pendingDebugLines(), {})) appendDebugLine(line);
-    if (a.prefsStartRollingLogOnLaunch) services_->startRollingLogAtOpening();
+    if (a.prefs.prefsStartRollingLogOnLaunch) services_->startRollingLogAtOpening();
     services_->ReadPlanes();
     services_->InitStuff();
     services_->newProcessingStats();
     services_->SetDemodParams();
     services_->driver.willNeedToSetFrequenciesDueToChange = true;
     numberDecoderTabs_ = 1;
-    SetNumberOfDecoderTabs(settinglimits::kNumDecoders.clamp(a.prefsNumDecoders));
+    SetNumberOfDecoderTabs(settinglimits::kNumDecoders.clamp(a.prefs.prefsNumDecoders));
 
     // A stored page beyond the last one (fewer tabs than last time) selects the first.
-    const int page = mainwindow::openingPage(a.prefsLastDecoderTab, TabPanel1->count());
+    const int page = mainwindow::openingPage(a.prefs.prefsLastDecoderTab, TabPanel1->count());
     TabPanel1->setValue(page);
-    a.prefsLastDecoderTab = page;
+    a.prefs.prefsLastDecoderTab = page;
 
     placement_->SetOurPositionFromSaved();
     show();
-    for (int i = 0; i < numberDecoderTabs_; ++i) TextFieldFrequency[size_t(i)]->setText(a.prefsFrequency[size_t(i)]);
+    for (int i = 0; i < numberDecoderTabs_; ++i) TextFieldFrequency[size_t(i)]->setText(a.prefs.prefsFrequency[size_t(i)]);
     Timer1->start();
     SetAcarsFrequencyMenu();
 
@@ -252,20 +252,20 @@ void Window1::Event_Open() {
     if (bar.textFontMenu()->actions().isEmpty()) {
         for (const QString& family : QFontDatabase::families())
             bar.appendOwnItem(bar.textFontMenu(), QStringLiteral("AddFontClass"), family, [family] {
-                app().prefsTextFont = family;
+                app().prefs.prefsTextFont = family;
                 Window1::instance().SetFontsAndStuff();
             });
     }
     if (bar.textSizeMenu()->actions().isEmpty()) {
         for (int k = int(settinglimits::kTextSize.low); k <= int(settinglimits::kTextSize.high); ++k)
             bar.appendOwnItem(bar.textSizeMenu(), QStringLiteral("AddSizeClass"), QString::number(k), [k] {
-                app().prefsTextSize = k;
+                app().prefs.prefsTextSize = k;
                 Window1::instance().SetFontsAndStuff();
             });
     }
     SetFontsAndStuff();
-    bar.item(MenuCommand::EditAutoScrollMessagesWindows)->setChecked(a.prefsAutoScrollMessagesWindows);
-    bar.item(MenuCommand::EditUpdateMessagesWindows)->setChecked(a.prefsUpdateMessagesWindows);
+    bar.item(MenuCommand::EditAutoScrollMessagesWindows)->setChecked(a.prefs.prefsAutoScrollMessagesWindows);
+    bar.item(MenuCommand::EditUpdateMessagesWindows)->setChecked(a.prefs.prefsUpdateMessagesWindows);
     // The monitor lives in this window: a new window starts with it off, whatever
     // the check mark said when the last one closed.
     bar.item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(services_->driver.monitor.checkingForNewFiles);
@@ -292,7 +292,7 @@ void Window1::ChangeNumberOfDecoderTabs(int64_t n) {
     SetNumberOfDecoderTabs(n);
     for (int64_t i = before; i < numberDecoderTabs_; ++i) {
         applyAppearance(TextAreaDecode[size_t(i)]);
-        TextFieldFrequency[size_t(i)]->setText(app().prefsFrequency[size_t(i)]);
+        TextFieldFrequency[size_t(i)]->setText(app().prefs.prefsFrequency[size_t(i)]);
     }
     while (numberDecoderTabs_ > n) {
         const int index = int(numberDecoderTabs_ - 1);
@@ -307,7 +307,7 @@ void Window1::ChangeNumberOfDecoderTabs(int64_t n) {
         TextAreaDecode.pop_back();
         --numberDecoderTabs_;
     }
-    app().prefsLastDecoderTab = TabPanel1->value();
+    app().prefs.prefsLastDecoderTab = TabPanel1->value();
     services_->driver.frequencyFieldChanged();
 }
 
@@ -317,10 +317,10 @@ void Window1::Event_EnableMenuItems() {
     bar.item(MenuCommand::FileStartLogging)->setEnabled(!logOpen);
     bar.item(MenuCommand::FileStartRollingLog)->setEnabled(!logOpen);
     bar.item(MenuCommand::FileStopLogging)->setEnabled(logOpen);
-    if (app().prefsRollingLogDirectory.length() < 1) bar.item(MenuCommand::FileStartRollingLog)->setEnabled(false);
+    if (app().prefs.prefsRollingLogDirectory.length() < 1) bar.item(MenuCommand::FileStartRollingLog)->setEnabled(false);
 }
 
-void Window1::TabPanel1_Change() { app().prefsLastDecoderTab = TabPanel1->value(); }
+void Window1::TabPanel1_Change() { app().prefs.prefsLastDecoderTab = TabPanel1->value(); }
 
 void Window1::Event_Resized() {
     for (int i = 0; i < numberDecoderTabs_; ++i) App::ScrollTextAreaToEnd(TextAreaDecode[size_t(i)]);
@@ -374,7 +374,7 @@ void Window1::bindMenuHandlers() {
 // Frequencies.
 
 void Window1::TextFieldFrequency_TextChange(int index) {
-    app().prefsFrequency[size_t(index)] = TextFieldFrequency[size_t(index)]->text();
+    app().prefs.prefsFrequency[size_t(index)] = TextFieldFrequency[size_t(index)]->text();
     services_->driver.frequencyFieldChanged();
 }
 
@@ -439,15 +439,15 @@ void Window1::SetTabToFrequency(const QString& frequency) {
 void Window1::applyAppearance(RunTextArea* area) const {
     const App& a = app();
     QPalette pal = area->palette();
-    pal.setColor(QPalette::Base, a.prefsBackgroundColor);
-    pal.setColor(QPalette::Text, a.prefsTextColor);
+    pal.setColor(QPalette::Base, a.prefs.prefsBackgroundColor);
+    pal.setColor(QPalette::Text, a.prefs.prefsTextColor);
     area->setPalette(pal);
     QFont f = area->font();
-    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
-    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
+    if (!a.prefs.prefsTextFont.isEmpty()) f.setFamilies({a.prefs.prefsTextFont});
+    if (a.prefs.prefsTextSize > 0) f.setPointSizeF(double(a.prefs.prefsTextSize));
     area->setFont(f);
     // the text already shown too, not only what comes next
-    area->restyleText(a.prefsTextFont, a.prefsTextSize);
+    area->restyleText(a.prefs.prefsTextFont, a.prefs.prefsTextSize);
 }
 
 void Window1::SetFontsAndStuff() {
@@ -455,13 +455,13 @@ void Window1::SetFontsAndStuff() {
     for (int i = 0; i < numberDecoderTabs_; ++i) applyAppearance(TextAreaDecode[size_t(i)]);
     MainMenuBar& bar = MainMenuBar::instance();
     for (QAction* item : bar.textFontMenu()->actions())
-        item->setChecked(text::equalsCI(item->data().toString(), a.prefsTextFont));
-    const QString size = QString::number(a.prefsTextSize);
+        item->setChecked(text::equalsCI(item->data().toString(), a.prefs.prefsTextFont));
+    const QString size = QString::number(a.prefs.prefsTextSize);
     for (QAction* item : bar.textSizeMenu()->actions()) item->setChecked(item->data().toString() == size);
     applyAppearance(combinedTextArea);
     applyAppearance(debugTextArea);
     appendDebugLine(
-        mainwindow::appearanceLine(a.prefsTextFont, a.prefsTextSize, a.prefsTextColor, a.prefsBackgroundColor));
+        mainwindow::appearanceLine(a.prefs.prefsTextFont, a.prefs.prefsTextSize, a.prefs.prefsTextColor, a.prefs.prefsBackgroundColor));
     if (a.KioskWindowIsOpen) {
         if (RunTextArea* kiosk = kioskArea()) applyAppearance(kiosk);
     }
@@ -516,13 +516,13 @@ bool Window1::_EditClearSummaries_Action() {
 void Window1::ToggleAutoScrollMessages() {
     QAction* item = MainMenuBar::instance().item(MenuCommand::EditAutoScrollMessagesWindows);
     item->setChecked(!item->isChecked());
-    app().prefsAutoScrollMessagesWindows = item->isChecked();
+    app().prefs.prefsAutoScrollMessagesWindows = item->isChecked();
 }
 
 void Window1::ToggleUpdateMessages() {
     QAction* item = MainMenuBar::instance().item(MenuCommand::EditUpdateMessagesWindows);
     item->setChecked(!item->isChecked());
-    app().prefsUpdateMessagesWindows = item->isChecked();
+    app().prefs.prefsUpdateMessagesWindows = item->isChecked();
 }
 
 // ---------------------------------------------------------------------------

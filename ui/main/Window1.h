@@ -13,7 +13,7 @@
 #include "messages/DisplayBacklog.h"
 #include "messages/MessageInterfaces.h"
 #include "pipeline/PipelineInterfaces.h"
-#include "ui/main/MainWindowState.h"
+#include "ui/shared/MainWindowState.h"
 
 class QLabel;
 class QLineEdit;

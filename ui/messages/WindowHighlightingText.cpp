@@ -11,8 +11,8 @@
 #include <array>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
 
 namespace {
@@ -114,20 +114,20 @@ void WindowHighlightingText::placeSettingRows() {
 }
 
 void WindowHighlightingText::attachHandlers() {
-    connect(CheckBoxHighlight, &QCheckBox::toggled, this, [this](bool on) { app_.prefsHighlightText = on; });
-    connect(CheckBoxAlert, &QCheckBox::toggled, this, [this](bool on) { app_.prefsAlertText = on; });
-    connect(CheckBoxShowscore, &QCheckBox::toggled, this, [this](bool on) { app_.prefsDisplayScore = on; });
+    connect(CheckBoxHighlight, &QCheckBox::toggled, this, [this](bool on) { app_.prefs.prefsHighlightText = on; });
+    connect(CheckBoxAlert, &QCheckBox::toggled, this, [this](bool on) { app_.prefs.prefsAlertText = on; });
+    connect(CheckBoxShowscore, &QCheckBox::toggled, this, [this](bool on) { app_.prefs.prefsDisplayScore = on; });
     connect(TextFieldMinScore, &QLineEdit::textChanged, this,
-            [this](const QString& t) { app_.prefsMinimumHighlightScore = text::leadingInteger(t); });
-    connect(TextFieldHideBelow, &QLineEdit::textChanged, this, [this](const QString& t) { app_.prefsHideBelowScore = t; });
+            [this](const QString& t) { app_.prefs.prefsMinimumHighlightScore = text::leadingInteger(t); });
+    connect(TextFieldHideBelow, &QLineEdit::textChanged, this, [this](const QString& t) { app_.prefs.prefsHideBelowScore = t; });
     connect(TextFieldNumLetRatioSize, &QLineEdit::textChanged, this,
-            [this](const QString& t) { app_.prefsNumLetRatioSize = t; });
+            [this](const QString& t) { app_.prefs.prefsNumLetRatioSize = t; });
     connect(TextFieldNumLetRatioScore, &QLineEdit::textChanged, this,
-            [this](const QString& t) { app_.prefsNumLetRatioScore = t; });
+            [this](const QString& t) { app_.prefs.prefsNumLetRatioScore = t; });
     connect(TextField3MaxWordLenSize, &QLineEdit::textChanged, this,
-            [this](const QString& t) { app_.prefsMaxWordLenSize = t; });
+            [this](const QString& t) { app_.prefs.prefsMaxWordLenSize = t; });
     connect(TextField3MaxWordLenScore, &QLineEdit::textChanged, this,
-            [this](const QString& t) { app_.prefsMaxWordLenScore = t; });
+            [this](const QString& t) { app_.prefs.prefsMaxWordLenScore = t; });
     connect(ListboxSetup, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
         if (!filling_) UpdateHighlightInfo();
     });
@@ -145,34 +145,34 @@ void WindowHighlightingText::appendRow(const QString& word, const QString& score
 }
 
 void WindowHighlightingText::Event_Open() {
-    CheckBoxAlert->setChecked(app_.prefsAlertText);
-    CheckBoxHighlight->setChecked(app_.prefsHighlightText);
+    CheckBoxAlert->setChecked(app_.prefs.prefsAlertText);
+    CheckBoxHighlight->setChecked(app_.prefs.prefsHighlightText);
 
     filling_ = true;
     ListboxSetup->setRowCount(0);
-    for (qsizetype i = 0; i < app_.prefsHighlightWords.size(); ++i) {
-        const int64_t score = i < app_.prefsHighlightWordScores.size() ? app_.prefsHighlightWordScores.at(i) : 0;
-        appendRow(app_.prefsHighlightWords.at(i), QString::number(score));
+    for (qsizetype i = 0; i < app_.prefs.prefsHighlightWords.size(); ++i) {
+        const int64_t score = i < app_.prefs.prefsHighlightWordScores.size() ? app_.prefs.prefsHighlightWordScores.at(i) : 0;
+        appendRow(app_.prefs.prefsHighlightWords.at(i), QString::number(score));
     }
     filling_ = false;
 
-    TextFieldMinScore->setText(QString::number(app_.prefsMinimumHighlightScore));
-    CheckBoxShowscore->setChecked(app_.prefsDisplayScore);
-    TextFieldHideBelow->setText(app_.prefsHideBelowScore);
-    TextFieldNumLetRatioSize->setText(app_.prefsNumLetRatioSize);
-    TextFieldNumLetRatioScore->setText(app_.prefsNumLetRatioScore);
-    TextField3MaxWordLenSize->setText(app_.prefsMaxWordLenSize);
-    TextField3MaxWordLenScore->setText(app_.prefsMaxWordLenScore);
+    TextFieldMinScore->setText(QString::number(app_.prefs.prefsMinimumHighlightScore));
+    CheckBoxShowscore->setChecked(app_.prefs.prefsDisplayScore);
+    TextFieldHideBelow->setText(app_.prefs.prefsHideBelowScore);
+    TextFieldNumLetRatioSize->setText(app_.prefs.prefsNumLetRatioSize);
+    TextFieldNumLetRatioScore->setText(app_.prefs.prefsNumLetRatioScore);
+    TextField3MaxWordLenSize->setText(app_.prefs.prefsMaxWordLenSize);
+    TextField3MaxWordLenScore->setText(app_.prefs.prefsMaxWordLenScore);
 }
 
 void WindowHighlightingText::UpdateHighlightInfo() {
-    app_.prefsHighlightWords.clear();
-    app_.prefsHighlightWordScores.clear();
+    app_.prefs.prefsHighlightWords.clear();
+    app_.prefs.prefsHighlightWordScores.clear();
     for (int row = 0; row < ListboxSetup->rowCount(); ++row) {
         const QTableWidgetItem* word = ListboxSetup->item(row, 0);
         const QTableWidgetItem* score = ListboxSetup->item(row, 1);
-        app_.prefsHighlightWords.append(word ? word->text() : QString());
-        app_.prefsHighlightWordScores.append(score ? text::leadingInteger(score->text()) : 0);
+        app_.prefs.prefsHighlightWords.append(word ? word->text() : QString());
+        app_.prefs.prefsHighlightWordScores.append(score ? text::leadingInteger(score->text()) : 0);
     }
 }
 

@@ -3,8 +3,8 @@
 #include <QListWidget>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
@@ -34,7 +34,7 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     // the shared menu bar on top; the list fills the 900 x 400 below it
     menuBar_ = new MenuBarHost(app().registry.hooks, this, listbox1_, QSize(900, 400));
     // remembers its place and size in its slot on every move and resize
-    placement_ = new placement::WindowPlacement(this, placement::kQueue);
+    placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::IqFilesToProcess));
 }
 
 WindowIqFilesToProcess::~WindowIqFilesToProcess() {

@@ -77,19 +77,19 @@ std::vector<QRect> currentScreens() {
 
 Placement readSlot(int slot) {
     App& a = app();
-    return {a.windowSavedXPos[slot], a.windowSavedYPos[slot], a.windowSavedWidth[slot], a.windowSavedHeight[slot]};
+    return {a.prefs.windowSavedXPos[slot], a.prefs.windowSavedYPos[slot], a.prefs.windowSavedWidth[slot], a.prefs.windowSavedHeight[slot]};
 }
 
 void writeSlot(int slot, const Placement& p) {
     App& a = app();
-    a.windowSavedXPos[slot] = p.left;
-    a.windowSavedYPos[slot] = p.top;
-    a.windowSavedWidth[slot] = p.width;
-    a.windowSavedHeight[slot] = p.height;
+    a.prefs.windowSavedXPos[slot] = p.left;
+    a.prefs.windowSavedYPos[slot] = p.top;
+    a.prefs.windowSavedWidth[slot] = p.width;
+    a.prefs.windowSavedHeight[slot] = p.height;
 }
 
 WindowPlacement::WindowPlacement(QWidget* window, int slot, bool storeOnEvents)
-    : QObject(window), window_(window), slot_(slot), leftMargin_(slot == kMainWindow ? 0 : 100) {
+    : QObject(window), window_(window), slot_(slot), leftMargin_(slot == appwindows::slot(AppWindow::Main) ? 0 : 100) {
     if (storeOnEvents) window->installEventFilter(this);
 }
 
@@ -110,15 +110,15 @@ void WindowPlacement::SetOurPositionFromSaved(int slot) {
 }
 
 void WindowPlacement::storeMoved() {
-    app().windowSavedXPos[slot_] = window_->x();
-    app().windowSavedYPos[slot_] = window_->y();
+    app().prefs.windowSavedXPos[slot_] = window_->x();
+    app().prefs.windowSavedYPos[slot_] = window_->y();
 }
 
 void WindowPlacement::storeResized() {
     // A window stretched beyond the screens is remembered no larger than they are.
     const QSize box = screensBox(currentScreens());
-    app().windowSavedWidth[slot_] = box.isEmpty() ? window_->width() : std::min(window_->width(), box.width());
-    app().windowSavedHeight[slot_] = box.isEmpty() ? window_->height() : std::min(window_->height(), box.height());
+    app().prefs.windowSavedWidth[slot_] = box.isEmpty() ? window_->width() : std::min(window_->width(), box.width());
+    app().prefs.windowSavedHeight[slot_] = box.isEmpty() ? window_->height() : std::min(window_->height(), box.height());
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {

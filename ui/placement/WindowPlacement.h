@@ -10,21 +10,17 @@
 #include <functional>
 #include <vector>
 
+#include "core/AppWindows.h"
+
 class QWidget;
 
 namespace placement {
 
-// Slots of the windows that remember their placement.
+// Slots of the windows that remember their placement: a window of the window
+// table has its row's slot (appwindows::slot in core/AppWindows.h); the windows
+// opened once per key share one slot per kind.
 enum Slot : int {
-    kMainWindow = 0,
-    kPlanes = 2,
-    kMessageTypes = 3,
     kMessages = 4,
-    kMessagesPerMinute = 5,
-    kQueue = 6,
-    kFrequencies = 7,
-    kFlights = 8,
-    kAircraftModels = 9,
     kPlanesOfModel = 10,
 };
 

@@ -3,6 +3,6 @@
 // menu, which the passband calculator and the channel assignment window list.
 #include <QStringList>
 
-#include "ui/main/MainWindowLogic.h"
+#include "ui/shared/MainWindowLogic.h"
 
 inline const QStringList& AcarsChannelList() { return mainwindow::acarsChannelCaptions(); }

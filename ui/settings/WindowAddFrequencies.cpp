@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "pipeline/ProgramPipeline.h"
-#include "ui/main/Anchors.h"
+#include "ui/shared/Anchors.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 

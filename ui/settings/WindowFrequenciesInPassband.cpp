@@ -8,8 +8,8 @@
 #include <QMenu>
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
-#include "ui/main/Anchors.h"
+#include "ui/shared/SingleWindow.h"
+#include "ui/shared/Anchors.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 

@@ -12,12 +12,12 @@
 
 #include "core/App.h"
 #include "core/AppPaths.h"
-#include "core/MenuBarHost.h"
+#include "ui/shared/MenuBarHost.h"
 #include "core/Prompt.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "core/IDecoderLibrary.h"
 #include "pipeline/ProgramPipeline.h"
-#include "ui/main/Anchors.h"
+#include "ui/shared/Anchors.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ public:
         pipeline().SetDemodParams();
         // The binding turns a missing library into calls that do nothing; the
         // user still hears that these settings went nowhere.
-        if (!app().decoderLibrary().available()) throw std::runtime_error("the decoding library is not loaded");
+        if (!app().services.decoderLibrary().available()) throw std::runtime_error("the decoding library is not loaded");
     }
     bool writePrefs() override { return app().WritePrefs(); }
 };
@@ -163,14 +163,14 @@ void WindowPreferences::CreateControls() {
 
     // The live controls store their value at once, also when the opening fills them.
     auto storeBox = [this](QCheckBox* box, bool Preferences::*field) {
-        connect(box, &QCheckBox::toggled, this, [field](bool on) { app().*field = on; });
+        connect(box, &QCheckBox::toggled, this, [field](bool on) { app().prefs.*field = on; });
     };
     storeBox(CheckBoxAgcOn, &Preferences::prefsAgcOn);
     storeBox(CheckBoxAgcHang, &Preferences::prefsAgcHang);
     storeBox(CheckBoxSuppressParityErrors, &Preferences::prefsSuppressParityErrors);
     auto storeNumber = [this](QLineEdit* field, double Preferences::*pref, demodlimits::Range range) {
         connect(field, &QLineEdit::textChanged, this,
-                [pref, range](const QString& t) { app().*pref = settings::demodNumber(t, QLocale(), range); });
+                [pref, range](const QString& t) { app().prefs.*pref = settings::demodNumber(t, QLocale(), range); });
     };
     storeNumber(TextFieldAgcThreshold, &Preferences::prefsAgcThreshold, demodlimits::kThresholdDb);
     storeNumber(TextFieldAgcGain, &Preferences::prefsAgcGain, demodlimits::kGainDb);
@@ -194,29 +194,29 @@ void WindowPreferences::Event_Open() {
     PopupMenuFileWaitTime->clear();
     for (int64_t i = settinglimits::kFileWaitSec.low; i <= settinglimits::kFileWaitSec.high; ++i)
         PopupMenuFileWaitTime->addItem(integerText(i));
-    const int decoders = PopupMenuNumDecoders->findText(integerText(a.prefsNumDecoders), Qt::MatchExactly);
+    const int decoders = PopupMenuNumDecoders->findText(integerText(a.prefs.prefsNumDecoders), Qt::MatchExactly);
     if (decoders >= 0) PopupMenuNumDecoders->setCurrentIndex(decoders);
-    SetPopupToNearestValue(PopupMenuFileWaitTime, a.prefsFileWaitTime);
-    CheckBoxDeleteAfterProcessing->setChecked(a.prefsDeleteAfterProcessing);
-    TextFieldUtcOffset->setText(integerText(a.prefsUtcOffset));
-    TextFieldDataOffset->setText(integerText(a.prefsDataOffset));
-    TextFieldBandwidthPercent->setText(a.prefsBandwidthPercent <= 0 ? QString()
-                                                                     : settings::localeText(a.prefsBandwidthPercent, locale));
+    SetPopupToNearestValue(PopupMenuFileWaitTime, a.prefs.prefsFileWaitTime);
+    CheckBoxDeleteAfterProcessing->setChecked(a.prefs.prefsDeleteAfterProcessing);
+    TextFieldUtcOffset->setText(integerText(a.prefs.prefsUtcOffset));
+    TextFieldDataOffset->setText(integerText(a.prefs.prefsDataOffset));
+    TextFieldBandwidthPercent->setText(a.prefs.prefsBandwidthPercent <= 0 ? QString()
+                                                                     : settings::localeText(a.prefs.prefsBandwidthPercent, locale));
     // The live boxes and fields store what they show as they are filled: a
     // demodulator value becomes exactly what its text reads back as.
-    CheckBoxAgcOn->setChecked(a.prefsAgcOn);
-    CheckBoxAgcHang->setChecked(a.prefsAgcHang);
-    TextFieldIFWidth->setText(settings::localeText(a.prefsIfWidth, locale));
-    TextFieldAgcDecay->setText(settings::localeText(a.prefsAgcDecay, locale));
-    TextFieldAgcThreshold->setText(settings::localeText(a.prefsAgcThreshold, locale));
-    TextFieldAgcSlope->setText(settings::localeText(a.prefsAgcSlope, locale));
-    TextFieldAgcGain->setText(settings::localeText(a.prefsAgcGain, locale));
-    TextFieldFeedDelay->setText(integerText(a.dataFeedDelay));
-    CheckBoxSuppressParityErrors->setChecked(a.prefsSuppressParityErrors);
-    TextFieldRollHours->setText(integerText(a.prefsRollingLogHours));
-    LabelRollingLogsDirectory->setText(a.prefsRollingLogDirectory);
-    CheckBoxStartRollingLaunch->setChecked(a.prefsStartRollingLogOnLaunch);
-    CheckBoxMonitorOnLaunch->setChecked(a.prefsMonitorOnLaunch);
+    CheckBoxAgcOn->setChecked(a.prefs.prefsAgcOn);
+    CheckBoxAgcHang->setChecked(a.prefs.prefsAgcHang);
+    TextFieldIFWidth->setText(settings::localeText(a.prefs.prefsIfWidth, locale));
+    TextFieldAgcDecay->setText(settings::localeText(a.prefs.prefsAgcDecay, locale));
+    TextFieldAgcThreshold->setText(settings::localeText(a.prefs.prefsAgcThreshold, locale));
+    TextFieldAgcSlope->setText(settings::localeText(a.prefs.prefsAgcSlope, locale));
+    TextFieldAgcGain->setText(settings::localeText(a.prefs.prefsAgcGain, locale));
+    TextFieldFeedDelay->setText(integerText(a.prefs.dataFeedDelay));
+    CheckBoxSuppressParityErrors->setChecked(a.prefs.prefsSuppressParityErrors);
+    TextFieldRollHours->setText(integerText(a.prefs.prefsRollingLogHours));
+    LabelRollingLogsDirectory->setText(a.prefs.prefsRollingLogDirectory);
+    CheckBoxStartRollingLaunch->setChecked(a.prefs.prefsStartRollingLogOnLaunch);
+    CheckBoxMonitorOnLaunch->setChecked(a.prefs.prefsMonitorOnLaunch);
 }
 
 void WindowPreferences::SetPopupToNearestValue(QComboBox* popup, int64_t value) {
@@ -226,11 +226,11 @@ void WindowPreferences::SetPopupToNearestValue(QComboBox* popup, int64_t value) 
 }
 
 void WindowPreferences::PushButtonSetRollingLogsDirectory_Action() {
-    const QString chosen = app().prompt().selectFolder(QString(), QString());
+    const QString chosen = app().services.prompt().selectFolder(QString(), QString());
     if (chosen.isEmpty()) return;
     const QString path = QDir::toNativeSeparators(QDir(chosen).absolutePath());
     LabelRollingLogsDirectory->setText(path);
-    app().prefsRollingLogDirectory = path;
+    app().prefs.prefsRollingLogDirectory = path;
 }
 
 void WindowPreferences::PushButton1_Action() {
@@ -264,12 +264,12 @@ TypedSettings WindowPreferences::typedSettings() const {
 bool WindowPreferences::Event_CancelClose(bool quitting) {
     if (closed_) return false;
     closed_ = true;
-    lastClose_ = closeSettings(app(), [](const QString& line) { app().reportProblem(line); }, typedSettings(),
+    lastClose_ = closeSettings(app().prefs, [](const QString& line) { app().reportProblem(line); }, typedSettings(),
                                QLocale(), programConsumers(), quitting);
     // The user closed the window: one message says what was changed or failed.
     // While the program quits the debug lines (standard error) must do.
     const QString message = closeMessage(lastClose_);
-    if (!message.isEmpty() && !quitting) app().prompt().message(message);
+    if (!message.isEmpty() && !quitting) app().services.prompt().message(message);
     return false;
 }
 

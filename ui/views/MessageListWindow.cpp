@@ -3,7 +3,7 @@
 #include <QMenu>
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessagesWindow.h"
 #include "ui/views/ViewWindow.h"
@@ -19,7 +19,7 @@ ListWindow::Design messageTypesDesign() {
     d.headings = {QStringLiteral("Count"), QStringLiteral("Code"), QStringLiteral("Description")};
     d.columnWidths = QStringLiteral("70,70,*");
     d.numeric = messagetypes::kNumericColumns;
-    d.slot = placement::kMessageTypes;
+    d.slot = appwindows::slot(AppWindow::MessageList);
     return d;
 }
 
@@ -57,7 +57,7 @@ void MessageListWindow::Event_Open() {
 }
 
 ListWindow::Content MessageListWindow::gather() {
-    messagetypes::Listing listing = messagetypes::buildListing(app().store, labelsDictionary, ignoredNow());
+    messagetypes::Listing listing = messagetypes::buildListing(app().stats.store, labelsDictionary, ignoredNow());
     heardOrder_.arrange(listing.rows);
     return Content{messagetypes::listRows(listing.rows), messagetypes::title(listing)};
 }
@@ -89,7 +89,7 @@ std::vector<messagetypes::MenuItem> MessageListWindow::Listbox1_ConstructContext
 }
 
 void MessageListWindow::Listbox1_ContextualMenuAction(const messagetypes::MenuItem& item) {
-    if (messagetypes::apply(app().msgTypesToIgnore, item)) UpdateTheList();
+    if (messagetypes::apply(app().prefs.msgTypesToIgnore, item)) UpdateTheList();
 }
 
 void MessageListWindow::showContextMenu(const QPoint& pos) {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/lists/ListTableModel.h"
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListTableModel.h"
+#include "ui/shared/ListWindow.h"
 #include "ui/views/MessageLabels.h"
 #include "ui/views/MessageTypesLogic.h"
 

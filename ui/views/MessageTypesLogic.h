@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/lists/ListLogic.h"
+#include "ui/shared/ListLogic.h"
 #include "ui/views/MessageLabels.h"
 
 struct SummaryStore;

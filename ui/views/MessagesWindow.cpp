@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessageTextView.h"
 #include "ui/views/ViewWindow.h"
@@ -101,7 +101,7 @@ void MessagesWindow::UpdateFrom(Kind kind) {
     MessagesFeed::StepMark mark;
     if (kind == Kind::Label)
         mark = [this](int step) { profilings_.mark(QStringLiteral("UpdateFromType %1").arg(step)); };
-    if (feed_.gather(app().store, kind, mark) && feed_.title()) setWindowTitle(*feed_.title());
+    if (feed_.gather(app().stats.store, kind, mark) && feed_.title()) setWindowTitle(*feed_.title());
 }
 
 void MessagesWindow::DoUpdate() {
@@ -119,7 +119,7 @@ void MessagesWindow::DoUpdate() {
 void MessagesWindow::flush() { TextArea1->appendText(feed_.takePending()); }
 
 void MessagesWindow::Timer1_Action() {
-    if (app().prefsUpdateMessagesWindows) DoUpdate();
+    if (app().prefs.prefsUpdateMessagesWindows) DoUpdate();
 }
 
 bool MessagesWindow::_FileClose_Action() {

@@ -18,12 +18,12 @@ void setUpDocumentWindow(QWidget* window, const QString& title) {
 void applyTextAppearance(QWidget* area) {
     const App& a = app();
     QPalette pal = area->palette();
-    pal.setColor(QPalette::Base, a.prefsBackgroundColor);
-    pal.setColor(QPalette::Text, a.prefsTextColor);
+    pal.setColor(QPalette::Base, a.prefs.prefsBackgroundColor);
+    pal.setColor(QPalette::Text, a.prefs.prefsTextColor);
     if (pal != area->palette()) area->setPalette(pal);
     QFont f = area->font();
-    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
-    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
+    if (!a.prefs.prefsTextFont.isEmpty()) f.setFamilies({a.prefs.prefsTextFont});
+    if (a.prefs.prefsTextSize > 0) f.setPointSizeF(double(a.prefs.prefsTextSize));
     if (f != area->font()) area->setFont(f);
 }
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/App.h"
-#include "core/SingleWindow.h"
+#include "ui/shared/SingleWindow.h"
 #include "ui/messages/RunTextArea.h"
 #include "ui/views/ViewWindow.h"
 

@@ -37,16 +37,16 @@ void fuzzOpenFile(const uint8_t* data, size_t size, const QString& dir) {
     const size_t bodyStart = std::min(nameEnd + 1, size);
 
     const Settings& s = kSettings[size % (sizeof kSettings / sizeof kSettings[0])];
-    app().prefsUtcOffset = s.utcOffset;
-    app().prefsDataOffset = s.dataOffset;
-    app().prefsBandwidthPercent = s.bandwidthPercent;
+    app().prefs.prefsUtcOffset = s.utcOffset;
+    app().prefs.prefsDataOffset = s.dataOffset;
+    app().prefs.prefsBandwidthPercent = s.bandwidthPercent;
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
         f.write(reinterpret_cast<const char*>(data + bodyStart), qint64(size - bodyStart));
     }
     {
-        RecordingFileClass r(RecordingReaderContext::fromApp());
+        RecordingFileClass r(RecordingReaderContext::from(app().prefs, app().services));
         r.OpenFile(path);
         r.CloseFile();
     }

@@ -23,7 +23,7 @@ QTemporaryDir* gDir = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gFuzzApp = new App;
-    gFuzzApp->setPrompt(std::make_unique<SilentPrompt>());
+    gFuzzApp->services.setPrompt(std::make_unique<SilentPrompt>());
     gDir = new QTemporaryDir;
     return 0;
 }

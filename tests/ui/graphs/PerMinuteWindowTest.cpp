@@ -317,7 +317,7 @@ TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {
 
 TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGraph) {
     App a;
-    a.timesReceived = {counterFor(0, {{60, 1}}), counterFor(131.55, {{60, 1}})};
+    a.stats.timesReceived = {counterFor(0, {{60, 1}}), counterFor(131.55, {{60, 1}})};
     registerGraphWindows(a);
     EXPECT_FALSE(a.registry.isOpen(AppWindow::MessagesPerMinute));
     a.registry.show(AppWindow::MessagesPerMinute);
@@ -338,7 +338,7 @@ TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGrap
     // its size goes into slot 5
     w->resize(700, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(a.windowSavedWidth[5], 700);
+    EXPECT_EQ(a.prefs.windowSavedWidth[5], 700);
 
     w->close();
     QCoreApplication::processEvents();
@@ -353,20 +353,20 @@ TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGrap
 TEST(PerMinuteWindow, OpensWhereItsSlotSaysAndIsNeverSmallerThanTheChart) {
     placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1200)}; });
     App a;
-    a.timesReceived = {counterFor(0, {{60, 1}})};
+    a.stats.timesReceived = {counterFor(0, {{60, 1}})};
     registerGraphWindows(a);
-    const size_t slot = placement::kMessagesPerMinute;
-    a.windowSavedXPos[slot] = 399;
-    a.windowSavedYPos[slot] = 480;
-    a.windowSavedWidth[slot] = 700;
-    a.windowSavedHeight[slot] = 450;
+    const size_t slot = appwindows::slot(AppWindow::MessagesPerMinute);
+    a.prefs.windowSavedXPos[slot] = 399;
+    a.prefs.windowSavedYPos[slot] = 480;
+    a.prefs.windowSavedWidth[slot] = 700;
+    a.prefs.windowSavedHeight[slot] = 450;
     a.registry.show(AppWindow::MessagesPerMinute);
     QCoreApplication::processEvents();
     MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->pos(), QPoint(399, 480));
     EXPECT_EQ(w->size(), QSize(700, 450));
-    EXPECT_EQ(a.windowSavedHeight[slot], 450);  // not overwritten by a first showing at the design size
+    EXPECT_EQ(a.prefs.windowSavedHeight[slot], 450);  // not overwritten by a first showing at the design size
 
     w->resize(350, 220);
     QCoreApplication::processEvents();

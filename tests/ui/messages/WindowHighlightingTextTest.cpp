@@ -16,13 +16,13 @@ namespace {
 class HighlightWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        a.prefsHighlightText = true;
-        a.prefsMinimumHighlightScore = 3;
-        a.prefsHideBelowScore = QStringLiteral(" 5");
-        a.prefsMaxWordLenScore = QStringLiteral("x");
-        a.prefsHighlightWords = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+        a.prefs.prefsHighlightText = true;
+        a.prefs.prefsMinimumHighlightScore = 3;
+        a.prefs.prefsHideBelowScore = QStringLiteral(" 5");
+        a.prefs.prefsMaxWordLenScore = QStringLiteral("x");
+        a.prefs.prefsHighlightWords = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
                                  QStringLiteral("E")};
-        a.prefsHighlightWordScores = {1, 2, 3, 4, 5, 99};  // one more score than words
+        a.prefs.prefsHighlightWordScores = {1, 2, 3, 4, 5, 99};  // one more score than words
     }
     int rowY(WindowHighlightingText& w, int row) { return w.ListboxSetup->rowViewportPosition(row) + 2; }
     void editCell(WindowHighlightingText& w, int row, int column, const QString& text) {
@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(HighlightWindow, OpenAndCloseChangesNothing) {
-    const QStringList words = a.prefsHighlightWords;
-    const auto scores = a.prefsHighlightWordScores;
+    const QStringList words = a.prefs.prefsHighlightWords;
+    const auto scores = a.prefs.prefsHighlightWordScores;
     {
         WindowHighlightingText w(a);
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Text To Highlight"));
@@ -43,11 +43,11 @@ TEST_F(HighlightWindow, OpenAndCloseChangesNothing) {
         EXPECT_EQ(w.TextFieldMinScore->text(), QStringLiteral("3"));
         EXPECT_TRUE(w.CheckBoxHighlight->isChecked());
     }
-    EXPECT_EQ(a.prefsHighlightWords, words);
-    EXPECT_EQ(a.prefsHighlightWordScores, scores);  // the extra score survives until a change
-    EXPECT_EQ(a.prefsMinimumHighlightScore, 3);
-    EXPECT_EQ(a.prefsHideBelowScore, QStringLiteral(" 5"));
-    EXPECT_EQ(a.prefsMaxWordLenScore, QStringLiteral("x"));
+    EXPECT_EQ(a.prefs.prefsHighlightWords, words);
+    EXPECT_EQ(a.prefs.prefsHighlightWordScores, scores);  // the extra score survives until a change
+    EXPECT_EQ(a.prefs.prefsMinimumHighlightScore, 3);
+    EXPECT_EQ(a.prefs.prefsHideBelowScore, QStringLiteral(" 5"));
+    EXPECT_EQ(a.prefs.prefsMaxWordLenScore, QStringLiteral("x"));
 }
 
 TEST_F(HighlightWindow, ContextMenuAddAndDelete) {
@@ -65,12 +65,12 @@ TEST_F(HighlightWindow, ContextMenuAddAndDelete) {
     ASSERT_TRUE(onRow);
     EXPECT_EQ(onRow->size(), 2u);
     EXPECT_FALSE(w.ListboxSetup_ContextualMenuAction(WindowHighlightingText::ItemDelete));
-    EXPECT_EQ(a.prefsHighlightWords, (QStringList{"A", "B", "D", "E"}));
-    EXPECT_EQ(a.prefsHighlightWordScores, (QVector<int64_t>{1, 2, 4, 5}));
+    EXPECT_EQ(a.prefs.prefsHighlightWords, (QStringList{"A", "B", "D", "E"}));
+    EXPECT_EQ(a.prefs.prefsHighlightWordScores, (QVector<int64_t>{1, 2, 4, 5}));
 
     w.ListboxSetup_ContextualMenuAction(WindowHighlightingText::ItemAdd);
-    EXPECT_EQ(a.prefsHighlightWords.back(), QStringLiteral("Text"));
-    EXPECT_EQ(a.prefsHighlightWordScores.back(), 1);
+    EXPECT_EQ(a.prefs.prefsHighlightWords.back(), QStringLiteral("Text"));
+    EXPECT_EQ(a.prefs.prefsHighlightWordScores.back(), 1);
 }
 
 TEST_F(HighlightWindow, CellsAndFieldsStoredAtOnce) {
@@ -80,18 +80,18 @@ TEST_F(HighlightWindow, CellsAndFieldsStoredAtOnce) {
         const Case cases[] = {{"2.9", 2, "2"}, {"-1.5", -1, "-1"}, {"abc", 0, "0"}, {"", 0, "0"}};
         for (int i = 0; i < 4; ++i) editCell(w, i, 1, QString::fromLatin1(cases[i].cell));
         editCell(w, 4, 0, QString());
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(a.prefsHighlightWordScores[i], cases[i].stored) << cases[i].cell;
-        EXPECT_EQ(a.prefsHighlightWordScores.size(), 5);
-        EXPECT_EQ(a.prefsHighlightWords[4], QString());
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(a.prefs.prefsHighlightWordScores[i], cases[i].stored) << cases[i].cell;
+        EXPECT_EQ(a.prefs.prefsHighlightWordScores.size(), 5);
+        EXPECT_EQ(a.prefs.prefsHighlightWords[4], QString());
 
         w.TextFieldMinScore->setText(QStringLiteral("x"));
-        EXPECT_EQ(a.prefsMinimumHighlightScore, 0);
+        EXPECT_EQ(a.prefs.prefsMinimumHighlightScore, 0);
         w.TextFieldMinScore->setText(QStringLiteral("7.8"));
-        EXPECT_EQ(a.prefsMinimumHighlightScore, 7);
+        EXPECT_EQ(a.prefs.prefsMinimumHighlightScore, 7);
         w.TextFieldHideBelow->setText(QStringLiteral(" 9"));
-        EXPECT_EQ(a.prefsHideBelowScore, QStringLiteral(" 9"));
+        EXPECT_EQ(a.prefs.prefsHideBelowScore, QStringLiteral(" 9"));
         w.CheckBoxAlert->setChecked(true);
-        EXPECT_TRUE(a.prefsAlertText);
+        EXPECT_TRUE(a.prefs.prefsAlertText);
     }
     WindowHighlightingText again(a);
     EXPECT_EQ(again.ListboxSetup->item(0, 1)->text(), QStringLiteral("2"));
@@ -100,13 +100,13 @@ TEST_F(HighlightWindow, CellsAndFieldsStoredAtOnce) {
 }
 
 TEST_F(HighlightWindow, EmptyListThenAdd) {
-    a.prefsHighlightWords.clear();
-    a.prefsHighlightWordScores.clear();
+    a.prefs.prefsHighlightWords.clear();
+    a.prefs.prefsHighlightWordScores.clear();
     WindowHighlightingText w(a);
     EXPECT_EQ(w.ListboxSetup->rowCount(), 0);
     w.ListboxSetup_ContextualMenuAction(WindowHighlightingText::ItemAdd);
-    EXPECT_EQ(a.prefsHighlightWords, QStringList{QStringLiteral("Text")});
-    EXPECT_EQ(a.prefsHighlightWordScores, QVector<int64_t>{1});
+    EXPECT_EQ(a.prefs.prefsHighlightWords, QStringList{QStringLiteral("Text")});
+    EXPECT_EQ(a.prefs.prefsHighlightWordScores, QVector<int64_t>{1});
 }
 
 // Opened and shown, the list's columns are 75 % and 25 % of its inner width and

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/AppWindows.h"
+
 // name, who binds its handler (see MenuCommandOwner)
 #define VK_MENU_COMMANDS(X)                           \
     X(FileOpenIQFile, MainWindow)                     \
@@ -91,5 +93,18 @@ inline std::optional<MenuCommand> named(const QString& objectName) {
         if (objectName == QLatin1String(kAll[i].name.data(), qsizetype(kAll[i].name.size()))) return MenuCommand(i);
     return std::nullopt;
 }
+
+// The command that opens each window of the window table (core/AppWindows.h);
+// none for the main window.
+inline constexpr std::array<std::optional<MenuCommand>, size_t(AppWindow::Count)> kWindowCommands = [] {
+    using enum MenuCommand;
+    constexpr std::nullopt_t NoCommand = std::nullopt;
+    return std::array<std::optional<MenuCommand>, size_t(AppWindow::Count)>{{
+#define VK_APP_WINDOW_COMMAND(id, slot, reopen, command) std::optional<MenuCommand>(command),
+        VK_APP_WINDOWS(VK_APP_WINDOW_COMMAND)
+#undef VK_APP_WINDOW_COMMAND
+    }};
+}();
+inline constexpr std::optional<MenuCommand> opening(AppWindow w) { return kWindowCommands[size_t(w)]; }
 
 }  // namespace menucommands

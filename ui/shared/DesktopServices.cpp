@@ -1,5 +1,6 @@
-// The application object's services bound to the desktop: revealing a file,
-// the dark-appearance test, white labels and the tooltip.
+// The application object's services bound to the desktop and its widgets:
+// revealing a file, the dark-appearance test, white labels, the tooltip and a
+// text area scrolled to its end.
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QToolTip>
 #include <QUrl>
 
@@ -62,6 +65,12 @@ void App::MakeWindowDark(QWidget* window) {
 }
 
 void App::MyShowToolTip(const QString& text) {
-    if (prefsHideTooltips) return;
+    if (prefs.prefsHideTooltips) return;
     QToolTip::showText(QCursor::pos() + QPoint(0, 20), text);
+}
+
+void App::ScrollTextAreaToEnd(QTextEdit* area) {
+    if (!area) return;
+    // Leave the caret and any selection alone: only the view moves.
+    if (QScrollBar* bar = area->verticalScrollBar()) bar->setValue(bar->maximum());
 }

@@ -1,4 +1,4 @@
-#include "core/MenuBarHost.h"
+#include "ui/shared/MenuBarHost.h"
 
 #include <QEvent>
 #include <QMenuBar>

@@ -1,4 +1,4 @@
-#include "ui/lists/ListWindow.h"
+#include "ui/shared/ListWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,9 +11,9 @@
 #include <chrono>
 
 #include "core/App.h"
-#include "core/MenuBarHost.h"
-#include "ui/lists/ListTableModel.h"
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MenuBarHost.h"
+#include "ui/shared/ListTableModel.h"
+#include "ui/shared/MainMenuBar.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -32,8 +32,8 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing, false);
         const bool selected = option.state & QStyle::State_Selected;
-        p->fillRect(option.rect, selected ? a.prefsSelectionColor : a.prefsBackgroundColor);
-        p->setPen(a.prefsTextColor);
+        p->fillRect(option.rect, selected ? a.prefs.prefsSelectionColor : a.prefs.prefsBackgroundColor);
+        p->setPen(a.prefs.prefsTextColor);
         p->setFont(option.font);
         const QRect r = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -111,8 +111,8 @@ void ListBox::applyPreferencesFont() {
     const App& a = app();
     // An empty font name or a size of 0 keeps the system's.
     QFont f = QApplication::font(this);
-    if (!a.prefsTextFont.isEmpty()) f.setFamilies({a.prefsTextFont});
-    if (a.prefsTextSize > 0) f.setPointSizeF(double(a.prefsTextSize));
+    if (!a.prefs.prefsTextFont.isEmpty()) f.setFamilies({a.prefs.prefsTextFont});
+    if (a.prefs.prefsTextSize > 0) f.setPointSizeF(double(a.prefs.prefsTextSize));
     if (f != font()) {
         setFont(f);
         applyColumnWidths();
@@ -131,7 +131,7 @@ void ListBox::setTopRow(int row) {
 void ListBox::paintEvent(QPaintEvent* event) {
     {
         QPainter p(viewport());
-        p.fillRect(event->rect(), app().prefsBackgroundColor);
+        p.fillRect(event->rect(), app().prefs.prefsBackgroundColor);
     }
     QTableView::paintEvent(event);
 }
@@ -175,8 +175,8 @@ ListWindow::~ListWindow() {
     if (gathering_.valid()) gathering_.wait();
 }
 
-const SummaryStore& ListWindow::store() { return app().store; }
-StoreMutex& ListWindow::storeMutex() { return app().store.mutex; }
+const SummaryStore& ListWindow::store() { return app().stats.store; }
+StoreMutex& ListWindow::storeMutex() { return app().stats.store.mutex; }
 
 void ListWindow::bindMenuHandlers() {
     MainMenuBar& bar = MainMenuBar::instance();

@@ -1,4 +1,4 @@
-#include "ui/main/MainWindowLogic.h"
+#include "ui/shared/MainWindowLogic.h"
 
 #include <algorithm>
 

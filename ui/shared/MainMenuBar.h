@@ -16,7 +16,7 @@
 #include <map>
 #include <vector>
 
-#include "ui/main/MenuCommands.h"
+#include "ui/shared/MenuCommands.h"
 
 class QAction;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "core/QtPrompt.h"
+#include "ui/shared/QtPrompt.h"
 
 #include <QApplication>
 #include <QColorDialog>

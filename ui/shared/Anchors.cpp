@@ -1,4 +1,4 @@
-#include "ui/main/Anchors.h"
+#include "ui/shared/Anchors.h"
 
 #include <QEvent>
 #include <QLabel>

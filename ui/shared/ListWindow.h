@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "core/SummaryStore.h"
-#include "ui/lists/ListLogic.h"
+#include "ui/shared/ListLogic.h"
 
 class ListTableModel;
 class MenuBarHost;

@@ -1,4 +1,4 @@
-#include "ui/lists/ListTableModel.h"
+#include "ui/shared/ListTableModel.h"
 
 ListTableModel::ListTableModel(const QStringList& headings, lists::NumericColumns numeric, QObject* parent)
     : QAbstractTableModel(parent), headings_(headings), numeric_(numeric) {}

@@ -1,4 +1,4 @@
-#include "ui/main/MainMenuBar.h"
+#include "ui/shared/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>

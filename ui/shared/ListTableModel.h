@@ -6,7 +6,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "ui/lists/ListLogic.h"
+#include "ui/shared/ListLogic.h"
 
 class ListTableModel : public QAbstractTableModel {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "ui/lists/ListLogic.h"
+#include "ui/shared/ListLogic.h"
 
 #include <QDate>
 #include <algorithm>
