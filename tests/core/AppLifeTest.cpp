@@ -12,6 +12,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 const char* kNames[] = {"main", "planes", "flights", "messageList", "perMinute", "frequencies", "queue", "models"};
+static_assert(std::size(kNames) == size_t(AppWindow::Count), "a test name for every window of the table");
 
 // Fake windows: each records its shows and hides and can be marked open.
 struct FakeWindows {
