@@ -204,7 +204,7 @@ protected:
         const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
         what += std::string(" ") + (type ? type : std::to_string(int(event->type())).c_str());
         if (const auto* timer = qobject_cast<const QTimer*>(receiver))
-            what += " " + std::to_string(timer->interval()) + " ms";
+            what.append(" ").append(std::to_string(timer->interval())).append(" ms");
         return what;
     }
     void timed(std::string name, double wallMs, double cpuMs) override {

@@ -46,13 +46,17 @@ public:
         i32(c.green());
         i32(c.blue());
     }
+    // A list is written up to the entries the reader takes back (the file
+    // would otherwise outgrow what is read, and the items after it be lost).
     void texts(const QStringList& list) {
-        u32(list.size());
-        for (const QString& s : list) text(s);
+        const qsizetype n = std::min<qsizetype>(list.size(), kMaxListEntries);
+        u32(n);
+        for (qsizetype i = 0; i < n; ++i) text(list[i]);
     }
     void ints(const QVector<int64_t>& list) {
-        u32(list.size());
-        for (int64_t v : list) i32(v);
+        const qsizetype n = std::min<qsizetype>(list.size(), kMaxListEntries);
+        u32(n);
+        for (qsizetype i = 0; i < n; ++i) i32(list[i]);
     }
     QByteArray bytes() const { return out_; }
 
@@ -216,6 +220,13 @@ constexpr qint64 mostBytes(Encoding e) {
 template <typename T>
 using Rule = void (*)(T& value, Preferences& prefs);
 
+// The rule of a setting the settings window keeps within `range`: a damaged
+// file's value takes the nearest bound.
+template <const settinglimits::IntRange& range>
+void nearestBound(int64_t& v, Preferences&) {
+    v = range.clamp(v);
+}
+
 // `put` is the writer's method for the encoding (by value or by reference),
 // `get` the reader's.
 template <typename T, typename Put>
@@ -304,9 +315,7 @@ const std::vector<Row>& rows() {
          }},
         int32(VK_PREF(prefsAutoScroll), 1),
         int32(VK_PREF(prefsTextSize), kDefaultTextSize,
-              [](int64_t& v, Preferences&) {
-                  if (v < kTextSize.low) v = kDefaultTextSize;
-              }),
+              [](int64_t& v, Preferences&) { v = v < kTextSize.low ? kDefaultTextSize : kTextSize.clamp(v); }),
         text(VK_PREF(prefsTextFont), QString()),
         colour(VK_PREF(prefsTextColor), QColor(0, 0, 0)),
         // Text the colour of its background would be unreadable.
@@ -318,8 +327,7 @@ const std::vector<Row>& rows() {
                }),
         boolean(VK_PREF(noUpdateCheck)),
         uint32(VK_PREF(lastUpdateCheckVersion)),
-        uint32(VK_PREF(prefsNumDecoders), kNumDecoders.low,
-               [](int64_t& v, Preferences&) { v = kNumDecoders.clamp(v); }),
+        uint32(VK_PREF(prefsNumDecoders), kNumDecoders.low, &nearestBound<kNumDecoders>),
         // The saved placement of each window slot; index 100 is neither written nor read.
         {{"windowSavedXPos, windowSavedYPos, windowSavedWidth, windowSavedHeight", Encoding::WindowSlots, false,
           kFileSlots * 4 * 4},
@@ -353,13 +361,10 @@ const std::vector<Row>& rows() {
         texts(VK_PREF(prefsHighlightWords)),
         boolean(VK_PREF(prefsSuppressParityErrors)),
         text(VK_PREF(prefsIqMonitorDirectory)),
-        uint32(VK_PREF(prefsFileWaitTime), {},
-               [](int64_t& v, Preferences&) {
-                   if (v < kFileWaitReadMin) v = kFileWaitReadMin;
-               }),
+        uint32(VK_PREF(prefsFileWaitTime), {}, &nearestBound<kFileWaitRead>),
         boolean(VK_PREF(prefsDeleteAfterProcessing)),
-        int32(VK_PREF(prefsUtcOffset)),
-        int32(VK_PREF(prefsDataOffset)),
+        int32(VK_PREF(prefsUtcOffset), {}, &nearestBound<kUtcOffsetHours>),
+        int32(VK_PREF(prefsDataOffset), {}, &nearestBound<kDataOffsetBytes>),
         boolean(VK_PREF(prefsOpenMessagePerMinuteWindow)),
         boolean(VK_PREF(prefsOpenFrequencyListWindow)),
         boolean(VK_PREF(prefsAgcOn), true),
@@ -378,8 +383,8 @@ const std::vector<Row>& rows() {
         boolean(VK_PREF(prefsOpenFlightsWindow)),
         boolean(VK_PREF(prefsUpdateMessagesWindows), true),
         boolean(VK_PREF(prefsOpenIqFilesToProcessWindow)),
-        uint32(VK_PREF(dataFeedDelay), 100),
-        int32(VK_PREF(prefsRollingLogHours)),
+        uint32(VK_PREF(dataFeedDelay), 100, &nearestBound<kFeedDelayMs>),
+        int32(VK_PREF(prefsRollingLogHours), {}, &nearestBound<kRollHours>),
         text(VK_PREF(prefsRollingLogDirectory)),
         texts(VK_PREF(msgTypesToIgnore)),
         boolean(VK_PREF(prefsStartRollingLogOnLaunch)),

@@ -12,10 +12,10 @@ namespace prefsfile {
 
 inline constexpr int kItemCount = 57;
 
-// The most bytes the 57 items can fill when each of the three lists (highlight
-// words, ignored message types, word scores) holds at most kMaxListEntries
-// entries. A read takes no more than this: whatever lies beyond is no part of
-// any preferences this program writes.
+// The most bytes the 57 items can fill: the writer writes at most
+// kMaxListEntries entries of each of the three lists (highlight words, ignored
+// message types, word scores). A read takes no more than this: whatever lies
+// beyond is no part of any preferences this program writes.
 inline constexpr qint64 kMaxListEntries = 10000;
 inline constexpr qint64 kMaxTextItem = 1 + 255;
 inline constexpr qint64 kMaxFileBytes =

@@ -16,12 +16,13 @@ struct IntRange {
 
 // Decoder tabs: the settings window offers 1 to 30, a file is held to the same.
 constexpr IntRange kNumDecoders{1, 30};
-// The Text Size menu; a file's size below it reads as the default size.
+// The Text Size menu; a file's size below it reads as the default size, one
+// above it as the largest.
 constexpr IntRange kTextSize{6, 30};
 // The settings window's file-watch popup, in seconds; a file never gives less
-// than kFileWaitReadMin.
+// than 3, nor more than the popup offers.
 constexpr IntRange kFileWaitSec{1, 10};
-constexpr int64_t kFileWaitReadMin = 3;
+constexpr IntRange kFileWaitRead{3, kFileWaitSec.high};
 // Recording clocks are off by whole time zones at most.
 constexpr IntRange kUtcOffsetHours{-24, 24};
 // The data start moves forward into the samples, never back into the header;

@@ -195,13 +195,21 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
 }
 
 void ProcessingDriver::ProcessFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    if (path.isEmpty()) return;
+    // A recording skipped at its turn always says why: otherwise the queue
+    // empties and "File done processing" shows as if it had been decoded.
+    const QString native = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path)) {
+        view_.appendDebugLine(native + QStringLiteral(" is no longer there. Skipping."));
+        return;
+    }
     IDecoderLibrary& library = lib();
     library.SetQACARSDelayTime(prefs_.dataFeedDelay);
 
     const auto header = readHeader(path);
     if (!header) return;
-    if (!header->passesCheck()) {
+    if (const QString why = header->checkFailure(); !why.isEmpty()) {
+        view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: ") + why + QStringLiteral(". Skipping."));
         DeleteFileIfNeeded(path);
         return;
     }

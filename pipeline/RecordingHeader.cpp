@@ -2,6 +2,22 @@
 
 #include "recordings/RecordingFileClass.h"
 
+QString RecordingHeader::checkFailure() const {
+    // The bandwidth and the length are worked out from the sample rate, so a
+    // rate no reader could use shows as one of them: the rate is named too.
+    const QString rate = QStringLiteral(" (sample rate ") + QString::number(samples_per_sec, 'g', 15) + u')';
+    if (data_len == 0) return QStringLiteral("its header gives no sample data");
+    if (Bandwidth == 0) return QStringLiteral("its header gives no bandwidth") + rate;
+    if (CenterFreq == 0) return QStringLiteral("its header gives no centre frequency");
+    if (bits_per_sample == 0) return QStringLiteral("its header gives no sample width");
+    if (!dt1) return QStringLiteral("its header gives no start date");
+    if (!dt2) return QStringLiteral("its header gives no end date");
+    if (numberSeconds == 0) return QStringLiteral("its header gives a length of 0 seconds") + rate;
+    if (startTimestamp == 0) return QStringLiteral("its header gives no start time");
+    if (endTimestamp == 0) return QStringLiteral("its header gives no end time");
+    return {};
+}
+
 RecordingHeader readRecordingHeader(RecordingReaderContext context, const QString& path, bool quiet) {
     RecordingHeader h;
     // The directory monitor reads stray files too: their complaints are kept

@@ -29,10 +29,10 @@ struct RecordingHeader {
     // A reader recognised the file: both dates are known.
     bool recognised() const { return dt1.has_value() && dt2.has_value(); }
     // Every field the decoding needs is there.
-    bool passesCheck() const {
-        return data_len != 0 && Bandwidth != 0 && CenterFreq != 0 && bits_per_sample != 0 && dt1 && dt2 &&
-               numberSeconds != 0 && startTimestamp != 0 && endTimestamp != 0;
-    }
+    bool passesCheck() const { return checkFailure().isEmpty(); }
+    // Why the recording cannot be decoded: the first field the decoding needs
+    // that is missing, in words; empty when every one is there.
+    QString checkFailure() const;
 };
 
 // A failure of the platform while a recording is opened or read.

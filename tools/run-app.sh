@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it.
+#   tools/run-app.sh [program arguments...]
+# Built in build/, the folder the test command uses by default; each command
+# sets what it needs there, so they can be run in either order.
+# VK_BUILD_ONLY=1 builds without starting the program (continuous integration).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build -G Ninja -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF
+source tools/configure-build.sh
+vk_configure build
 cmake --build build --parallel "$(nproc)" --target vornak-acars qorvlibtest
+if [ "${VK_BUILD_ONLY:-0}" = 1 ]; then
+  echo "Built build/bin/vornak-acars; not started (VK_BUILD_ONLY=1)."
+  exit 0
+fi
 exec ./build/bin/vornak-acars "$@"

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 #   tools/run-tests.sh [build-dir] [extra cmake options...]
+# The tests are switched on in the folder whatever it held before (the run
+# command's build, a folder configured by hand), and a run that finds no test
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 BUILD="${1:-build}"; shift || true
-cmake -S . -B "$BUILD" -G Ninja "$@"
+source tools/configure-build.sh
+vk_configure "$BUILD" -DVK_BUILD_TESTS=ON "$@"
 cmake --build "$BUILD" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --test-dir "$BUILD" --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600

@@ -218,7 +218,9 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
     const std::vector<Case> cases = {
         {"text size 5", [](FileValues& v) { v.textSize = 5; }, [](FileValues& v) { v.textSize = 14; }},
         {"text size 6", [](FileValues& v) { v.textSize = 6; }, [](FileValues& v) { v.textSize = 6; }},
-        {"text size 500 taken as is", [](FileValues& v) { v.textSize = 500; }, [](FileValues& v) { v.textSize = 500; }},
+        {"text size 30", [](FileValues& v) { v.textSize = 30; }, [](FileValues& v) { v.textSize = 30; }},
+        {"text size 31", [](FileValues& v) { v.textSize = 31; }, [](FileValues& v) { v.textSize = 30; }},
+        {"text size 2^31-1", [](FileValues& v) { v.textSize = 2147483647; }, [](FileValues& v) { v.textSize = 30; }},
         {"0 decoders", [](FileValues& v) { v.numDecoders = 0; }, [](FileValues& v) { v.numDecoders = 1; }},
         {"30 decoders", [](FileValues& v) { v.numDecoders = 30; }, [](FileValues& v) { v.numDecoders = 30; }},
         {"31 decoders", [](FileValues& v) { v.numDecoders = 31; }, [](FileValues& v) { v.numDecoders = 30; }},
@@ -260,6 +262,26 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
          },
          [](FileValues& v) { v.decay = 3600000, v.threshold = -1000, v.gain = 1000, v.slope = -1000, v.ifWidth = 0; }},
         {"file wait 2", [](FileValues& v) { v.fileWait = 2; }, [](FileValues& v) { v.fileWait = 3; }},
+        // The settings window's bounds hold for what a damaged file gives.
+        {"file wait 10", [](FileValues& v) { v.fileWait = 10; }, [](FileValues& v) { v.fileWait = 10; }},
+        {"file wait 11", [](FileValues& v) { v.fileWait = 11; }, [](FileValues& v) { v.fileWait = 10; }},
+        {"file wait 4294967295 (unsigned)", [](FileValues& v) { v.fileWait = 0xFFFFFFFF; },
+         [](FileValues& v) { v.fileWait = 10; }},
+        {"feed delay 60000", [](FileValues& v) { v.feedDelay = 60000; }, [](FileValues& v) { v.feedDelay = 60000; }},
+        {"feed delay 60001", [](FileValues& v) { v.feedDelay = 60001; }, [](FileValues& v) { v.feedDelay = 60000; }},
+        {"feed delay 4294967295 (unsigned)", [](FileValues& v) { v.feedDelay = 0xFFFFFFFF; },
+         [](FileValues& v) { v.feedDelay = 60000; }},
+        {"UTC offset -24", [](FileValues& v) { v.utcOffset = -24; }, [](FileValues& v) { v.utcOffset = -24; }},
+        {"UTC offset 25", [](FileValues& v) { v.utcOffset = 25; }, [](FileValues& v) { v.utcOffset = 24; }},
+        {"UTC offset 2^31-1", [](FileValues& v) { v.utcOffset = 2147483647; }, [](FileValues& v) { v.utcOffset = 24; }},
+        {"UTC offset -2^31", [](FileValues& v) { v.utcOffset = -2147483648LL; },
+         [](FileValues& v) { v.utcOffset = -24; }},
+        {"data offset -1", [](FileValues& v) { v.dataOffset = -1; }, [](FileValues& v) { v.dataOffset = 0; }},
+        {"data offset 2^31-1", [](FileValues& v) { v.dataOffset = 2147483647; },
+         [](FileValues& v) { v.dataOffset = 2147483647; }},
+        {"roll hours -1", [](FileValues& v) { v.rollingHours = -1; }, [](FileValues& v) { v.rollingHours = 0; }},
+        {"roll hours 8760", [](FileValues& v) { v.rollingHours = 8760; }, [](FileValues& v) { v.rollingHours = 8760; }},
+        {"roll hours 8761", [](FileValues& v) { v.rollingHours = 8761; }, [](FileValues& v) { v.rollingHours = 8760; }},
         {"minimum score 0", [](FileValues& v) { v.minScore = 0; }, [](FileValues& v) { v.minScore = 1; }},
         {"minimum score -4", [](FileValues& v) { v.minScore = -4; }, [](FileValues& v) { v.minScore = 1; }},
         {"three words, one score",
@@ -289,7 +311,7 @@ TEST(PrefsFile, EveryFieldSurvivesAWriteAndARead) {
     v.autoScrollMessages = false, v.lastTab = 5, v.openPlanes = v.openMessageList = true;
     v.highlightText = v.alertText = true, v.words = {"MAYDAY", "", "\xc3\xa9t\xc3\xa9"};
     v.parity = true, v.monitorDir = "/srv/iq", v.fileWait = 9, v.deleteAfter = true;
-    v.utcOffset = -7, v.dataOffset = -2048, v.openPerMinute = v.openFrequencies = true;
+    v.utcOffset = -7, v.dataOffset = 2048, v.openPerMinute = v.openFrequencies = true;
     v.agcOn = false, v.agcHang = true, v.decay = 1.5, v.threshold = -99.25, v.slope = 3, v.gain = 0.125;
     v.ifWidth = 2400, v.bandwidth = 87.5, v.openFlights = true, v.updateMessages = false, v.openQueue = true;
     v.feedDelay = 0, v.rollingHours = 6, v.rollingDir = "/var/log/acars", v.ignore = {"_d", "H1", "Q0"};
@@ -411,6 +433,36 @@ TEST(PrefsFile, CountLargerThanTheBytesLeftEndsTheRead) {
     prefsfile::setDefaults(b.prefs);
     EXPECT_EQ(prefsfile::decode(b.prefs, cut), 22);
     EXPECT_TRUE(b.prefs.prefsHighlightWords.isEmpty());
+}
+
+// The writer keeps each list to the entries the reader takes back: a list grown
+// past them loses its surplus at the next start, never the items after it.
+TEST(PrefsFile, LongestListsWrittenAreReadBackWithEveryItemAfterThem) {
+    ScopedDataHome home;
+    home.makeVendor();
+    App a;
+    a.ReadPrefs();
+    for (qsizetype i = 0; i < prefsfile::kMaxListEntries + 5; ++i) {
+        const QString longest = QString::number(i).leftJustified(255, u'W');  // 255 bytes each
+        a.prefs.prefsHighlightWords << longest;
+        a.prefs.msgTypesToIgnore << longest;
+        a.prefs.prefsHighlightWordScores << i;
+    }
+    a.prefs.prefsMinimumHighlightScore = 9;
+    a.prefs.prefsOpenPlaneModelsWindow = true;
+    ASSERT_TRUE(a.WritePrefs());
+    EXPECT_LE(QFileInfo(home.prefs()).size(), prefsfile::kMaxFileBytes);
+
+    QStringList problems;
+    App b;
+    b.installDebugLine([&](const QString& line) { problems << line; });
+    b.ReadPrefs();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    EXPECT_EQ(b.prefs.prefsHighlightWords, a.prefs.prefsHighlightWords.mid(0, prefsfile::kMaxListEntries));
+    EXPECT_EQ(b.prefs.msgTypesToIgnore, a.prefs.msgTypesToIgnore.mid(0, prefsfile::kMaxListEntries));
+    EXPECT_EQ(b.prefs.prefsHighlightWordScores, a.prefs.prefsHighlightWordScores.mid(0, prefsfile::kMaxListEntries));
+    EXPECT_EQ(b.prefs.prefsMinimumHighlightScore, 9);
+    EXPECT_TRUE(b.prefs.prefsOpenPlaneModelsWindow);
 }
 
 TEST(PrefsFile, DamagedColourComponentsStayWithinRange) {

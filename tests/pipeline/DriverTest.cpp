@@ -4,6 +4,7 @@
 #include "PipelineFakes.h"
 #include "graphs/GTSeries.h"
 #include "pipeline/QueueEstimate.h"
+#include "recordings/RecordingFileClass.h"
 
 namespace {
 
@@ -76,30 +77,41 @@ TEST_F(Driver, HeaderCheckAtProcessing) {
     struct Case {
         const char* what;
         void (*spoil)(RecordingHeader&);
-        bool passes;
+        const char* why;  // empty: the recording passes
     };
     const Case cases[] = {
-        {"data_len", [](RecordingHeader& h) { h.data_len = 0; }, false},
-        {"Bandwidth", [](RecordingHeader& h) { h.Bandwidth = 0; }, false},
-        {"CenterFreq", [](RecordingHeader& h) { h.CenterFreq = 0; }, false},
-        {"bits_per_sample", [](RecordingHeader& h) { h.bits_per_sample = 0; }, false},
-        {"dt1", [](RecordingHeader& h) { h.dt1.reset(); }, false},
-        {"dt2", [](RecordingHeader& h) { h.dt2.reset(); }, false},
-        {"numberSeconds", [](RecordingHeader& h) { h.numberSeconds = 0; }, false},
-        {"startTimestamp", [](RecordingHeader& h) { h.startTimestamp = 0; }, false},
-        {"endTimestamp", [](RecordingHeader& h) { h.endTimestamp = 0; }, false},
-        {"samples_per_sec", [](RecordingHeader& h) { h.samples_per_sec = 0; }, true},
-        {"dataStartPositon", [](RecordingHeader& h) { h.dataStartPositon = 0; }, true},
+        {"data_len", [](RecordingHeader& h) { h.data_len = 0; }, "its header gives no sample data"},
+        {"Bandwidth", [](RecordingHeader& h) { h.Bandwidth = 0; },
+         "its header gives no bandwidth (sample rate 2400000)"},
+        {"CenterFreq", [](RecordingHeader& h) { h.CenterFreq = 0; }, "its header gives no centre frequency"},
+        {"bits_per_sample", [](RecordingHeader& h) { h.bits_per_sample = 0; }, "its header gives no sample width"},
+        {"dt1", [](RecordingHeader& h) { h.dt1.reset(); }, "its header gives no start date"},
+        {"dt2", [](RecordingHeader& h) { h.dt2.reset(); }, "its header gives no end date"},
+        {"numberSeconds", [](RecordingHeader& h) { h.numberSeconds = 0; },
+         "its header gives a length of 0 seconds (sample rate 2400000)"},
+        {"startTimestamp", [](RecordingHeader& h) { h.startTimestamp = 0; }, "its header gives no start time"},
+        {"endTimestamp", [](RecordingHeader& h) { h.endTimestamp = 0; }, "its header gives no end time"},
+        // the first missing field is the one named
+        {"several", [](RecordingHeader& h) { h.CenterFreq = 0, h.endTimestamp = 0; },
+         "its header gives no centre frequency"},
+        {"samples_per_sec", [](RecordingHeader& h) { h.samples_per_sec = 0; }, ""},
+        {"dataStartPositon", [](RecordingHeader& h) { h.dataStartPositon = 0; }, ""},
     };
     for (const Case& c : cases) {
         SetUp();
         const QString path = recording(QString("r_%1.wav").arg(c.what));
         c.spoil(reader.headers[path]);
+        const bool passes = *c.why == 0;
         driver->ProcessFile(path);
-        EXPECT_EQ(lib->calls.contains("ProcessAcarsIqFile"), c.passes) << c.what;
-        EXPECT_EQ(driver->haveStartedProcessingFile, c.passes) << c.what;
+        EXPECT_EQ(lib->calls.contains("ProcessAcarsIqFile"), passes) << c.what;
+        EXPECT_EQ(driver->haveStartedProcessingFile, passes) << c.what;
         EXPECT_TRUE(QFileInfo::exists(path)) << c.what;  // deletion is off
-        if (!c.passes) { EXPECT_TRUE(view.debug.isEmpty()) << c.what; }
+        if (!passes) {
+            // a skipped recording says which file and why
+            EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + " cannot be decoded: " + c.why +
+                                              ". Skipping."})
+                << c.what;
+        }
         view.debug.clear();
     }
 }
@@ -110,7 +122,9 @@ TEST_F(Driver, RejectedRecordingIsDeletedWhenAsked) {
     reader.headers[path].endTimestamp = 0;
     driver->ProcessFile(path);
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(view.debug, QStringList{"Deleted file " + QDir::toNativeSeparators(path)});
+    const QString native = QDir::toNativeSeparators(path);
+    EXPECT_EQ(view.debug, (QStringList{native + " cannot be decoded: its header gives no end time. Skipping.",
+                                       "Deleted file " + native}));
 }
 
 TEST_F(Driver, VanishedOrUnreadableHeadIsSkipped) {
@@ -121,13 +135,53 @@ TEST_F(Driver, VanishedOrUnreadableHeadIsSkipped) {
     driver->queue.append(gone, 1, "");
     driver->queue.append(locked, 2, "");
     driver->queue.append(good, 3, "");
-    driver->tick();  // gone: dropped silently
-    EXPECT_TRUE(view.debug.isEmpty());
+    driver->tick();  // gone: skipped with a line
+    EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(gone) + " is no longer there. Skipping."});
+    EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
+    view.debug.clear();
     driver->tick();  // unreadable: skipped with a line, no escape from the tick
     ASSERT_EQ(view.debug.size(), 2);
     EXPECT_TRUE(view.debug[0].endsWith("locked.wav cannot be opened. Skipping."));
     driver->tick();
     EXPECT_EQ(lib->startedPath, QFile::encodeName(good));
+}
+
+// Recordings the readers take at queueing but whose header the decoding cannot
+// use, read by the program's own readers: each is skipped at its turn with a
+// debug line naming it and the reason, and the library is never called.
+TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
+    struct Case {
+        const char* name;
+        qint64 bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"gqrx_20240312_100000_131550000_1e23_fc.raw", 48000,
+         "its header gives no bandwidth (sample rate 1e+23)"},
+        {"gqrx_20240312_100000_131550000_0_fc.raw", 48000, "its header gives no bandwidth (sample rate 0)"},
+        {"gqrx_20240312_100000_0_2400000_fc.raw", 48000, "its header gives no centre frequency"},
+        // less than a second of samples
+        {"gqrx_20240312_100000_131550000_2400000_fc.raw", 48000,
+         "its header gives a length of 0 seconds (sample rate 2400000)"},
+        // cut below a header's length after it was queued
+        {"gqrx_20240312_100000_131550000_2400_fc.raw", 100, "its header gives no sample data"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        app().prefs.prefsBandwidthPercent = 0;  // the bandwidth is the file's own
+        driver->setRecordingReader([](const QString& path, bool quiet) {
+            return readRecordingHeader(RecordingReaderContext::from(app().prefs, app().services), path, quiet);
+        });
+        const QString path = makeFile(c.name, c.bytes);
+        driver->queue.append(path, 1, "");
+        driver->tick();
+        EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile")) << c.name;
+        EXPECT_TRUE(driver->queue.empty()) << c.name;
+        EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + " cannot be decoded: " + c.why +
+                                          ". Skipping."})
+            << c.name;
+        view.debug.clear();
+    }
 }
 
 TEST_F(Driver, AbortedRecordingIsKept) {
