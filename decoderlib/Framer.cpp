@@ -19,7 +19,7 @@ constexpr size_t kMostRepaired = 3; // characters with failed parity a block is 
 constexpr size_t kMostCombinations = 64;
 // Fewer still where the soft decisions show room for errors the repair cannot see:
 // the combinations tried times the chance of such errors stays below this.
-constexpr double kTriesTimesUnseen = 0.25;
+constexpr double kTriesTimesUnseen = 1;
 constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
@@ -211,8 +211,7 @@ CheckedBlock checkBlock(const RawBlock& raw)
             likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
         }
         // The chance of a false match is at most the chance of unseen errors times
-        // the combinations tried, over 65,536: kept under a quarter of what a block's
-        // own check leaves.
+        // the combinations tried, over 65,536: no more than a block's own check leaves.
         const double unseen = unseenErrorChance(raw, likeliest);
         tried = std::min(tried, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
     }

@@ -6,6 +6,7 @@
 #include "MessageFormat.h"
 #include "TestSignals.h"
 
+#include <cmath>
 #include <random>
 
 using namespace acars;
@@ -160,6 +161,33 @@ TEST(LinkLayer, ARepairThatLeavesCharactersNoBlockCarriesIsRefused)
         EXPECT_EQ(checked.good, c.repaired);
         if (c.repaired) {
             EXPECT_EQ(checked.chars, cleanChars(c.burst));
+        }
+    }
+}
+
+// Two characters with one bit error each: in steady reception the check places them.
+// In a deep fade (the soft values of six characters down in the noise) the parity
+// may hide two errors in any character there, a combination the check alone cannot
+// be trusted to tell from the true one: the block is refused.
+TEST(LinkLayer, InADeepFadeTheCheckAloneDoesNotRepair)
+{
+    for (const bool fade : {false, true}) {
+        SCOPED_TRACE(fade ? "fade" : "steady");
+        acarsgen::Burst b = downlink();
+        b.flipBits = {8 * 16 + 2, 8 * 18 + 5};
+        RawBlock raw = rawFromAir(testsig::airBytes(b));
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.f, 0.07f);
+        for (size_t i = 0; i < raw.reliability.size(); ++i) {
+            const bool faded = fade && i >= 8 * 14 && i < 8 * 20;
+            raw.reliability[i] = std::fabs((faded ? 0.03f : 1.f) + noise(rng));
+        }
+        for (int bit : b.flipBits)
+            raw.reliability[static_cast<size_t>(bit)] = 0.02f;
+        const CheckedBlock checked = checkBlock(raw);
+        EXPECT_EQ(checked.good, !fade);
+        if (!fade) {
+            EXPECT_EQ(checked.chars, cleanChars(downlink()));
         }
     }
 }
