@@ -18,8 +18,10 @@ constexpr size_t kMostRepaired = 3; // characters with failed parity a block is 
 // before the characters are looked at.
 constexpr size_t kMostCombinations = 64;
 // Fewer still where the soft decisions show room for errors the repair cannot see:
-// the combinations tried times the chance of such errors stays below this.
-constexpr double kTriesTimesUnseen = 1;
+// the combinations tried times the chance of such errors stays below this. At 1,
+// a few true repairs at the edge of reception (46 dB-Hz) were refused that are
+// safe; at 4 none is, and a fade still leaves only a few combinations.
+constexpr double kTriesTimesUnseen = 4;
 constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
@@ -211,7 +213,7 @@ CheckedBlock checkBlock(const RawBlock& raw)
             likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
         }
         // The chance of a false match is at most the chance of unseen errors times
-        // the combinations tried, over 65,536: no more than a block's own check leaves.
+        // the combinations tried, over 65,536: kept within 4 in 65,536.
         const double unseen = unseenErrorChance(raw, likeliest);
         tried = std::min(tried, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
     }
