@@ -1,7 +1,7 @@
 #include "Framer.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cmath>
 
 namespace acars {
 namespace {
@@ -12,6 +12,21 @@ constexpr int kMaxChars = kHeaderChars + 1 + kMaxText + 1; // + STX, text, suffi
 constexpr int kSyncBits = 48;
 constexpr int kSyncTolerance = 4;
 constexpr size_t kMostRepaired = 3; // characters with failed parity a block is repaired from
+// Combinations of flipped bits a repair tries, the likeliest first. Each one tried
+// is one more chance that the 16-bit check agrees with a wrong block by chance
+// (1 in 65,536 each when the errors lie elsewhere): 64 keep that below 1 in 1,000
+// before the characters are looked at.
+constexpr size_t kMostCombinations = 64;
+// Fewer still where the soft decisions show room for errors the repair cannot see:
+// the combinations tried times the chance of such errors stays below this. At 1,
+// a few true repairs at the edge of reception (46 dB-Hz) were refused that are
+// safe; at 4 none is, and a fade still leaves only a few combinations.
+constexpr double kTriesTimesUnseen = 4;
+constexpr size_t kAckIndex = 8;
+constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
+constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
+
+bool oneBitFrom(uint8_t c, uint8_t target) { return __builtin_popcount(static_cast<unsigned>(c ^ target)) == 1; }
 
 uint16_t crcStep(uint16_t crc, unsigned bit)
 {
@@ -48,6 +63,49 @@ const std::vector<uint16_t>& syndromeTable()
     return table;
 }
 
+// The chance, judged from the soft decisions, that the block holds errors the
+// repair cannot see: two in a character whose parity held, three where one is
+// repaired (`assumed` holds the bit taken as that one), two in the check sequence.
+// The noise is measured as the spread of the soft magnitudes within characters (the
+// median over the block), the signal as their mean around each character, so a fade
+// shows as a stretch where the two meet.
+double unseenErrorChance(const RawBlock& raw, const std::vector<size_t>& assumed)
+{
+    const size_t nChars = raw.chars.size();
+    const size_t groups = nChars + 2; // the check sequence's two bytes as two groups
+    std::vector<double> mean(groups), spread(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        double sum = 0, sq = 0;
+        for (size_t b = g * 8; b < g * 8 + 8; ++b) {
+            sum += raw.reliability[b];
+            sq += double(raw.reliability[b]) * raw.reliability[b];
+        }
+        mean[g] = sum / 8;
+        spread[g] = std::max(0.0, sq / 8 - mean[g] * mean[g]) * 8 / 7;
+    }
+    std::vector<double> sorted(spread);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(groups / 2), sorted.end());
+    const double variance = std::max(sorted[groups / 2], 1e-12);
+    double chance = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        const size_t lo = g == 0 ? 0 : g - 1, hi = std::min(groups - 1, g + 1);
+        double level = 0;
+        for (size_t h = lo; h <= hi; ++h)
+            level += mean[h];
+        level /= static_cast<double>(hi - lo + 1);
+        double s1 = 0, s2 = 0;
+        for (size_t b = g * 8; b < g * 8 + 8; ++b) {
+            if (std::find(assumed.begin(), assumed.end(), b) != assumed.end())
+                continue;
+            const double p = 1 / (1 + std::exp(std::min(50.0, 2 * level * raw.reliability[b] / variance)));
+            s1 += p;
+            s2 += p * p;
+        }
+        chance += (s1 * s1 - s2) / 2; // two more errors in the group
+    }
+    return chance;
+}
+
 } // namespace
 
 uint16_t crc16(const uint8_t* data, size_t n)
@@ -57,6 +115,32 @@ uint16_t crc16(const uint8_t* data, size_t n)
         for (int b = 0; b < 8; ++b)
             crc = crcStep(crc, data[i] >> b & 1u);
     return crc;
+}
+
+bool plausibleBlock(const std::vector<uint8_t>& chars)
+{
+    const size_t n = chars.size();
+    if (n <= kHeaderChars)
+        return false;
+    auto low = [&](size_t i) { return static_cast<uint8_t>(chars[i] & 0x7F); };
+    auto printable = [](uint8_t c) { return c >= 0x20 && c < 0x7F; };
+    auto isEnd = [](uint8_t c) { return c == kEtx || c == kEtb; };
+    for (size_t i = 0; i < kHeaderChars; ++i) {
+        const uint8_t c = low(i);
+        const bool ok = printable(c) || (i == kAckIndex && c == kNak) || (i == kAckIndex + 2 && c == kDel);
+        if (!ok)
+            return false;
+    }
+    if (n == kHeaderChars + 1)
+        return isEnd(low(kHeaderChars));
+    if (low(kHeaderChars) != kStx || !isEnd(low(n - 1)))
+        return false;
+    for (size_t i = kHeaderChars + 1; i + 1 < n; ++i) {
+        const uint8_t c = low(i);
+        if (!printable(c) && c != '\r' && c != '\n' && c != '\t')
+            return false;
+    }
+    return true;
 }
 
 CheckedBlock checkBlock(const RawBlock& raw)
@@ -76,60 +160,90 @@ CheckedBlock checkBlock(const RawBlock& raw)
             failed.push_back(i);
     out.parityErrors = static_cast<int>(failed.size());
     if (residue == 0 && failed.empty()) {
-        out.good = true;
+        // An end character the framer put in place is a repair like any other.
+        out.good = !raw.endAssumed || plausibleBlock(out.chars);
+        out.corrected = raw.endAssumed ? 1 : 0;
         return out;
     }
+    if (raw.endAssumed || failed.size() > kMostRepaired)
+        return out;
+
+    // The combinations: one flipped bit in each character whose parity failed and,
+    // besides, none or one in the check sequence (which has no parity of its own);
+    // with no parity failure, exactly one there. Each costs the soft magnitudes of
+    // the bits it flips, so the likeliest come first.
     const auto& syn = syndromeTable();
     auto syndromeOf = [&](size_t bitPos) { return syn[totalBits - 1 - bitPos]; };
-
-    if (failed.empty()) {
-        // Parity holds everywhere: only a single error in the unprotected BCS is repaired.
-        int matches = 0;
-        for (size_t b = nChars * 8; b < totalBits; ++b)
-            if (syndromeOf(b) == residue)
-                ++matches;
-        if (matches == 1) { // the repaired BCS is not delivered: the characters stand
-            out.good = true;
-            out.corrected = 1;
-        }
-        return out;
-    }
-    if (failed.size() > kMostRepaired)
-        return out;
-
-    // One flipped bit per character whose parity failed, least reliable bits first.
-    const size_t perChar = failed.size() <= 2 ? 8 : 3;
-    std::vector<std::vector<size_t>> cand(failed.size());
-    for (size_t f = 0; f < failed.size(); ++f) {
-        std::vector<size_t> bits(8);
-        std::iota(bits.begin(), bits.end(), failed[f] * 8);
-        if (raw.reliability.size() >= totalBits)
-            std::stable_sort(bits.begin(), bits.end(), [&](size_t a, size_t b) {
-                return raw.reliability[a] < raw.reliability[b];
-            });
-        bits.resize(perChar);
-        cand[f] = bits;
-    }
-    int matches = 0;
-    std::vector<size_t> pick(failed.size()), found;
-    std::function<void(size_t, uint16_t)> walk = [&](size_t level, uint16_t acc) {
-        if (level == failed.size()) {
-            if (acc == residue && ++matches == 1)
-                found = pick;
-            return;
-        }
-        for (size_t b : cand[level]) {
-            pick[level] = b;
-            walk(level + 1, static_cast<uint16_t>(acc ^ syndromeOf(b)));
-        }
+    const bool soft = raw.reliability.size() >= totalBits;
+    auto costOf = [&](size_t bitPos) { return soft ? raw.reliability[bitPos] : 1.0f; };
+    struct Combination {
+        float cost;
+        uint32_t order;
+        uint16_t syndrome;
+        std::array<int32_t, kMostRepaired + 1> bits;
     };
-    walk(0, 0);
-    if (matches != 1)
-        return out; // none, or not unique: never guess
-    for (size_t b : found)
-        out.chars[b / 8] ^= static_cast<uint8_t>(1u << (b % 8));
+    const size_t k = failed.size();
+    const size_t bcsChoices = k == 0 ? 16 : 17; // the last: no check-sequence bit
+    size_t total = bcsChoices;
+    for (size_t f = 0; f < k; ++f)
+        total *= 8;
+    std::vector<Combination> combos(total);
+    for (size_t index = 0; index < total; ++index) {
+        Combination& c = combos[index];
+        c = Combination{0.f, static_cast<uint32_t>(index), 0, {-1, -1, -1, -1}};
+        size_t rest = index;
+        for (size_t f = 0; f < k; ++f, rest /= 8) {
+            const size_t bit = failed[f] * 8 + rest % 8;
+            c.bits[f] = static_cast<int32_t>(bit);
+            c.cost += costOf(bit);
+            c.syndrome ^= syndromeOf(bit);
+        }
+        if (rest < 16) {
+            const size_t bit = nChars * 8 + rest;
+            c.bits[k] = static_cast<int32_t>(bit);
+            c.cost += costOf(bit);
+            c.syndrome ^= syndromeOf(bit);
+        }
+    }
+    size_t tried = std::min(total, kMostCombinations);
+    if (soft) {
+        std::vector<size_t> likeliest; // each failed character's weakest bit, taken as its error
+        for (size_t f : failed) {
+            const auto first = raw.reliability.begin() + static_cast<long>(f * 8);
+            likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
+        }
+        // The chance of a false match is at most the chance of unseen errors times
+        // the combinations tried, over 65,536: kept within 4 in 65,536.
+        const double unseen = unseenErrorChance(raw, likeliest);
+        tried = std::min(tried, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
+    }
+    std::partial_sort(combos.begin(), combos.begin() + static_cast<long>(tried), combos.end(),
+                      [](const Combination& a, const Combination& b) {
+                          return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
+                      });
+    const Combination* found = nullptr;
+    for (size_t i = 0; i < tried; ++i)
+        if (combos[i].syndrome == residue) {
+            if (found)
+                return out; // two explain the block: never guess
+            found = &combos[i];
+        }
+    if (!found)
+        return out;
+    std::vector<uint8_t> repaired = raw.chars;
+    int corrected = 0;
+    for (int32_t b : found->bits) {
+        if (b < 0)
+            continue;
+        ++corrected;
+        if (static_cast<size_t>(b) < nChars * 8) // a repaired check sequence is not delivered
+            repaired[static_cast<size_t>(b) / 8] ^= static_cast<uint8_t>(1u << (b % 8));
+    }
+    if (!plausibleBlock(repaired))
+        return out; // the check agrees by chance with something no aircraft sent
+    out.chars = std::move(repaired);
     out.good = true;
-    out.corrected = static_cast<int>(found.size());
+    out.corrected = corrected;
     out.parityErrors = 0;
     return out;
 }
@@ -174,18 +288,54 @@ void Framer::pushBit(float soft, int64_t sample)
         bitBuf_ = 0;
         bitCount_ = 0;
         finishChar();
+        if (tailFound())
+            return;
         if (parityFailures_ > static_cast<int>(kMostRepaired)) {
             ++lost_;
             RawBlock done = std::move(block_);
             reset();
             sink_(std::move(done));
         }
+    } else if (state_ == State::Bcs && bitCount_ % 8 == 0 && tailFound()) {
+        return;
     } else if (state_ == State::Bcs && bitCount_ == 16) {
         block_.bcs = static_cast<uint16_t>(bitBuf_);
         RawBlock done = std::move(block_);
         reset();
         sink_(std::move(done));
     }
+}
+
+// A damaged end character is read as text, and the check sequence and DEL behind it
+// with it (or, when one of the check bytes looks like an end, the rest as a check
+// sequence). The tail has a fixed layout: when DEL stands three characters after one
+// that is a bit from ETX or ETB, and the check sequence matches with that end put in
+// its place, the block ends there.
+bool Framer::tailFound()
+{
+    const uint8_t last = bitCount_ >= 8 ? static_cast<uint8_t>(bitBuf_ >> (bitCount_ - 8)) : block_.chars.back();
+    if (last != kDel || block_.chars.size() + static_cast<size_t>(bitCount_ / 8) < kHeaderChars + 4)
+        return false;
+    std::vector<uint8_t> seen(block_.chars);
+    for (int b = 8; b <= bitCount_; b += 8)
+        seen.push_back(static_cast<uint8_t>(bitBuf_ >> (b - 8)));
+    const size_t end = seen.size() - 4;
+    const uint8_t read = seen[end];
+    if (!oneBitFrom(read, kEtxSent) && !oneBitFrom(read, kEtbSent))
+        return false;
+    seen.pop_back(); // the DEL
+    seen[end] = oneBitFrom(read, kEtxSent) ? kEtxSent : kEtbSent;
+    if (crc16(seen.data(), seen.size()) != 0)
+        return false;
+    RawBlock done = std::move(block_);
+    done.bcs = static_cast<uint16_t>(seen[end + 1] | seen[end + 2] << 8);
+    seen.resize(end + 1);
+    done.chars = std::move(seen);
+    done.reliability.resize((end + 1) * 8 + 16);
+    done.endAssumed = true;
+    reset();
+    sink_(std::move(done));
+    return true;
 }
 
 void Framer::finishChar()
@@ -196,7 +346,7 @@ void Framer::finishChar()
     parityFailures_ += oddParity(c) ? 0 : 1;
     if (n == kHeaderChars + 1) {
         // STX starts the text, ETX ends a block without one; pick the nearer.
-        const int toEtx = __builtin_popcount(c ^ 0x83u);
+        const int toEtx = __builtin_popcount(c ^ unsigned{kEtxSent});
         const int toStx = __builtin_popcount(c ^ 0x02u);
         if (toEtx < toStx)
             state_ = State::Bcs;

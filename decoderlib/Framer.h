@@ -19,17 +19,30 @@ struct RawBlock {
     std::vector<float> reliability; // |soft value| per bit of chars, then 16 for the BCS
     uint16_t bcs = 0;               // as received, low byte first on the air
     int64_t startSample = 0;        // demodulator sample index of the SOH
+    // The end character came damaged; the framer found the block's tail (check
+    // sequence, then DEL) behind it and put ETX or ETB in its place.
+    bool endAssumed = false;
 };
 
 struct CheckedBlock {
     std::vector<uint8_t> chars;     // mode .. suffix after any repair
     bool good = false;              // CRC and every parity bit check
-    int corrected = 0;              // bits repaired
+    int corrected = 0;              // bits repaired (the check sequence's and an assumed end included)
     int parityErrors = 0;           // characters left with bad parity (damaged block)
 };
 
-// Checks a block and repairs it when that can be done without doubt.
+// Checks a block and repairs it when that can be done without doubt: one bit in
+// each character whose parity failed (at most three) and at most one in the check
+// sequence. Only the likeliest combinations by the soft decisions are tried, the
+// fewer the more the soft decisions leave room for errors the parity does not show
+// (a fade), so that a chance match of the 16-bit check stays as rare as in a block
+// without repair; the match must be the only one among those tried, and the
+// repaired block must hold only characters an ACARS block carries.
 CheckedBlock checkBlock(const RawBlock& raw);
+// Whether every character of a block (mode .. suffix) is one a block carries in its
+// place: printable header fields (NAK as the acknowledgement, DEL as a label's second
+// character), STX, text of printable characters, CR, LF and tab, then ETX or ETB.
+bool plausibleBlock(const std::vector<uint8_t>& chars);
 
 // Bit-level framer for one demodulator branch.
 class Framer {
@@ -50,6 +63,7 @@ public:
 private:
     enum class State { Search, Chars, Bcs };
     void finishChar();
+    bool tailFound();
     Sink sink_;
     State state_ = State::Search;
     uint64_t history_ = 0; // last 64 hard bits, newest in bit 63

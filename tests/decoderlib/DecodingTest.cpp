@@ -177,6 +177,29 @@ TEST(Decoding, BitErrorsAreRepairedAndDamagedBlocksFollowTheParityFlag)
     }
 }
 
+// One bit error in the end character: the framer reads the check sequence and the
+// DEL as text, and finds the block's tail behind them (for the ETB here, a check
+// byte looks like an end, so the DEL is read as the first check byte).
+TEST(Decoding, ADamagedEndCharacterStillGivesTheMessage)
+{
+    const double rate = 250000, centre = 131.0e6;
+    const std::string text = "M11AZZ0011END HIT";
+    const int end = 8 * (13 + static_cast<int>(text.size()));
+    acarsgen::Burst etx = burst(131.01, 0.1, text), etb = burst(131.01, 0.5, text, '3', "H1", false),
+                    empty = burst(131.01, 0.9, "", '4');
+    etx.flipBits = {end + 3};
+    etb.flipBits = {end + 6};
+    empty.flipBits = {8 * 12};
+    Recording rec(spec(centre, rate, 1.4), {etx, etb, empty});
+    LibraryHarness h;
+    ASSERT_EQ(h.plan({131.01e6}, centre, rate, 200000, 0), 1);
+    const auto msgs = decode(h, rec, centre, rate);
+    EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\n" + text,
+                                                 ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\n" + text,
+                                                 ".N12345  H1 Mode:2 Block:4 Ack:! [0]\r\n          "}));
+    EXPECT_EQ(h.lib.GetAcarsBadPackets(0), 0);
+}
+
 TEST(Decoding, NoiseAloneGivesNoMessage)
 {
     const double rate = 250000, centre = 131.0e6;

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "Framer.h"
+#include "LinkTrials.h"
 #include "MessageFormat.h"
 #include "TestSignals.h"
+
+#include <cmath>
+#include <random>
 
 using namespace acars;
 
@@ -20,6 +24,27 @@ RawBlock rawFromAir(const std::vector<uint8_t>& air)
 }
 
 acarsgen::Burst downlink() { return testsig::burst(131.55, 0, "M01AUA1234#DFBA320,FL350", '3'); }
+
+std::vector<uint8_t> cleanChars(const acarsgen::Burst& b)
+{
+    const auto air = testsig::airBytes(b);
+    return std::vector<uint8_t>(air.begin(), air.end() - 3);
+}
+
+// The burst's bits through one framer, then random bits (the carrier gone): the
+// blocks it hands over.
+std::vector<RawBlock> framed(const acarsgen::Burst& b)
+{
+    std::vector<RawBlock> out;
+    Framer f([&](RawBlock&& raw) { out.push_back(std::move(raw)); });
+    int64_t sample = 0;
+    for (uint8_t bit : acarsgen::burstBits(b, 1))
+        f.pushBit(bit ? 1.f : -1.f, sample++);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 400; ++i)
+        f.pushBit(rng() & 1 ? 0.3f : -0.3f, sample++);
+    return out;
+}
 
 } // namespace
 
@@ -48,6 +73,10 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
         {{20, 100}, true, 2},       // two characters
         {{1, 60, 150}, true, 3},    // three characters, least reliable bits marked below
         {{38 * 8 + 3}, true, 1},    // a bit of the block check sequence (38 characters before it)
+        {{5, 38 * 8 + 12}, true, 2},          // a character and the check sequence
+        {{20, 100, 38 * 8 + 1}, true, 3},     // two characters and the check sequence
+        {{1, 60, 150, 38 * 8 + 7}, true, 4},  // three characters and the check sequence
+        {{20, 38 * 8 + 1, 38 * 8 + 9}, false, 0}, // two in the check sequence: not placed
         {{9, 10}, false, 0},        // two in one character: parity holds, CRC fails
         {{0, 8, 16, 24}, false, 0}, // too many
     };
@@ -57,8 +86,7 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
         b.flipBits = c.flips;
         RawBlock raw = rawFromAir(testsig::airBytes(b));
         for (int bit : c.flips)
-            if (bit < static_cast<int>(raw.chars.size()) * 8)
-                raw.reliability[static_cast<size_t>(bit)] = 0.1f;
+            raw.reliability[static_cast<size_t>(bit)] = 0.1f;
         const auto checked = checkBlock(raw);
         SCOPED_TRACE(testing::PrintToString(c.flips));
         EXPECT_EQ(checked.good, c.good);
@@ -67,6 +95,123 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
             EXPECT_EQ(checked.chars, std::vector<uint8_t>(clean.begin(), clean.end() - 3));
         }
     }
+}
+
+// The end character sits after the text; one bit error there makes the framer read
+// on. The tail's fixed layout (end, two check bytes, DEL) still ends the block.
+TEST(LinkLayer, ADamagedEndCharacterIsTakenWhenTheTailFits)
+{
+    acarsgen::Burst etb = downlink();
+    etb.lastBlock = false;
+    acarsgen::Burst empty = testsig::burst(131.55, 0, "", '5');
+    const int end = 8 * (13 + static_cast<int>(downlink().text.size())); // the suffix's first bit
+    struct Case {
+        const char* what;
+        acarsgen::Burst burst;
+        std::vector<int> flips;
+        bool good;
+    } cases[] = {
+        {"ETX, bit 0", downlink(), {end}, true},
+        {"ETX, bit 4", downlink(), {end + 4}, true},
+        {"ETB, bit 1", etb, {end + 1}, true},
+        {"ETX of a block without text", empty, {8 * 12}, true},
+        {"ETX and the DEL", downlink(), {end + 2, end + 8 * 3 + 1}, false},
+        {"ETX and a text character", downlink(), {end + 2, 8 * 15 + 3}, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto clean = cleanChars(c.burst);
+        c.burst.flipBits = c.flips;
+        c.burst.preKeyBits = 16;
+        int good = 0;
+        for (const RawBlock& raw : framed(c.burst)) {
+            const CheckedBlock checked = checkBlock(raw);
+            if (!checked.good)
+                continue;
+            ++good;
+            EXPECT_EQ(checked.chars, clean);
+            EXPECT_EQ(checked.corrected, 1);
+        }
+        EXPECT_EQ(good, c.good ? 1 : 0);
+    }
+}
+
+// The check can agree with a wrong repair by chance; a repaired block must also
+// hold only what a block carries. A clean block is taken whatever it holds.
+TEST(LinkLayer, ARepairThatLeavesCharactersNoBlockCarriesIsRefused)
+{
+    struct Case {
+        const char* what;
+        acarsgen::Burst burst;
+        bool repaired;
+    } cases[] = {
+        {"a control character in the text", testsig::burst(131.55, 0, "M01AUA1234#DF\x18" "BA320", '3'), false},
+        {"a DEL in the text", testsig::burst(131.55, 0, "M01AUA1234#DF\x7f", '3'), false},
+        {"line ends and a tab", testsig::burst(131.55, 0, "M01AUA1234\r\nPOS\tN51", '3'), true},
+        {"the no-information label and a NAK", testsig::burst(131.55, 0, "", 'A', "_\x7f"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        acarsgen::Burst b = c.burst;
+        EXPECT_TRUE(checkBlock(rawFromAir(testsig::airBytes(b))).good);
+        b.flipBits = {8 * 3 + 2};
+        RawBlock raw = rawFromAir(testsig::airBytes(b));
+        raw.reliability[8 * 3 + 2] = 0.1f;
+        const CheckedBlock checked = checkBlock(raw);
+        EXPECT_EQ(checked.good, c.repaired);
+        if (c.repaired) {
+            EXPECT_EQ(checked.chars, cleanChars(c.burst));
+        }
+    }
+}
+
+// Two characters with one bit error each: in steady reception the check places them.
+// In a deep fade (the soft values of six characters down in the noise) the parity
+// may hide two errors in any character there, a combination the check alone cannot
+// be trusted to tell from the true one: the block is refused.
+TEST(LinkLayer, InADeepFadeTheCheckAloneDoesNotRepair)
+{
+    for (const bool fade : {false, true}) {
+        SCOPED_TRACE(fade ? "fade" : "steady");
+        acarsgen::Burst b = downlink();
+        b.flipBits = {8 * 16 + 2, 8 * 18 + 5};
+        RawBlock raw = rawFromAir(testsig::airBytes(b));
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.f, 0.07f);
+        for (size_t i = 0; i < raw.reliability.size(); ++i) {
+            const bool faded = fade && i >= 8 * 14 && i < 8 * 20;
+            raw.reliability[i] = std::fabs((faded ? 0.03f : 1.f) + noise(rng));
+        }
+        for (int bit : b.flipBits)
+            raw.reliability[static_cast<size_t>(bit)] = 0.02f;
+        const CheckedBlock checked = checkBlock(raw);
+        EXPECT_EQ(checked.good, !fade);
+        if (!fade) {
+            EXPECT_EQ(checked.chars, cleanChars(downlink()));
+        }
+    }
+}
+
+// Random blocks, random bit errors from white noise and from fading (where errors
+// come in bunches that the parity does not all show): every block accepted is one
+// that was sent, and the repair still restores many.
+TEST(LinkLayer, RandomBitErrorsNeverGiveABlockThatWasNotSent)
+{
+    // On these seeds a repair that trusted the check alone took a wrong block twice.
+    const linktrials::Path paths[] = {{6, 0}, {7, 0}, {20, 5}, {25, 5}, {20, 20}, {25, 20}};
+    linktrials::Tally all;
+    for (const uint64_t seed : {13u, 15u}) {
+        for (const auto& p : paths) {
+            const linktrials::Tally t = linktrials::run(p, 800, seed);
+            SCOPED_TRACE(testing::Message() << "Eb/N0 " << p.ebN0Db << " dB, Doppler " << p.dopplerHz << " Hz, seed "
+                                            << seed);
+            EXPECT_EQ(t.wrong, 0) << testing::PrintToString(t.wrongBlocks);
+            EXPECT_EQ(t.undetected, 0) << testing::PrintToString(t.wrongBlocks);
+            EXPECT_GT(t.repaired, 0);
+            all.add(t);
+        }
+    }
+    EXPECT_GT(all.repaired, all.withErrors / 3);
 }
 
 TEST(LinkLayer, MessageLayoutKeepsAddressLabelAndFlightInPlace)

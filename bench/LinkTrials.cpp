@@ -1,0 +1,116 @@
+#include "LinkTrials.h"
+
+#include "AcarsGenerator.h"
+#include "Framer.h"
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+namespace linktrials {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Rayleigh fading as a sum of sinusoids (Jakes' model with random arrival angles):
+// mean power 1, Doppler spread fD.
+class Fading {
+public:
+    Fading(double dopplerHz, std::mt19937_64& rng)
+    {
+        std::uniform_real_distribution<double> angle(0, 2 * kPi);
+        for (auto& r : rays_)
+            r = {2 * kPi * dopplerHz * std::cos(angle(rng)) / acarsgen::kBitRate, angle(rng)};
+    }
+    double amplitude(long bit) const
+    {
+        std::complex<double> g;
+        for (const auto& r : rays_)
+            g += std::polar(1.0, r.first * static_cast<double>(bit) + r.second);
+        return std::abs(g) / std::sqrt(static_cast<double>(kRays));
+    }
+
+private:
+    static constexpr int kRays = 16;
+    std::pair<double, double> rays_[kRays];
+};
+
+std::string printable(const std::vector<std::uint8_t>& chars)
+{
+    std::string s;
+    for (std::uint8_t c : chars) {
+        c &= 0x7F;
+        s += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
+    }
+    return s;
+}
+
+} // namespace
+
+void Tally::add(const Tally& o)
+{
+    sent += o.sent;
+    withErrors += o.withErrors;
+    clean += o.clean;
+    repaired += o.repaired;
+    wrong += o.wrong;
+    undetected += o.undetected;
+    wrongBlocks.insert(wrongBlocks.end(), o.wrongBlocks.begin(), o.wrongBlocks.end());
+}
+
+Tally run(const Path& path, int blocks, std::uint64_t seed)
+{
+    acarsgen::TrafficSpec traffic;
+    traffic.messagesPerChannel = blocks;
+    traffic.seed = seed;
+    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> gauss(0, 1);
+    const double sigma = 1 / std::sqrt(2 * std::pow(10, path.ebN0Db / 10));
+
+    Tally t;
+    std::vector<acars::RawBlock> read;
+    acars::Framer framer([&](acars::RawBlock&& raw) { read.push_back(std::move(raw)); });
+    for (acarsgen::Burst b : bursts) {
+        b.preKeyBits = 32;
+        const std::vector<std::uint8_t> air = acarsgen::frameBytes(b);
+        const std::vector<std::uint8_t> sent(air.begin() + acarsgen::kModeIndex, air.end() - 3);
+        const Fading fading(path.dopplerHz, rng);
+        const long start = static_cast<long>(rng() % 100000);
+        std::vector<std::uint8_t> bits = acarsgen::burstBits(b, 1);
+        bits.resize(bits.size() + 64, 2); // the carrier is gone: noise only
+        const size_t firstChecked = static_cast<size_t>(b.preKeyBits) + 5 * 8; // mode's first bit
+        const size_t endChecked = static_cast<size_t>(b.preKeyBits) + (air.size() - 1) * 8; // DEL's first
+        bool errors = false;
+        framer.reset();
+        read.clear();
+        for (size_t i = 0; i < bits.size(); ++i) {
+            const double a = path.dopplerHz > 0 ? fading.amplitude(start + static_cast<long>(i)) : 1.0;
+            const double sign = bits[i] == 2 ? 0.0 : bits[i] ? 1.0 : -1.0;
+            const double soft = a * sign + sigma * gauss(rng);
+            if (i >= firstChecked && i < endChecked && (soft > 0) != (sign > 0))
+                errors = true;
+            framer.pushBit(static_cast<float>(soft), static_cast<std::int64_t>(i));
+        }
+        ++t.sent;
+        t.withErrors += errors ? 1 : 0;
+        for (const acars::RawBlock& raw : read) {
+            const acars::CheckedBlock c = acars::checkBlock(raw);
+            if (!c.good)
+                continue;
+            if (c.chars != sent) {
+                ++(c.corrected > 0 ? t.wrong : t.undetected);
+                if (t.wrongBlocks.size() < 5)
+                    t.wrongBlocks.push_back(std::string(c.corrected > 0 ? "repaired: " : "unrepaired: ") +
+                                            printable(c.chars) + "  sent  " + printable(sent));
+            } else if (c.corrected > 0) {
+                ++t.repaired;
+            } else {
+                ++t.clean;
+            }
+        }
+    }
+    return t;
+}
+
+} // namespace linktrials

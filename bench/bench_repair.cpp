@@ -1,0 +1,87 @@
+// The link layer's repair on random blocks with random bit errors: how many
+// damaged blocks it restores, and how many blocks it accepts that were never sent.
+#include "LinkTrials.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kHelp = R"(Usage: bench_repair [options]
+
+Random valid blocks (the generator's made-up traffic) go bit by bit through one
+framer as soft decisions after white noise, steady or with Rayleigh fading, and
+each block the framer hands over is checked. Printed per path: blocks sent, those
+that arrived with bit errors, accepted clean, accepted after a repair (true
+repairs), accepted after a repair but never sent (false repairs) and their rate
+per damaged block, and blocks whose errors kept every parity bit and the check
+(undetected: no repair is involved, the check's own limit).
+
+  --blocks N   blocks per path (default 20000)
+  --seed N     seed (default 1)
+)";
+
+struct Case {
+    const char* name;
+    linktrials::Path path;
+};
+
+const Case kCases[] = {
+    {"steady, Eb/N0 6 dB", {6, 0}},
+    {"steady, Eb/N0 7 dB", {7, 0}},
+    {"steady, Eb/N0 8 dB", {8, 0}},
+    {"steady, Eb/N0 9 dB", {9, 0}},
+    {"Rayleigh 5 Hz, mean 15 dB", {15, 5}},
+    {"Rayleigh 5 Hz, mean 20 dB", {20, 5}},
+    {"Rayleigh 5 Hz, mean 25 dB", {25, 5}},
+    {"Rayleigh 5 Hz, mean 30 dB", {30, 5}},
+    {"Rayleigh 20 Hz, mean 20 dB", {20, 20}},
+    {"Rayleigh 20 Hz, mean 25 dB", {25, 20}},
+};
+
+void print(const char* name, const linktrials::Tally& t)
+{
+    std::printf("%-28s %8ld %8ld %8ld %9ld %6ld %12.2e %10ld\n", name, t.sent, t.withErrors, t.clean, t.repaired, t.wrong,
+                t.withErrors ? static_cast<double>(t.wrong) / static_cast<double>(t.withErrors) : 0.0, t.undetected);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int blocks = 20000;
+    unsigned long long seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (!std::strcmp(argv[i], "--blocks") && hasValue) {
+            blocks = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--seed") && hasValue) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            std::fprintf(stderr, "bench_repair: bad option %s (see --help)\n", argv[i]);
+            return 2;
+        }
+    }
+    if (blocks < 1) {
+        std::fprintf(stderr, "bench_repair: bad option values (see --help)\n");
+        return 2;
+    }
+    std::printf("%-28s %8s %8s %8s %9s %6s %12s %10s\n", "path", "sent", "damaged", "clean", "repaired", "wrong",
+                "wrong/damaged", "undetected");
+    linktrials::Tally all;
+    for (const Case& c : kCases) {
+        const linktrials::Tally t = linktrials::run(c.path, blocks, seed);
+        all.add(t);
+        print(c.name, t);
+        for (const std::string& w : t.wrongBlocks)
+            std::printf("    wrong: %s\n", w.c_str());
+        std::fflush(stdout);
+    }
+    print("all", all);
+    return 0;
+}
