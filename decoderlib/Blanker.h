@@ -9,8 +9,9 @@
 // power at once (a strong burst near the receiver is never blanked, only its
 // first samples at most when it keys up within a click's length of a block's end).
 // The level is the mean power of the samples that were not blanked, followed in
-// chunks over about a millisecond, so the test costs one pass of arithmetic over
-// each block and nothing per sample beyond it while no click is found.
+// chunks of 128 samples over about a millisecond, so the test costs one pass of
+// arithmetic over each block and nothing per sample beyond it while no sample is
+// far above the level.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,8 +31,6 @@ public:
     // Replaces the clicks among x[0 .. n) by `fill` (what the input holds without
     // signal: the receiver's DC offset); returns how many samples it replaced.
     size_t process(cf* x, size_t n, cf fill);
-    float level() const { return level_; }
-    size_t longestClick() const { return longest_; }
 
 private:
     size_t longest_;

@@ -346,4 +346,13 @@ TEST(Blanker, ReplacesClicksAndLeavesAStrongCarrierAlone)
         EXPECT_LT(static_cast<double>(noiseBlanked), 1e-3 * rate); // a noise peak now and then: 1 in e^8
         EXPECT_GE(blanked, clicks - missed + noiseBlanked);
     }
+
+    // Values no level can be taken of (a damaged float recording) leave it working after them.
+    acars::Blanker blanker(250000);
+    std::vector<cf> damaged(4096, cf(NAN, 3e38f));
+    blanker.process(damaged.data(), damaged.size(), cf{});
+    std::vector<cf> quiet(4096, cf(1e-3f, 0));
+    quiet[2000] = cf(1, 0);
+    EXPECT_EQ(blanker.process(quiet.data(), quiet.size(), cf{}), 1u);
+    EXPECT_EQ(quiet[2000], cf(0, 0));
 }
