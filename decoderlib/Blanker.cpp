@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kChunk = 128;    // samples per step of the level
 // A click's samples are this many times the power of those on either side of it.
 constexpr float kContrast = 4.0f;
+// A click of at most kFewest samples is kShortFactor times higher again (15 dB over the level).
+constexpr size_t kFewest = 2;
+constexpr float kShortFactor = 4.0f;
 // The level follows the chunks' means over about a millisecond, or from chunk to
 // chunk at rates below 128 kS/s (several cycles of the AM audio either way, so
 // that it stays near a burst's mean power, below its peaks): when a burst 46 dB
@@ -151,8 +154,11 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
             const float before = i > 0 ? power(x[i - 1]) : continued ? 0.0f : lastPower_;
             const float after = j < n ? power(x[j]) : 0.0f;
             const bool apart = std::max(before, after) * kContrast < lowest;
+            // One or two samples must stand higher still: noise alone reaches the
+            // threshold now and then, but not this (and then leaves the recording as it was).
+            const bool tall = j - i > kFewest || lowest > kShortFactor * limit;
             const size_t length = j - i + (continued ? carried : 0);
-            if (length <= longest_ && (apart || continued)) {
+            if (length <= longest_ && tall && (apart || continued)) {
                 std::fill(x + i, x + j, fill);
                 blanked += j - i;
                 if (j == n)

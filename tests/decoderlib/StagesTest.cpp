@@ -337,13 +337,16 @@ TEST(Blanker, ReplacesClicksAndLeavesAStrongCarrierAlone)
                 ++clicks;
                 missed += x[i] != fill ? 1 : 0;
             } else if (!click) {
-                noiseBlanked += x[i] != clicked[i] ? 1 : 0;
+                // (a noise sample over the threshold right beside a click joins it)
+                const bool besideClick = (i > 0 && clicked[i - 1] != clean[i - 1]) ||
+                                         (i + 1 < x.size() && clicked[i + 1] != clean[i + 1]);
+                noiseBlanked += x[i] != clicked[i] && !besideClick ? 1 : 0;
             }
         }
         EXPECT_GT(clicks, 500u);
         EXPECT_EQ(missed, 0u);
         EXPECT_EQ(carrierChanged, 0u);
-        EXPECT_LT(static_cast<double>(noiseBlanked), 1e-3 * rate); // a noise peak now and then: 1 in e^8
+        EXPECT_EQ(noiseBlanked, 0u); // a noise peak on its own is never a click
         EXPECT_GE(blanked, clicks - missed + noiseBlanked);
     }
 
