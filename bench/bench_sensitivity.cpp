@@ -39,6 +39,8 @@ The generator uses two threads and the decoding one core.
   --verbose         also list the messages not decoded (truth-list lines)
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
                     this program)
+
+Impairments of every step, as the generator (acarsgen) gives them:
 )";
 
 } // namespace
@@ -65,11 +67,15 @@ int main(int argc, char** argv)
     std::string library = bench::defaultLibraryPath(argv[0]);
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool verbose = false;
+    acarsgen::PathEffects pathEffects;
+    acarsgen::RecordingSpec impaired; // its rate error and clicks
+    std::string impairments;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--help") {
             std::fputs(kHelp, stdout);
+            std::fputs(acarsgen::kImpairmentHelp, stdout);
             return 0;
         } else if (a == "--messages" && hasValue) {
             messages = std::atoi(argv[++i]);
@@ -102,6 +108,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "bench_sensitivity: unknown format %s\n", argv[i]);
                 return 2;
             }
+        } else if (std::string error; hasValue && acarsgen::readImpairmentOption(a, argv[i + 1], &pathEffects, &impaired, &error) != 0) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "bench_sensitivity: %s\n", error.c_str());
+                return 2;
+            }
+            impairments += " " + a + " " + argv[++i];
         } else {
             std::fprintf(stderr, "bench_sensitivity: bad option %s (see --help)\n", a.c_str());
             return 2;
@@ -121,6 +133,8 @@ int main(int argc, char** argv)
     std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
     std::printf("%d messages per step over %d channels, %.3f MS/s %d-bit, text 0..220 characters, 30%% uplinks\n",
                 messages, channels, rate / 1e6, acarsgen::bitsPerSample(format));
+    if (!impairments.empty())
+        std::printf("impairments:%s\n", impairments.c_str());
     int failures = 0;
     struct Row {
         double index, offsetKHz, ninetyAt;
@@ -142,6 +156,7 @@ int main(int argc, char** argv)
                 traffic.cn0DbHz = cn0;
                 traffic.modulationIndex = index;
                 traffic.frequencyOffsetHz = offsetKHz * 1000;
+                traffic.path = pathEffects;
                 traffic.seed = seed;
                 auto bursts = acarsgen::makeTraffic(traffic);
                 if (bursts.size() > static_cast<std::size_t>(messages))
@@ -153,6 +168,8 @@ int main(int argc, char** argv)
                 spec.format = format;
                 spec.seed = seed + static_cast<std::uint64_t>(s) * 1000 + static_cast<std::uint64_t>(index * 100);
                 spec.threads = 2; // a shared machine: the figures do not depend on it
+                spec.rateErrorPpm = impaired.rateErrorPpm;
+                spec.clicks = impaired.clicks;
                 const std::string path = dir + "/bench_sensitivity.iq";
                 std::string error;
                 if (!acarsgen::writeRecording(path, spec, bursts, &error)) {

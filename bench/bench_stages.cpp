@@ -6,6 +6,7 @@
 
 #include "AcarsGenerator.h"
 #include "AmDetector.h"
+#include "Blanker.h"
 #include "BranchMerger.h"
 #include "CarrierTuner.h"
 #include "ChannelDemod.h"
@@ -254,10 +255,11 @@ const std::vector<cf>& wideSignal()
     return wide;
 }
 
-// The wide signal through a channelizer block by block; each block's channels
-// then go to `use`.
+// The wide signal through a channelizer block by block (through the click
+// blanker first when one is given, as a recording is decoded); each block's
+// channels then go to `use`.
 template <typename Use>
-void channelize(acars::Channelizer& chz, size_t channels, Use&& use)
+void channelize(acars::Channelizer& chz, size_t channels, acars::Blanker* blanker, Use&& use)
 {
     const auto& wide = wideSignal();
     std::vector<std::vector<cf>> out(channels);
@@ -265,7 +267,10 @@ void channelize(acars::Channelizer& chz, size_t channels, Use&& use)
     for (size_t pos = 0; pos + block <= wide.size(); pos += block) {
         for (auto& o : out)
             o.clear();
-        chz.process(wide.data() + pos, static_cast<int64_t>(pos), out);
+        std::copy_n(wide.data() + pos, block, chz.input());
+        if (blanker)
+            blanker->process(chz.input(), block, cf{});
+        chz.run(static_cast<int64_t>(pos), out);
         use(out);
     }
 }
@@ -358,13 +363,31 @@ void Channelizer(benchmark::State& state)
     acars::Channelizer chz(rate, wideOffsets(), acars::ChannelDemod::kChannelHalfWidthHz);
     wideSignal(); // made before the timing
     for (auto _ : state)
-        channelize(chz, 8, [](const std::vector<std::vector<cf>>&) {});
+        channelize(chz, 8, nullptr, [](const std::vector<std::vector<cf>>&) {});
     setRate(state, wideSignal().size(), rate);
 }
 BENCHMARK(Channelizer)->Unit(benchmark::kMillisecond);
 
+// The click blanker on the 2 MS/s input (no clicks in it: the cost of looking),
+// block by block on a block in the cache, as the decoding finds it after reading.
+void Blanker(benchmark::State& state)
+{
+    const double rate = 2e6;
+    const auto& wide = wideSignal();
+    const size_t block = acars::Channelizer(rate, wideOffsets(), acars::ChannelDemod::kChannelHalfWidthHz).blockSize();
+    const size_t blocks = wide.size() / block;
+    std::vector<cf> in(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(block));
+    for (auto _ : state) {
+        acars::Blanker blanker(rate);
+        for (size_t b = 0; b < blocks; ++b)
+            benchmark::DoNotOptimize(blanker.process(in.data(), block, cf{}));
+    }
+    setRate(state, blocks * block, rate);
+}
+BENCHMARK(Blanker)->Unit(benchmark::kMillisecond);
+
 // Channelizer and eight channel chains on 2 MS/s, as a recording is decoded
-// (without reading the file).
+// (without reading the file); argument 1: with the click blanker before them.
 void WholeChain(benchmark::State& state)
 {
     const double rate = 2e6;
@@ -377,7 +400,8 @@ void WholeChain(benchmark::State& state)
         for (size_t c = 0; c < offsets.size(); ++c)
             demods.push_back(std::make_unique<acars::ChannelDemod>(chz.outputRate(), DemodSettings{},
                                                                    [&](const acars::CheckedBlock&, int64_t) { ++blocks; }));
-        channelize(chz, offsets.size(), [&](const std::vector<std::vector<cf>>& out) {
+        acars::Blanker blanker(rate);
+        channelize(chz, offsets.size(), state.range(0) ? &blanker : nullptr, [&](const std::vector<std::vector<cf>>& out) {
             for (size_t c = 0; c < demods.size(); ++c)
                 demods[c]->process(out[c].data(), out[c].size());
         });
@@ -387,7 +411,7 @@ void WholeChain(benchmark::State& state)
     state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
     setRate(state, wideSignal().size(), rate);
 }
-BENCHMARK(WholeChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

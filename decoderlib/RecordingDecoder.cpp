@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Blanker.h"
 #include "ChannelDemod.h"
 #include "Channelizer.h"
 #include "DcRemover.h"
@@ -93,6 +94,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         }
         dc.prime(stretches);
     }
+    Blanker blanker(rate);
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
     // through the filters.
@@ -101,9 +103,11 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, static_cast<int64_t>(block)));
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
-        // Past the end, silence: the offset, which comes off with the rest.
+        // Clicks blanked; past the end, silence: the offset, which comes off with the rest.
         const std::complex<double> offset = dc.offset();
-        std::fill(in + got, in + block, cf(static_cast<float>(offset.real()), static_cast<float>(offset.imag())));
+        const cf quiet(static_cast<float>(offset.real()), static_cast<float>(offset.imag()));
+        blanker.process(in, got, quiet);
+        std::fill(in + got, in + block, quiet);
         if (got < want) {
             // The file was cut short while we read: it ends here, as if it had
             // been this long from the start (one block of silence, then done).

@@ -18,14 +18,19 @@ namespace {
 
 // The workers decode at a lower priority than the thread that started the
 // decoding: with a worker on every core, the program's window would otherwise
-// wait its turn behind them for tens of milliseconds at a time. On Linux the
-// priority belongs to the thread; failing to change it changes nothing else.
+// wait its turn behind them for tens of milliseconds at a time. Two nice steps
+// (about 0.64 of the CPU weight) give the window the first turn, while busy
+// programs beside the decoding (in the same session) take no more than about a
+// fifth of its speed; at ten steps they took three quarters. On Linux the priority
+// belongs to the thread; failing to change it changes nothing else.
+constexpr int kWorkerNiceSteps = 2;
+
 void lowerThisThreadsPriority()
 {
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, 0);
     if (errno == 0)
-        setpriority(PRIO_PROCESS, 0, std::min(now + 10, 19));
+        setpriority(PRIO_PROCESS, 0, std::min(now + kWorkerNiceSteps, 19));
 }
 
 } // namespace

@@ -630,3 +630,39 @@ TEST(Decoding, AStrongerBurstStartingWithinAWeakOneElsewhereComesOut)
         EXPECT_EQ(t.repeated, 0);
     }
 }
+
+// Impulsive noise (ignition, switching): clicks 30 dB over the noise for 5
+// samples or 1, or 20 dB for 5, every 2 to 8 ms, are blanked before the channels
+// are cut out. A burst near the receiver, 46 dB over the noise and fully
+// modulated, is a signal, not a click, with the clicks or without.
+TEST(Decoding, ClicksAreBlankedAndAStrongBurstIsNot)
+{
+    const double rate = 250000, centre = 131.4875e6;
+    const std::vector<double> channels{131.45, 131.475, 131.5, 131.525};
+    struct Case {
+        double db;
+        int samples;
+        double cn0;
+        double noiseDbfs;
+        int perChannel, least;
+    } cases[] = {{30, 5, 58, -36, 50, 195}, {30, 1, 58, -36, 50, 195}, {20, 5, 58, -36, 50, 195},
+                 {30, 5, 100, -60, 5, 20}, {0, 0, 100, -60, 5, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.samples << " samples +" << c.db << " dB, bursts at " << c.cn0 << " dB-Hz");
+        auto traffic = countedTraffic(channels, c.perChannel);
+        traffic.cn0DbHz = c.cn0;
+        traffic.modulationIndex = c.cn0 > 90 ? 1.0 : 0.5;
+        const auto bursts = acarsgen::makeTraffic(traffic);
+        auto s = spec(centre, rate, 0, true);
+        s.noiseDbfs = c.noiseDbfs;
+        s.clicks.samples = c.samples;
+        s.clicks.db = c.db;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.45e6, 131.475e6, 131.5e6, 131.525e6}, centre, rate, rate * 0.9), 4);
+        const Tally t = tally(decode(h, rec, centre, rate), channels, bursts);
+        EXPECT_GE(t.exact, c.least);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AmDetector.h"
+#include "Blanker.h"
 #include "BranchMerger.h"
 #include "CarrierTuner.h"
 #include "ChannelDemod.h"
@@ -300,3 +301,61 @@ TEST(DcRemover, FindsTheOffsetPastABurstFollowsDriftAndLeavesCarriersAlone)
     EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
 }
 
+
+// Clicks far above the running level are replaced, wherever they fall in the
+// blocks; noise and a carrier 46 dB above it (a burst near the receiver, fully
+// modulated) are left as they are, though the clicks lie far below the carrier.
+TEST(Blanker, ReplacesClicksAndLeavesAStrongCarrierAlone)
+{
+    for (const double rate : {48000.0, 250000.0, 2000000.0}) {
+        SCOPED_TRACE(rate);
+        auto s = testsig::spec(131.52e6, rate, 1.0, true);
+        s.noiseDbfs = -60;
+        acarsgen::Burst strong = testsig::burst(131.525, 0.3, "M41ATT0041A STRONG ONE NEAR THE RECEIVER");
+        strong.cn0DbHz = 100 + 10 * std::log10(rate / 250000); // 46 dB over the noise at every rate
+        strong.modulationIndex = 1.0;
+        const auto clean = testsig::samples(s, {strong});
+        s.clicks.samples = 5;
+        s.clicks.db = 30;
+        auto x = testsig::samples(s, {strong});
+        const std::vector<cf> clicked = x;
+        acars::Blanker blanker(rate);
+        const cf fill(1e-4f, -1e-4f);
+        size_t blanked = 0;
+        for (size_t pos = 0; pos < x.size(); pos += 4093) // clicks cross the blocks' edges
+            blanked += blanker.process(x.data() + pos, std::min<size_t>(4093, x.size() - pos), fill);
+
+        const auto burstFrom = static_cast<size_t>(0.3 * rate);
+        const auto burstTo = static_cast<size_t>((0.3 + acarsgen::burstDurationSec(strong)) * rate);
+        const auto settled = burstTo + static_cast<size_t>(0.012 * rate); // the level back down from the burst's
+        size_t clicks = 0, missed = 0, noiseBlanked = 0, carrierChanged = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const bool click = clicked[i] != clean[i];
+            if (i >= burstFrom && i < burstTo) {
+                carrierChanged += x[i] != clicked[i] ? 1 : 0;
+            } else if (click && (i < burstTo || i >= settled)) {
+                ++clicks;
+                missed += x[i] != fill ? 1 : 0;
+            } else if (!click) {
+                // (a noise sample over the threshold right beside a click joins it)
+                const bool besideClick = (i > 0 && clicked[i - 1] != clean[i - 1]) ||
+                                         (i + 1 < x.size() && clicked[i + 1] != clean[i + 1]);
+                noiseBlanked += x[i] != clicked[i] && !besideClick ? 1 : 0;
+            }
+        }
+        EXPECT_GT(clicks, 500u);
+        EXPECT_EQ(missed, 0u);
+        EXPECT_EQ(carrierChanged, 0u);
+        EXPECT_EQ(noiseBlanked, 0u); // a noise peak on its own is never a click
+        EXPECT_GE(blanked, clicks - missed + noiseBlanked);
+    }
+
+    // Values no level can be taken of (a damaged float recording) leave it working after them.
+    acars::Blanker blanker(250000);
+    std::vector<cf> damaged(4096, cf(NAN, 3e38f));
+    blanker.process(damaged.data(), damaged.size(), cf{});
+    std::vector<cf> quiet(4096, cf(1e-3f, 0));
+    quiet[2000] = cf(1, 0);
+    EXPECT_EQ(blanker.process(quiet.data(), quiet.size(), cf{}), 1u);
+    EXPECT_EQ(quiet[2000], cf(0, 0));
+}

@@ -390,9 +390,15 @@ TEST_F(GeneratorFiles, SameSeedSameFileWhateverTheThreadCount)
     t.messagesPerChannel = 3;
     t.cn0DbHz = 50;
     t.bitErrors = 1;
+    t.path.fading = Fading::Rician;
+    t.path.secondPath = true;
+    t.path.secondPathDelayUs = 30;
+    t.path.driftHzPerSec = 500;
     RecordingSpec spec;
     spec.centreHz = 131.6e6;
     spec.sampleRate = 1'000'000;
+    spec.rateErrorPpm = 300;
+    spec.clicks.samples = 5; // some clicks cross the blocks' edges
     std::string error;
     spec.threads = 1;
     ASSERT_TRUE(writeRecording(path("a"), spec, makeTraffic(t), &error)) << error;
@@ -592,6 +598,15 @@ TEST_F(GeneratorFiles, CommandLineWritesRecordingAndTruthOrRefusesBadOptions)
         {"--dc-offset 0.1,0.1,0.1 " + out, 2},
         {"--dc-offset 3 " + out, 1}, // beyond full scale
         {"--level-ramp 15,0.1,0.9 --alternate 10,400,0.4 --dc-offset 0.05,-0.02 --messages 2 " + out + "2", 0},
+        {"--fading rician,5,10 --second-path 20,-6,90 --drift 2000 --rate-error 500 --clicks 30,5,2,8 "
+         "--messages 2 " + out + "3", 0},
+        {"--fading rayleigh " + out + "3", 2},
+        {"--fading rayleigh,5,10 " + out + "3", 2}, // a steady path is Rician
+        {"--fading nakagami,5 " + out + "3", 2},
+        {"--second-path 20 " + out + "3", 2},
+        {"--clicks 30,0 " + out + "3", 2},
+        {"--clicks 30,5,8,2 " + out + "3", 1}, // longest gap below the shortest
+        {"--rate-error 200000 " + out + "3", 1},
         {"", 2},
     };
     for (const auto& c : cases) {
@@ -607,4 +622,135 @@ TEST_F(GeneratorFiles, CommandLineWritesRecordingAndTruthOrRefusesBadOptions)
     ASSERT_GT(d.size(), 44u);
     EXPECT_EQ(le(d, 24, 4), 1'920'000u);
     EXPECT_EQ(le(d, 34, 2), 8u);
+}
+
+// The path's effects on a burst, seen on a carrier without modulation or noise:
+// fading of mean power 1 with deep fades (Rayleigh) or shallow ones (Rician), a
+// second path adding its delayed copy, and a carrier drifting evenly.
+TEST(GeneratorPaths, FadingSecondPathAndDrift)
+{
+    RecordingSpec spec = cleanFloatSpec(131.55e6, 50000);
+    Burst b = sampleBurst();
+    b.modulationIndex = 0;
+    b.text = std::string(200, 'X'); // about 0.8 s
+    const double length = burstDurationSec(b);
+    spec.durationSec = b.timeSec + length + 0.3;
+    const auto count = static_cast<std::size_t>(spec.durationSec * spec.sampleRate);
+    std::string error;
+    std::vector<std::complex<float>> steady, x;
+    ASSERT_TRUE(renderSamples(spec, {b}, 0, count, &steady, &error)) << error;
+    // Power relative to the unfaded carrier over the middle of the burst.
+    const auto from = static_cast<std::size_t>((b.timeSec + 0.01) * spec.sampleRate);
+    const auto to = static_cast<std::size_t>((b.timeSec + length - 0.01) * spec.sampleRate);
+    auto gains = [&](const std::vector<std::complex<float>>& y) {
+        std::vector<double> g;
+        for (std::size_t i = from; i < to; ++i)
+            g.push_back(std::norm(std::complex<double>(y[i])) / std::norm(std::complex<double>(steady[i])));
+        return g;
+    };
+    // Share of the time 10 dB or more below the mean: 1 - exp(-0.1) for Rayleigh,
+    // under 1 % for Rician with a steady path 10 dB over the scattered ones.
+    const struct {
+        Fading kind;
+        double kDb, fewestDeep, mostDeep;
+    } fades[] = {{Fading::Rayleigh, 0, 0.07, 0.12}, {Fading::Rician, 10, 0, 0.01}};
+    for (const auto& f : fades) {
+        SCOPED_TRACE(f.kind == Fading::Rayleigh ? "Rayleigh" : "Rician");
+        double mean = 0, deep = 0;
+        int bursts = 0;
+        for (std::uint64_t seed = 1; seed <= 8; ++seed) { // Doppler 50 Hz: 40 fades a burst
+            Burst faded = b;
+            faded.path.fading = f.kind;
+            faded.path.dopplerHz = 50;
+            faded.path.ricianKDb = f.kDb;
+            spec.seed = seed;
+            ASSERT_TRUE(renderSamples(spec, {faded}, 0, count, &x, &error)) << error;
+            const auto g = gains(x);
+            mean += std::accumulate(g.begin(), g.end(), 0.0) / static_cast<double>(g.size());
+            deep += static_cast<double>(std::count_if(g.begin(), g.end(), [](double v) { return v < 0.1; })) /
+                    static_cast<double>(g.size());
+            ++bursts;
+        }
+        EXPECT_NEAR(mean / bursts, 1.0, 0.15);
+        EXPECT_GE(deep / bursts, f.fewestDeep);
+        EXPECT_LE(deep / bursts, f.mostDeep);
+    }
+    spec.seed = 1;
+
+    // A second path 1 ms later, 6 dB down, half a turn round: the carrier alone
+    // until it arrives, then half as strong (on the centre, so the delay turns nothing).
+    spec.centreHz = b.channelMHz * 1e6;
+    ASSERT_TRUE(renderSamples(spec, {b}, 0, count, &steady, &error)) << error;
+    Burst echoed = b;
+    echoed.path.secondPath = true;
+    echoed.path.secondPathDelayUs = 1000;
+    echoed.path.secondPathDb = -6.0206;
+    echoed.path.secondPathPhaseRad = kPi;
+    ASSERT_TRUE(renderSamples(spec, {echoed}, 0, count, &x, &error)) << error;
+    const auto at = [&](double sec) { return static_cast<std::size_t>((b.timeSec + sec) * spec.sampleRate); };
+    EXPECT_NEAR(std::abs(x[at(0.0008)]) / std::abs(steady[at(0.0008)]), 1.0, 1e-4);
+    EXPECT_NEAR(std::abs(x[at(0.3)]) / std::abs(steady[at(0.3)]), 0.5, 1e-3);
+    EXPECT_NEAR(std::abs(x[at(length + 0.0004)]) / std::abs(steady[at(length - 0.01)]), 0.5, 1e-3); // the copy's tail
+    ASSERT_EQ(truthLine(echoed), truthLine(b)); // one message, however many paths
+
+    // Drift: the carrier's frequency (from the phase step) moves 2 kHz/s from its start.
+    Burst drifting = b;
+    drifting.path.driftHzPerSec = 2000;
+    ASSERT_TRUE(renderSamples(spec, {drifting}, 0, count, &x, &error)) << error;
+    const auto frequencyAt = [&](double sec) {
+        const std::size_t i = at(sec);
+        return std::arg(std::complex<double>(x[i + 1]) * std::conj(std::complex<double>(x[i]))) * spec.sampleRate / (2 * kPi);
+    };
+    EXPECT_NEAR(frequencyAt(0.1), 200, 2);
+    EXPECT_NEAR(frequencyAt(0.6), 1200, 2);
+}
+
+// A sample rate off the header's: everything lands where the true rate puts it,
+// while the WAV header keeps the rate given. Clicks: their level, length and gaps.
+TEST_F(GeneratorFiles, SampleRateOffItsHeaderAndClicks)
+{
+    RecordingSpec spec = cleanFloatSpec(131.55e6, 100000);
+    spec.container = Container::Wav;
+    spec.durationSec = 1;
+    spec.rateErrorPpm = 500;
+    Burst b = sampleBurst();
+    b.timeSec = 0.2;
+    b.modulationIndex = 0;
+    std::string error;
+    RecordingStats stats;
+    ASSERT_TRUE(writeRecording(path("r.wav"), spec, {b}, &error, &stats)) << error;
+    EXPECT_EQ(stats.sampleCount, 100050u);
+    const auto d = readFile(path("r.wav"));
+    EXPECT_EQ(le(d, 24, 4), 100'000u);
+    std::vector<std::complex<float>> x;
+    ASSERT_TRUE(renderSamples(spec, {b}, 0, 30000, &x, &error)) << error;
+    EXPECT_EQ(x[20009], std::complex<float>(0, 0));
+    EXPECT_NE(x[20011], std::complex<float>(0, 0)); // at 0.2 s of the true rate: sample 20010
+
+    spec = cleanFloatSpec(131.55e6, 1'000'000);
+    spec.durationSec = 0.5;
+    spec.noiseDbfs = -40;
+    spec.clicks.samples = 5;
+    spec.clicks.db = 30;
+    ASSERT_TRUE(renderSamples(spec, {}, 0, 500000, &x, &error)) << error;
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i] == std::complex<float>(0, 0))
+            continue;
+        ASSERT_NEAR(10 * std::log10(std::norm(std::complex<double>(x[i]))), -10, 0.01) << i;
+        if (i == 0 || x[i - 1] == std::complex<float>(0, 0))
+            starts.push_back(i);
+        else
+            EXPECT_EQ(x[i], x[i - 1]); // one phase for the whole click
+    }
+    ASSERT_GT(starts.size(), 60u);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        for (std::size_t i = starts[k]; i < starts[k] + 5; ++i)
+            EXPECT_NE(x[i], std::complex<float>(0, 0));
+        EXPECT_EQ(x[starts[k] + 5], std::complex<float>(0, 0));
+        if (k > 0) {
+            EXPECT_GE(starts[k] - starts[k - 1], 1999u);
+            EXPECT_LE(starts[k] - starts[k - 1], 8001u);
+        }
+    }
 }

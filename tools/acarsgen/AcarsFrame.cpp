@@ -64,6 +64,14 @@ std::string checkBurst(const Burst& b)
         return "level ramp must lie between -100 and 100 dB";
     if (!(b.levelRampFrom >= 0.0 && b.levelRampFrom <= b.levelRampTo && b.levelRampTo <= 1.0))
         return "level ramp must start and end within the burst (0 <= start <= end <= 1)";
+    const PathEffects& path = b.path;
+    if (!(path.dopplerHz >= 0.0 && path.dopplerHz <= 10000.0) || !(std::fabs(path.ricianKDb) <= 100.0))
+        return "fading needs a Doppler spread of 0 to 10,000 Hz and a Rician factor within 100 dB";
+    if (!(path.secondPathDelayUs >= 0.0 && path.secondPathDelayUs <= 1e6) || !(std::fabs(path.secondPathDb) <= 100.0) ||
+        !std::isfinite(path.secondPathPhaseRad))
+        return "the second path needs a delay of 0 to 1,000,000 us and a level within 100 dB";
+    if (!(std::fabs(path.driftHzPerSec) <= 1e6))
+        return "drift must lie within 1 MHz/s";
     const std::size_t frameBits = burstBitCount(b) - static_cast<std::size_t>(b.preKeyBits);
     for (int bit : b.flipBits)
         if (bit < 0 || static_cast<std::size_t>(bit) >= frameBits - kModeIndex * 8)

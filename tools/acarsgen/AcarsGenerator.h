@@ -36,6 +36,27 @@ constexpr char kNak = 0x15;
 constexpr int kBitRate = 2400;
 constexpr std::size_t kMaxTextLength = 220;
 
+// What the path between an aircraft and the receiver does to a burst.
+enum class Fading { None, Rayleigh, Rician };
+struct PathEffects {
+    // Fading: the burst's carrier multiplied by a complex gain of mean power 1 (the
+    // burst's C/N0 is its mean level), the sum of 16 paths scattered around the
+    // aircraft with Doppler shifts up to dopplerHz (Clarke's model); Rician adds a
+    // steady path ricianKDb stronger than the scattered ones together.
+    Fading fading = Fading::None;
+    double dopplerHz = 5.0;
+    double ricianKDb = 6.0;
+    // A second path: the same burst again secondPathDelayUs later, secondPathDb
+    // relative to the first (it fades on its own) and turned by secondPathPhaseRad.
+    bool secondPath = false;
+    double secondPathDelayUs = 0.0;
+    double secondPathDb = -6.0;
+    double secondPathPhaseRad = 0.0;
+    // The carrier moves evenly by this many Hz per second from its start frequency
+    // (Doppler of a turning aircraft, a transmitter warming up).
+    double driftHzPerSec = 0.0;
+};
+
 // One block on the air.
 struct Burst {
     double timeSec = 0.0;             // carrier start (first pre-key bit), seconds from the recording start
@@ -67,6 +88,7 @@ struct Burst {
     int bitErrors = 0;                // bits flipped at random (seeded), one in each of distinct
                                       // characters from mode through the suffix
     std::vector<int> flipBits;        // further bits flipped, counted from the first bit of mode
+    PathEffects path;
 
     bool isDownlink() const { return blockId >= '0' && blockId <= '9'; }
 };
@@ -101,6 +123,16 @@ bool parseSampleFormat(const std::string& name, SampleFormat* format);
 // Byte offset of the first sample: 0 for raw files, 44 for WAV.
 int dataStartByte(Container container);
 
+// Impulsive noise (ignition, switching): clicks `db` above the noise power
+// (noiseDbfs, with or without noise), `samples` long at one random phase each, one
+// every minGapSec to maxGapSec (evenly at random); none at 0 samples.
+struct Clicks {
+    int samples = 0;
+    double db = 30.0;
+    double minGapSec = 0.002;
+    double maxGapSec = 0.008;
+};
+
 struct RecordingSpec {
     double centreHz = 130'450'000.0;
     double sampleRate = 2'000'000.0;
@@ -114,6 +146,10 @@ struct RecordingSpec {
     double dcOffsetQ = 0.0;       // scale (1 step of an 8-bit file is 1/127)
     std::uint64_t seed = 1;
     int threads = 0;              // 0: all cores; the output does not depend on it
+    // The recorder's true sample rate lies this many millionths off sampleRate, which
+    // is what the WAV header (or the user) says.
+    double rateErrorPpm = 0.0;
+    Clicks clicks;
 };
 
 struct RecordingStats {
@@ -166,10 +202,19 @@ struct TrafficSpec {
     double uplinkShare = 0.3;     // uplinks carry no message number or flight id
     double noTextShare = 0.05;
     std::size_t maxTextLength = kMaxTextLength;
+    PathEffects path;             // given to every burst
     std::uint64_t seed = 1;
 };
 // Random, distinct messages, sorted by time.
 std::vector<Burst> makeTraffic(const TrafficSpec& spec);
+
+// ---- Impairments on the command line (the program's and the benchmarks'):
+// --fading, --second-path, --drift, --rate-error and --clicks (see kImpairmentHelp).
+extern const char* const kImpairmentHelp;
+// 0 when `name` is none of them, 1 when `value` was read into the specs, -1 with
+// a reason in error when the value is bad.
+int readImpairmentOption(const std::string& name, const std::string& value, PathEffects* path,
+                         RecordingSpec* recording, std::string* error);
 
 // A number as a person types it on a command line, read with a "." whatever
 // the numeric locale: leading blanks and a "+" skipped. False when none starts

@@ -35,7 +35,30 @@ struct PreparedBurst {
     double carrierHz = 0, carrierPhase = 0, audioPhase = 0;
     double bitRate = kBitRate;  // with the modem clock's error; the tones follow it
     double rampDb = 0, rampFromSec = 0, rampToSec = 0; // level ramp, from the first bit
+    double driftHzPerSec = 0;
+    // Fading: steady + scattered * (the sum of the paths at fadeHz[m] from fadePhase[m]).
+    bool fading = false;
+    double steady = 1, scattered = 0;
+    std::vector<double> fadeHz, fadePhase;
 };
+
+constexpr int kFadingPaths = 16;
+
+// A click of impulsive noise.
+struct Click {
+    std::int64_t start;
+    std::complex<float> value;
+};
+
+// Everything the block loop needs.
+struct Prepared {
+    std::vector<PreparedBurst> bursts; // by first sample
+    std::vector<Click> clicks;         // by start; 16 bytes for every 2-8 ms of recording
+    int clickSamples = 0;
+    double rate = 0;                   // the true sample rate
+};
+
+double trueRate(const RecordingSpec& spec) { return spec.sampleRate * (1.0 + spec.rateErrorPpm * 1e-6); }
 
 // The amplitude's factor at tau seconds into the burst from its level ramp.
 double rampGain(const PreparedBurst& p, double tau)
@@ -52,8 +75,22 @@ double rampGain(const PreparedBurst& p, double tau)
     return std::pow(10.0, p.rampDb * share / 20.0);
 }
 
-PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& spec, double noisePower)
+// The burst's complex gain at tau seconds: level ramp and fading.
+cplx gainAt(const PreparedBurst& p, double tau)
 {
+    const double ramp = rampGain(p, tau);
+    if (!p.fading)
+        return ramp;
+    cplx sum = 0;
+    for (std::size_t m = 0; m < p.fadeHz.size(); ++m)
+        sum += std::polar(1.0, 2 * kPi * p.fadeHz[m] * tau + p.fadePhase[m]);
+    return ramp * (p.steady + p.scattered * sum);
+}
+
+// The burst as it arrives over its first path or, with `second`, over the second.
+PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& spec, double noisePower, bool second)
+{
+    const double rate = trueRate(spec);
     PreparedBurst p;
     p.bits = burstBits(b, splitMix64(spec.seed + 0x1000 * (index + 1)));
     p.sameAsPrevious.resize(p.bits.size());
@@ -67,15 +104,33 @@ PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& sp
             odd ^= 1; // 1200 Hz: half a cycle per bit
         previous = p.bits[k];
     }
-    p.startSec = b.timeSec;
+    p.startSec = b.timeSec + (second ? b.path.secondPathDelayUs * 1e-6 : 0.0);
     p.bitRate = kBitRate * (1.0 + b.clockErrorPpm * 1e-6);
     p.lengthSec = static_cast<double>(p.bits.size()) / p.bitRate;
-    p.firstSample = static_cast<std::int64_t>(std::ceil(p.startSec * spec.sampleRate));
-    p.endSample = static_cast<std::int64_t>(std::ceil((p.startSec + p.lengthSec) * spec.sampleRate));
-    p.amplitude = std::sqrt(noisePower * std::pow(10.0, b.cn0DbHz / 10.0) / spec.sampleRate);
+    p.firstSample = static_cast<std::int64_t>(std::ceil(p.startSec * rate));
+    p.endSample = static_cast<std::int64_t>(std::ceil((p.startSec + p.lengthSec) * rate));
+    p.amplitude = std::sqrt(noisePower * std::pow(10.0, b.cn0DbHz / 10.0) / rate);
     p.modulationIndex = b.modulationIndex;
     p.carrierHz = b.channelMHz * 1e6 + b.frequencyOffsetHz - spec.centreHz;
     p.carrierPhase = b.carrierPhaseRad;
+    if (second) {
+        p.amplitude *= std::pow(10.0, b.path.secondPathDb / 20.0);
+        p.carrierPhase += b.path.secondPathPhaseRad;
+    }
+    p.driftHzPerSec = b.path.driftHzPerSec;
+    if (b.path.fading != Fading::None) {
+        p.fading = true;
+        const double k = b.path.fading == Fading::Rician ? std::pow(10.0, b.path.ricianKDb / 10.0) : 0.0;
+        p.steady = std::sqrt(k / (k + 1));
+        p.scattered = std::sqrt(1 / (k + 1) / kFadingPaths);
+        // Arrival angles spread evenly around the aircraft, each turned at random.
+        Random r(splitMix64(spec.seed ^ (0xFADE0000ull + 2 * index + (second ? 1 : 0))));
+        for (int m = 0; m < kFadingPaths; ++m) {
+            const double angle = 2 * kPi * (m + r.uniform()) / kFadingPaths;
+            p.fadeHz.push_back(b.path.dopplerHz * std::cos(angle));
+            p.fadePhase.push_back(2 * kPi * r.uniform());
+        }
+    }
     p.audioPhase = b.audioPhaseRad;
     p.rampDb = b.levelRampDb;
     p.rampFromSec = b.levelRampFrom * p.lengthSec;
@@ -102,7 +157,7 @@ void addBurst(const PreparedBurst& p, std::int64_t blockStart, std::int64_t bloc
     const double high = p.bitRate, low = p.bitRate / 2;  // 2400 and 1200 Hz on a true clock
     const cplx rotHigh = std::polar(1.0, 2 * kPi * high / fs);
     const cplx rotLow = std::polar(1.0, 2 * kPi * low / fs);
-    const cplx rotCarrier = std::polar(1.0, 2 * kPi * p.carrierHz / fs);
+    cplx rotCarrier = std::polar(1.0, 2 * kPi * p.carrierHz / fs);
     std::int64_t n = from;
     while (n < to) {
         const double tau = static_cast<double>(n) / fs - p.startSec;
@@ -115,18 +170,20 @@ void addBurst(const PreparedBurst& p, std::int64_t blockStart, std::int64_t bloc
         const double bitPhase = p.audioPhase + kPi * p.oddHalfCycles[k];
         cplx audio = std::polar(1.0, bitPhase + 2 * kPi * toneHz * (tau - static_cast<double>(k) / p.bitRate));
         const cplx audioRot = p.sameAsPrevious[k] ? rotHigh : rotLow;
-        cplx carrier = std::polar(1.0, p.carrierPhase + 2 * kPi * p.carrierHz * tau);
-        const bool ramp = tau < kRampSec || tau + static_cast<double>(segmentEnd - n) / fs > p.lengthSec - kRampSec;
-        // The level ramp, linear in amplitude within one bit.
         const double segmentSec = static_cast<double>(segmentEnd - n) / fs;
-        const double gainFrom = rampGain(p, tau);
-        const double gainSlope = (rampGain(p, tau + segmentSec) - gainFrom) / static_cast<double>(segmentEnd - n);
+        // A drifting carrier: its phase at the bit's start exactly, its frequency at the bit's middle.
+        cplx carrier = std::polar(1.0, p.carrierPhase + 2 * kPi * (p.carrierHz + 0.5 * p.driftHzPerSec * tau) * tau);
+        if (p.driftHzPerSec != 0)
+            rotCarrier = std::polar(1.0, 2 * kPi * (p.carrierHz + p.driftHzPerSec * (tau + segmentSec / 2)) / fs);
+        const bool ramp = tau < kRampSec || tau + segmentSec > p.lengthSec - kRampSec;
+        // The level ramp and the fading, linear within one bit.
+        const cplx gainFrom = gainAt(p, tau);
+        const cplx gainSlope = (gainAt(p, tau + segmentSec) - gainFrom) / static_cast<double>(segmentEnd - n);
         for (const std::int64_t segmentStart = n; n < segmentEnd; ++n) {
-            double a = p.amplitude * (gainFrom + gainSlope * static_cast<double>(n - segmentStart)) *
-                       (1.0 + p.modulationIndex * audio.imag());
+            double a = p.amplitude * (1.0 + p.modulationIndex * audio.imag());
             if (ramp)
                 a *= envelope(static_cast<double>(n) / fs - p.startSec, p.lengthSec);
-            const cplx s = a * carrier;
+            const cplx s = a * (gainFrom + gainSlope * static_cast<double>(n - segmentStart)) * carrier;
             out[n - blockStart] += std::complex<float>(static_cast<float>(s.real()), static_cast<float>(s.imag()));
             audio *= audioRot;
             carrier *= rotCarrier;
@@ -206,8 +263,8 @@ std::uint64_t convert(const std::complex<float>* in, std::size_t count, SampleFo
 
 // Samples of block `block` (kBlockSamples from block * kBlockSamples, fewer at the
 // end): the noise, seeded by the block, plus every burst reaching into it.
-void renderBlock(const RecordingSpec& spec, const std::vector<PreparedBurst>& prepared, double noiseSigma,
-                 std::int64_t block, std::int64_t totalSamples, std::complex<float>* out)
+void renderBlock(const RecordingSpec& spec, const Prepared& prepared, double noiseSigma, std::int64_t block,
+                 std::int64_t totalSamples, std::complex<float>* out)
 {
     const std::int64_t start = block * kBlockSamples;
     const std::int64_t end = std::min(totalSamples, start + kBlockSamples);
@@ -222,12 +279,18 @@ void renderBlock(const RecordingSpec& spec, const std::vector<PreparedBurst>& pr
     } else {
         std::fill_n(out, count, std::complex<float>{});
     }
-    for (const PreparedBurst& p : prepared) {
+    for (const PreparedBurst& p : prepared.bursts) {
         if (p.firstSample >= end)
             break;
         if (p.endSample > start)
-            addBurst(p, start, end, spec.sampleRate, out);
+            addBurst(p, start, end, prepared.rate, out);
     }
+    // Clicks that began before the block may reach into it.
+    auto click = std::lower_bound(prepared.clicks.begin(), prepared.clicks.end(), start - prepared.clickSamples,
+                                  [](const Click& c, std::int64_t at) { return c.start < at; });
+    for (; click != prepared.clicks.end() && click->start < end; ++click)
+        for (std::int64_t n = std::max(start, click->start); n < std::min(end, click->start + prepared.clickSamples); ++n)
+            out[n - start] += click->value;
     if (spec.dcOffsetI != 0 || spec.dcOffsetQ != 0) {
         const std::complex<float> dc(static_cast<float>(spec.dcOffsetI), static_cast<float>(spec.dcOffsetQ));
         for (std::size_t i = 0; i < count; ++i)
@@ -237,7 +300,7 @@ void renderBlock(const RecordingSpec& spec, const std::vector<PreparedBurst>& pr
 
 // Checks the recording settings and the bursts and prepares them (sorted by start); the
 // recording's length in samples.
-bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, std::vector<PreparedBurst>* prepared,
+bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, Prepared* prepared,
                 std::int64_t* totalSamples, std::string* error)
 {
     auto fail = [&](const std::string& message) {
@@ -254,9 +317,17 @@ bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, std
         return fail("noise level out of range");
     if (!(std::fabs(spec.dcOffsetI) <= 1.0 && std::fabs(spec.dcOffsetQ) <= 1.0))
         return fail("DC offset must lie within full scale");
+    if (!(std::fabs(spec.rateErrorPpm) < 1e5))
+        return fail("sample rate error must lie within 100,000 ppm");
+    if (spec.clicks.samples < 0 || spec.clicks.samples > 100000 ||
+        (spec.clicks.samples > 0 && !(spec.clicks.minGapSec > 0 && spec.clicks.maxGapSec >= spec.clicks.minGapSec &&
+                                    spec.clicks.maxGapSec < 1e4 && std::fabs(spec.clicks.db) <= 200)))
+        return fail("clicks need 0 to 100,000 samples, a gap above 0 (the longest not below the shortest) "
+                    "and a level within 200 dB");
+    const double rate = trueRate(spec);
     double lastEnd = 0;
-    prepared->clear();
-    prepared->reserve(bursts.size());
+    prepared->bursts.clear();
+    prepared->bursts.reserve(bursts.size());
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         const Burst& b = bursts[i];
         if (std::string why = checkBurst(b); !why.empty())
@@ -266,13 +337,30 @@ bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, std
             return fail("burst " + std::to_string(i + 1) + ": channel lies outside the recorded band");
         if (!std::isfinite(b.cn0DbHz))
             return fail("burst " + std::to_string(i + 1) + ": C/N0 must be finite");
-        prepared->push_back(prepare(b, i, spec, noisePower));
-        lastEnd = std::max(lastEnd, b.timeSec + burstDurationSec(b));
+        prepared->bursts.push_back(prepare(b, i, spec, noisePower, false));
+        if (b.path.secondPath)
+            prepared->bursts.push_back(prepare(b, i, spec, noisePower, true));
+        lastEnd = std::max(lastEnd, b.timeSec + burstDurationSec(b) + (b.path.secondPath ? b.path.secondPathDelayUs * 1e-6 : 0.0));
     }
-    std::sort(prepared->begin(), prepared->end(),
+    std::sort(prepared->bursts.begin(), prepared->bursts.end(),
               [](const PreparedBurst& a, const PreparedBurst& b) { return a.firstSample < b.firstSample; });
     const double duration = spec.durationSec > 0 ? spec.durationSec : lastEnd + kTailSec;
-    *totalSamples = static_cast<std::int64_t>(std::llround(duration * spec.sampleRate));
+    *totalSamples = static_cast<std::int64_t>(std::llround(duration * rate));
+    prepared->rate = rate;
+    prepared->clickSamples = spec.clicks.samples;
+    prepared->clicks.clear();
+    if (spec.clicks.samples > 0) {
+        Random r(splitMix64(spec.seed ^ 0xC11C4ull));
+        const double amplitude = std::sqrt(noisePower * std::pow(10.0, spec.clicks.db / 10.0));
+        for (double t = spec.clicks.minGapSec + r.uniform() * (spec.clicks.maxGapSec - spec.clicks.minGapSec);; ) {
+            const auto start = static_cast<std::int64_t>(t * rate);
+            if (start >= *totalSamples)
+                break;
+            const cplx v = std::polar(amplitude, 2 * kPi * r.uniform());
+            prepared->clicks.push_back({start, {static_cast<float>(v.real()), static_cast<float>(v.imag())}});
+            t += spec.clicks.minGapSec + r.uniform() * (spec.clicks.maxGapSec - spec.clicks.minGapSec);
+        }
+    }
     return true;
 }
 
@@ -322,7 +410,7 @@ bool writeRecording(const std::string& path, const RecordingSpec& spec, const st
             *error = message;
         return false;
     };
-    std::vector<PreparedBurst> prepared;
+    Prepared prepared;
     std::int64_t totalSamples = 0;
     if (!prepareAll(spec, bursts, &prepared, &totalSamples, error))
         return false;
@@ -396,7 +484,7 @@ bool writeRecording(const std::string& path, const RecordingSpec& spec, const st
 bool renderSamples(const RecordingSpec& spec, const std::vector<Burst>& bursts, std::int64_t first,
                    std::size_t count, std::vector<std::complex<float>>* out, std::string* error)
 {
-    std::vector<PreparedBurst> prepared;
+    Prepared prepared;
     std::int64_t totalSamples = 0;
     if (!prepareAll(spec, bursts, &prepared, &totalSamples, error))
         return false;

@@ -251,6 +251,7 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec)
             b.levelRampDb = spec.levelRampDb;
             b.levelRampFrom = spec.levelRampFrom;
             b.levelRampTo = spec.levelRampTo;
+            b.path = spec.path;
             const bool second = spec.alternate && m % 2 == 1;
             if (second) {
                 b.cn0DbHz += spec.alternateDb;

@@ -62,7 +62,9 @@ Bursts (made-up messages unless --bursts is given):
                       stronger and HZ off its channel (in place of --offset),
                       after the gap, or with START starting that share of the
                       first one's length into it (two aircraft at once)
-  --truth FILE        truth list (default OUTPUT.truth)
+)";
+
+const char* const kHelpTail = R"(  --truth FILE        truth list (default OUTPUT.truth)
 
 Truth list: one line per burst, fields separated by tabs:
   time_s  channel_MHz  mode  address  ack  label  block_id  text
@@ -144,6 +146,8 @@ int main(int argc, char** argv)
         std::string s;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
+            std::fputs(acarsgen::kImpairmentHelp, stdout);
+            std::fputs(kHelpTail, stdout);
             return 0;
         } else if (arg == "--rate" && value(&v)) {
             rec.sampleRate = v;
@@ -216,6 +220,11 @@ int main(int argc, char** argv)
             traffic.alternateStart = l.size() == 3 ? l[2] : -1.0;
             if (l.size() == 3 && !(l[2] >= 0 && l[2] <= 1))
                 return usageError("the second burst's start must lie between 0 and 1");
+        } else if (int read = i + 1 < argc ? acarsgen::readImpairmentOption(arg, argv[i + 1], &traffic.path, &rec, &s) : 0;
+                   read != 0) {
+            if (read < 0)
+                return usageError(s);
+            ++i;
         } else if (arg == "--truth" && text(&s)) {
             truthPath = s;
         } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -245,6 +254,7 @@ int main(int argc, char** argv)
             b.levelRampDb = traffic.levelRampDb;
             b.levelRampFrom = traffic.levelRampFrom;
             b.levelRampTo = traffic.levelRampTo;
+            b.path = traffic.path;
         }
     } else {
         bursts = acarsgen::makeTraffic(traffic);

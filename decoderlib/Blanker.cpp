@@ -1,0 +1,184 @@
+#include "Blanker.h"
+
+#include "Simd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace acars {
+namespace {
+
+constexpr size_t kChunk = 128;    // samples per step of the level
+// A click's samples are this many times the power of those on either side of it.
+constexpr float kContrast = 4.0f;
+// A click of at most kFewest samples is kShortFactor times higher again (15 dB over the level).
+constexpr size_t kFewest = 2;
+constexpr float kShortFactor = 4.0f;
+// The level follows the chunks' means over about a millisecond, or from chunk to
+// chunk at rates below 128 kS/s (several cycles of the AM audio either way, so
+// that it stays near a burst's mean power, below its peaks): when a burst 46 dB
+// over the noise ends, clicks are found again about 10 ms later.
+constexpr double kLevelSeconds = 1e-3;
+constexpr double kLongestClickSeconds = 40e-6;
+constexpr size_t kLeastLongestClick = 8;
+
+// Each chunk's highest and summed power. Written with vectors of 8 floats: the
+// squares of two vectors (8 samples) are paired into 8 powers by two shuffles and
+// an addition, four such at a time so that the running maxima and sums do not
+// wait on each other.
+using Floats = float __attribute__((vector_size(32)));
+using Swap = int __attribute__((vector_size(32)));
+constexpr Swap kHalves{4, 5, 6, 7, 0, 1, 2, 3};
+constexpr Swap kPairs{2, 3, 0, 1, 6, 7, 4, 5};
+constexpr Swap kNeighbours{1, 0, 3, 2, 5, 4, 7, 6};
+constexpr Swap kEven{0, 2, 8, 10, 4, 6, 12, 14}, kOdd{1, 3, 9, 11, 5, 7, 13, 15};
+
+QORV_HOT_LOOP void chunkPowers(const cf* x, size_t n, float* peak, float* sum)
+{
+    static_assert(kChunk % 32 == 0);
+    const float* v = reinterpret_cast<const float*>(x);
+    size_t c = 0;
+    for (; (c + 1) * kChunk <= n; ++c) {
+        Floats hi[4] = {}, total[4] = {};
+        for (size_t f = 2 * c * kChunk; f < 2 * (c + 1) * kChunk; f += 64)
+            for (int k = 0; k < 4; ++k) {
+                Floats a, b;
+                std::memcpy(&a, v + f + 16 * static_cast<size_t>(k), sizeof a);
+                std::memcpy(&b, v + f + 16 * static_cast<size_t>(k) + 8, sizeof b);
+                a *= a;
+                b *= b;
+                const Floats p = __builtin_shuffle(a, b, kEven) + __builtin_shuffle(a, b, kOdd);
+                total[k] += p;
+                hi[k] = hi[k] > p ? hi[k] : p;
+            }
+        // Across the lanes by swaps of whole vectors (lane by lane would go through memory).
+        Floats h = hi[0] > hi[1] ? hi[0] : hi[1];
+        const Floats h23 = hi[2] > hi[3] ? hi[2] : hi[3];
+        h = h > h23 ? h : h23;
+        Floats t = (total[0] + total[1]) + (total[2] + total[3]);
+        for (const Swap& swap : {kHalves, kPairs, kNeighbours}) {
+            const Floats hs = __builtin_shuffle(h, swap);
+            h = h > hs ? h : hs;
+            t += __builtin_shuffle(t, swap);
+        }
+        peak[c] = h[0];
+        sum[c] = t[0];
+    }
+    if (c * kChunk < n) { // the last, shorter chunk
+        float most = 0, all = 0;
+        for (size_t i = c * kChunk; i < n; ++i) {
+            const float p = v[2 * i] * v[2 * i] + v[2 * i + 1] * v[2 * i + 1];
+            most = std::max(most, p);
+            all += p;
+        }
+        peak[c] = most;
+        sum[c] = all;
+    }
+}
+
+float power(cf s) { return s.real() * s.real() + s.imag() * s.imag(); }
+
+
+} // namespace
+
+Blanker::Blanker(double sampleRate)
+    : longest_(std::max(kLeastLongestClick, static_cast<size_t>(std::lround(sampleRate * kLongestClickSeconds)))),
+      follow_(static_cast<float>(std::min(1.0, static_cast<double>(kChunk) / (sampleRate * kLevelSeconds))))
+{
+}
+
+size_t Blanker::process(cf* x, size_t n, cf fill)
+{
+    if (n == 0)
+        return 0;
+    const size_t chunks = (n + kChunk - 1) / kChunk;
+    peak_.resize(chunks);
+    sum_.resize(chunks);
+    const float* peak = peak_.data();
+    const float* sum = sum_.data();
+    chunkPowers(x, n, peak_.data(), sum_.data());
+    if (!(level_ > 0)) {
+        double total = 0;
+        for (size_t c = 0; c < chunks; ++c)
+            total += sum[c];
+        level_ = static_cast<float>(total / static_cast<double>(n));
+        if (!(level_ > 0 && std::isfinite(level_))) {
+            level_ = 0;
+            return 0; // silence so far (or values no level can be taken of)
+        }
+    }
+    // The level in a register for the block (as a member it would go through memory).
+    float level = level_;
+    size_t blanked = 0;
+    size_t i = 0;
+    size_t carried = tailRun_;
+    tailRun_ = 0;
+    const float keep = 1 - follow_, perSum = follow_ / static_cast<float>(kChunk);
+    while (i < n) {
+        const size_t c = i / kChunk;
+        const size_t end = std::min(n, (c + 1) * kChunk);
+        // Whole chunks with nothing far above the level: only the level moves (one
+        // multiply-add from one chunk to the next).
+        if (i == c * kChunk && end - i == kChunk && peak[c] * (1 / kThreshold) <= level) {
+            level = level * keep + sum[c] * perSum;
+            i = end;
+            continue;
+        }
+        float limit = kThreshold * level;
+        // A sample above the threshold lies in this chunk: sample by sample.
+        float kept = 0;
+        size_t keptCount = 0;
+        while (i < end) {
+            const float p = power(x[i]);
+            if (p <= limit) {
+                kept += p;
+                ++keptCount;
+                ++i;
+                continue;
+            }
+            size_t j = i + 1;
+            double run = p;
+            float lowest = p;
+            for (; j < n; ++j) {
+                const float q = power(x[j]);
+                if (q <= limit)
+                    break;
+                run += q;
+                lowest = std::min(lowest, q);
+            }
+            // A click stands out from the samples on either side of it; a genuine
+            // signal's peak grows out of them (at a block's edge the side is taken as quiet).
+            const bool continued = i == 0 && carried > 0;
+            const float before = i > 0 ? power(x[i - 1]) : continued ? 0.0f : lastPower_;
+            const float after = j < n ? power(x[j]) : 0.0f;
+            const bool apart = std::max(before, after) * kContrast < lowest;
+            // One or two samples must stand higher still: noise alone reaches the
+            // threshold now and then, but not this (and then leaves the recording as it was).
+            const bool tall = j - i > kFewest || lowest > kShortFactor * limit;
+            const size_t length = j - i + (continued ? carried : 0);
+            if (length <= longest_ && tall && (apart || continued)) {
+                std::fill(x + i, x + j, fill);
+                blanked += j - i;
+                if (j == n)
+                    tailRun_ = length;
+            } else if (length <= longest_) {
+                kept += static_cast<float>(run);
+                keptCount += j - i;
+            } else {
+                // A signal: the level is its power from here.
+                level = static_cast<float>(run / static_cast<double>(j - i));
+                limit = kThreshold * level;
+            }
+            i = j;
+        }
+        if (keptCount > 0)
+            level += (kept / static_cast<float>(keptCount) - level) * follow_;
+    }
+    level_ = std::isfinite(level) ? level : 0.0f; // a damaged float recording: start again
+    lastPower_ = tailRun_ > 0 ? 0.0f : power(x[n - 1]);
+    return blanked;
+}
+
+} // namespace acars
