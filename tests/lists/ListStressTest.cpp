@@ -114,6 +114,9 @@ TEST_F(ListsWhileTheWorkerRuns, ARebuildThatFindsTheStoreBusyComesBackOnALaterTu
     WindowPlanesFromModels* ofModel = WindowPlanesFromModels::open("MODEL 1");
     const std::vector<ListWindow*> all = {&planes, &freqs, &models, ofModel};
     for (ListWindow* w : all) ASSERT_EQ(w->model().rowCount(), 1) << w->windowTitle().toStdString();
+    // Hidden, so that the turns below run timers and paint nothing: Qt's painting
+    // threads are not ThreadSanitizer's to judge.
+    for (ListWindow* w : all) w->hide();
     feedStore(app_.store, "N2", "UA2", 131725, "MODEL 1");
 
     StoreHolder holder(app_.store.mutex);
