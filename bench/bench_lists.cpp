@@ -99,6 +99,17 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Nanoseconds this thread has spent ready to run but waiting for a core (the
+// kernel's scheduler statistics; 0 where they are not kept).
+int64_t runQueueWaitNs() {
+    long long run = 0, queued = 0;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(f, "%lld %lld", &run, &queued) != 2) queued = 0;
+        std::fclose(f);
+    }
+    return queued;
+}
+
 struct Cost {
     double wallMs = 0;
     double cpuMs = 0;  // the main thread's own processor time: what the rebuild costs, whatever the load
@@ -308,16 +319,38 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
     QCoreApplication::processEvents();
 
     // The main thread: the lists rebuild as their timers would, but every 250 ms;
-    // a 1 ms probe takes the store's lock as a reader does and times the wait.
-    int64_t worstWaitNs = 0, maxGapNs = 0, lastNs = 0;
+    // a 1 ms probe takes the store's lock as a window does and times the wait. A
+    // probe that finds the store busy tries again at its next tick, as a window
+    // does on its next turn; the longest run of such ticks is how much older than
+    // a rebuild's period a list's rows could be.
+    int64_t worstWaitNs = 0, maxGapNs = 0, lastNs = 0, busySinceNs = -1, longestBusyNs = 0, busyTicks = 0, ticks = 0;
+    int64_t worstStoreWaitNs = 0;  // the same, less the time the main thread itself waited for a core
     QElapsedTimer clock;
     QTimer probe, rebuild;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const int64_t now = clock.nsecsElapsed();
         maxGapNs = std::max(maxGapNs, now - lastNs);
-        { std::lock_guard<StoreMutex> lock(a.stats.store.mutex); }
-        worstWaitNs = std::max<int64_t>(worstWaitNs, clock.nsecsElapsed() - now);
+        const int64_t queued0 = runQueueWaitNs(), cpu0 = int64_t(threadCpuMs() * 1e6);
+        bool got = true;
+        try {
+            StoreMutex::WindowTurn turn;
+            std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
+        } catch (const StoreBusy&) {
+            got = false;
+        }
+        const int64_t waited = clock.nsecsElapsed() - now;
+        worstWaitNs = std::max<int64_t>(worstWaitNs, waited);
+        const int64_t own = runQueueWaitNs() - queued0 + int64_t(threadCpuMs() * 1e6) - cpu0;
+        worstStoreWaitNs = std::max<int64_t>(worstStoreWaitNs, waited - own);
+        ++ticks;
+        if (!got) {
+            ++busyTicks;
+            if (busySinceNs < 0) busySinceNs = now;
+        } else if (busySinceNs >= 0) {
+            longestBusyNs = std::max<int64_t>(longestBusyNs, clock.nsecsElapsed() - busySinceNs);
+            busySinceNs = -1;
+        }
         lastNs = now;
     });
     QObject::connect(&rebuild, &QTimer::timeout, [&] {
@@ -356,6 +389,11 @@ void floodCase(App& a, ProbeApplication& qapp, const Options& o) {
     std::printf("  main thread: worst wait for the store's lock %.2f ms; largest gap between 1 ms probe ticks %.1f ms;"
                 " longest event %.1f ms wall, %.1f ms CPU; CPU %.0f ms in all\n", double(worstWaitNs) / 1e6,
                 double(maxGapNs) / 1e6, qapp.longestMs, qapp.longestCpuMs, cpuMs);
+    std::printf("  worst wait for the store's lock less the main thread's own CPU and wait for a core %.2f ms\n",
+                double(worstStoreWaitNs) / 1e6);
+    std::printf("  store found busy at %lld of %lld probe ticks; longest until a probe read it again %.1f ms;"
+                " load average at the end %.1f\n", (long long)busyTicks, (long long)ticks, double(longestBusyNs) / 1e6,
+                bench::loadAverage());
     std::printf("  lists at the end: %s; %s\n", qPrintable(windows[0]->windowTitle()), qPrintable(windows[3]->windowTitle()));
     printLongestByReceiver(qapp);
     closeLists();

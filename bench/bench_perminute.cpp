@@ -1,4 +1,4 @@
-// One repaint of the messages-per-minute window showing a day of per-minute
+// One repaint of the messages-per-minute window showing a week of per-minute
 // points (the most a series keeps), on the main thread. Prints the times of many repaints at a few window
 // sizes and the machine they ran on.
 #include <QApplication>
@@ -80,7 +80,7 @@ TimesReceivedClass minutesOfCounts(int minutes) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    int repaints = 60, minutes = 1440;
+    int repaints = 60, minutes = 7 * 1440;
     QString savePrefix;  // --save P: each size's chart also goes to P-<w>x<h>.png, to look at
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--repaints") repaints = std::max(1, atoi(argv[++i]));

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -73,6 +74,10 @@ private:
     QHash<QString, std::pair<QString, V>> map_;
 };
 
+// Thrown by a window's reading of the store (inside a StoreMutex::WindowTurn)
+// when the store stays busy beyond StoreMutex::kWindowPatience.
+struct StoreBusy {};
+
 // The store's lock. The main thread's readers (and the clear) take it with
 // lock(); work beside them (the statistics worker, the lists' gathering on a
 // thread of their own) with lockAfterReaders(), which first lets in every reader
@@ -81,23 +86,75 @@ private:
 // slice) take it straight back, so a reader could wait for thousands of messages
 // or slices in a row. Readers who arrive later do not hold the worker back any
 // further, so readers that come one after another cannot starve it.
+//
+// A worker that the scheduler takes off its core while it holds the lock keeps
+// it for as long as the machine is busy (a tenth of a second and more under
+// load). A window's rebuild or refresh therefore reads within a WindowTurn: its
+// takings of the lock wait at most kWindowPatience, and when the store stays
+// busy the window gives up for this turn (StoreBusy) and reads again on a later
+// one. While it waits it counts as a waiting reader, so a worker that runs lets
+// it in after the message in hand.
 class StoreMutex {
 public:
+    static constexpr std::chrono::microseconds kWindowPatience{2000};
+
+    // While one lives, this thread's takings of any store's lock wait at most
+    // kWindowPatience and throw StoreBusy when it stays busy. Scopes nest.
+    class WindowTurn {
+    public:
+        WindowTurn() : outer_(patient_) { patient_ = false; }
+        ~WindowTurn() { patient_ = outer_; }
+        WindowTurn(const WindowTurn&) = delete;
+        WindowTurn& operator=(const WindowTurn&) = delete;
+
+    private:
+        bool outer_;
+    };
+
     void lock() {
+        if (!patient_) {
+            if (!tryLockFor(kWindowPatience)) throw StoreBusy{};
+            return;
+        }
         arrived_.fetch_add(1);
         m_.lock();
-        served_.fetch_add(1);
-        if (gateWaiters_.load() > 0) {
-            // A worker at the gate may be waiting for this reader.
-            { std::lock_guard<std::mutex> g(gate_); }
-            gateOpen_.notify_all();
-        }
+        letWorkerOn();
     }
     bool try_lock() { return m_.try_lock(); }
-    void unlock() { m_.unlock(); }
+    void unlock() {
+        m_.unlock();
+        if (timedWaiters_.load() > 0) {
+            // A reader with a bounded wait may be waiting for this.
+            { std::lock_guard<std::mutex> g(gate_); }
+            released_.notify_all();
+        }
+    }
 
-    // The worker's lock: taken once the readers waiting when it asked are in.
+    // Takes the lock if it comes free within `patience`, as a waiting reader.
+    bool tryLockFor(std::chrono::microseconds patience) {
+        arrived_.fetch_add(1);
+        bool got = m_.try_lock();
+        if (!got) {
+            const auto until = std::chrono::steady_clock::now() + patience;
+            timedWaiters_.fetch_add(1);
+            {
+                std::unique_lock<std::mutex> g(gate_);
+                got = released_.wait_until(g, until, [this] { return m_.try_lock(); });
+            }
+            timedWaiters_.fetch_sub(1);
+        }
+        // In, or gone: either way the worker no longer waits for this reader.
+        letWorkerOn();
+        return got;
+    }
+
+    // The worker's lock: taken once the readers waiting when it asked are in (or
+    // have given up). Inside a WindowTurn, a reader's taking like lock().
     void lockAfterReaders() {
+        if (!patient_) {
+            lock();
+            return;
+        }
         const uint64_t ahead = arrived_.load();
         if (served_.load() < ahead) {
             gateWaiters_.fetch_add(1);
@@ -114,12 +171,24 @@ public:
     int readersWaiting() const { return int(arrived_.load() - served_.load()); }
 
 private:
+    void letWorkerOn() {
+        served_.fetch_add(1);
+        if (gateWaiters_.load() > 0) {
+            // A worker at the gate may be waiting for this reader.
+            { std::lock_guard<std::mutex> g(gate_); }
+            gateOpen_.notify_all();
+        }
+    }
+
+    static inline thread_local bool patient_ = true;
     std::mutex m_;
     std::atomic<uint64_t> arrived_{0};
     std::atomic<uint64_t> served_{0};
     std::atomic<int> gateWaiters_{0};
+    std::atomic<int> timedWaiters_{0};
     std::mutex gate_;
     std::condition_variable gateOpen_;
+    std::condition_variable released_;
 };
 
 // Holds the store's lock taken with lockAfterReaders() for its lifetime.

@@ -105,6 +105,7 @@ public:
         myCustomFormatter = std::move(f);
         myTickType = 99;
     }
+    const std::shared_ptr<GTCustomTickFormatter>& customFormatter() const { return myCustomFormatter; }
     void ticksAreValues(bool v) { myTicksAreValues = v; }
     bool ticksAreValues() const { return myTicksAreValues; }
     // Shares the points, not the caller's array.

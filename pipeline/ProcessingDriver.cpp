@@ -26,17 +26,15 @@ QString plainNumber(double v) {
 
 int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
 
-// The chart names its minutes by hour and minute, so it can show one day of
-// them: a series keeps the points of the last 24 hours before its newest and
-// drops older ones, which would otherwise pile up for the whole run.
-constexpr double kSeriesSpan = 86400;
+// A series keeps every closed minute of the run up to a week of them (a folder
+// watched for days keeps its history, whatever dates its recordings carry); past
+// that the oldest go first, so a run of months does not pile up points.
+constexpr size_t kSeriesMostPoints = 7 * 24 * 60;
 
-void keepLastDay(GTSeries& series, double newest) {
+void keepNewestPoints(GTSeries& series) {
     auto& points = series.myDataPoints;
-    const auto firstKept = std::find_if(points.begin(), points.end(),
-                                        [newest](const auto& p) { return p->XValue() > newest - kSeriesSpan; });
-    if (firstKept == points.begin()) return;
-    points.erase(points.begin(), firstKept);
+    if (points.size() <= kSeriesMostPoints) return;
+    points.erase(points.begin(), points.end() - std::ptrdiff_t(kSeriesMostPoints));
     series.fixRanges();
 }
 
@@ -440,7 +438,7 @@ void ProcessingDriver::closeMinuteIfNeeded(std::optional<double> date) {
         for (auto& counter : stats_.timesReceived) {
             if (counter.timesReceivedSeries) {
                 counter.timesReceivedSeries->AddDataValue(timeStampForCurrentMinute, double(counter.messagesThisMinute));
-                keepLastDay(*counter.timesReceivedSeries, timeStampForCurrentMinute);
+                keepNewestPoints(*counter.timesReceivedSeries);
             }
             counter.messagesThisMinute = 0;
         }

@@ -6,6 +6,7 @@
 
 #include "UiFixture.h"
 #include "StoreFeed.h"
+#include "tests/ui/StoreHolder.h"
 #include "ui/lists/FrequenciesWindow.h"
 #include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
@@ -99,5 +100,38 @@ TEST_F(ListsWhileTheWorkerRuns, TimerRebuildsGatherBesideTheWorker) {
     }
     EXPECT_EQ(planes.windowTitle(), "3001 Planes");
     EXPECT_EQ(ofModel->windowTitle(), "Unknown 3001 planes 6000 messages");
+    for (ListWindow* w : all) delete w;
+}
+
+// A holder of the store's lock that the scheduler has taken off its core: the
+// store stays busy until the test lets it go. A rebuild meanwhile returns with
+// the list as it was and comes back on a later turn of the event loop.
+TEST_F(ListsWhileTheWorkerRuns, ARebuildThatFindsTheStoreBusyComesBackOnALaterTurn) {
+    feedStore(app_.stats.store, "N1", "UA1", 131550, "MODEL 1");
+    PlanesWindow& planes = PlanesWindow::instance();
+    FrequenciesWindow& freqs = FrequenciesWindow::instance({});
+    PlaneModelsWindow& models = PlaneModelsWindow::instance();
+    WindowPlanesFromModels* ofModel = WindowPlanesFromModels::open("MODEL 1");
+    const std::vector<ListWindow*> all = {&planes, &freqs, &models, ofModel};
+    for (ListWindow* w : all) ASSERT_EQ(w->model().rowCount(), 1) << w->windowTitle().toStdString();
+    // Hidden, so that the turns below run timers and paint nothing: Qt's painting
+    // threads are not ThreadSanitizer's to judge.
+    for (ListWindow* w : all) w->hide();
+    feedStore(app_.stats.store, "N2", "UA2", 131725, "MODEL 1");
+
+    StoreHolder holder(app_.stats.store.mutex);
+    for (ListWindow* w : all) {
+        EXPECT_FALSE(w->UpdateTheList()) << w->windowTitle().toStdString();
+        EXPECT_TRUE(w->rebuildPending());
+        EXPECT_EQ(w->model().rowCount(), 1);
+    }
+    EXPECT_TRUE(holder.release());  // no rebuild waited for the holder
+
+    for (ListWindow* w : all)
+        while (w->rebuildPending()) QCoreApplication::processEvents();
+    EXPECT_EQ(planes.model().rowCount(), 2);
+    EXPECT_EQ(freqs.model().rowCount(), 2);
+    EXPECT_EQ(models.model().rows().cell(0, 2), "2");
+    EXPECT_EQ(ofModel->model().rowCount(), 2);
     for (ListWindow* w : all) delete w;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/App.h"
@@ -194,9 +195,9 @@ TEST(StatisticsWorker, RunsAppliesInOrderAndStops) {
 
 // With thousands of messages queued, a reader that asks for the store gets it
 // before the worker applies another: the worker does not take the lock straight
-// back for the next one. Counted by the queue, not timed.
-TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
-    App a;
+// back for the next one. Counted by the queue, not timed. `take` is how the
+// reader takes the lock; the most messages the worker applied meanwhile.
+size_t mostAppliedAheadOfAReader(App& a, const std::function<void(StoreMutex&)>& take) {
     constexpr int kEntries = 20000;
     for (int i = 0; i < kEntries; ++i)
         a.stats.toLog.append(entry(QStringLiteral("PL%1").arg(i % 500), QStringLiteral("FL%1").arg(i % 50),
@@ -212,8 +213,9 @@ TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
         {
             std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
             reader = std::thread([&] {
-                std::lock_guard<StoreMutex> l(a.stats.store.mutex);
+                take(a.stats.store.mutex);
                 seen = a.stats.toLog.size();
+                a.stats.store.mutex.unlock();
             });
             while (a.stats.store.mutex.readersWaiting() < 1) std::this_thread::yield();
             held = a.stats.toLog.size();
@@ -223,8 +225,57 @@ TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
     }
     worker.stop();
     EXPECT_GE(rounds, 10);
+    return worst;
+}
+
+TEST(StatisticsWorkerStress, ReaderWaitsForOneMessageAtMost) {
+    App a;
     // The worker may take one more message from the queue, then waits for the reader.
-    EXPECT_LE(worst, 1u);
+    EXPECT_LE(mostAppliedAheadOfAReader(a, [](StoreMutex& m) { m.lock(); }), 1u);
+}
+
+// A window's reader waits for the store with bounded patience. While the worker
+// runs it is let in after the message in hand, as a reader that waits without
+// bound is; when the holder keeps the store (taken off its core), it gives up
+// without waiting for it, and the worker then waits for no reader that has gone.
+TEST(StatisticsWorkerStress, AWindowIsLetInAfterOneMessageOrGivesUpOnAHeldStore) {
+    App a;
+    // patience far beyond the message in hand: let in, never timed out here
+    EXPECT_LE(mostAppliedAheadOfAReader(a, [](StoreMutex& m) {
+                  if (m.tryLockFor(std::chrono::minutes(1))) return;
+                  ADD_FAILURE() << "a waiting window was not let in";
+                  m.lock();
+              }),
+              1u);
+    for (int i = 0; i < 5000; ++i)
+        a.stats.toLog.append(entry(QStringLiteral("PL%1").arg(i % 500), QString(), QStringLiteral("m"), 1, QString(), i));
+    NewLogsThread worker(a.stats);
+    worker.start();
+
+    // The store held as by a worker off its core.
+    std::atomic<bool> holding{false}, release{false};
+    std::thread holder([&] {
+        BackgroundStoreLock lock(a.stats.store.mutex);
+        holding = true;
+        while (!release) std::this_thread::yield();
+    });
+    while (!holding) std::this_thread::yield();
+    {
+        StoreMutex::WindowTurn turn;
+        EXPECT_THROW(std::lock_guard<StoreMutex> lock(a.stats.store.mutex), StoreBusy);
+        EXPECT_THROW(BackgroundStoreLock lock(a.stats.store.mutex), StoreBusy);  // a gathering on the main thread alike
+    }
+    EXPECT_FALSE(a.stats.store.mutex.tryLockFor(std::chrono::microseconds(100)));
+    EXPECT_EQ(a.stats.store.mutex.readersWaiting(), 0);
+    release = true;
+    holder.join();
+    // the worker goes on: it waits for no reader that gave up
+    while (!a.stats.toLog.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker.stop();
+    {
+        StoreMutex::WindowTurn turn;  // a free store is taken at once
+        std::lock_guard<StoreMutex> lock(a.stats.store.mutex);
+    }
 }
 
 // Run under ThreadSanitizer in CI: the worker applies thousands of entries while

@@ -445,29 +445,37 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
 }
 
-TEST_F(Minutes, SeriesKeepTheLastDayOfMinutes) {
+TEST_F(Minutes, SeriesKeepEveryMinuteOfTheRunUpToAWeekOfThem) {
+    constexpr size_t kWeek = 7 * 24 * 60;
     driver->fileStartTimestamp = 60.0 * 1000000;
     const double S = driver->fileStartTimestamp;
-    // two days of minutes before S, as a long run leaves them
-    for (int i = 2 * 1440; i >= 1; --i) series->AddDataValue(S - 60.0 * i, double(i % 7));
     at(30);
-    app().stats.timesReceived[0].messagesThisMinute = 3;
-    at(75);
-    // the newest and the 1,439 minutes before it: a day, hour:minute never twice
-    ASSERT_EQ(series->myDataPoints.size(), 1440u);
-    EXPECT_DOUBLE_EQ(series->myDataPoints.front()->XValue(), S - 86400 + 60);
-    EXPECT_DOUBLE_EQ(series->myDataPoints.back()->XValue(), S);
-    EXPECT_DOUBLE_EQ(series->XMin(), S - 86400 + 60);
-    EXPECT_DOUBLE_EQ(series->XMax(), S);
+    for (int minute = 0; minute < 60; ++minute) {
+        app().stats.timesReceived[0].messagesThisMinute = minute % 5;
+        at(30 + 60.0 * (minute + 1));
+    }
+    ASSERT_EQ(series->myDataPoints.size(), 60u);
 
-    // after a gap of hours only the points within a day of the newest stay
-    app().stats.timesReceived[0].messagesThisMinute = 1;
-    at(75 + 23.5 * 3600);
-    at(75 + 23.5 * 3600 + 60);
-    const double newest = series->myDataPoints.back()->XValue();
-    EXPECT_DOUBLE_EQ(newest, S + 60 + 23.5 * 3600);
-    EXPECT_GT(series->myDataPoints.front()->XValue(), newest - 86400);
-    EXPECT_EQ(series->myDataPoints.size(), 2u + 30u - 1u);  // S+60, the gap's minute, and the last half hour before S
+    // a recording dated four days later: the hour before stays beside its minutes
+    driver->fileStartTimestamp = S + 4 * 86400;
+    at(10);
+    at(70);
+    ASSERT_EQ(series->myDataPoints.size(), 62u);
+    EXPECT_DOUBLE_EQ(series->myDataPoints.front()->XValue(), S);
+    EXPECT_DOUBLE_EQ(series->myDataPoints[59]->XValue(), S + 59 * 60);
+    EXPECT_DOUBLE_EQ(series->myDataPoints.back()->XValue(), S + 4 * 86400);
+    EXPECT_DOUBLE_EQ(series->XMin(), S);
+
+    // a week of minutes at most: the oldest go first
+    const double later = S + 30 * 86400;
+    driver->fileStartTimestamp = later;
+    at(10);
+    while (series->myDataPoints.size() < kWeek) series->AddDataValue(later - 60.0 * double(kWeek - series->Count()), 1);
+    at(70);
+    ASSERT_EQ(series->myDataPoints.size(), kWeek);
+    EXPECT_DOUBLE_EQ(series->myDataPoints.front()->XValue(), S + 60);
+    EXPECT_DOUBLE_EQ(series->myDataPoints.back()->XValue(), later);
+    EXPECT_DOUBLE_EQ(series->XMin(), S + 60);
 }
 
 }  // namespace

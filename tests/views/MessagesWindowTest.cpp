@@ -7,6 +7,7 @@
 
 #include "tests/views/ViewsFixture.h"
 #include "ui/views/MessageTextView.h"
+#include "tests/ui/StoreHolder.h"
 #include "ui/views/MessagesFeed.h"
 #include "ui/views/StepTimings.h"
 
@@ -237,6 +238,34 @@ TEST_F(MessagesWindowTest, UpdatesAppendOnlyTheNewMessagesAndHonourTheSetting) {
     ASSERT_TRUE(bar().choose(MenuCommand::EditSelectAll));
     ASSERT_TRUE(bar().choose(MenuCommand::EditCopy));
     EXPECT_EQ(QApplication::clipboard()->text(), shown());
+}
+
+// The store kept busy by a holder off its core: an update of the messages window
+// and a rebuild of the message types return without their new messages and take
+// them on a later turn of the event loop.
+TEST_F(MessagesWindowTest, AnUpdateThatFindsTheStoreBusyTakesItsMessagesOnALaterTurn) {
+    fileN(app_.stats.store, 0, 3);
+    app().registry.menus.openMessagesForLabel(QStringLiteral("H1"), QStringLiteral("Message to/from terminal"));
+    MessagesWindow* w = only();
+    MessageListWindow& types = MessageListWindow::instance();
+    auto shown = [&] { return QString(w->TextArea1->toPlainText()).remove(QLatin1Char('\n')); };
+    auto text = [](int from, int to) { return expected(from, to).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')); };
+    EXPECT_EQ(shown(), text(0, 3));
+    fileN(app_.stats.store, 3, 5);
+    {
+        StoreHolder holder(app_.stats.store.mutex);
+        w->DoUpdate();
+        EXPECT_TRUE(w->updatePending());
+        EXPECT_FALSE(types.UpdateTheList());
+        EXPECT_EQ(shown(), text(0, 3));
+        EXPECT_EQ(types.windowTitle(), QStringLiteral("1 Message Types - 3 messages"));
+        EXPECT_TRUE(holder.release());  // neither waited for the holder
+    }
+    while (w->updatePending() || types.rebuildPending()) QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), text(0, 5));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("5 Messages of type H1: Message to/from terminal"));
+    EXPECT_EQ(types.windowTitle(), QStringLiteral("1 Message Types - 5 messages"));
+    delete &types;
 }
 
 TEST_F(MessagesWindowTest, SharesPlacementSlotFourAndClosesAlone) {

@@ -1,10 +1,12 @@
 #include "ui/graphs/PerMinuteGraph.h"
 
 #include <QPainter>
+#include <QSet>
 #include <cmath>
-#include <numeric>
 
+#include "core/Date1904.h"
 #include "core/TextUtil.h"
+#include "graphs/GTCustomTickFormatter.h"
 #include "graphs/GTGeneralPurpose.h"
 #include "graphs/GTGraph.h"
 #include "graphs/GTQPainterGraphics.h"
@@ -42,21 +44,72 @@ Snapped snapToSteps(double lo, double hi, int64_t step) {
 constexpr int64_t kMinute = 60;
 constexpr int64_t kDay = 86400;
 
+// Whether two of the labels the axis draws over the range (one a step from its
+// start, and one at its end) read the same.
+bool labelsRepeat(const GTAxis& axis, Snapped r, int64_t step) {
+    QSet<QString> seen;
+    for (double v = r.lo; v < r.hi; v += double(step)) {
+        const QString label = axis.formatTickLabel(v);
+        if (seen.contains(label)) return true;
+        seen.insert(label);
+    }
+    return seen.contains(axis.formatTickLabel(r.hi));
+}
+
 // Grows `step` by `unit` until the snapped range takes no more steps than fit
 // (`most`, and never fewer than the two a single value needs) and, with
-// `dayLabels`, is shorter than the span after which an hour:minute label would
-// come round again. Gives up on growing after a bounded number of tries.
-Snapped fitSteps(double lo, double hi, int64_t& step, int64_t unit, int64_t most, bool dayLabels) {
+// `labels`, no two of that axis' labels read the same. Gives up on growing
+// after a bounded number of tries.
+Snapped fitSteps(double lo, double hi, int64_t& step, int64_t unit, int64_t most, const GTAxis* labels) {
     Snapped r = snapToSteps(lo, hi, step);
     for (int tries = 0; tries < 100000; ++tries) {
         const double count = (r.hi - r.lo) / double(step);
         const bool tooMany = count > double(std::max<int64_t>(most, 2));
-        const bool repeats = dayLabels && r.hi - r.lo >= double(std::lcm(step, kDay));
-        if (!tooMany && !repeats) break;
+        if (!tooMany && !(labels && labelsRepeat(*labels, r, step))) break;
         step += unit;
         r = snapToSteps(lo, hi, step);
     }
     return r;
+}
+
+// Minutes named by the day and the clock, "03-14 10:15", for a chart longer
+// than a day, where the hour and minute alone would come round again. Counted
+// without any zone shift, as the hour:minute labels are.
+class DayAndClock final : public GTCustomTickFormatter {
+public:
+    QString format(double value) override {
+        if (!std::isfinite(value)) return QString();
+        const double whole = std::floor(std::clamp(value, -1e14, 1e14));
+        const double days = std::floor(whole / double(kDay));
+        const int64_t second = int64_t(whole - days * double(kDay));
+        int64_t year = 0;
+        int month = 0, day = 0;
+        Date1904::civilFromDays(int64_t(days) - Date1904::kUnixEpochOffset / kDay, year, month, day);
+        return QStringLiteral("%1-%2 %3:%4")
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(day, 2, 10, QLatin1Char('0'))
+            .arg(second / 3600, 2, 10, QLatin1Char('0'))
+            .arg(second % 3600 / 60, 2, 10, QLatin1Char('0'));
+    }
+};
+
+const std::shared_ptr<GTCustomTickFormatter>& dayAndClock() {
+    static const std::shared_ptr<GTCustomTickFormatter> formatter = std::make_shared<DayAndClock>();
+    return formatter;
+}
+
+// An axis whose labels name minutes by the clock: hour and minute (tick type 2),
+// or day and clock.
+bool namesClockMinutes(const GTAxis& axis) {
+    return axis.myTickType == 2 || (axis.myTickType == 99 && axis.customFormatter() == dayAndClock());
+}
+
+// A label with the day is wider than the room right of the plot: centred on the
+// last tick it would be pushed off its value, so that one is left out.
+void nameClockMinutes(GTAxis& axis, bool withDay) {
+    if (withDay) axis.CustomFormatter(dayAndClock());
+    else axis.myTickType = 2;
+    axis.skipLastTickLabel = withDay;
 }
 
 }  // namespace
@@ -65,41 +118,48 @@ int64_t minuteStep(int64_t step) { return std::max<int64_t>(kMinute, (step + kMi
 
 Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
     Fit f;
-    f.nX = ticksAcross(canvasWidth);
+    // With points, their ranges; without, the ranges the last fit left, which
+    // are fitted again as if they were points, so that an emptied chart keeps
+    // the same whole steps and labels.
     s.fixRanges();
-    f.stepX = evenStep(s.XMax() - s.XMin(), f.nX);
-    const int64_t midX = GTTrunc((s.XMax() + s.XMin()) / 2);
-    const double xMin = s.XMin(), xMax = s.XMax();
-
+    const double xMin = s.XMin(), xMax = s.XMax(), yMin = s.YMin(), yMax = s.YMax();
+    f.nX = ticksAcross(canvasWidth);
+    f.stepX = evenStep(xMax - xMin, f.nX);
     f.nY = ticksDown(canvasHeight);
-    f.stepY = evenStep(s.YMax() - s.YMin(), f.nY);
-    const int64_t midY = GTTrunc((s.YMax() + s.YMin()) / 2);
-    const double yMin = s.YMin(), yMax = s.YMax();
+    f.stepY = evenStep(yMax - yMin, f.nY);
 
-    if (s.Count() == 0) {
-        // Nothing to place: ranges centred on the last ones, as wide as the steps that fit.
+    if (s.Count() == 0 && xMin == 0 && xMax == 0 && yMin == 0 && yMax == 0) {
+        // Never a point: nothing to place, and no step.
         s.XAxis().tickIncrement(double(f.stepX));
-        s.SetXRange(double(midX) - double(f.nX * f.stepX) / 2, double(midX) + double(f.nX * f.stepX) / 2);
         s.YAxis().tickIncrement(double(f.stepY));
-        s.SetYRange(double(midY) - double(f.nY * f.stepY) / 2, double(midY) + double(f.nY * f.stepY) / 2);
-        s.fixRanges();
         return f;
     }
 
-    // Across: whole minutes, so that no two hour:minute labels read the same
-    // within a day; no range long enough for one label to come round again; and
-    // no more steps than fit.
+    // Across: whole minutes; no two labels that read the same; and no more
+    // steps than fit. Minutes named by the clock carry the day once the range
+    // is longer than a day.
+    GTAxis& x = s.XAxis();
     f.stepX = minuteStep(f.stepX);
-    const Snapped x = fitSteps(xMin, xMax, f.stepX, kMinute, f.nX, true);
-    s.XAxis().tickIncrement(double(f.stepX));
-    s.SetXRange(x.lo, x.hi);
+    const int64_t firstStepX = f.stepX;
+    const bool clock = namesClockMinutes(x);
+    if (clock) nameClockMinutes(x, false);
+    Snapped across = fitSteps(xMin, xMax, f.stepX, kMinute, f.nX, &x);
+    if (clock && across.hi - across.lo > double(kDay)) {
+        nameClockMinutes(x, true);
+        f.stepX = firstStepX;
+        across = fitSteps(xMin, xMax, f.stepX, kMinute, f.nX, &x);
+    }
+    x.tickIncrement(double(f.stepX));
+    s.SetXRange(across.lo, across.hi);
 
     // Down: at least two messages a step, so a flat series gets a range around
-    // it; no more steps than fit.
+    // it; no more steps than fit; and a count never below 0.
     f.stepY = std::max<int64_t>(2, f.stepY);
-    const Snapped y = fitSteps(yMin, yMax, f.stepY, 2, f.nY, false);
+    Snapped down = fitSteps(yMin, yMax, f.stepY, 2, f.nY, nullptr);
+    down.lo = std::max(0.0, down.lo);
+    down.hi = std::max(down.hi, down.lo + double(f.stepY));
     s.YAxis().tickIncrement(double(f.stepY));
-    s.SetYRange(y.lo, y.hi);
+    s.SetYRange(down.lo, down.hi);
     return f;
 }
 

@@ -34,8 +34,10 @@ int64_t minuteStep(int64_t step);
 // Sets both axes' tick increments for a canvas of that size, and ranges that run
 // from a whole step at or below the points to one at or above them, so that
 // every tick label stands where its value is plotted; a single value or a flat
-// series gets a step on either side. A series without points keeps ranges
-// centred on its last ones, as wide as the steps that fit.
+// series gets a step on either side, and the count axis never goes below 0. No
+// two labels read the same: minutes named by the clock carry the day on a chart
+// longer than a day. A series whose points were emptied keeps its last ranges,
+// fitted again the same way; one that never had a point gets no steps.
 Fit fitAxes(GTSeries& series, int64_t canvasWidth, int64_t canvasHeight);
 
 // Draws counter n's graph on g, a surface of the canvas's size. False (and

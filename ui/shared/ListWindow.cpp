@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 
 #include "core/App.h"
 #include "ui/shared/MenuBarHost.h"
@@ -164,6 +165,10 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
     arrival_ = new QTimer(this);
     arrival_->setInterval(10);
     connect(arrival_, &QTimer::timeout, this, [this] { putGatheredRowsInPlace(); });
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(0);
+    connect(retry_, &QTimer::timeout, this, [this] { UpdateTheList(); });
 
     menuBar_ = new MenuBarHost(app().registry.hooks, this, Listbox1, design.size);
     placement_ = new placement::WindowPlacement(this, design.slot);
@@ -203,7 +208,21 @@ int ListWindow::selectedRow() const {
 
 void ListWindow::selectRow(int row) { Listbox1->selectRowInPlace(row); }
 
-void ListWindow::UpdateTheList() { applyContent(gather(), false); }
+bool ListWindow::UpdateTheList() {
+    std::optional<Content> content;
+    try {
+        StoreMutex::WindowTurn turn;
+        content = gather();
+    } catch (const StoreBusy&) {
+        retry_->start();
+        return false;
+    }
+    retry_->stop();
+    applyContent(std::move(*content), false);
+    return true;
+}
+
+bool ListWindow::rebuildPending() const { return retry_->isActive(); }
 
 void ListWindow::rebuildFromTimer() {
     if (gathering_.valid()) return;  // the last one is still on its way

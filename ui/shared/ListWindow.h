@@ -71,8 +71,12 @@ public:
     void Event_Open(bool fill = true);
 
     // The rebuild: font, then the rows and title from the store, the selected
-    // row found again by its key, the top row kept.
-    void UpdateTheList();
+    // row found again by its key, the top row kept. When the store stays busy
+    // (its holder off the processor) the list is left as it is and rebuilt on a
+    // later turn of the event loop; false then.
+    bool UpdateTheList();
+    // A rebuild that found the store busy waits for its later turn.
+    bool rebuildPending() const;
     void Timer1_Action() { UpdateTheList(); }
     // The five-second timer's rebuild. A list whose rows can be gathered away from
     // the main thread gathers and sorts them on a thread of its own and is then
@@ -141,6 +145,7 @@ private:
     placement::WindowPlacement* placement_ = nullptr;
     std::future<Content> gathering_;
     QTimer* arrival_ = nullptr;
+    QTimer* retry_ = nullptr;  // a rebuild that found the store busy, again on the next turn
     int gatherColumn_ = -1;       // the sort the gathering sorted by
     bool gatherDescending_ = false;
     uint64_t gatherStartedAfter_ = 0;

@@ -7,6 +7,7 @@
 
 #include "core/App.h"
 #include "ui/shared/MenuBarHost.h"
+#include "core/SummaryStore.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessageTextView.h"
@@ -24,6 +25,10 @@ MessagesWindow::MessagesWindow() {
     Timer1->setInterval(kUpdateMs);
     connect(Timer1, &QTimer::timeout, this, &MessagesWindow::Timer1_Action);
     Timer1->start();
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(0);
+    connect(retry_, &QTimer::timeout, this, &MessagesWindow::DoUpdate);
     AddMenuHandlers();
     Event_Open();
     show();
@@ -101,8 +106,15 @@ void MessagesWindow::UpdateFrom(Kind kind) {
     MessagesFeed::StepMark mark;
     if (kind == Kind::Label)
         mark = [this](int step) { profilings_.mark(QStringLiteral("UpdateFromType %1").arg(step)); };
-    if (feed_.gather(app().stats.store, kind, mark) && feed_.title()) setWindowTitle(*feed_.title());
+    try {
+        StoreMutex::WindowTurn turn;
+        if (feed_.gather(app().stats.store, kind, mark) && feed_.title()) setWindowTitle(*feed_.title());
+    } catch (const StoreBusy&) {
+        retry_->start();
+    }
 }
+
+bool MessagesWindow::updatePending() const { return retry_->isActive(); }
 
 void MessagesWindow::DoUpdate() {
     profilings_.mark(QStringLiteral("DoUpdate 0"));

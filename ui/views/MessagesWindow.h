@@ -33,7 +33,11 @@ public:
     void initFreqkHz(int64_t kHz);
 
     // Re-applies the text look, takes the new messages of the key and appends them in one go.
+    // When the store stays busy (its holder off the processor), what was taken is
+    // shown and the rest is taken on a later turn of the event loop.
     void DoUpdate();
+    // An update that found the store busy waits for its later turn.
+    bool updatePending() const;
     void Timer1_Action();
 
     bool _FileClose_Action();
@@ -61,4 +65,5 @@ private:
     StepTimings profilings_;
     MenuBarHost* menuBar_ = nullptr;
     placement::WindowPlacement* placement_ = nullptr;
+    QTimer* retry_ = nullptr;
 };

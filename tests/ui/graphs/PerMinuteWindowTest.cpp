@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QPointF>
+#include <QRegularExpression>
 #include <cmath>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include "tests/graphs/RecordingGraphics.h"
 #include "core/App.h"
+#include "core/Date1904.h"
 #include "graphs/GTGraph.h"
 #include "graphs/GTSeries.h"
 #include "ui/graphs/MessagesPerMinuteWindow.h"
@@ -130,6 +132,8 @@ Drawn drawAndRead(TimesReceivedClass& c, int width, int height) {
     EXPECT_TRUE(perminute::drawCounter(counters, 0, g, width, height));
     GTSetScratchFactory({});
     Drawn d;
+    // the body, filled before anything is drawn in it (the only sign of it without points)
+    if (const auto fills = g.of("fill"); !fills.empty()) d = Drawn{fills[0].v[0], fills[0].v[1], fills[0].v[2], fills[0].v[3], {}, {}, {}};
     for (const RecordedOp& op : g.of("picture")) {
         bool series = false;
         for (const GTShape& s : op.shapes)
@@ -159,19 +163,21 @@ void expectLabelsAtTheirValues(TimesReceivedClass& c, int width, int height, con
     for (const Drawn::Label& l : d.xLabels) {
         const auto pixel = [&](double v) { return d.left + (v - s.XMin()) * d.width / (s.XMax() - s.XMin()); };
         double expected = pixel(l.text.toDouble());
-        if (c.timesReceivedSeries->XAxis().myTickType == 2) {
-            // an hour and minute of any day in the range: the one nearest the label
-            const double tod = l.text.left(2).toDouble() * 3600 + l.text.mid(3, 2).toDouble() * 60;
-            const double first = s.XMin() + std::fmod(std::fmod(tod - s.XMin(), 86400) + 86400, 86400);
-            expected = pixel(first);
-            for (double v = first; v <= s.XMax(); v += 86400)
-                if (std::fabs(pixel(v) - l.at) < std::fabs(expected - l.at)) expected = pixel(v);
+        const GTAxis& x = c.timesReceivedSeries->XAxis();
+        if (x.myTickType != 0) {
+            // a label naming a minute: the minute within a pixel of the label that reads so
+            const double perPixel = (s.XMax() - s.XMin()) / d.width;
+            const double from = std::floor((s.XMin() + (l.at - d.left - 1) * perPixel) / 60) * 60;
+            for (double v = from; v <= s.XMin() + (l.at - d.left + 1) * perPixel + 60; v += 60)
+                if (x.formatTickLabel(v) == l.text && std::fabs(pixel(v) - l.at) < std::fabs(expected - l.at))
+                    expected = pixel(v);
         }
         EXPECT_NEAR(l.at, expected, 1.0) << what << ": X label " << l.text.toStdString();
         EXPECT_FALSE(seen.contains(l.text)) << what << ": X label " << l.text.toStdString() << " twice";
         seen << l.text;
     }
     seen.clear();
+    EXPECT_GE(s.YMin(), 0) << what;
     for (const Drawn::Label& l : d.yLabels) {
         const double v = l.text.toDouble();
         const double expected = d.top + d.height - (v - s.YMin()) * d.height / (s.YMax() - s.YMin());
@@ -230,6 +236,55 @@ TEST(PerMinuteDrawing, EveryTickLabelStandsWhereItsValueIsPlotted) {
     }
 }
 
+// What a run leaves in a series: recordings days or a year apart, a week of
+// minutes, and a series emptied by Clear All Summaries after it was drawn.
+TEST(PerMinuteDrawing, LabelsStayDistinctAndAtTheirValuesOverDaysAndAfterAClear) {
+    const double march14 = Date1904::fromFields(2026, 3, 14, 10, 14).totalSeconds();
+    const auto hourFrom = [](double start, std::vector<std::pair<double, double>>& points) {
+        for (int i = 0; i < 60; ++i) points.emplace_back(start + 60.0 * i, double(i * 7 % 23));
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        int width, height;
+        const char* labels;  // what every X label reads like
+    };
+    const char* dayAndClock = R"(\d\d-\d\d \d\d:\d\d)";
+    std::vector<Case> cases;
+    cases.push_back({"three minutes", {{march14, 0}, {march14 + 60, 12}, {march14 + 120, 5}}, 600, 400, "10:1[456]"});
+    cases.push_back({"an hour on the 14th and one on the 18th", {}, 600, 400, dayAndClock});
+    hourFrom(march14, cases.back().points);
+    hourFrom(march14 + 4 * 86400, cases.back().points);
+    cases.push_back({"the same, large", cases.back().points, 1600, 1000, dayAndClock});
+    cases.push_back({"an hour a year apart", {}, 676, 415, dayAndClock});
+    hourFrom(march14 - 365 * 86400, cases.back().points);
+    hourFrom(march14, cases.back().points);
+    cases.push_back({"a week of minutes", {}, 600, 400, dayAndClock});
+    for (int i = 0; i < 7 * 1440; ++i) cases.back().points.emplace_back(march14 + 60.0 * i, double(i * 7919 % 41));
+    cases.push_back({"a week of minutes, large", cases.back().points, 1600, 1000, dayAndClock});
+
+    for (const Case& k : cases) {
+        TimesReceivedClass c = counterFor(0, {});
+        for (auto [x, y] : k.points) c.timesReceivedSeries->AddDataValue(x, y);
+        expectLabelsAtTheirValues(c, k.width, k.height, k.what);
+        const QStringList before = [&] {
+            QStringList texts;
+            for (const Drawn::Label& l : drawAndRead(c, k.width, k.height).xLabels) texts << l.text;
+            return texts;
+        }();
+        const QRegularExpression reads(QRegularExpression::anchoredPattern(k.labels));
+        for (const QString& label : before) EXPECT_TRUE(reads.match(label).hasMatch()) << k.what << ": " << label.toStdString();
+
+        // Emptied: the same whole steps and labels, nothing below 0.
+        const std::string cleared = std::string(k.what) + ", cleared";
+        c.timesReceivedSeries->myDataPoints.clear();
+        expectLabelsAtTheirValues(c, k.width, k.height, cleared);
+        QStringList after;
+        for (const Drawn::Label& l : drawAndRead(c, k.width, k.height).xLabels) after << l.text;
+        EXPECT_EQ(after, before) << cleared;
+    }
+}
+
 TEST(PerMinuteDrawing, AFlatSeriesAndASinglePointGetReadableLabelsAndStayInside) {
     const double noon = 40000.0 * 86400 + 12 * 3600;
     struct Case {
@@ -242,8 +297,8 @@ TEST(PerMinuteDrawing, AFlatSeriesAndASinglePointGetReadableLabelsAndStayInside)
         TimesReceivedClass c = minutesFrom(noon, k.counts);
         expectLabelsAtTheirValues(c, k.width, k.height, k.what);
         const Drawn d = drawAndRead(c, k.width, k.height);
-        for (const QPointF& p : d.symbols) {  // off the plot's edges: up and down, and across for one point
-            EXPECT_TRUE(p.y() > 0 && p.y() < d.height) << k.what;
+        for (const QPointF& p : d.symbols) {  // off the plot's edges (a count of 0 on the axis), and across for one point
+            EXPECT_TRUE(p.y() > 0 && (p.y() < d.height || k.counts.front() == 0)) << k.what;
             if (k.counts.size() == 1) {
                 EXPECT_TRUE(p.x() > 0 && p.x() < d.width) << k.what;
             }
