@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "CoreTestSupport.h"
@@ -61,6 +63,12 @@ TEST(Desktop, TooltipsCanBeSwitchedOff) {
     a.prefs.prefsHideTooltips = false;
     a.MyShowToolTip("shown");
     EXPECT_EQ(QToolTip::text(), "shown");
+    // Text that looks like markup is shown as it is.
+    const QString odd = "<h1><font color=red>BIG <img width=20000 height=20000 src=x>.wav";
+    a.MyShowToolTip(odd);
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), odd);
     QToolTip::hideText();
 }
 
