@@ -12,6 +12,7 @@ TEST_F(AppMenuTest, AboutBoxVisitsTheWebsiteOnlyWhenAsked) {
     EXPECT_TRUE(bar().choose(MenuCommand::EditAboutVornakACARS));
     ASSERT_EQ(prompt_->asked.size(), 1);
     EXPECT_TRUE(prompt_->asked[0].startsWith("Vornak Pexarin ACARS 1.1.0b1"));
+    EXPECT_EQ(prompt_->informed, prompt_->asked);  // a notice, with the information icon
     EXPECT_TRUE(opened.isEmpty());
     prompt_->askAnswer = 1;
     EXPECT_TRUE(bar().choose(MenuCommand::EditAboutVornakACARS));

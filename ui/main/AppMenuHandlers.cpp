@@ -58,7 +58,8 @@ QString aboutText() {
 }
 
 bool _EditAboutVornakACARS_Action() {
-    const int choice = app().services.prompt().ask(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
+    const int choice =
+        app().services.prompt().inform(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
     if (choice == 1) {
         const QUrl url = app().services.downloadPageUrl;
         callIfSet(app().registry.menus.openUrl, url);
