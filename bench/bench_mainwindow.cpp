@@ -1,11 +1,11 @@
 // The main window under a flood of decoded messages: how long the event loop
 // goes without a turn, and what one message costs its text area.
 //
-// Part 1 appends message-sized runs to a decoder text area that is kept at a
+// Step 1 appends message-sized runs to a decoder text area that is kept at a
 // fixed length (1,000 and 40,000 characters) by the 40,000-character trim, and
 // times append + trim per message; then one tick's flood (far more than the
 // limit) is appended and trimmed at once.
-// Part 2 opens the main window offscreen with 30 decoder tabs, one per channel,
+// Step 2 opens the main window offscreen with 30 decoder tabs, one per channel,
 // binds the real decoding library, queues a generated 30-channel 10 MS/s WAV
 // recording (or several copies of it, decoded back to back at full speed) with
 // the data-feed delay at 0 and lets the processing tick run it to the end, with
@@ -69,7 +69,7 @@ offscreen, data-feed delay 0) and reports the longest gap of the event loop.
   --recording PATH  decode this WAV (made by an earlier --keep run) instead
   --dir DIR         where the recording goes (default: the temporary folder)
   --keep            keep the recording
-  --area-only       only the text-area part
+  --area-only       only the text-area step
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
                     this program)
 )";
@@ -154,7 +154,7 @@ double timeFloodTrim(int messages) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void runAreaPart() {
+void runAreaStep() {
     std::printf("\ntext area (850 x 362, Courier 12), microseconds per message of %d characters:\n",
                 int(messageRun(0).text.size()));
     std::printf("  %-22s %8s %8s %8s %14s %8s\n", "", "append", "trim", "scroll", "layout+paint", "total");
@@ -365,7 +365,7 @@ void openEveryWindow(App& theApp, const Busiest& busiest) {
     callIfSet(m.openMessagesForFrequency, int64_t(std::llround(channelMHz(0) * 1000)));
 }
 
-int runWindowPart(const std::string& library, const WindowRun& run) {
+int runWindowStep(const std::string& library, const WindowRun& run) {
     App theApp;
     prefsfile::setDefaults(theApp.prefs);
     auto prompt = std::make_unique<SilentPrompt>();
@@ -548,7 +548,7 @@ int main(int argc, char** argv) {
     EventProbe qapp(argc, argv);
 
     std::printf("machine: %s\n", bench::machineDescription().c_str());
-    runAreaPart();
+    runAreaStep();
     if (areaOnly) return 0;
 
     WindowRun run;
@@ -583,7 +583,7 @@ int main(int argc, char** argv) {
         run.recordings << QString::fromStdString(link);
     }
     run.logPath = QString::fromStdString(dir + "/bench_mainwindow_decodes.txt");
-    const int rc = runWindowPart(library, run);
+    const int rc = runWindowStep(library, run);
     for (const std::string& link : links) std::filesystem::remove(link);
     std::filesystem::remove(run.logPath.toStdString());
     if (made && !keep) std::filesystem::remove(recording);

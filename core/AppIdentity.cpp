@@ -7,3 +7,5 @@ void setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("VornakSystems"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0b1"));
 }
+
+QString programName() { return QStringLiteral("Vornak Pexarin ACARS"); }

@@ -468,9 +468,7 @@ void App::ReadPrefs() {
     const int items = prefsfile::decode(prefs, bytes);
     if (items < prefsfile::kItemCount)
         reportProblem(QStringLiteral("The preferences file %1 ends early (%2 of %3 items); the rest keep their defaults")
-                          .arg(path)
-                          .arg(items)
-                          .arg(prefsfile::kItemCount));
+                          .arg(path, QString::number(items), QString::number(prefsfile::kItemCount)));
 }
 
 bool App::WritePrefs() {

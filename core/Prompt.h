@@ -9,12 +9,20 @@ class IPrompt {
 public:
     virtual ~IPrompt() = default;
 
-    // A message box with one OK button. The text is shown as plain text.
+    // Every box is titled with the program's name and shows its text as plain text.
+
+    // A message box with one OK button that says what went wrong: the warning icon.
     virtual void message(const QString& text) = 0;
 
     // A question with up to three buttons; returns the index of the button chosen
-    // (0 = the default button). Cancelling returns cancelIndex.
+    // (0 = the default button). Cancelling returns cancelIndex. The question icon.
     virtual int ask(const QString& text, const QStringList& buttons, int cancelIndex) = 0;
+
+    // A notice with up to three buttons, such as the About box: the information
+    // icon; answered as ask() is. Prompts that draw no icons take it as a question.
+    virtual int inform(const QString& text, const QStringList& buttons, int cancelIndex) {
+        return ask(text, buttons, cancelIndex);
+    }
 
     // File dialogs; an empty result means cancelled.
     virtual QStringList openFiles(const QString& title, const QString& startDir, const QString& filter) = 0;

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "app/ProgramParts.h"
 #include "tests/ui/UiFixture.h"
+#include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
+#include "ui/settings/WindowPreferences.h"
 #include "ui/views/MessagesWindow.h"
 
 namespace {
@@ -68,6 +75,62 @@ TEST_F(ProgramWiringTest, EveryMenuCommandHasItsHandler) {
                 << w->metaObject()->className() << " " << menucommands::name(MenuCommand(i));
         }
     }
+}
+
+// A recording or a folder named like markup is shown as it is named: the main
+// window's file-watch line and the settings' rolling-log folder show the whole
+// name, and every label of every window takes its text as plain text.
+TEST_F(ProgramWiringTest, NamesThatLookLikeMarkupAreShownAsTheyAre) {
+    const QString recording = "<h1><font color=red>BIG <img width=20000 height=20000 src=x>.wav";
+    QTemporaryDir dir;
+    const QString watched = dir.filePath("<b>watched</b>");
+    const QString roll = dir.filePath("<u>ROLL");
+    ASSERT_TRUE(QDir().mkpath(watched) && QDir().mkpath(roll));
+    app_.prefs.prefsIqMonitorDirectory = watched;
+    app_.prefs.prefsRollingLogDirectory = roll;
+
+    app_.registry.show(AppWindow::Main);
+    Window1& main = *Window1::existing();
+    app_.StartMonitoring();
+    ASSERT_TRUE(main.services().driver.monitor.checkingForNewFiles);
+    main.services().driver.monitor.CheckForNewFIleTimer_Action();
+    EXPECT_EQ(main.CheckingForNewFilesLabel->text(), "Checking for new I/Q files in " + watched);
+    QFile file(QDir(watched).filePath(recording));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    main.services().driver.monitor.CheckForNewFIleTimer_Action();
+    EXPECT_EQ(main.CheckingForNewFilesLabel->text(), "Found new file: " + recording);
+
+    // Every window the menus open, and those opened from a row.
+    const MenuCommand opening[] = {
+        MenuCommand::FileMessagesWindow,          MenuCommand::FilePlanesWindow,
+        MenuCommand::FileMessagesPerMinuteWindow, MenuCommand::FileFrequencyListWindow,
+        MenuCommand::FileFrequenciesInPassbandWindow, MenuCommand::FileShowIQFilesAwaitingProcessing,
+        MenuCommand::FileFlightsListWindow,       MenuCommand::FileKioskWindow,
+        MenuCommand::FileAircraftModelsWindow,    MenuCommand::EditSettings,
+        MenuCommand::EditHighlightingWords,
+    };
+    for (MenuCommand c : opening) EXPECT_TRUE(MainMenuBar::instance().choose(c)) << menucommands::name(c);
+    app_.registry.menus.showAddFrequencies();
+    app_.registry.menus.openMessagesForPlane(recording);
+    WindowPlanesFromModels::open(recording);
+
+    QList<QPointer<QWidget>> opened;
+    bool settingsSeen = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (top != &main) opened << top;
+        if (auto* settings = qobject_cast<WindowPreferences*>(top)) {
+            settingsSeen = true;
+            EXPECT_EQ(settings->LabelRollingLogsDirectory->text(), roll);
+        }
+        for (const QLabel* label : top->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                << top->metaObject()->className() << " label \"" << label->text().toStdString() << "\"";
+    }
+    EXPECT_TRUE(settingsSeen);
+    EXPECT_GE(opened.size(), 14);
+    for (const QPointer<QWidget>& w : opened) delete w.data();
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "CoreTestSupport.h"
@@ -61,6 +63,12 @@ TEST(Desktop, TooltipsCanBeSwitchedOff) {
     a.prefs.prefsHideTooltips = false;
     a.MyShowToolTip("shown");
     EXPECT_EQ(QToolTip::text(), "shown");
+    // Text that looks like markup is shown as it is.
+    const QString odd = "<h1><font color=red>BIG <img width=20000 height=20000 src=x>.wav";
+    a.MyShowToolTip(odd);
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), odd);
     QToolTip::hideText();
 }
 
@@ -101,6 +109,48 @@ TEST(Desktop, TerminationSignalsQuitTheEventLoop) {
         EXPECT_EQ(QCoreApplication::exec(), 0);
         EXPECT_EQ(quitter.lastSignal(), sig);
         EXPECT_EQ(spy.count(), 1);
+    }
+}
+
+// Every kind of box is titled with the program's name, shows the icon of its
+// kind and its text as it is, markup and all.
+TEST(Desktop, PromptBoxesShowTheProgramsNameTheirIconAndPlainText) {
+    QtPrompt prompt;
+    const QString odd = "<h1><font color=red>BIG <img width=20000 height=20000 src=x>.wav does not exist";
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;
+    };
+    Seen seen;
+    const auto readAndClose = [&seen] {
+        QTimer::singleShot(0, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen = Seen{box->windowTitle(), box->text(), box->icon(), box->textFormat()};
+                    box->reject();
+                }
+        });
+    };
+    struct Case {
+        const char* kind;
+        std::function<void()> show;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {"error", [&] { prompt.message(odd); }, QMessageBox::Warning},
+        {"question", [&] { prompt.ask(odd, {"Yes", "No"}, 1); }, QMessageBox::Question},
+        {"notice", [&] { prompt.inform(odd, {"OK", "Visit Website"}, 0); }, QMessageBox::Information},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        seen = Seen{};
+        readAndClose();
+        c.show();
+        EXPECT_EQ(seen.title, "Vornak Pexarin ACARS");
+        EXPECT_EQ(seen.icon, c.icon);
+        EXPECT_EQ(seen.format, Qt::PlainText);
+        EXPECT_EQ(seen.text, odd);
     }
 }
 

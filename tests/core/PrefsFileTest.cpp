@@ -465,6 +465,24 @@ TEST(PrefsFile, LongestListsWrittenAreReadBackWithEveryItemAfterThem) {
     EXPECT_TRUE(b.prefs.prefsOpenPlaneModelsWindow);
 }
 
+// The report of a short file quotes its folder as it is, "%" signs and all.
+TEST(PrefsFile, ShortFileIsReportedWithItsPathAsItIs) {
+    ScopedDataHome home;  // puts the data folder back afterwards
+    const QString odd = home.path() + "/data %1 %3 %2";
+    qputenv("XDG_DATA_HOME", odd.toUtf8());
+    const QString prefs = odd + "/VornakSystems/VKQ Pexarin ACARS Prefs";
+    ASSERT_TRUE(QDir().mkpath(odd + "/VornakSystems"));
+    writeFile(prefs, FileValues{}.build().left(3));
+    QStringList problems;
+    App a;
+    a.installDebugLine([&](const QString& line) { problems << line; });
+    a.ReadPrefs();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].section(" ends early (", 0, 0), "The preferences file " + prefs);
+    EXPECT_TRUE(problems[0].endsWith(QStringLiteral(" items); the rest keep their defaults"))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QStringLiteral(" of %1 items").arg(prefsfile::kItemCount)));
+}
+
 TEST(PrefsFile, DamagedColourComponentsStayWithinRange) {
     FileValues v;
     v.text[0] = -1, v.text[1] = 256, v.text[2] = 0x7fffffff;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <mutex>
 
@@ -297,6 +298,46 @@ TEST_F(ListWindowsTest, FrequenciesListShowsTabStatisticsAndGoesToTheTab) {
     QAction other("Other");
     f.Listbox1_ContextualMenuAction(&other);
     EXPECT_EQ(tabRequests_.size(), 1);
+}
+
+// A right click opens the menu of the row under the pointer and leaves the
+// selected row, and the row the keys move from, as they were.
+TEST_F(ListWindowsTest, FrequenciesRightClickKeepsTheSelection) {
+    feed("N1", "UA1", 131550);
+    feed("N2", "UA2", 131725);
+    feed("N3", "UA3", 131825);
+    FrequenciesWindow& f = openFrequencies();
+    ASSERT_EQ(f.model().rowCount(), 3);
+    f.selectRow(0);
+    const QModelIndex current = f.Listbox1->currentIndex();
+
+    // The menu the click opens is read and closed as soon as it is up.
+    QStringList offered;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&offered] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) offered << a->text();
+            menu->close();
+        }
+    });
+    closer.start();
+    for (int row : {2, 1}) {
+        SCOPED_TRACE(row);
+        offered.clear();
+        const QRect cell = f.Listbox1->visualRect(f.model().index(row, 1));
+        const QPoint at = f.Listbox1->viewport()->mapTo(&f, cell.center());
+        QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, at);  // returns once the menu is closed
+        ASSERT_EQ(offered.size(), 1);
+        EXPECT_EQ(offered[0], "Go to frequency " + f.model().rows().key(row));
+        EXPECT_EQ(f.selectedRow(), 0);
+        EXPECT_EQ(f.Listbox1->currentIndex(), current);
+    }
+    // A left click still selects.
+    const QRect cell = f.Listbox1->visualRect(f.model().index(2, 1));
+    QTest::mouseClick(f.Listbox1->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(f.selectedRow(), 2);
+    EXPECT_TRUE(tabRequests_.isEmpty());
 }
 
 // The frequencies list the File menu opens reads the main window's decoder tabs

@@ -43,6 +43,8 @@ TEST(ReadBack, TypedTextsTable) {
         {FeedDelay, "1e3", &kPoint, 1000, false}, {FeedDelay, "-5", &kPoint, 0, true},
         {FeedDelay, "12.7", &kPoint, 12, false}, {FeedDelay, "12,7", &kComma, 12, false},
         {FeedDelay, "1e9", &kPoint, 60000, true}, {FeedDelay, "-1e300", &kComma, 0, true},
+        // A "%" in the typed text is shown as typed.
+        {Utc, "99 %1%4", &kPoint, 24, true},   {FeedDelay, "-3 %6 %2", &kPoint, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in " + str(c.locale->name()) + " field " + std::to_string(c.field));

@@ -1,5 +1,9 @@
 #include <QAction>
+#include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
+
+#include "ui/pipeline/WindowIqFilesToProcess.h"
 
 #include "UiFixture.h"
 
@@ -12,6 +16,7 @@ TEST_F(AppMenuTest, AboutBoxVisitsTheWebsiteOnlyWhenAsked) {
     EXPECT_TRUE(bar().choose(MenuCommand::EditAboutVornakACARS));
     ASSERT_EQ(prompt_->asked.size(), 1);
     EXPECT_TRUE(prompt_->asked[0].startsWith("Vornak Pexarin ACARS 1.1.0b1"));
+    EXPECT_EQ(prompt_->informed, prompt_->asked);  // a notice, with the information icon
     EXPECT_TRUE(opened.isEmpty());
     prompt_->askAnswer = 1;
     EXPECT_TRUE(bar().choose(MenuCommand::EditAboutVornakACARS));
@@ -126,4 +131,40 @@ TEST_F(AppMenuTest, MonitorCheckMarkMeansTheFolderIsWatchedAcrossMainWindows) {
     bar().choose(MenuCommand::FileMonitorIQFileDirectory);
     EXPECT_TRUE(watching());
     EXPECT_TRUE(item->isChecked());
+}
+
+// Abort Processing empties the main window's queue and the open queue window
+// shows it; with the main window closed, the command opens it as the monitor
+// switch does. While the program quits, no main window is made for it.
+TEST_F(AppMenuTest, AbortProcessingReachesTheMainWindowEvenWhenClosed) {
+    QTemporaryDir dir;
+    const QString recording = dir.filePath("a.wav");
+    QFile(recording).open(QIODevice::WriteOnly);
+    Window1& w = openMain(1);
+    app_.registry.show(AppWindow::IqFilesToProcess);
+    WindowIqFilesToProcess* queueWindow = WindowIqFilesToProcess::existing();
+    ASSERT_NE(queueWindow, nullptr);
+    w.services().driver.queue.append(recording, 1, "desc");
+    queueWindow->UpdateList();
+    ASSERT_EQ(queueWindow->list()->count(), 1);
+    EXPECT_TRUE(bar().choose(MenuCommand::FileAbortProcessing));
+    EXPECT_EQ(w.services().driver.queue.size(), 0u);
+    EXPECT_EQ(queueWindow->list()->count(), 0);
+
+    // Closed: the command comes from another window and opens the main window.
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Window1::existing(), nullptr);
+    QWidget planes;
+    bar().setFrontWindowProvider([&planes] { return &planes; });
+    EXPECT_TRUE(bar().choose(MenuCommand::FileAbortProcessing));
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_TRUE(Window1::existing()->isVisible());
+    EXPECT_EQ(queueWindow->list()->count(), 0);
+
+    delete queueWindow;
+    delete Window1::existing();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app_.Event_CancelClose();  // aborts, and makes no main window to do it
+    EXPECT_EQ(Window1::existing(), nullptr);
 }

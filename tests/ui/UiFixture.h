@@ -22,13 +22,17 @@ public:
     std::deque<std::optional<QColor>> colours;  // none: cancelled
     QString folder;
     int askAnswer = 0;
-    QStringList asked, messages, colourTitles;
+    QStringList asked, informed, messages, colourTitles;  // a notice is answered, and listed, as a question
     QString folderStart = QStringLiteral("<none>");
 
     void message(const QString& text) override { messages << text; }
     int ask(const QString& text, const QStringList&, int) override {
         asked << text;
         return askAnswer;
+    }
+    int inform(const QString& text, const QStringList& buttons, int cancelIndex) override {
+        informed << text;
+        return ask(text, buttons, cancelIndex);
     }
     QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }

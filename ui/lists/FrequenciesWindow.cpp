@@ -28,6 +28,7 @@ ListWindow::Design frequenciesDesign() {
 
 FrequenciesWindow::FrequenciesWindow(MainWindowAccess access) : ListWindow(frequenciesDesign()), access_(std::move(access)) {
     Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Listbox1->setRightClickKeepsSelection(true);  // the menu is of the row under the pointer
     connect(Listbox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { showContextMenu(pos); });
 }
 

@@ -58,7 +58,8 @@ QString aboutText() {
 }
 
 bool _EditAboutVornakACARS_Action() {
-    const int choice = app().services.prompt().ask(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
+    const int choice =
+        app().services.prompt().inform(aboutText(), {QStringLiteral("OK"), QStringLiteral("Visit Website")}, 0);
     if (choice == 1) {
         const QUrl url = app().services.downloadPageUrl;
         callIfSet(app().registry.menus.openUrl, url);
@@ -193,9 +194,12 @@ void install() {
     // The pipeline lives with the main window; the settings reach it through this
     // accessor, which makes the main window when none is open.
     programpipeline::install([]() -> IPipelineSettings& { return Window1::instance().services(); });
-    // The queue and the directory monitor live in the main window.
+    // The queue and the directory monitor live in the main window. The abort
+    // reaches it as the monitor switch does, making it when it was closed; while
+    // the program quits, none is made for it.
     app().registry.hooks.abortProcessing = [] {
-        if (Window1* w = Window1::existing()) w->services().driver.AbortAnyProcessing();
+        Window1* w = app().quitting() ? Window1::existing() : &Window1::instance();
+        if (w) w->services().driver.AbortAnyProcessing();
         else app().services.decoderLibrary().AbortDataFeedTask(1);
     };
     app().registry.hooks.startMonitoring = [] {

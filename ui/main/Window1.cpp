@@ -45,7 +45,9 @@ const QSize kPageDesign(kPanelWidth, kPanelHeight);
 
 // A label of the design: single line, left-aligned, not selectable.
 QLabel* makeLabel(QWidget* parent, const QString& text, bool opaque) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);  // file names and messages are shown as they are
+    l->setText(text);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->setAutoFillBackground(opaque);

@@ -48,7 +48,9 @@ void WindowHighlightingText::CreateControls() {
         return box;
     };
     auto label = [this](const char* text) {
-        auto* l = new QLabel(QString::fromLatin1(text), client);
+        auto* l = new QLabel(client);
+        l->setTextFormat(Qt::PlainText);
+        l->setText(QString::fromLatin1(text));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };

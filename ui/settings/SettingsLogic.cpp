@@ -55,11 +55,8 @@ int64_t bounded(int64_t value, const settinglimits::IntRange& range, const char*
     const int64_t used = range.clamp(value);
     if (used != value)
         adjusted << QStringLiteral("%1: \"%2\" is outside %3 to %4%5; %6 is used.")
-                        .arg(QLatin1String(field), typed.trimmed())
-                        .arg(range.low)
-                        .arg(range.high)
-                        .arg(QLatin1String(unit))
-                        .arg(used);
+                        .arg(QLatin1String(field), typed.trimmed(), QString::number(range.low),
+                             QString::number(range.high), QLatin1String(unit), QString::number(used));
     return used;
 }
 

@@ -58,7 +58,9 @@ void WindowAddFrequencies::CreateControls() {
     namespace lock = anchors;
     auto* a = new anchors::AnchorLayout(client, QSize(kWidth, kHeight));
     const int lt = lock::Left | lock::Top;
-    Label1 = new QLabel(QStringLiteral("Starting Decoder:"), client);
+    Label1 = new QLabel(client);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setText(QStringLiteral("Starting Decoder:"));
     Label1->setTextInteractionFlags(Qt::NoTextInteraction);
     a->add(Label1, {31, 20, 110, 20}, lt);
     PopupMenuStartingDecoder = new QComboBox(client);

@@ -51,7 +51,9 @@ ProgramConsumers& programConsumers() {
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, QRect r) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);  // a folder's name is shown as it is
+    l->setText(text);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->setGeometry(anchors::fittedToText(l, r));

@@ -66,7 +66,10 @@ void App::MakeWindowDark(QWidget* window) {
 
 void App::MyShowToolTip(const QString& text) {
     if (prefs.prefsHideTooltips) return;
-    QToolTip::showText(QCursor::pos() + QPoint(0, 20), text);
+    // A tip reads text that looks like markup as markup: such text goes as markup
+    // that shows it as it is.
+    const QString shown = Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    QToolTip::showText(QCursor::pos() + QPoint(0, 20), shown);
 }
 
 void App::ScrollTextAreaToEnd(QTextEdit* area) {

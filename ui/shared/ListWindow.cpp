@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -140,6 +141,41 @@ void ListBox::paintEvent(QPaintEvent* event) {
 void ListBox::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     applyColumnWidths();
+}
+
+namespace {
+bool isRightClick(const QEvent* event) {
+    if (!event) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    if (rightClickKeepsSelection_ && isRightClick(event)) return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    if (!rightClickKeepsSelection_ || !isRightClick(event) || !selectionModel()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    // The view makes the row under the pointer the current one even when it
+    // selects nothing: put the current row back, where it is, without scrolling.
+    const QPersistentModelIndex current = currentIndex();
+    QTableView::mousePressEvent(event);
+    if (currentIndex() == QModelIndex(current)) return;
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
 }
 
 // ---------------------------------------------------------------------------

@@ -43,13 +43,20 @@ public:
     void selectRowInPlace(int row);
     // The text font and size of the preferences, and rows as high as its lines.
     void applyPreferencesFont();
+    // For a list whose contextual menu is of the row under the pointer: a right
+    // click then leaves the selected row and the current row as they were.
+    void setRightClickKeepsSelection(bool keep) { rightClickKeepsSelection_ = keep; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     QString widthPattern_;
+    bool rightClickKeepsSelection_ = false;
 };
 
 class ListWindow : public QWidget {

@@ -7,22 +7,23 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/AppIdentity.h"
+
 namespace {
 QWidget* dialogParent() { return QApplication::activeWindow(); }
-}  // namespace
 
-void QtPrompt::message(const QString& text) {
-    QMessageBox box(dialogParent());
+// A box of the program's: its name as the title, the icon of its kind, and
+// the text as it is, never read as markup.
+void prepare(QMessageBox& box, QMessageBox::Icon icon, const QString& text) {
+    box.setWindowTitle(programName());
+    box.setIcon(icon);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
 }
 
-int QtPrompt::ask(const QString& text, const QStringList& buttons, int cancelIndex) {
+int askWith(QMessageBox::Icon icon, const QString& text, const QStringList& buttons, int cancelIndex) {
     QMessageBox box(dialogParent());
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    prepare(box, icon, text);
     QList<QAbstractButton*> made;
     for (int i = 0; i < buttons.size(); ++i) {
         QMessageBox::ButtonRole role = i == 0             ? QMessageBox::AcceptRole
@@ -36,6 +37,22 @@ int QtPrompt::ask(const QString& text, const QStringList& buttons, int cancelInd
     box.exec();
     const int chosen = made.indexOf(box.clickedButton());
     return chosen < 0 ? cancelIndex : chosen;
+}
+}  // namespace
+
+void QtPrompt::message(const QString& text) {
+    QMessageBox box(dialogParent());
+    prepare(box, QMessageBox::Warning, text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+int QtPrompt::ask(const QString& text, const QStringList& buttons, int cancelIndex) {
+    return askWith(QMessageBox::Question, text, buttons, cancelIndex);
+}
+
+int QtPrompt::inform(const QString& text, const QStringList& buttons, int cancelIndex) {
+    return askWith(QMessageBox::Information, text, buttons, cancelIndex);
 }
 
 QStringList QtPrompt::openFiles(const QString& title, const QString& startDir, const QString& filter) {

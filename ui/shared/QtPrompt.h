@@ -7,6 +7,7 @@ class QtPrompt final : public IPrompt {
 public:
     void message(const QString& text) override;
     int ask(const QString& text, const QStringList& buttons, int cancelIndex) override;
+    int inform(const QString& text, const QStringList& buttons, int cancelIndex) override;
     QStringList openFiles(const QString& title, const QString& startDir, const QString& filter) override;
     QString saveFile(const QString& title, const QString& startDir, const QString& suggestedName) override;
     QString saveFileOfType(const QString& title, const QString& startDir, const QString& suggestedName,
