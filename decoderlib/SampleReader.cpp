@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,17 @@ QORV_HOT_LOOP void fromSigned16(const int16_t* v, float* f, size_t values)
 {
     for (size_t i = 0; i < values; ++i)
         f[i] = static_cast<float>(v[i]) * (1.0f / 32768);
+}
+
+// In place: a NaN or infinity (a damaged file) becomes 0, any other value is held
+// within +/- most.
+QORV_HOT_LOOP void boundFloats(float* f, size_t values, float most)
+{
+    for (size_t i = 0; i < values; ++i) {
+        const float v = f[i];
+        const float a = std::fabs(v);
+        f[i] = a <= most ? v : a <= std::numeric_limits<float>::max() ? std::copysign(most, v) : 0.0f;
+    }
 }
 
 } // namespace
@@ -102,14 +114,9 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
             out[i] = cf(re * (1.0f / 8388608), im * (1.0f / 8388608));
         }
         break;
-    default:
-        for (size_t i = 0; i < n; ++i, p += 8) {
-            float re, im;
-            std::memcpy(&re, p, 4);
-            std::memcpy(&im, p + 4, 4);
-            // A NaN or infinity in a damaged file must not poison the filters.
-            out[i] = cf(std::isfinite(re) ? re : 0.f, std::isfinite(im) ? im : 0.f);
-        }
+    default: // IEEE floats, little-endian: the machine's own order
+        std::memcpy(static_cast<void*>(out), p, 8 * n);
+        boundFloats(reinterpret_cast<float*>(out), 2 * n, kMostFloatValue);
         break;
     }
     return n;
