@@ -2,6 +2,7 @@
 
 #include "Simd.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -31,8 +32,8 @@ QORV_HOT_LOOP void boundFloats(float* f, size_t values, float most)
 {
     for (size_t i = 0; i < values; ++i) {
         const float v = f[i];
-        const float a = std::fabs(v);
-        f[i] = a <= most ? v : a <= std::numeric_limits<float>::max() ? std::copysign(most, v) : 0.0f;
+        const float held = std::min(std::max(v, -most), most);
+        f[i] = std::fabs(v) <= std::numeric_limits<float>::max() ? held : 0.0f;
     }
 }
 
@@ -72,12 +73,15 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
     if (static_cast<int64_t>(n) > total_ - pos)
         n = static_cast<size_t>(total_ - pos);
     const size_t frame = 2 * static_cast<size_t>(bytesPerValue_);
-    // 16-bit samples land in 16-bit storage, to be converted without another copy.
+    // 16-bit samples land in 16-bit storage, to be converted without another copy;
+    // floats in out itself, to be bounded there.
     const size_t bytes = n * frame;
     uint8_t* dst;
     if (bytesPerValue_ == 2) {
         wide_.resize(2 * n);
         dst = reinterpret_cast<uint8_t*>(wide_.data());
+    } else if (bytesPerValue_ == 4 && std::endian::native == std::endian::little) {
+        dst = reinterpret_cast<uint8_t*>(out);
     } else {
         raw_.resize(bytes);
         dst = raw_.data();
@@ -114,8 +118,13 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
             out[i] = cf(re * (1.0f / 8388608), im * (1.0f / 8388608));
         }
         break;
-    default: // IEEE floats, little-endian: the machine's own order
-        std::memcpy(static_cast<void*>(out), p, 8 * n);
+    default: // IEEE floats, little-endian
+        if constexpr (std::endian::native != std::endian::little) {
+            for (size_t i = 0; i < 2 * n; ++i, p += 4) {
+                const uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+                reinterpret_cast<float*>(out)[i] = std::bit_cast<float>(bits);
+            }
+        }
         boundFloats(reinterpret_cast<float*>(out), 2 * n, kMostFloatValue);
         break;
     }
