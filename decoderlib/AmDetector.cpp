@@ -66,6 +66,10 @@ void AmDetector::process(const cf* in, size_t n, float* audio)
         dc_ += (env - dc_) * aDc_;
         audio[i] = env - dc_;
     }
+    // A state no longer finite (values beyond any the reader lets through): start
+    // afresh from the next samples.
+    if (!std::isfinite(level_ + smooth_ + dc_))
+        fresh_ = true;
 }
 
 } // namespace acars

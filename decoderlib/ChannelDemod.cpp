@@ -16,6 +16,8 @@ constexpr float kTakeOverRatio = 10.0f;
 // The stronger carrier is another one when it lies this far from the carrier of
 // the block being read (the search finds a carrier to some tens of hertz).
 constexpr double kOtherCarrierHz = 250;
+// The AGC's carrier level this far above the channel's power (20 dB) is stale.
+constexpr float kStaleLevel = 100.0f;
 } // namespace
 
 ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink sink)
@@ -67,6 +69,11 @@ void ChannelDemod::process(const cf* in, size_t n)
                 judgeStep_ = false;
                 burstPower_ = squelch_.lastPower();
             } else if (squelch_.open() && !msk_.collecting()) {
+                // A carrier level far above all the channel holds now is left from
+                // something far stronger that has gone (values a damaged recording
+                // held, with the squelch kept open since): the AGC starts afresh.
+                if (am_.level() * am_.level() > kStaleLevel * squelch_.lastPower())
+                    am_.restart();
                 lookForCarrier(false);
                 burstPower_ = squelch_.lastPower();
             } else if (judgeStep_) {

@@ -12,7 +12,9 @@
 // detector gives the MSK audio at a steady level; the demodulator's branches read
 // bits and blocks; the merger hands each block over once. While the squelch is open
 // and no block is being read, the tuner looks again every step, and a carrier found
-// elsewhere restarts the chain from the kept samples there. A carrier found keeps
+// elsewhere restarts the chain from the kept samples there; an AGC level 20 dB
+// above the channel's power then (left from something far stronger, gone while
+// the squelch stayed open) is taken afresh. A carrier found keeps
 // the tuning until the next one (a receiver's frequency error is steady). A
 // carrier far stronger than the burst being read takes the channel (the chain
 // starts afresh on it) only when it is another aircraft keying up over it: found

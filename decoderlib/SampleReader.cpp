@@ -2,9 +2,11 @@
 
 #include "Simd.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,17 @@ QORV_HOT_LOOP void fromSigned16(const int16_t* v, float* f, size_t values)
 {
     for (size_t i = 0; i < values; ++i)
         f[i] = static_cast<float>(v[i]) * (1.0f / 32768);
+}
+
+// In place: a NaN or infinity (a damaged file) becomes 0, any other value is held
+// within +/- most.
+QORV_HOT_LOOP void boundFloats(float* f, size_t values, float most)
+{
+    for (size_t i = 0; i < values; ++i) {
+        const float v = f[i];
+        const float held = std::min(std::max(v, -most), most);
+        f[i] = std::fabs(v) <= std::numeric_limits<float>::max() ? held : 0.0f;
+    }
 }
 
 } // namespace
@@ -60,12 +73,15 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
     if (static_cast<int64_t>(n) > total_ - pos)
         n = static_cast<size_t>(total_ - pos);
     const size_t frame = 2 * static_cast<size_t>(bytesPerValue_);
-    // 16-bit samples land in 16-bit storage, to be converted without another copy.
+    // 16-bit samples land in 16-bit storage, to be converted without another copy;
+    // floats in out itself, to be bounded there.
     const size_t bytes = n * frame;
     uint8_t* dst;
     if (bytesPerValue_ == 2) {
         wide_.resize(2 * n);
         dst = reinterpret_cast<uint8_t*>(wide_.data());
+    } else if (bytesPerValue_ == 4 && std::endian::native == std::endian::little) {
+        dst = reinterpret_cast<uint8_t*>(out);
     } else {
         raw_.resize(bytes);
         dst = raw_.data();
@@ -102,14 +118,14 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
             out[i] = cf(re * (1.0f / 8388608), im * (1.0f / 8388608));
         }
         break;
-    default:
-        for (size_t i = 0; i < n; ++i, p += 8) {
-            float re, im;
-            std::memcpy(&re, p, 4);
-            std::memcpy(&im, p + 4, 4);
-            // A NaN or infinity in a damaged file must not poison the filters.
-            out[i] = cf(std::isfinite(re) ? re : 0.f, std::isfinite(im) ? im : 0.f);
+    default: // IEEE floats, little-endian
+        if constexpr (std::endian::native != std::endian::little) {
+            for (size_t i = 0; i < 2 * n; ++i, p += 4) {
+                const uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+                reinterpret_cast<float*>(out)[i] = std::bit_cast<float>(bits);
+            }
         }
+        boundFloats(reinterpret_cast<float*>(out), 2 * n, kMostFloatValue);
         break;
     }
     return n;

@@ -1,7 +1,10 @@
 #pragma once
 // Reads interleaved I/Q samples from a recording file, from its data start, and
 // turns them into complex floats in about -1 .. 1. Widths: 8 (unsigned, offset
-// 128), 16 and 24 (signed), 32 (IEEE float); all little-endian.
+// 128), 16 and 24 (signed), 32 (IEEE float); all little-endian. The integer widths
+// are bounded by their full scale; a float file holds whatever its writer put there,
+// so there each value is read bounded to +/- kMostFloatValue and a NaN or infinity
+// as 0: no power, sum of powers or filter state after the reader can overflow.
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -19,6 +22,11 @@ public:
     SampleReader& operator=(const SampleReader&) = delete;
 
     static bool supportedWidth(int64_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+    // Far beyond the full scale of any float recording (1, or 32768 for those
+    // written at the 16-bit scale), and small enough that the squares of a whole
+    // recording's samples sum to a finite float (1e18 per value, some 1e20 times
+    // below the largest float).
+    static constexpr float kMostFloatValue = 1e9f;
     // False when the file cannot be read or holds no whole sample after the data start.
     bool open(const std::string& path, int64_t dataStart, int64_t bitsPerSample);
     int64_t totalSamples() const { return total_; }

@@ -25,6 +25,9 @@ constexpr int kQuietSteps = 4;
 constexpr float kFloorFall = 0.2f;
 constexpr float kFloorFollow = 0.1f;
 constexpr float kFloorRise = 1.001f;
+// A step this far below the floor (20 dB) shows that what the floor was taken
+// from was no noise; the floor starts again from the step.
+constexpr float kFarBelow = 100.0f;
 
 QORV_HOT_LOOP double powerSum(const cf* in, size_t n)
 {
@@ -73,7 +76,9 @@ Squelch::Event Squelch::endStep(bool busy)
     lastPower_ = p;
     fill_ = 0;
     power_ = 0;
-    if (floor_ < 0)
+    // The first step; or the floor was no noise (a burst, or values a damaged
+    // recording held, at the start) or is no number.
+    if (!(floor_ >= 0 && std::isfinite(floor_)) || p * kFarBelow < floor_)
         floor_ = p;
     else if (p < floor_)
         floor_ += (p - floor_) * kFloorFall;

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <iterator>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "LibraryHarness.h"
@@ -662,6 +664,75 @@ TEST(Decoding, ClicksAreBlankedAndAStrongBurstIsNot)
         ASSERT_EQ(h.plan({131.45e6, 131.475e6, 131.5e6, 131.525e6}, centre, rate, rate * 0.9), 4);
         const Tally t = tally(decode(h, rec, centre, rate), channels, bursts);
         EXPECT_GE(t.exact, c.least);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
+// A damaged float recording: values from 1e10 to the largest float, one sample
+// or a stretch of them (and a stretch of NaN), near the start, in the middle or
+// near the end. Every message clear of the damage comes out; nothing wrong does.
+TEST(Decoding, HugeFloatValuesLoseOnlyTheMessagesTheyFallOn)
+{
+    const double rate = 250000, centre = 131.5125e6;
+    const std::vector<double> channels{131.475, 131.5, 131.525, 131.55};
+    const auto bursts = acarsgen::makeTraffic(countedTraffic(channels, 5));
+    auto s = spec(centre, rate, 0, true);
+    s.format = acarsgen::SampleFormat::F32;
+    s.noiseDbfs = -36;
+    const Recording clean(s, bursts);
+    std::vector<char> original;
+    {
+        std::ifstream in(clean.path, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const int64_t total = static_cast<int64_t>(original.size() / 8);
+    ASSERT_GT(total, static_cast<int64_t>(2 * rate));
+
+    const float most = std::numeric_limits<float>::max();
+    const float values[] = {1e10f, 1e20f, 1e30f, 1e38f, most, -most};
+    struct Case {
+        float value;
+        int64_t at, count;
+    };
+    std::vector<Case> cases;
+    for (const float v : values)
+        for (const int64_t at : {int64_t{1000}, total / 2, total - 1000})
+            cases.push_back({v, at, 1});
+    const int64_t stretch = static_cast<int64_t>(0.1 * rate);
+    for (const float v : {1e38f, -most, std::numeric_limits<float>::quiet_NaN()})
+        for (const int64_t at : {int64_t{1000}, total / 2})
+            cases.push_back({v, at, stretch});
+    cases.push_back({most, total / 2, 200});
+
+    LibraryHarness h;
+    ASSERT_EQ(h.plan({131.475e6, 131.5e6, 131.525e6, 131.55e6}, centre, rate, rate * 0.9), 4);
+    const Recording rec(s, {}); // its file is written anew for each case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " x " << c.value << " at sample " << c.at);
+        std::vector<char> damaged = original;
+        for (int64_t i = c.at; i < c.at + c.count; ++i)
+            for (int part = 0; part < 2; ++part) // the I and the Q of the sample
+                std::memcpy(damaged.data() + 8 * i + 4 * part, &c.value, 4);
+        {
+            std::ofstream out(rec.path, std::ios::binary | std::ios::trunc);
+            out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+        }
+        const Tally t = tally(decode(h, rec, centre, rate, 32), channels, bursts);
+        // Clear of the damage: a burst ending before it or starting after it, with the
+        // channel filters' and the squelch's settling time between.
+        const double from = static_cast<double>(c.at) / rate - 0.05;
+        const double to = static_cast<double>(c.at + c.count) / rate + 0.05;
+        int clear = 0, missed = 0;
+        for (size_t i = 0; i < bursts.size(); ++i) {
+            const double start = bursts[i].timeSec, end = start + acarsgen::burstDurationSec(bursts[i]);
+            if (end < from || start > to) {
+                ++clear;
+                missed += t.found[i] ? 0 : 1;
+            }
+        }
+        EXPECT_GE(clear, 14);
+        EXPECT_EQ(missed, 0);
         EXPECT_EQ(t.wrong, 0);
         EXPECT_EQ(t.repeated, 0);
     }

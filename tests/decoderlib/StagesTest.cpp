@@ -1,9 +1,12 @@
-// The stages of the channel chain, each on its own: squelch, carrier search and
-// tuning, AM detection, the demodulator's branches and their merging.
+// The stages of the channel chain, each on its own: the reading of samples, squelch,
+// carrier search and tuning, AM detection, the demodulator's branches and their merging.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "AmDetector.h"
@@ -13,6 +16,7 @@
 #include "ChannelDemod.h"
 #include "DcRemover.h"
 #include "MskDemod.h"
+#include "SampleReader.h"
 #include "Squelch.h"
 #include "TestSignals.h"
 
@@ -358,4 +362,33 @@ TEST(Blanker, ReplacesClicksAndLeavesAStrongCarrierAlone)
     quiet[2000] = cf(1, 0);
     EXPECT_EQ(blanker.process(quiet.data(), quiet.size(), cf{}), 1u);
     EXPECT_EQ(quiet[2000], cf(0, 0));
+}
+
+// A float recording holds whatever its writer put there: each value is read
+// within the bound, sign kept, and a NaN or infinity as nothing.
+TEST(SampleReader, FloatValuesAreBoundedAndNanOrInfinityReadAsZero)
+{
+    const float most = acars::SampleReader::kMostFloatValue, big = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<float, float>> cases = {
+        {0.5f, 0.5f},   {-1.0f, -1.0f}, {32767.0f, 32767.0f}, {most, most}, {-most, -most}, {1e10f, most},
+        {1e38f, most},  {big, most},    {-big, -most},        {inf, 0.0f},  {-inf, 0.0f},   {nan, 0.0f},
+    };
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("floats.iq")).toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const auto& c : cases) { // the value as I, its negative as Q
+            const float iq[2] = {c.first, -c.first};
+            out.write(reinterpret_cast<const char*>(iq), sizeof iq);
+        }
+    }
+    acars::SampleReader reader;
+    ASSERT_TRUE(reader.open(path, 0, 32));
+    std::vector<cf> got(cases.size());
+    ASSERT_EQ(reader.read(0, got.data(), got.size()), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(got[i], cf(cases[i].second, cases[i].second == 0 ? 0.0f : -cases[i].second));
+    }
 }
