@@ -116,6 +116,10 @@ TEST(ListLayout, ColumnWidthsShareTheRestByWeight) {
     EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 1.0, {60, 60, 200, 200}), (std::vector<int>{70, 70, 225, 225}));
     EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 1.0, {90, 0, 240, 240}), (std::vector<int>{90, 70, 240, 240}));
     EXPECT_EQ(columnWidths("*,70", 2, 600, 1.0, {0}), (std::vector<int>{530, 70}));  // a short list of floors
+    // a shared column grows into the room the other shared columns do not need
+    EXPECT_EQ(columnWidths("*,*,2*", 3, 588, 1.0, {87, 80, 331}), (std::vector<int>{128, 129, 331}));
+    EXPECT_EQ(columnWidths("*,*,2*", 3, 588, 1.0, {87, 250, 331}), (std::vector<int>{87, 250, 331}));  // beyond: all at least
+    EXPECT_EQ(columnWidths("70,*,*", 3, 400, 1.0, {0, 300, 0}), (std::vector<int>{70, 300, 30}));
     for (int width : {64, 101, 590, 1237, 3000}) {
         const std::vector<int> w = columnWidths("*,*,2*", 3, width);
         EXPECT_EQ(w[0] + w[1] + w[2], width);

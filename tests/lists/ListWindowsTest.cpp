@@ -529,6 +529,60 @@ TEST_F(ListWindowsTest, EveryColumnHoldsItsTextAtTextSizes12And30) {
     }
 }
 
+// At its design size and the usual text size (14), no list needs a horizontal
+// scroll bar when empty, nor with rows enough for a vertical one, unless the
+// rows' texts cannot fit: the planes' and flights' two date-and-time columns
+// beside their two fixed columns are wider than the window at that size.
+TEST_F(ListWindowsTest, NoHorizontalScrollBarAtTheDesignSizeAndTextSize14) {
+    app_.prefs.prefsTextSize = 14;
+    struct Case {
+        std::function<ListWindow&()> open;
+        bool timed;  // first and last sightings
+    };
+    const Case windows[] = {
+        {[] () -> ListWindow& { return PlanesWindow::instance(); }, true},
+        {[] () -> ListWindow& { return FlightsWindow::instance(); }, true},
+        {[this] () -> ListWindow& { return openFrequencies(); }, false},
+        {[] () -> ListWindow& { return PlaneModelsWindow::instance(); }, false},
+        {[] () -> ListWindow& { return *WindowPlanesFromModels::open("BOEING 737-800"); }, false},
+    };
+    auto scrollsSideways = [](ListWindow& w) {
+        w.Timer1_Action();
+        QApplication::processEvents();
+        const bool beyond = w.Listbox1->horizontalHeader()->length() > w.Listbox1->viewport()->width();
+        EXPECT_EQ(beyond, w.Listbox1->horizontalScrollBar()->isVisible()) << w.windowTitle().toStdString();
+        return beyond;
+    };
+    for (const Case& c : windows) {
+        ListWindow& w = c.open();
+        EXPECT_LE(w.Listbox1->width(), 600) << w.windowTitle().toStdString();  // the design's width
+        EXPECT_FALSE(scrollsSideways(w)) << w.windowTitle().toStdString() << " empty";
+    }
+    closeLists();
+
+    const int kHz[] = {129125, 130025, 130425, 130450, 131125, 131450, 131525, 131550, 131725, 136975};
+    for (int i = 0; i < 60; ++i)
+        feed(QStringLiteral("N%1").arg(10000 + i * 731), QStringLiteral("UAL%1").arg(100 + i * 37), kHz[i % 10]);
+    for (int f : kHz) {
+        tabs_.frequencyTexts << QString::number(f / 1000.0, 'f', 3);
+        tabs_.statusTexts << QStringLiteral("Good: 12345   Bad: 678   95%");
+    }
+    for (const Case& c : windows) {
+        ListWindow& w = c.open();
+        const bool beyond = scrollsSideways(w);
+        ASSERT_GT(w.model().rowCount(), 0) << w.windowTitle().toStdString();
+        if (!c.timed) {
+            EXPECT_FALSE(beyond) << w.windowTitle().toStdString() << " with rows";
+            continue;
+        }
+        const QFontMetrics metrics(w.Listbox1->font());
+        const int times = metrics.horizontalAdvance(w.model().rows().cell(0, 2)) +
+                          metrics.horizontalAdvance(w.model().rows().cell(0, 3));
+        const int fixed = w.Listbox1->columnWidth(1);  // 70 points, as the first column
+        EXPECT_EQ(beyond, times + 2 * fixed > w.Listbox1->viewport()->width()) << w.windowTitle().toStdString();
+    }
+}
+
 TEST_F(ListWindowsTest, ReopenFlagsRoundTripThroughThePreferencesFile) {
     app_.CreateVkqFolderIfNeeded();
     app_.ReadPrefs();

@@ -15,6 +15,7 @@
 #include "SettingsFixture.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/ScaledAppFont.h"
+#include "tests/support/TextRects.h"
 #include "ui/main/TabPanel.h"
 
 namespace {
@@ -345,6 +346,47 @@ TEST_F(SettingsWindowsLayout, EveryLabelHoldsItsTextAtThePlatformFont) {
             }
         }
         for (QWidget* w : windows) delete w;
+    }
+}
+
+// At the design's font and at one a quarter and a half larger, no control of the
+// three windows or of the main window's pages covers another's text, every
+// label, check box and button holds its whole text, and a window grows with
+// the font rather than cutting what it shows.
+TEST_F(SettingsWindowsLayout, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
+    for (double scale : {1.0, 1.25, 1.5}) {
+        const ScaledAppFont font(scale);
+        Window1& main = openMain(2);
+        for (MenuCommand item : {MenuCommand::EditSettings, MenuCommand::FileFrequenciesInPassbandWindow, MenuCommand::EditAddFrequencies})
+            ASSERT_TRUE(bar().choose(item));
+        struct Shown {
+            QWidget* window;
+            QWidget* client;
+            QSize design;
+        };
+        const Shown windows[] = {{WindowPreferences::existing(), WindowPreferences::existing()->client, {600, 514}},
+                                 {WindowFrequenciesInPassband::existing(), WindowFrequenciesInPassband::existing(), {600, 618}},
+                                 {WindowAddFrequencies::existing(), WindowAddFrequencies::existing(), {600, 614}},
+                                 {&main, main.centralWidget(), {890, 518}}};
+        for (const Shown& s : windows) {
+            const std::string name = s.window->windowTitle().toStdString() + " at " + std::to_string(scale);
+            QApplication::processEvents();
+            EXPECT_GE(s.client->width(), int(s.design.width() * scale * 0.99)) << name;
+            EXPECT_GE(s.client->height(), int(s.design.height() * scale * 0.99)) << name;
+            if (scale == 1.0) {
+                EXPECT_EQ(s.client->size(), s.design) << name;
+            }
+            const QStringList faults = textrects::faults(s.window);
+            EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join('\n').toStdString();
+        }
+        // every page of the main window, the tab bar above each
+        for (int page = 0; page < main.TabPanel1->count(); ++page) {
+            main.TabPanel1->setValue(page);
+            QApplication::processEvents();
+            const QStringList faults = textrects::faults(&main);
+            EXPECT_TRUE(faults.isEmpty()) << "page " << page << " at " << scale << ":\n" << faults.join('\n').toStdString();
+        }
+        for (const Shown& s : windows) delete s.window;
     }
 }
 

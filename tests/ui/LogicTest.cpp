@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
+
 #include "ui/shared/Anchors.h"
 #include "ui/shared/MainWindowLogic.h"
 
@@ -58,4 +61,25 @@ TEST(Anchors, LocksFollowTheEdges) {
     EXPECT_EQ(anchoredRect({20, 464, 860, 20}, design, small, Left | Bottom), QRect(20, 296, 860, 20));
     EXPECT_EQ(anchoredRect({442, 491, 428, 20}, design, wide, Left | Right | Bottom), QRect(442, 491, 828, 20));
     EXPECT_EQ(anchoredRect({790, 38, 80, 20}, design, wide, Left | Top), QRect(790, 38, 80, 20));
+}
+
+// The design's coordinates at the platform's font (the design font) stay as they
+// are; a larger font scales them by how much larger it is, and controls side by
+// side in the design stay side by side whatever the rounding.
+TEST(Anchors, DesignCoordinatesGrowWithTheFont) {
+    using namespace anchors;
+    const QFont platform = QApplication::font();
+    EXPECT_EQ(designScale(platform), 1.0);
+    QFont small = platform, large = platform;
+    small.setPointSizeF(platform.pointSizeF() * 0.8);
+    large.setPointSizeF(platform.pointSizeF() * 1.5);
+    EXPECT_EQ(designScale(small), 1.0);
+    EXPECT_NEAR(designScale(large), 1.5, 0.03);
+    EXPECT_EQ(scaled(QRect(20, 20, 140, 20), 1.0), QRect(20, 20, 140, 20));
+    EXPECT_EQ(scaled(QSize(600, 514), 1.5), QSize(900, 771));
+    for (double scale : {1.1, 1.248, 1.333, 1.5, 2.25}) {
+        const QRect label = scaled(QRect(20, 20, 152, 20), scale), field = scaled(QRect(172, 19, 80, 22), scale);
+        EXPECT_EQ(label.right() + 1, field.left()) << scale;  // touching, never overlapping
+        EXPECT_NEAR(field.width(), 80 * scale, 1.0) << scale;
+    }
 }

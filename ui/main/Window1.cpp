@@ -91,13 +91,16 @@ Window1::~Window1() {
 void Window1::Layout() {
     setMenuBar(MainMenuBar::instance().createMenuBarFor(this));
     client = new QWidget(this);
-    client->setMinimumSize(kDesignWidth, kMinHeight);
+    // The design's sizes, larger with a larger desktop font.
+    const double scale = anchors::designScale(font());
+    client->setMinimumSize(anchors::scaled(QSize(kDesignWidth, kMinHeight), scale));
     client->setMaximumSize(32000, 32000);
     setCentralWidget(client);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     QMainWindow::setWindowTitle(QStringLiteral("Vornak Tessarene ACARS"));
-    resizeClient(kDesignWidth, kDesignHeight);
+    const QSize design = anchors::scaled(QSize(kDesignWidth, kDesignHeight), scale);
+    resizeClient(design.width(), design.height());
 }
 
 void Window1::resizeClient(int width, int height) {

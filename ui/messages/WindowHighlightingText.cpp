@@ -14,6 +14,7 @@
 #include "ui/shared/MenuBarHost.h"
 #include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
+#include "ui/shared/Anchors.h"
 
 namespace {
 SingleWindow<WindowHighlightingText> gSingle;
@@ -24,7 +25,8 @@ WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWid
     setWindowTitle(QStringLiteral("Text To Highlight"));
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    // The controls stand in a client area below the shared menu bar, 390 x 496 at opening.
+    // The controls stand in a client area below the shared menu bar, 390 x 496 at
+    // opening in the design's coordinates, which grow with a larger desktop font.
     client = new QWidget(this);
     menuBar_ = new MenuBarHost(app.registry.hooks, this, client, QSize(390, 496));
     CreateControls();
@@ -44,7 +46,7 @@ WindowHighlightingText* WindowHighlightingText::showSingle(App& app) {
 void WindowHighlightingText::CreateControls() {
     auto check = [this](const char* text, int x) {
         auto* box = new QCheckBox(QString::fromLatin1(text), client);
-        box->setGeometry(x, 12, 120, 20);
+        box->setGeometry(anchors::placed(client, {x, 12, 120, 20}));
         return box;
     };
     auto label = [this](const char* text) {
@@ -86,27 +88,33 @@ void WindowHighlightingText::CreateControls() {
     Label6 = label("add score:");
     TextField3MaxWordLenScore = field();
     placeSettingRows();
-    ListboxSetup->setGeometry(0, kListTop, client->width(), client->height() - kListTop);
+    const int top = listTop();
+    ListboxSetup->setGeometry(0, top, client->width(), std::max(0, client->height() - top));
 }
+
+int WindowHighlightingText::listTop() const { return anchors::placed(client, {0, kListTop, 0, 0}).y(); }
 
 void WindowHighlightingText::placeSettingRows() {
     // Each row: a label ending 4 px before its field, the field 50 wide, then the
     // same in the right half. The labels are 140 and 130 wide, or as wide as the
     // widest text of their column needs at the window's font; the right half
-    // moves right only when the left labels leave it no room.
+    // moves right only when the left labels leave it no room. All in the design's
+    // coordinates, scaled to the desktop font.
     const std::array<std::array<QLabel*, 2>, 3> labels{{{Label1, Label2}, {Label3, Label4}, {Label5, Label6}}};
     const std::array<std::array<QLineEdit*, 2>, 3> fields{{{TextFieldMinScore, TextFieldHideBelow},
                                                            {TextFieldNumLetRatioSize, TextFieldNumLetRatioScore},
                                                            {TextField3MaxWordLenSize, TextField3MaxWordLenScore}}};
-    const int tops[] = {45, 77, 110};
-    constexpr int kGap = 4, kFieldWidth = 50, kFieldHeight = 22;
-    int leftWidth = 140, rightWidth = 0;
+    const double scale = anchors::designScale(client->font());
+    const auto at = [scale](int v) { return anchors::scaled(QSize(v, 0), scale).width(); };
+    const int tops[] = {at(45), at(77), at(110)};
+    const int kGap = at(4), kFieldWidth = at(50), kFieldHeight = at(22);
+    int leftWidth = at(140), rightWidth = 0;
     for (const auto& row : labels) {
         leftWidth = std::max(leftWidth, row[0]->sizeHint().width());
         rightWidth = std::max(rightWidth, row[1]->sizeHint().width());
     }
-    const int rightStart = leftWidth + kGap + kFieldWidth + 2;
-    const int rightEnd = std::max(196 + 130, rightStart + rightWidth);
+    const int rightStart = leftWidth + kGap + kFieldWidth + at(2);
+    const int rightEnd = std::max(at(196 + 130), rightStart + rightWidth);
     for (size_t r = 0; r < labels.size(); ++r) {
         labels[r][0]->setGeometry(0, tops[r], leftWidth, kFieldHeight);
         fields[r][0]->setGeometry(leftWidth + kGap, tops[r], kFieldWidth, kFieldHeight);
@@ -221,8 +229,8 @@ void WindowHighlightingText::showContextMenu(const QPoint& pos) {
 void WindowHighlightingText::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // the menu bar host has sized the client area already
-    const int listHeight = std::max(0, client->height() - kListTop);
-    ListboxSetup->setGeometry(0, kListTop, client->width(), listHeight);
+    const int top = listTop();
+    ListboxSetup->setGeometry(0, top, client->width(), std::max(0, client->height() - top));
 }
 
 bool WindowHighlightingText::eventFilter(QObject* watched, QEvent* event) {

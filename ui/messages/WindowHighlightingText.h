@@ -66,6 +66,7 @@ protected:
 private:
     void CreateControls();
     void placeSettingRows();
+    int listTop() const;  // where the list starts in the client area
     void attachHandlers();
     void appendRow(const QString& word, const QString& score);
     void showContextMenu(const QPoint& pos);

@@ -50,7 +50,8 @@ WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
     setMinimumSize(64, 64);
     // No menu bar: the window is its own client area.
     client = this;
-    resize(kWidth, kHeight);
+    // The design's size, larger with a larger desktop font.
+    resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
     CreateControls();
 }
 
@@ -87,7 +88,7 @@ void WindowAddFrequencies::CreateControls() {
     a->add(Listbox1, {31, 52, 549, 542}, lock::Left | lock::Top | lock::Bottom);
     // Rows low enough for all the channels to show in the list's design height,
     // without going below the text's own height.
-    const int fit = (542 - 2 * Listbox1->frameWidth()) / int(AcarsChannelList().size());
+    const int fit = (Listbox1->height() - 2 * Listbox1->frameWidth()) / int(AcarsChannelList().size());
     const int lineHeight = QFontMetrics(Listbox1->font()).height();
     Listbox1->verticalHeader()->setMinimumSectionSize(lineHeight);
     Listbox1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -67,7 +67,8 @@ WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt
     setMinimumSize(64, 64);
     // No menu bar: the window is its own client area.
     client = this;
-    resize(kWidth, kHeight);
+    // The design's size, larger with a larger desktop font.
+    resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
     CreateControls();
 }
 

@@ -56,29 +56,29 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QRect r) {
     l->setText(text);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    l->setGeometry(anchors::fittedToText(l, r));
+    l->setGeometry(anchors::fittedToText(l, anchors::placed(parent, r)));
     return l;
 }
 QCheckBox* makeCheck(QWidget* parent, const QString& text, QRect r) {
     auto* c = new QCheckBox(text, parent);
-    c->setGeometry(r);
+    c->setGeometry(anchors::placed(parent, r));
     return c;
 }
 QLineEdit* makeField(QWidget* parent, QRect r) {
     auto* f = new QLineEdit(parent);
-    f->setGeometry(r);
+    f->setGeometry(anchors::placed(parent, r));
     return f;
 }
 QComboBox* makePopup(QWidget* parent, QRect r) {
     auto* p = new QComboBox(parent);
-    p->setGeometry(r);
+    p->setGeometry(anchors::placed(parent, r));
     return p;
 }
 QPushButton* makeButton(QWidget* parent, const QString& text, QRect r) {
     auto* b = new QPushButton(text, parent);
     b->setAutoDefault(false);
     b->setDefault(false);
-    b->setGeometry(r);
+    b->setGeometry(anchors::placed(parent, r));
     return b;
 }
 QString integerText(int64_t v) { return QString::number(v); }
@@ -154,7 +154,8 @@ void WindowPreferences::CreateControls() {
     TextFieldIFWidth = makeField(c, {215, 472, 45, 22});
     CheckBoxSuppressParityErrors = makeCheck(c, QStringLiteral("Suppress Parity Errors"), {20, 221, 168, 20});
     Label4 = makeLabel(c, QStringLiteral("Roll log every:"), {20, 285, 100, 20});
-    Label29 = makeLabel(c, QStringLiteral("Hours"), {222, 286, 100, 20});
+    // ends before the check box beside it, whose text would otherwise lie under it
+    Label29 = makeLabel(c, QStringLiteral("Hours"), {222, 286, 80, 20});
     LabelRollingLogsDirectory = makeLabel(c, QStringLiteral("-"), {222, 253, 358, 20});
     PushButtonSetRollingLogsDirectory =
         makeButton(c, QStringLiteral("Set Rolling Logs Directory"), {20, 253, 190, 20});

@@ -1,9 +1,12 @@
 #include "ui/shared/Anchors.h"
 
 #include <QEvent>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace anchors {
 
@@ -24,8 +27,27 @@ QRect anchoredRect(const QRect& design, const QSize& designSize, const QSize& si
     return QRect(x, y, std::max(0, w), std::max(0, h));
 }
 
+double designScale(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double wide = metrics.horizontalAdvance(QString::fromLatin1(kDesignSample)) / kDesignSampleWidth;
+    const double high = metrics.height() / kDesignLineHeight;
+    const double scale = std::max({1.0, wide, high});
+    return std::isfinite(scale) ? scale : 1.0;
+}
+
+QRect scaled(const QRect& design, double scale) {
+    if (scale == 1.0) return design;
+    const auto at = [scale](int v) { return int(std::lround(v * scale)); };
+    const int left = at(design.x()), top = at(design.y());
+    return QRect(left, top, at(design.x() + design.width()) - left, at(design.y() + design.height()) - top);
+}
+
+QSize scaled(const QSize& design, double scale) { return scaled(QRect(QPoint(0, 0), design), scale).size(); }
+
+QRect placed(const QWidget* container, const QRect& design) { return scaled(design, designScale(container->font())); }
+
 AnchorLayout::AnchorLayout(QWidget* container, QSize designSize)
-    : QObject(container), container_(container), designSize_(designSize) {
+    : QObject(container), container_(container), designSize_(scaled(designSize, designScale(container->font()))) {
     container->installEventFilter(this);
 }
 
@@ -38,7 +60,7 @@ QRect fittedToText(const QWidget* control, const QRect& design) {
 }
 
 void AnchorLayout::add(QWidget* control, const QRect& design, int locks) {
-    const QRect fitted = fittedToText(control, design);
+    const QRect fitted = fittedToText(control, placed(container_, design));
     entries_.push_back({control, fitted, locks});
     control->setGeometry(anchoredRect(fitted, designSize_, container_->size(), locks));
 }

@@ -7,11 +7,34 @@
 #include <QSize>
 #include <vector>
 
+class QFont;
 class QWidget;
 
 namespace anchors {
 
 enum Lock : int { Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 };
+
+// The windows' coordinates are laid out for a design font: DejaVu Sans at 12 px,
+// the usual Linux desktop font at 96 dpi, in which kDesignSample is
+// at most kDesignSampleWidth pixels wide and a line at most kDesignLineHeight
+// pixels high.
+// A larger desktop font scales every coordinate of a window, its size
+// included, by how much larger the font is, so that each text keeps the room
+// the design gave it; a font as large as the design's or smaller leaves the
+// design as it is.
+inline constexpr const char* kDesignSample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+inline constexpr int kDesignSampleWidth = 462;
+inline constexpr int kDesignLineHeight = 14;
+
+// How many times the design's coordinates a window in `font` needs: the larger
+// of the ratios of the sample's width and of the line height, never below 1.
+double designScale(const QFont& font);
+// A design rectangle or size at `scale`; neighbours that do not overlap in the
+// design do not overlap scaled (each edge is scaled and rounded on its own).
+QRect scaled(const QRect& design, double scale);
+QSize scaled(const QSize& design, double scale);
+// A design rectangle of a control in `container`, at the container's font.
+QRect placed(const QWidget* container, const QRect& design);
 
 // Where a control designed at `design` in a container of `designSize` stands in
 // a container of `size`.
@@ -25,6 +48,8 @@ QRect fittedToText(const QWidget* control, const QRect& design);
 // container is resized.
 class AnchorLayout : public QObject {
 public:
+    // `designSize` and the places given to add() are design coordinates: they
+    // are scaled to the container's font (designScale) before use.
     AnchorLayout(QWidget* container, QSize designSize);
     // Places `control` at `design` (container coordinates at design size), a
     // label as wide as its text.

@@ -148,7 +148,22 @@ std::vector<int> columnWidths(const QString& pattern, int columns, int available
             fixed += widths[size_t(c)];
         }
     }
-    const int rest = std::max(0, available - fixed);
+    int rest = std::max(0, available - fixed);
+    // A starred column whose share of the rest is below its least width gets that
+    // width, and the others share what is then left; again until every share holds.
+    bool pinned = true;
+    while (pinned && totalWeight > 0) {
+        pinned = false;
+        for (int c = 0; c < columns; ++c) {
+            const double weight = weights[size_t(c)];
+            if (weight <= 0 || atLeast(c, 0) <= rest * weight / totalWeight) continue;
+            widths[size_t(c)] = atLeast(c, 0);
+            rest = std::max(0, rest - widths[size_t(c)]);
+            totalWeight -= weight;
+            weights[size_t(c)] = 0;
+            pinned = true;
+        }
+    }
     if (totalWeight <= 0) return widths;
     // The starred columns share the rest; the rounding remainder goes to the last of them.
     int given = 0, lastStarred = -1;

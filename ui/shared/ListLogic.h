@@ -95,7 +95,10 @@ int findRowByKey(const ListRows& rows, const QString& key);
 // what is left by their weights ("*" is 1*). Widths never go below 0; a missing
 // entry counts as "*".
 // `least` holds, by column, the width each column never goes below (the room
-// its text needs at the list's font): fixed and shared widths grow to it.
+// its text needs at the list's font): fixed and shared widths grow to it. A
+// shared column that grows takes its extra room from the other shared columns
+// while they keep their own least, so the columns exceed `available` only when
+// their least widths do.
 std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint = 1.0,
                               const std::vector<int>& least = {});
 // For each column of the layout, a text as wide as its cells usually are; an

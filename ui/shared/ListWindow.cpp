@@ -86,9 +86,10 @@ void ListBox::applyColumnWidths() {
     if (!model()) return;
     const int columns = model()->columnCount();
     // Fixed widths are in points: 70 points hold a registration at the list's usual
-    // sizes; at larger text sizes a column grows to what its text needs.
+    // sizes; at larger text sizes a column grows to what its text needs. An empty
+    // list has no text to hold and keeps the widths of its pattern.
     std::vector<int> least;
-    if (const auto* rows = qobject_cast<const ListTableModel*>(model())) {
+    if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0) {
         const QFontMetrics metrics(font());
         for (const QString& cell : lists::widestCells(rows->rows().layout()))
             least.push_back(metrics.horizontalAdvance(cell) + 2 * kCellPadding + 2);

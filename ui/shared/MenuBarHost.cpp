@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "core/AppRegistry.h"
+#include "ui/shared/Anchors.h"
 
 MenuBarHost::MenuBarHost(const AppHooks& hooks, QWidget* window, QWidget* content, QSize contentSize)
     : QObject(window), window_(window), content_(content) {
     if (hooks.menuBarFor) bar_ = hooks.menuBarFor(window);
-    window->resize(contentSize.width(), contentSize.height() + heightAt(contentSize.width()));
+    const QSize size = anchors::scaled(contentSize, anchors::designScale(window->font()));
+    window->resize(size.width(), size.height() + heightAt(size.width()));
     place();
     window->installEventFilter(this);
 }

@@ -3,7 +3,9 @@
 // shared menu bar when the menuBarFor hook is installed, none otherwise; either
 // way `content` fills the rest of the window and follows its size. The window
 // is made taller by the bar's height, so that the content starts at its design
-// size and the controls placed in it keep their design places.
+// size and the controls placed in it keep their design places. The design size
+// is scaled to the window's font like every design coordinate
+// (anchors::designScale).
 #include <QObject>
 #include <QSize>
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/App.h"
+#include "ui/shared/Anchors.h"
 #include "ui/shared/SingleWindow.h"
 #include "ui/messages/RunTextArea.h"
 #include "ui/views/ViewWindow.h"
@@ -35,7 +36,7 @@ WindowKiosk::WindowKiosk() {
     TextArea1->setLineWrapMode(QTextEdit::WidgetWidth);
     TextArea1->installEventFilter(this);
     layout->addWidget(TextArea1);
-    resize(600, 400);
+    resize(anchors::scaled(QSize(600, 400), anchors::designScale(font())));
 }
 
 WindowKiosk::~WindowKiosk() {

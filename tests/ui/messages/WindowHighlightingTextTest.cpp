@@ -9,6 +9,7 @@
 
 #include "core/App.h"
 #include "tests/support/ScaledAppFont.h"
+#include "tests/support/TextRects.h"
 #include "ui/messages/WindowHighlightingText.h"
 
 namespace {
@@ -140,6 +141,27 @@ TEST_F(HighlightWindow, ColumnsShareTheListAndLabelsHoldTheirText) {
         }
         // the right half stands beyond the left one
         EXPECT_LT(w.TextFieldNumLetRatioSize->geometry().right(), w.Label4->x()) << scale;
+    }
+}
+
+// At the design's font and at one a quarter and a half larger, no control
+// covers another's text, each check box and label holds its text, and the
+// window grows with the font.
+TEST_F(HighlightWindow, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
+    for (double scale : {1.0, 1.25, 1.5}) {
+        const ScaledAppFont font(scale);
+        WindowHighlightingText w(a);
+        w.show();
+        QApplication::processEvents();
+        if (scale == 1.0) {
+            EXPECT_EQ(w.client->size(), QSize(390, 496));
+        }
+        EXPECT_GE(w.client->width(), int(390 * scale * 0.99)) << scale;
+        EXPECT_GE(w.client->height(), int(496 * scale * 0.99)) << scale;
+        const QStringList faults = textrects::faults(&w);
+        EXPECT_TRUE(faults.isEmpty()) << scale << ":\n" << faults.join('\n').toStdString();
+        // the fields of the right half stay inside the window
+        EXPECT_LE(w.TextFieldHideBelow->geometry().right(), w.client->width()) << scale;
     }
 }
 
