@@ -48,10 +48,13 @@ WM_PID=$!
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 await wm_ready || { echo "openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
 
-# The preferences of a user who quit with the seven windows open.
+# The preferences of a user who quit with every window that reopens open; the
+# writer prints how many windows such a start shows (the main window and every
+# row of the window table, core/AppWindows.h, with a reopen flag).
 mkdir -p "$WORK/template"
-HOME="$WORK/template" "$WRITE_PREFS" || { echo "could not write the preferences"; exit 1; }
-WINDOWS=8  # the main window and the seven that reopen
+WINDOWS=$(HOME="$WORK/template" "$WRITE_PREFS") || { echo "could not write the preferences"; exit 1; }
+[[ $WINDOWS =~ ^[1-9][0-9]*$ ]] || { echo "the preferences writer printed no window count: '$WINDOWS'"; exit 1; }
+echo "each start shows $WINDOWS windows"
 
 # The program's windows that the window manager manages and that are on the
 # screen, bottom to top.
