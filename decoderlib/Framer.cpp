@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace acars {
 namespace {
@@ -12,16 +13,21 @@ constexpr int kMaxChars = kHeaderChars + 1 + kMaxText + 1; // + STX, text, suffi
 constexpr int kSyncBits = 48;
 constexpr int kSyncTolerance = 4;
 constexpr size_t kMostRepaired = 3; // characters with failed parity a block is repaired from
-// Combinations of flipped bits a repair tries, the likeliest first. Each one tried
-// is one more chance that the 16-bit check agrees with a wrong block by chance
-// (1 in 65,536 each when the errors lie elsewhere): 64 keep that below 1 in 1,000
-// before the characters are looked at.
+// Combinations of flipped bits, the likeliest first by the soft decisions: a match
+// is taken on their word only among this many. Each place is one more chance that
+// the 16-bit check agrees with a wrong block (1 in 65,536 each when the errors lie
+// elsewhere): 64 keep that below 1 in 1,000 before the characters are looked at.
 constexpr size_t kMostCombinations = 64;
-// Fewer still where the soft decisions show room for errors the repair cannot see:
-// the combinations tried times the chance of such errors stays below this. At 1,
-// a few true repairs at the edge of reception (46 dB-Hz) were refused that are
-// safe; at 4 none is, and a fade still leaves only a few combinations.
+// Fewer still where the soft decisions show room for errors the repair cannot see
+// (a fade): the places times the chance of such errors stays below this. At 1, a
+// few true repairs at the edge of reception (46 dB-Hz) were refused that are safe;
+// at 4 none is, and a fade still leaves only a few places.
 constexpr double kTriesTimesUnseen = 4;
+// No room for errors the repair cannot see: all the combinations times their chance
+// stay below this, so the place of a match no other rivals does not matter.
+constexpr double kNoRoomForUnseen = 1e-4;
+// A bit the soft decisions leave in doubt: noise alone turns it at least this often.
+constexpr double kDoubtfulBit = 1e-4;
 constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
@@ -63,48 +69,68 @@ const std::vector<uint16_t>& syndromeTable()
     return table;
 }
 
-// The chance, judged from the soft decisions, that the block holds errors the
-// repair cannot see: two in a character whose parity held, three where one is
-// repaired (`assumed` holds the bit taken as that one), two in the check sequence.
-// The noise is measured as the spread of the soft magnitudes within characters (the
-// median over the block), the signal as their mean around each character, so a fade
-// shows as a stretch where the two meet.
-double unseenErrorChance(const RawBlock& raw, const std::vector<size_t>& assumed)
-{
-    const size_t nChars = raw.chars.size();
-    const size_t groups = nChars + 2; // the check sequence's two bytes as two groups
-    std::vector<double> mean(groups), spread(groups);
-    for (size_t g = 0; g < groups; ++g) {
-        double sum = 0, sq = 0;
-        for (size_t b = g * 8; b < g * 8 + 8; ++b) {
-            sum += raw.reliability[b];
-            sq += double(raw.reliability[b]) * raw.reliability[b];
+// What the soft decisions say about the noise: the noise is measured as the spread
+// of the soft magnitudes within characters (the median over the block), the signal
+// as their mean around each character, so a fade shows as a stretch where the two
+// meet. The check sequence's two bytes count as two more characters.
+class NoiseModel {
+public:
+    explicit NoiseModel(const RawBlock& raw) : raw_(raw)
+    {
+        const size_t groups = raw.chars.size() + 2;
+        std::vector<double> mean(groups), spread(groups);
+        for (size_t g = 0; g < groups; ++g) {
+            double sum = 0, sq = 0;
+            for (size_t b = g * 8; b < g * 8 + 8; ++b) {
+                sum += raw.reliability[b];
+                sq += double(raw.reliability[b]) * raw.reliability[b];
+            }
+            mean[g] = sum / 8;
+            spread[g] = std::max(0.0, sq / 8 - mean[g] * mean[g]) * 8 / 7;
         }
-        mean[g] = sum / 8;
-        spread[g] = std::max(0.0, sq / 8 - mean[g] * mean[g]) * 8 / 7;
-    }
-    std::vector<double> sorted(spread);
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(groups / 2), sorted.end());
-    const double variance = std::max(sorted[groups / 2], 1e-12);
-    double chance = 0;
-    for (size_t g = 0; g < groups; ++g) {
-        const size_t lo = g == 0 ? 0 : g - 1, hi = std::min(groups - 1, g + 1);
-        double level = 0;
-        for (size_t h = lo; h <= hi; ++h)
-            level += mean[h];
-        level /= static_cast<double>(hi - lo + 1);
-        double s1 = 0, s2 = 0;
-        for (size_t b = g * 8; b < g * 8 + 8; ++b) {
-            if (std::find(assumed.begin(), assumed.end(), b) != assumed.end())
-                continue;
-            const double p = 1 / (1 + std::exp(std::min(50.0, 2 * level * raw.reliability[b] / variance)));
-            s1 += p;
-            s2 += p * p;
+        std::vector<double> sorted(spread);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(groups / 2), sorted.end());
+        variance_ = std::max(sorted[groups / 2], 1e-12);
+        level_.resize(groups);
+        for (size_t g = 0; g < groups; ++g) {
+            const size_t lo = g == 0 ? 0 : g - 1, hi = std::min(groups - 1, g + 1);
+            double level = 0;
+            for (size_t h = lo; h <= hi; ++h)
+                level += mean[h];
+            level_[g] = level / static_cast<double>(hi - lo + 1);
         }
-        chance += (s1 * s1 - s2) / 2; // two more errors in the group
     }
-    return chance;
-}
+    size_t groups() const { return level_.size(); }
+    // The chance that noise alone turned this bit.
+    double errorChance(size_t bit) const
+    {
+        return 1 / (1 + std::exp(std::min(50.0, 2 * level_[bit / 8] * raw_.reliability[bit] / variance_)));
+    }
+    // The chance that the block holds errors the repair cannot see: two in a
+    // character whose parity held, three where one is repaired (`assumed` holds
+    // the bit taken as that one), two in the check sequence.
+    double unseenErrorChance(const std::vector<size_t>& assumed) const
+    {
+        double chance = 0;
+        for (size_t g = 0; g < groups(); ++g) {
+            double s1 = 0, s2 = 0;
+            for (size_t b = g * 8; b < g * 8 + 8; ++b) {
+                if (std::find(assumed.begin(), assumed.end(), b) != assumed.end())
+                    continue;
+                const double p = errorChance(b);
+                s1 += p;
+                s2 += p * p;
+            }
+            chance += (s1 * s1 - s2) / 2; // two more errors in the group
+        }
+        return chance;
+    }
+
+private:
+    const RawBlock& raw_;
+    std::vector<double> level_;
+    double variance_ = 1;
+};
 
 } // namespace
 
@@ -205,34 +231,66 @@ CheckedBlock checkBlock(const RawBlock& raw)
             c.syndrome ^= syndromeOf(bit);
         }
     }
-    size_t tried = std::min(total, kMostCombinations);
+    // Every combination that explains the block, the likeliest first, and where each
+    // stands among all the combinations.
+    auto likelier = [](const Combination& a, const Combination& b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
+    };
+    std::vector<const Combination*> matches;
+    for (const Combination& c : combos)
+        if (c.syndrome == residue)
+            matches.push_back(&c);
+    if (matches.empty())
+        return out;
+    std::sort(matches.begin(), matches.end(), [&](const Combination* a, const Combination* b) { return likelier(*a, *b); });
+    auto rankOf = [&](const Combination& m) {
+        size_t rank = 1;
+        for (const Combination& c : combos)
+            rank += likelier(c, m) ? 1 : 0;
+        return rank;
+    };
+    // How far down the list a match may stand: were the block to hold errors the
+    // repair cannot see, each combination up to there would be one more chance that
+    // the check agrees with a wrong block (1 in 65,536).
+    size_t reach = std::min(total, kMostCombinations);
+    double unseen = 1;
+    std::optional<NoiseModel> noise;
     if (soft) {
+        noise.emplace(raw);
         std::vector<size_t> likeliest; // each failed character's weakest bit, taken as its error
         for (size_t f : failed) {
             const auto first = raw.reliability.begin() + static_cast<long>(f * 8);
             likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
         }
-        // The chance of a false match is at most the chance of unseen errors times
-        // the combinations tried, over 65,536: kept within 4 in 65,536.
-        const double unseen = unseenErrorChance(raw, likeliest);
-        tried = std::min(tried, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
+        unseen = noise->unseenErrorChance(likeliest);
+        reach = std::min(reach, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
     }
-    std::partial_sort(combos.begin(), combos.begin() + static_cast<long>(tried), combos.end(),
-                      [](const Combination& a, const Combination& b) {
-                          return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
-                      });
-    const Combination* found = nullptr;
-    for (size_t i = 0; i < tried; ++i)
-        if (combos[i].syndrome == residue) {
-            if (found)
-                return out; // two explain the block: never guess
-            found = &combos[i];
-        }
-    if (!found)
+    const Combination& best = *matches.front();
+    const size_t bestRank = rankOf(best);
+    // Something must vouch for the match. Either it is the only one among all the
+    // combinations, which hold the true one unless the block holds errors the repair
+    // cannot see: it is taken where it stands within the reach, or anywhere when the
+    // soft decisions leave no room for such errors. Not anywhere when the end
+    // character failed its parity: that may be a text character one bit from an end,
+    // the block's true end still to come, and then no combination is the true one.
+    // Or the soft decisions prefer it: it stands within the reach with no other
+    // there, and every bit it turns is one noise could have turned. Errors the soft
+    // decisions call certain say nothing about which bit of a character is wrong, so
+    // their true combination may stand anywhere in the list.
+    const bool endFailed = !failed.empty() && failed.back() == nChars - 1;
+    bool vouched = matches.size() == 1 &&
+                   (bestRank <= reach || (!endFailed && unseen * static_cast<double>(total) <= kNoRoomForUnseen));
+    if (!vouched && noise && bestRank <= reach) {
+        const bool doubtful = std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
+            return b < 0 || noise->errorChance(static_cast<size_t>(b)) >= kDoubtfulBit;
+        });
+        vouched = doubtful && (matches.size() == 1 || rankOf(*matches[1]) > reach);
+    }
+    if (!vouched)
         return out;
     std::vector<uint8_t> repaired = raw.chars;
     int corrected = 0;
-    for (int32_t b : found->bits) {
+    for (int32_t b : best.bits) {
         if (b < 0)
             continue;
         ++corrected;
