@@ -28,6 +28,9 @@ constexpr double kTriesTimesUnseen = 4;
 constexpr double kNoRoomForUnseen = 1e-4;
 // A bit the soft decisions leave in doubt: noise alone turns it at least this often.
 constexpr double kDoubtfulBit = 1e-4;
+// How far past a damaged end the framer may read before something there looks like
+// an end: the check sequence's two bytes, DEL, and a few characters of noise.
+constexpr size_t kEndReadOn = 6;
 constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
@@ -270,22 +273,35 @@ CheckedBlock checkBlock(const RawBlock& raw)
     // Something must vouch for the match. Either it is the only one among all the
     // combinations, which hold the true one unless the block holds errors the repair
     // cannot see: it is taken where it stands within the reach, or anywhere when the
-    // soft decisions leave no room for such errors. Not anywhere when the end
-    // character failed its parity: that may be a text character one bit from an end,
-    // the block's true end still to come, and then no combination is the true one.
+    // soft decisions leave no room for such errors. Not anywhere when one of the
+    // last few characters failed its parity one bit from an end character: the
+    // block may end elsewhere (a damaged end read on into the check sequence and
+    // past it, or a text character taken for an end), and then no combination is
+    // the true one.
     // Or the soft decisions prefer it: it stands within the reach with no other
     // there, and every bit it turns is one noise could have turned. Errors the soft
     // decisions call certain say nothing about which bit of a character is wrong, so
     // their true combination may stand anywhere in the list.
-    const bool endFailed = !failed.empty() && failed.back() == nChars - 1;
+    const bool mayEndElsewhere = std::any_of(failed.begin(), failed.end(), [&](size_t f) {
+        return f + kEndReadOn >= nChars && (oneBitFrom(raw.chars[f], kEtxSent) || oneBitFrom(raw.chars[f], kEtbSent));
+    });
+    // Where a failed character is not the only one, a check sequence that reads
+    // like more of the block's characters (or holds its DEL) says the block did end
+    // elsewhere: no repair then.
+    auto blockLike = [](uint8_t c) {
+        const uint8_t low = c & 0x7F;
+        return oddParity(c) && ((low >= 0x20 && low <= 0x7F) || low == '\r' || low == '\n');
+    };
+    const uint8_t bcsLow = static_cast<uint8_t>(raw.bcs & 0xFF), bcsHigh = static_cast<uint8_t>(raw.bcs >> 8);
+    if (mayEndElsewhere && k > 1 &&
+        ((blockLike(bcsLow) && blockLike(bcsHigh)) || bcsLow == kDel || bcsHigh == kDel))
+        return out;
     bool vouched = matches.size() == 1 &&
-                   (bestRank <= reach || (!endFailed && unseen * static_cast<double>(total) <= kNoRoomForUnseen));
-    if (!vouched && noise && bestRank <= reach) {
-        const bool doubtful = std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
+                   (bestRank <= reach || (!mayEndElsewhere && unseen * static_cast<double>(total) <= kNoRoomForUnseen));
+    if (!vouched && noise && matches.size() > 1 && bestRank <= reach && rankOf(*matches[1]) > reach)
+        vouched = std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
             return b < 0 || noise->errorChance(static_cast<size_t>(b)) >= kDoubtfulBit;
         });
-        vouched = doubtful && (matches.size() == 1 || rankOf(*matches[1]) > reach);
-    }
     if (!vouched)
         return out;
     std::vector<uint8_t> repaired = raw.chars;
