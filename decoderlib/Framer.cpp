@@ -285,23 +285,28 @@ CheckedBlock checkBlock(const RawBlock& raw)
     const bool mayEndElsewhere = std::any_of(failed.begin(), failed.end(), [&](size_t f) {
         return f + kEndReadOn >= nChars && (oneBitFrom(raw.chars[f], kEtxSent) || oneBitFrom(raw.chars[f], kEtbSent));
     });
-    // Where a failed character is not the only one, a check sequence that reads
-    // like more of the block's characters (or holds its DEL) says the block did end
-    // elsewhere: no repair then.
+    // Every bit the match turns is one noise could have turned.
+    const bool doubtful = noise && std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
+        return b < 0 || noise->errorChance(static_cast<size_t>(b)) >= kDoubtfulBit;
+    });
+    // Where a failed character is not the only one and the soft decisions do not
+    // vouch for the match, the check sequence may say the block did end elsewhere:
+    // no repair then. It holds the DEL that follows a block (a damaged end read on),
+    // or, behind an end that failed its parity, it reads like two more of the
+    // block's characters (a text character taken for an end).
     auto blockLike = [](uint8_t c) {
         const uint8_t low = c & 0x7F;
         return oddParity(c) && ((low >= 0x20 && low <= 0x7F) || low == '\r' || low == '\n');
     };
     const uint8_t bcsLow = static_cast<uint8_t>(raw.bcs & 0xFF), bcsHigh = static_cast<uint8_t>(raw.bcs >> 8);
-    if (mayEndElsewhere && k > 1 &&
-        ((blockLike(bcsLow) && blockLike(bcsHigh)) || bcsLow == kDel || bcsHigh == kDel))
+    const bool endFailed = failed.back() == nChars - 1;
+    if (mayEndElsewhere && k > 1 && !doubtful &&
+        ((endFailed && blockLike(bcsLow) && blockLike(bcsHigh)) || bcsLow == kDel || bcsHigh == kDel))
         return out;
     bool vouched = matches.size() == 1 &&
                    (bestRank <= reach || (!mayEndElsewhere && unseen * static_cast<double>(total) <= kNoRoomForUnseen));
-    if (!vouched && noise && matches.size() > 1 && bestRank <= reach && rankOf(*matches[1]) > reach)
-        vouched = std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
-            return b < 0 || noise->errorChance(static_cast<size_t>(b)) >= kDoubtfulBit;
-        });
+    if (!vouched && doubtful && matches.size() > 1 && bestRank <= reach && rankOf(*matches[1]) > reach)
+        vouched = true;
     if (!vouched)
         return out;
     std::vector<uint8_t> repaired = raw.chars;
