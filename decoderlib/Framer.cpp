@@ -270,18 +270,10 @@ CheckedBlock checkBlock(const RawBlock& raw)
     }
     const Combination& best = *matches.front();
     const size_t bestRank = rankOf(best);
-    // Something must vouch for the match. Either it is the only one among all the
-    // combinations, which hold the true one unless the block holds errors the repair
-    // cannot see: it is taken where it stands within the reach, or anywhere when the
-    // soft decisions leave no room for such errors. Not anywhere when one of the
-    // last few characters failed its parity one bit from an end character: the
-    // block may end elsewhere (a damaged end read on into the check sequence and
-    // past it, or a text character taken for an end), and then no combination is
-    // the true one.
-    // Or the soft decisions prefer it: it stands within the reach with no other
-    // there, and every bit it turns is one noise could have turned. Errors the soft
-    // decisions call certain say nothing about which bit of a character is wrong, so
-    // their true combination may stand anywhere in the list.
+    // The block may end elsewhere when one of its last few characters failed its
+    // parity one bit from an end character (a damaged end read on into the check
+    // sequence and past it, or a text character taken for an end): then no
+    // combination is the true one.
     const bool mayEndElsewhere = std::any_of(failed.begin(), failed.end(), [&](size_t f) {
         return f + kEndReadOn >= nChars && (oneBitFrom(raw.chars[f], kEtxSent) || oneBitFrom(raw.chars[f], kEtbSent));
     });
@@ -294,15 +286,24 @@ CheckedBlock checkBlock(const RawBlock& raw)
     // no repair then. It holds the DEL that follows a block (a damaged end read on),
     // or, behind an end that failed its parity, it reads like two more of the
     // block's characters (a text character taken for an end).
-    auto blockLike = [](uint8_t c) {
-        const uint8_t low = c & 0x7F;
-        return oddParity(c) && ((low >= 0x20 && low <= 0x7F) || low == '\r' || low == '\n');
-    };
-    const uint8_t bcsLow = static_cast<uint8_t>(raw.bcs & 0xFF), bcsHigh = static_cast<uint8_t>(raw.bcs >> 8);
-    const bool endFailed = failed.back() == nChars - 1;
-    if (mayEndElsewhere && k > 1 && !doubtful &&
-        ((endFailed && blockLike(bcsLow) && blockLike(bcsHigh)) || bcsLow == kDel || bcsHigh == kDel))
-        return out;
+    if (mayEndElsewhere && k > 1 && !doubtful) {
+        auto blockLike = [](uint8_t c) {
+            const uint8_t low = c & 0x7F;
+            return oddParity(c) && ((low >= 0x20 && low <= 0x7F) || low == '\r' || low == '\n');
+        };
+        const uint8_t low = static_cast<uint8_t>(raw.bcs & 0xFF), high = static_cast<uint8_t>(raw.bcs >> 8);
+        const bool endFailed = failed.back() == nChars - 1;
+        if ((endFailed && blockLike(low) && blockLike(high)) || low == kDel || high == kDel)
+            return out;
+    }
+    // Something must vouch for the match. Either it is the only one among all the
+    // combinations, which hold the true one unless the block holds errors the repair
+    // cannot see: it is taken where it stands within the reach, or anywhere when the
+    // soft decisions leave no room for such errors and the block ends where it was
+    // read. Or the soft decisions prefer it: it stands within the reach with no
+    // other there, and every bit it turns is one noise could have turned. Errors the
+    // soft decisions call certain say nothing about which bit of a character is
+    // wrong, so their true combination may stand anywhere in the list.
     bool vouched = matches.size() == 1 &&
                    (bestRank <= reach || (!mayEndElsewhere && unseen * static_cast<double>(total) <= kNoRoomForUnseen));
     if (!vouched && doubtful && matches.size() > 1 && bestRank <= reach && rankOf(*matches[1]) > reach)

@@ -37,9 +37,10 @@ struct CheckedBlock {
 // taken when it is the only one of them all, or when the soft decisions vouch for
 // it: it is the only one among the likeliest few and every bit it turns is one they
 // leave in doubt. The more the soft decisions leave room for errors the parity does
-// not show (a fade), the nearer the head of the list, likeliest first, the match
-// must stand, so that a chance match stays as rare as in a block without repair;
-// and the repaired block must hold only characters an ACARS block carries.
+// not show (a fade), or the block for an end misread, the nearer the head of the
+// list, likeliest first, the match must stand, so that a chance match stays as rare
+// as in a block without repair; and the repaired block must hold only characters
+// an ACARS block carries.
 CheckedBlock checkBlock(const RawBlock& raw);
 // Whether every character of a block (mode .. suffix) is one a block carries in its
 // place: printable header fields (NAK as the acknowledgement, DEL as a label's second
