@@ -79,6 +79,12 @@ Tally run(const Path& path, int blocks, std::uint64_t seed)
         const long start = static_cast<long>(rng() % 100000);
         std::vector<std::uint8_t> bits = acarsgen::burstBits(b, 1);
         bits.resize(bits.size() + 64, 2); // the carrier is gone: noise only
+        std::vector<std::uint8_t> sentBits = bits;
+        if (path.flippedBits > 0) {
+            b.bitErrors = path.flippedBits;
+            sentBits = acarsgen::burstBits(b, rng());
+            sentBits.resize(bits.size(), 2);
+        }
         const size_t firstChecked = static_cast<size_t>(b.preKeyBits) + 5 * 8; // mode's first bit
         const size_t endChecked = static_cast<size_t>(b.preKeyBits) + (air.size() - 1) * 8; // DEL's first
         bool errors = false;
@@ -87,7 +93,8 @@ Tally run(const Path& path, int blocks, std::uint64_t seed)
         for (size_t i = 0; i < bits.size(); ++i) {
             const double a = path.dopplerHz > 0 ? fading.amplitude(start + static_cast<long>(i)) : 1.0;
             const double sign = bits[i] == 2 ? 0.0 : bits[i] ? 1.0 : -1.0;
-            const double soft = a * sign + sigma * gauss(rng);
+            const double sentSign = sentBits[i] == 2 ? 0.0 : sentBits[i] ? 1.0 : -1.0;
+            const double soft = a * sentSign + sigma * gauss(rng);
             if (i >= firstChecked && i < endChecked && (soft > 0) != (sign > 0))
                 errors = true;
             framer.pushBit(static_cast<float>(soft), static_cast<std::int64_t>(i));

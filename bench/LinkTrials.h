@@ -14,6 +14,8 @@ namespace linktrials {
 struct Path {
     double ebN0Db = 10;    // mean bit energy over noise density of the soft decisions
     double dopplerHz = 0;  // 0: steady; otherwise Rayleigh fading with this Doppler spread
+    int flippedBits = 0;   // bits flipped before the path, one in each of that many distinct
+                           // characters (mode .. suffix): errors the soft decisions call certain
 };
 
 struct Tally {

@@ -12,7 +12,9 @@ namespace {
 const char* const kHelp = R"(Usage: bench_repair [options]
 
 Random valid blocks (the generator's made-up traffic) go bit by bit through one
-framer as soft decisions after white noise, steady or with Rayleigh fading, and
+framer as soft decisions after white noise, steady or with Rayleigh fading, or
+with bits turned before the noise (one in each of a few characters: errors the
+soft decisions call certain), and
 each block the framer hands over is checked. Printed per path: blocks sent, those
 that arrived with bit errors, accepted clean, accepted after a repair (true
 repairs), accepted after a repair but never sent (false repairs) and their rate
@@ -39,6 +41,10 @@ const Case kCases[] = {
     {"Rayleigh 5 Hz, mean 30 dB", {30, 5}},
     {"Rayleigh 20 Hz, mean 20 dB", {20, 20}},
     {"Rayleigh 20 Hz, mean 25 dB", {25, 20}},
+    {"steady 20 dB, 1 bit turned", {20, 0, 1}},
+    {"steady 20 dB, 2 bits turned", {20, 0, 2}},
+    {"steady 20 dB, 3 bits turned", {20, 0, 3}},
+    {"steady 10 dB, 3 bits turned", {10, 0, 3}},
 };
 
 void print(const char* name, const linktrials::Tally& t)

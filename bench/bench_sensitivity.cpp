@@ -35,6 +35,9 @@ The generator uses two threads and the decoding one core.
                     apart from 131.050 MHz up
   --format FMT      u8, s16, s24 or f32 (default s16)
   --seed N          seed (default 7)
+  --bit-errors N    bits flipped in each burst before it is sent, one in each of
+                    N distinct characters (default 0): errors the soft decisions
+                    call certain
   --dir DIR         where the recordings go (default: the temporary folder)
   --verbose         also list the messages not decoded (truth-list lines)
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
@@ -47,7 +50,7 @@ Impairments of every step, as the generator (acarsgen) gives them:
 
 int main(int argc, char** argv)
 {
-    int messages = 200, channels = 8;
+    int messages = 200, channels = 8, bitErrors = 0;
     double from = 40, to = 60, step = 1, rate = 2e6;
     std::vector<double> indexes{0.5, 1.0};
     std::vector<double> offsetsKHz{0};
@@ -93,6 +96,8 @@ int main(int argc, char** argv)
             rate = bench::number(argv[++i]);
         } else if (a == "--seed" && hasValue) {
             seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--bit-errors" && hasValue) {
+            bitErrors = std::atoi(argv[++i]);
         } else if (a == "--dir" && hasValue) {
             dir = argv[++i];
         } else if (a == "--verbose") {
@@ -119,7 +124,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (messages < 1 || channels < 1 || channels > 30 || !(step > 0) || from > to || indexes.empty() || offsetsKHz.empty() ||
+    if (messages < 1 || channels < 1 || bitErrors < 0 || channels > 30 || !(step > 0) || from > to || indexes.empty() || offsetsKHz.empty() ||
         !(rate >= 250e3)) {
         std::fprintf(stderr, "bench_sensitivity: bad option values (see --help)\n");
         return 2;
@@ -135,6 +140,8 @@ int main(int argc, char** argv)
                 messages, channels, rate / 1e6, acarsgen::bitsPerSample(format));
     if (!impairments.empty())
         std::printf("impairments:%s\n", impairments.c_str());
+    if (bitErrors > 0)
+        std::printf("%d bits flipped in each burst\n", bitErrors);
     int failures = 0;
     struct Row {
         double index, offsetKHz, ninetyAt;
@@ -158,6 +165,7 @@ int main(int argc, char** argv)
                 traffic.frequencyOffsetHz = offsetKHz * 1000;
                 traffic.path = pathEffects;
                 traffic.seed = seed;
+                traffic.bitErrors = bitErrors;
                 auto bursts = acarsgen::makeTraffic(traffic);
                 if (bursts.size() > static_cast<std::size_t>(messages))
                     bursts.resize(static_cast<std::size_t>(messages)); // sorted by time: keeps the earliest

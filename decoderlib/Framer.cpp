@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace acars {
 namespace {
@@ -12,16 +13,24 @@ constexpr int kMaxChars = kHeaderChars + 1 + kMaxText + 1; // + STX, text, suffi
 constexpr int kSyncBits = 48;
 constexpr int kSyncTolerance = 4;
 constexpr size_t kMostRepaired = 3; // characters with failed parity a block is repaired from
-// Combinations of flipped bits a repair tries, the likeliest first. Each one tried
-// is one more chance that the 16-bit check agrees with a wrong block by chance
-// (1 in 65,536 each when the errors lie elsewhere): 64 keep that below 1 in 1,000
-// before the characters are looked at.
+// Combinations of flipped bits, the likeliest first by the soft decisions: a match
+// is taken on their word only among this many. Each place is one more chance that
+// the 16-bit check agrees with a wrong block (1 in 65,536 each when the errors lie
+// elsewhere): 64 keep that below 1 in 1,000 before the characters are looked at.
 constexpr size_t kMostCombinations = 64;
-// Fewer still where the soft decisions show room for errors the repair cannot see:
-// the combinations tried times the chance of such errors stays below this. At 1,
-// a few true repairs at the edge of reception (46 dB-Hz) were refused that are
-// safe; at 4 none is, and a fade still leaves only a few combinations.
+// Fewer still where the soft decisions show room for errors the repair cannot see
+// (a fade): the places times the chance of such errors stays below this. At 1, a
+// few true repairs at the edge of reception (46 dB-Hz) were refused that are safe;
+// at 4 none is, and a fade still leaves only a few places.
 constexpr double kTriesTimesUnseen = 4;
+// No room for errors the repair cannot see: all the combinations times their chance
+// stay below this, so the place of a match no other rivals does not matter.
+constexpr double kNoRoomForUnseen = 1e-4;
+// A bit the soft decisions leave in doubt: noise alone turns it at least this often.
+constexpr double kDoubtfulBit = 1e-4;
+// How far past a damaged end the framer may read before something there looks like
+// an end: the check sequence's two bytes, DEL, and a few characters of noise.
+constexpr size_t kEndReadOn = 6;
 constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
@@ -63,48 +72,68 @@ const std::vector<uint16_t>& syndromeTable()
     return table;
 }
 
-// The chance, judged from the soft decisions, that the block holds errors the
-// repair cannot see: two in a character whose parity held, three where one is
-// repaired (`assumed` holds the bit taken as that one), two in the check sequence.
-// The noise is measured as the spread of the soft magnitudes within characters (the
-// median over the block), the signal as their mean around each character, so a fade
-// shows as a stretch where the two meet.
-double unseenErrorChance(const RawBlock& raw, const std::vector<size_t>& assumed)
-{
-    const size_t nChars = raw.chars.size();
-    const size_t groups = nChars + 2; // the check sequence's two bytes as two groups
-    std::vector<double> mean(groups), spread(groups);
-    for (size_t g = 0; g < groups; ++g) {
-        double sum = 0, sq = 0;
-        for (size_t b = g * 8; b < g * 8 + 8; ++b) {
-            sum += raw.reliability[b];
-            sq += double(raw.reliability[b]) * raw.reliability[b];
+// What the soft decisions say about the noise: the noise is measured as the spread
+// of the soft magnitudes within characters (the median over the block), the signal
+// as their mean around each character, so a fade shows as a stretch where the two
+// meet. The check sequence's two bytes count as two more characters.
+class NoiseModel {
+public:
+    explicit NoiseModel(const RawBlock& raw) : raw_(raw)
+    {
+        const size_t groups = raw.chars.size() + 2;
+        std::vector<double> mean(groups), spread(groups);
+        for (size_t g = 0; g < groups; ++g) {
+            double sum = 0, sq = 0;
+            for (size_t b = g * 8; b < g * 8 + 8; ++b) {
+                sum += raw.reliability[b];
+                sq += double(raw.reliability[b]) * raw.reliability[b];
+            }
+            mean[g] = sum / 8;
+            spread[g] = std::max(0.0, sq / 8 - mean[g] * mean[g]) * 8 / 7;
         }
-        mean[g] = sum / 8;
-        spread[g] = std::max(0.0, sq / 8 - mean[g] * mean[g]) * 8 / 7;
-    }
-    std::vector<double> sorted(spread);
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(groups / 2), sorted.end());
-    const double variance = std::max(sorted[groups / 2], 1e-12);
-    double chance = 0;
-    for (size_t g = 0; g < groups; ++g) {
-        const size_t lo = g == 0 ? 0 : g - 1, hi = std::min(groups - 1, g + 1);
-        double level = 0;
-        for (size_t h = lo; h <= hi; ++h)
-            level += mean[h];
-        level /= static_cast<double>(hi - lo + 1);
-        double s1 = 0, s2 = 0;
-        for (size_t b = g * 8; b < g * 8 + 8; ++b) {
-            if (std::find(assumed.begin(), assumed.end(), b) != assumed.end())
-                continue;
-            const double p = 1 / (1 + std::exp(std::min(50.0, 2 * level * raw.reliability[b] / variance)));
-            s1 += p;
-            s2 += p * p;
+        std::vector<double> sorted(spread);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(groups / 2), sorted.end());
+        variance_ = std::max(sorted[groups / 2], 1e-12);
+        level_.resize(groups);
+        for (size_t g = 0; g < groups; ++g) {
+            const size_t lo = g == 0 ? 0 : g - 1, hi = std::min(groups - 1, g + 1);
+            double level = 0;
+            for (size_t h = lo; h <= hi; ++h)
+                level += mean[h];
+            level_[g] = level / static_cast<double>(hi - lo + 1);
         }
-        chance += (s1 * s1 - s2) / 2; // two more errors in the group
     }
-    return chance;
-}
+    size_t groups() const { return level_.size(); }
+    // The chance that noise alone turned this bit.
+    double errorChance(size_t bit) const
+    {
+        return 1 / (1 + std::exp(std::min(50.0, 2 * level_[bit / 8] * raw_.reliability[bit] / variance_)));
+    }
+    // The chance that the block holds errors the repair cannot see: two in a
+    // character whose parity held, three where one is repaired (`assumed` holds
+    // the bit taken as that one), two in the check sequence.
+    double unseenErrorChance(const std::vector<size_t>& assumed) const
+    {
+        double chance = 0;
+        for (size_t g = 0; g < groups(); ++g) {
+            double s1 = 0, s2 = 0;
+            for (size_t b = g * 8; b < g * 8 + 8; ++b) {
+                if (std::find(assumed.begin(), assumed.end(), b) != assumed.end())
+                    continue;
+                const double p = errorChance(b);
+                s1 += p;
+                s2 += p * p;
+            }
+            chance += (s1 * s1 - s2) / 2; // two more errors in the group
+        }
+        return chance;
+    }
+
+private:
+    const RawBlock& raw_;
+    std::vector<double> level_;
+    double variance_ = 1;
+};
 
 } // namespace
 
@@ -205,34 +234,85 @@ CheckedBlock checkBlock(const RawBlock& raw)
             c.syndrome ^= syndromeOf(bit);
         }
     }
-    size_t tried = std::min(total, kMostCombinations);
+    // Every combination that explains the block, the likeliest first, and where each
+    // stands among all the combinations.
+    auto likelier = [](const Combination& a, const Combination& b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
+    };
+    std::vector<const Combination*> matches;
+    for (const Combination& c : combos)
+        if (c.syndrome == residue)
+            matches.push_back(&c);
+    if (matches.empty())
+        return out;
+    std::sort(matches.begin(), matches.end(), [&](const Combination* a, const Combination* b) { return likelier(*a, *b); });
+    auto rankOf = [&](const Combination& m) {
+        size_t rank = 1;
+        for (const Combination& c : combos)
+            rank += likelier(c, m) ? 1 : 0;
+        return rank;
+    };
+    // How far down the list a match may stand: were the block to hold errors the
+    // repair cannot see, each combination up to there would be one more chance that
+    // the check agrees with a wrong block (1 in 65,536).
+    size_t reach = std::min(total, kMostCombinations);
+    double unseen = 1;
+    std::optional<NoiseModel> noise;
     if (soft) {
+        noise.emplace(raw);
         std::vector<size_t> likeliest; // each failed character's weakest bit, taken as its error
         for (size_t f : failed) {
             const auto first = raw.reliability.begin() + static_cast<long>(f * 8);
             likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
         }
-        // The chance of a false match is at most the chance of unseen errors times
-        // the combinations tried, over 65,536: kept within 4 in 65,536.
-        const double unseen = unseenErrorChance(raw, likeliest);
-        tried = std::min(tried, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
+        unseen = noise->unseenErrorChance(likeliest);
+        reach = std::min(reach, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
     }
-    std::partial_sort(combos.begin(), combos.begin() + static_cast<long>(tried), combos.end(),
-                      [](const Combination& a, const Combination& b) {
-                          return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
-                      });
-    const Combination* found = nullptr;
-    for (size_t i = 0; i < tried; ++i)
-        if (combos[i].syndrome == residue) {
-            if (found)
-                return out; // two explain the block: never guess
-            found = &combos[i];
-        }
-    if (!found)
+    const Combination& best = *matches.front();
+    const size_t bestRank = rankOf(best);
+    // The block may end elsewhere when one of its last few characters failed its
+    // parity one bit from an end character (a damaged end read on into the check
+    // sequence and past it, or a text character taken for an end): then no
+    // combination is the true one.
+    const bool mayEndElsewhere = std::any_of(failed.begin(), failed.end(), [&](size_t f) {
+        return f + kEndReadOn >= nChars && (oneBitFrom(raw.chars[f], kEtxSent) || oneBitFrom(raw.chars[f], kEtbSent));
+    });
+    // Every bit the match turns is one noise could have turned.
+    const bool doubtful = noise && std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
+        return b < 0 || noise->errorChance(static_cast<size_t>(b)) >= kDoubtfulBit;
+    });
+    // Where a failed character is not the only one and the soft decisions do not
+    // vouch for the match, the check sequence may say the block did end elsewhere:
+    // no repair then. It holds the DEL that follows a block (a damaged end read on),
+    // or, behind an end that failed its parity, it reads like two more of the
+    // block's characters (a text character taken for an end).
+    if (mayEndElsewhere && k > 1 && !doubtful) {
+        auto blockLike = [](uint8_t c) {
+            const uint8_t low = c & 0x7F;
+            return oddParity(c) && ((low >= 0x20 && low <= 0x7F) || low == '\r' || low == '\n');
+        };
+        const uint8_t low = static_cast<uint8_t>(raw.bcs & 0xFF), high = static_cast<uint8_t>(raw.bcs >> 8);
+        const bool endFailed = failed.back() == nChars - 1;
+        if ((endFailed && blockLike(low) && blockLike(high)) || low == kDel || high == kDel)
+            return out;
+    }
+    // Something must vouch for the match. Either it is the only one among all the
+    // combinations, which hold the true one unless the block holds errors the repair
+    // cannot see: it is taken where it stands within the reach, or anywhere when the
+    // soft decisions leave no room for such errors and the block ends where it was
+    // read. Or the soft decisions prefer it: it stands within the reach with no
+    // other there, and every bit it turns is one noise could have turned. Errors the
+    // soft decisions call certain say nothing about which bit of a character is
+    // wrong, so their true combination may stand anywhere in the list.
+    bool vouched = matches.size() == 1 &&
+                   (bestRank <= reach || (!mayEndElsewhere && unseen * static_cast<double>(total) <= kNoRoomForUnseen));
+    if (!vouched && doubtful && matches.size() > 1 && bestRank <= reach && rankOf(*matches[1]) > reach)
+        vouched = true;
+    if (!vouched)
         return out;
     std::vector<uint8_t> repaired = raw.chars;
     int corrected = 0;
-    for (int32_t b : found->bits) {
+    for (int32_t b : best.bits) {
         if (b < 0)
             continue;
         ++corrected;

@@ -33,11 +33,14 @@ struct CheckedBlock {
 
 // Checks a block and repairs it when that can be done without doubt: one bit in
 // each character whose parity failed (at most three) and at most one in the check
-// sequence. Only the likeliest combinations by the soft decisions are tried, the
-// fewer the more the soft decisions leave room for errors the parity does not show
-// (a fade), so that a chance match of the 16-bit check stays as rare as in a block
-// without repair; the match must be the only one among those tried, and the
-// repaired block must hold only characters an ACARS block carries.
+// sequence. Every such combination is checked against the 16-bit check. A match is
+// taken when it is the only one of them all, or when the soft decisions vouch for
+// it: it is the only one among the likeliest few and every bit it turns is one they
+// leave in doubt. The more the soft decisions leave room for errors the parity does
+// not show (a fade), or the block for an end misread, the nearer the head of the
+// list, likeliest first, the match must stand, so that a chance match stays as rare
+// as in a block without repair; and the repaired block must hold only characters
+// an ACARS block carries.
 CheckedBlock checkBlock(const RawBlock& raw);
 // Whether every character of a block (mode .. suffix) is one a block carries in its
 // place: printable header fields (NAK as the acknowledgement, DEL as a label's second
