@@ -65,9 +65,12 @@ shown_windows() {
         [[ $visible == *" $((w)) "* ]] && echo "$((w))"
     done
 }
-# The main window: its title begins "Vornak " (xdotool ignores letter case, and
+# The main window: "Vornak Tessarene ACARS" until its first tick, then "Vornak
+# Pexarin ACARS " with its blank (a message box carries the name without it, and
 # Qt's hidden leader window is called "vornak-acars").
-main_window() { xdotool search --all --pid "$APP_PID" --name '^Vornak ' 2>/dev/null | head -n1; }
+main_window() {
+    xdotool search --all --pid "$APP_PID" --name '^Vornak (Tessarene ACARS|Pexarin ACARS )$' 2>/dev/null | head -n1
+}
 all_shown() {
     local n
     n=$(shown_windows | wc -l)
