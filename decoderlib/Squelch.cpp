@@ -28,6 +28,12 @@ constexpr float kFloorRise = 1.001f;
 // A step this far below the floor (20 dB) shows that what the floor was taken
 // from was no noise; the floor starts again from the step.
 constexpr float kFarBelow = 100.0f;
+// A floor of exact zeros (a recording without noise, or a receiver's dropout)
+// holds the squelch open on anything. A burst is being read well within this
+// time, so this long open over such a floor, on steps that are not silent, with
+// no block being read, is noise come back after a dropout: the floor is taken
+// afresh from it.
+constexpr double kIdleOverSilenceSeconds = 0.5;
 
 QORV_HOT_LOOP double powerSum(const cf* in, size_t n)
 {
@@ -51,7 +57,8 @@ size_t ringFor(size_t samples)
 Squelch::Squelch(double rate)
     : step_(static_cast<size_t>(std::max(16.0, std::round(rate * kStepSeconds)))),
       replay_(static_cast<int64_t>(std::round(rate * kReplaySeconds))),
-      startup_(static_cast<int64_t>(rate * kStartupSeconds))
+      startup_(static_cast<int64_t>(rate * kStartupSeconds)),
+      idleLimit_(static_cast<int64_t>(rate * kIdleOverSilenceSeconds))
 {
     ring_.resize(ringFor(static_cast<size_t>(replay_ + static_cast<int64_t>(rate * kHoldSeconds)) + 2 * step_));
     mask_ = ring_.size() - 1;
@@ -78,7 +85,9 @@ Squelch::Event Squelch::endStep(bool busy)
     power_ = 0;
     // The first step; or the floor was no noise (a burst, or values a damaged
     // recording held, at the start) or is no number.
-    if (!(floor_ >= 0 && std::isfinite(floor_)) || p * kFarBelow < floor_)
+    idleSince_ = open_ && !busy && p > 0 ? (idleSince_ < 0 ? pos_ : idleSince_) : -1;
+    if (!(floor_ >= 0 && std::isfinite(floor_)) || p * kFarBelow < floor_ ||
+        (floor_ == 0 && idleSince_ >= 0 && pos_ - idleSince_ >= idleLimit_))
         floor_ = p;
     else if (p < floor_)
         floor_ += (p - floor_) * kFloorFall;

@@ -61,6 +61,8 @@ private:
     float floor_ = -1;
     bool open_ = true; // open from the start: the floor is not known yet
     int quietSteps_ = 0;
+    int64_t idleSince_ = -1; // where the squelch last stood open with no block being read
+    int64_t idleLimit_;
 };
 
 } // namespace acars

@@ -86,6 +86,32 @@ TEST(Squelch, OpensOnTheCarrierStepAndKeepsThePreKeyForTheReplay)
     }
 }
 
+TEST(Squelch, ShutsOnNoiseThatComesBackAfterADropout)
+{
+    // A receiver's dropout written as exact zeros, at the start or within the noise:
+    // the squelch never opens on the zeros, and shuts on the noise that follows
+    // within a second.
+    for (double zerosAt : {0.0, 0.3}) {
+        SCOPED_TRACE(zerosAt);
+        auto x = channel({}, 2.0);
+        std::fill(x.begin() + static_cast<long>(zerosAt * kRate), x.begin() + static_cast<long>((zerosAt + 0.3) * kRate),
+                  cf{});
+        acars::Squelch s(kRate);
+        int64_t openedInZeros = 0;
+        for (size_t i = 0; i + s.room() <= x.size();) {
+            const size_t len = s.room();
+            s.add(x.data() + i, len);
+            i += len;
+            const bool inZeros = s.position() > (zerosAt + 0.01) * kRate && s.position() < (zerosAt + 0.3) * kRate;
+            if (s.endStep(false) == acars::Squelch::Event::Opened && inZeros)
+                ++openedInZeros;
+        }
+        EXPECT_EQ(openedInZeros, 0);
+        EXPECT_FALSE(s.open());
+        EXPECT_GT(s.floor(), 0.0f);
+    }
+}
+
 TEST(CarrierTuner, FindsTheCarrierAcrossTheSearchSpanAndNothingBeyondIt)
 {
     struct Case {
