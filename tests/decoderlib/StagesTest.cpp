@@ -49,6 +49,18 @@ double rms(const float* x, size_t n)
     return std::sqrt(sum / static_cast<double>(n));
 }
 
+// Feeds the squelch step by step; onStep(event) after each whole step.
+template <typename F>
+void runSquelch(acars::Squelch& s, const std::vector<cf>& x, F&& onStep)
+{
+    for (size_t i = 0; i + s.room() <= x.size();) {
+        const size_t len = s.room();
+        s.add(x.data() + i, len);
+        i += len;
+        onStep(s.endStep(false));
+    }
+}
+
 } // namespace
 
 TEST(Squelch, OpensOnTheCarrierStepAndKeepsThePreKeyForTheReplay)
@@ -61,11 +73,7 @@ TEST(Squelch, OpensOnTheCarrierStepAndKeepsThePreKeyForTheReplay)
         acars::Squelch s(kRate);
         int64_t openedAt = -1, closedAt = -1, replayFrom = -1;
         std::vector<cf> replayed;
-        for (size_t i = 0; i + s.room() <= x.size();) {
-            const size_t len = s.room();
-            s.add(x.data() + i, len);
-            i += len;
-            const auto e = s.endStep(false);
+        runSquelch(s, x, [&](acars::Squelch::Event e) {
             if (e == acars::Squelch::Event::Closed && s.position() < start * kRate)
                 closedAt = s.position();
             if (e == acars::Squelch::Event::Opened && openedAt < 0) {
@@ -73,7 +81,7 @@ TEST(Squelch, OpensOnTheCarrierStepAndKeepsThePreKeyForTheReplay)
                 replayFrom = s.replayFrom();
                 s.replay(replayFrom, [&](const cf* p, size_t n) { replayed.insert(replayed.end(), p, p + n); });
             }
-        }
+        });
         const int64_t step = static_cast<int64_t>(start * kRate);
         EXPECT_GT(closedAt, 0) << "noise alone shuts it";
         ASSERT_GT(openedAt, step) << "noise alone never opens it";
@@ -98,14 +106,11 @@ TEST(Squelch, ShutsOnNoiseThatComesBackAfterADropout)
                   cf{});
         acars::Squelch s(kRate);
         int64_t openedInZeros = 0;
-        for (size_t i = 0; i + s.room() <= x.size();) {
-            const size_t len = s.room();
-            s.add(x.data() + i, len);
-            i += len;
+        runSquelch(s, x, [&](acars::Squelch::Event e) {
             const bool inZeros = s.position() > (zerosAt + 0.01) * kRate && s.position() < (zerosAt + 0.3) * kRate;
-            if (s.endStep(false) == acars::Squelch::Event::Opened && inZeros)
+            if (e == acars::Squelch::Event::Opened && inZeros)
                 ++openedInZeros;
-        }
+        });
         EXPECT_EQ(openedInZeros, 0);
         EXPECT_FALSE(s.open());
         EXPECT_GT(s.floor(), 0.0f);

@@ -24,6 +24,18 @@ inline QSize textSize(const QWidget* w, const QString& text) {
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
+// The drawn text of a check box or push button: its text within the style's room
+// for the contents; none for an empty text.
+inline std::optional<Text> buttonText(const QAbstractButton* button, QStyle::SubElement contents,
+                                      Qt::Alignment alignment) {
+    if (button->text().isEmpty()) return std::nullopt;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect room = button->style()->subElementRect(contents, &option, button);
+    return Text{QStyle::alignedRect(button->layoutDirection(), alignment, textSize(button, button->text()), room), room};
+}
+
 // The drawn text of a label, check box or push button; none for other controls
 // and for an empty text.
 inline std::optional<Text> drawnText(const QWidget* w) {
@@ -34,25 +46,10 @@ inline std::optional<Text> drawnText(const QWidget* w) {
         return Text{QStyle::alignedRect(label->layoutDirection(), label->alignment(), textSize(w, label->text()), room),
                     room};
     }
-    if (const auto* box = qobject_cast<const QCheckBox*>(w)) {
-        if (box->text().isEmpty()) return std::nullopt;
-        QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-        return Text{QStyle::alignedRect(box->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
-                                        textSize(w, box->text()), room),
-                    room};
-    }
-    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
-        if (button->text().isEmpty()) return std::nullopt;
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        return Text{QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter, textSize(w, button->text()), room),
-                    room};
-    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(w))
+        return buttonText(box, QStyle::SE_CheckBoxContents, Qt::AlignLeft | Qt::AlignVCenter);
+    if (const auto* button = qobject_cast<const QPushButton*>(w))
+        return buttonText(button, QStyle::SE_PushButtonContents, Qt::AlignCenter);
     return std::nullopt;
 }
 
