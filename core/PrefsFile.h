@@ -1,5 +1,6 @@
 #pragma once
-// The binary preferences file: 57 items in one fixed order, no tags, no padding.
+// The binary preferences file: kItemCount items (the count below) in one fixed
+// order, no tags, no padding.
 //
 // Every multi-byte item (integers, doubles, counts) is little-endian, in both
 // directions. A text is one length byte and up to 255 bytes of UTF-8.
@@ -12,7 +13,7 @@ namespace prefsfile {
 
 inline constexpr int kItemCount = 57;
 
-// The most bytes the 57 items can fill: the writer writes at most
+// The most bytes the kItemCount items can fill: the writer writes at most
 // kMaxListEntries entries of each of the three lists (highlight words, ignored
 // message types, word scores). A read takes no more than this: whatever lies
 // beyond is no part of any preferences this program writes.
