@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace acars {
 namespace {
@@ -32,7 +33,10 @@ constexpr float kFarBelow = 100.0f;
 // holds the squelch open on anything. A burst is being read well within this
 // time, so this long open over such a floor, on steps that are not silent, with
 // no block being read, is noise come back after a dropout: the floor is taken
-// afresh from it.
+// afresh from the quietest of those steps, so that a carrier that came up
+// meanwhile (a burst not read yet) is never taken for the noise. The first of
+// them is left out: it may hold the end of the dropout. Until the squelch shuts,
+// the floor is taken so again after each such time.
 constexpr double kIdleOverSilenceSeconds = 0.5;
 
 QORV_HOT_LOOP double powerSum(const cf* in, size_t n)
@@ -58,7 +62,7 @@ Squelch::Squelch(double rate)
     : step_(static_cast<size_t>(std::max(16.0, std::round(rate * kStepSeconds)))),
       replay_(static_cast<int64_t>(std::round(rate * kReplaySeconds))),
       startup_(static_cast<int64_t>(rate * kStartupSeconds)),
-      idleLimit_(static_cast<int64_t>(rate * kIdleOverSilenceSeconds))
+      idleLimit_(std::max(static_cast<int64_t>(step_), static_cast<int64_t>(rate * kIdleOverSilenceSeconds)))
 {
     ring_.resize(ringFor(static_cast<size_t>(replay_ + static_cast<int64_t>(rate * kHoldSeconds)) + 2 * step_));
     mask_ = ring_.size() - 1;
@@ -83,18 +87,31 @@ Squelch::Event Squelch::endStep(bool busy)
     lastPower_ = p;
     fill_ = 0;
     power_ = 0;
+    // Open, with no block being read, on a step that is not silent.
+    if (!(open_ && !busy && p > 0)) {
+        idleSince_ = -1;
+    } else if (idleSince_ < 0) {
+        idleSince_ = pos_;
+        idleLeast_ = std::numeric_limits<float>::infinity();
+    } else {
+        idleLeast_ = std::min(idleLeast_, p);
+    }
     // The first step; or the floor was no noise (a burst, or values a damaged
     // recording held, at the start) or is no number.
-    idleSince_ = open_ && !busy && p > 0 ? (idleSince_ < 0 ? pos_ : idleSince_) : -1;
-    if (!(floor_ >= 0 && std::isfinite(floor_)) || p * kFarBelow < floor_ ||
-        (floor_ == 0 && idleSince_ >= 0 && pos_ - idleSince_ >= idleLimit_))
+    if (!(floor_ >= 0 && std::isfinite(floor_)) || p * kFarBelow < floor_) {
         floor_ = p;
-    else if (p < floor_)
+    } else if (afterSilence_ && idleSince_ >= 0 && pos_ - idleSince_ >= idleLimit_) {
+        floor_ = idleLeast_;
+        idleSince_ = pos_;
+        idleLeast_ = std::numeric_limits<float>::infinity();
+    } else if (p < floor_)
         floor_ += (p - floor_) * kFloorFall;
     else if (p < floor_ * kCloseRatio)
         floor_ += (p - floor_) * kFloorFollow;
     else if (!open_)
         floor_ = std::min(p, floor_ * kFloorRise);
+
+    afterSilence_ = afterSilence_ || floor_ == 0;
 
     if (open_) {
         const bool quiet = p < floor_ * kCloseRatio && !busy && pos_ >= startup_;
@@ -102,6 +119,7 @@ Squelch::Event Squelch::endStep(bool busy)
         if (quietSteps_ < kQuietSteps)
             return Event::None;
         open_ = false;
+        afterSilence_ = false;
         return Event::Closed;
     }
     if (!(p > floor_ * kOpenRatio))

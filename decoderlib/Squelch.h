@@ -61,8 +61,12 @@ private:
     float floor_ = -1;
     bool open_ = true; // open from the start: the floor is not known yet
     int quietSteps_ = 0;
-    int64_t idleSince_ = -1; // where the squelch last stood open with no block being read
+    // Where the squelch last came to stand open with no block being read, and the
+    // least power of the steps since.
+    int64_t idleSince_ = -1;
+    float idleLeast_ = 0;
     int64_t idleLimit_;
+    bool afterSilence_ = false; // the floor was taken from silence, and the squelch has not shut since
 };
 
 } // namespace acars

@@ -669,6 +669,65 @@ TEST(Decoding, ClicksAreBlankedAndAStrongBurstIsNot)
     }
 }
 
+// A receiver's dropout: the samples it lost written as zeros (in an 8-bit file
+// also as bytes 0, a full-scale DC), at the start of the recording and within the
+// noise; after each, a burst on every channel a set time after the noise comes
+// back, from at once to 1.4 s. Every one comes out, whenever it starts.
+TEST(Decoding, ABurstStartingAnyTimeAfterADropoutComesOut)
+{
+    const double rate = 250000, centre = 131.5125e6;
+    const std::vector<double> channels{131.475, 131.5, 131.525, 131.55};
+    const double starts[] = {0,    0.05, 0.1,  0.2,  0.3,  0.4, 0.44, 0.46, 0.47, 0.48, 0.49, 0.5,
+                             0.51, 0.52, 0.55, 0.6,  0.7,  0.8, 0.9,  1.0,  1.1,  1.2,  1.3,  1.4};
+    const double dropout = 0.3, lead = 1.0;
+    auto bursts = acarsgen::makeTraffic(countedTraffic(channels, 6));
+    std::vector<double> backs{dropout}; // where the noise comes back, seconds
+    while (backs.size() < 6)
+        backs.push_back(backs.back() + 1.4 + 0.4 + lead + dropout);
+    size_t taken[4] = {};
+    std::vector<double> after; // per burst: its start after the noise came back
+    for (auto& b : bursts) { // a channel's d-th burst after the d-th dropout
+        const auto c = static_cast<size_t>(std::find(channels.begin(), channels.end(), b.channelMHz) - channels.begin());
+        ASSERT_LT(c, 4u);
+        const size_t d = taken[c]++;
+        after.push_back(starts[4 * d + c]);
+        b.timeSec = backs[d] + after.back();
+    }
+    struct Kind {
+        acarsgen::SampleFormat format;
+        char lost; // each byte of a lost sample
+    } kinds[] = {{acarsgen::SampleFormat::S16, 0},
+                 {acarsgen::SampleFormat::F32, 0},
+                 {acarsgen::SampleFormat::U8, static_cast<char>(128)},
+                 {acarsgen::SampleFormat::U8, 0}};
+    for (const Kind& k : kinds) {
+        const int bits = acarsgen::bitsPerSample(k.format);
+        SCOPED_TRACE(::testing::Message() << bits << "-bit, lost samples written as bytes " << (k.lost & 0xff));
+        auto s = spec(centre, rate, backs.back() + 1.4 + 0.4, true);
+        s.format = k.format;
+        s.noiseDbfs = -36;
+        const Recording rec(s, bursts);
+        {
+            std::fstream f(rec.path, std::ios::in | std::ios::out | std::ios::binary);
+            const auto bytes = static_cast<int64_t>(bits / 4); // per complex sample
+            const std::vector<char> lost(static_cast<size_t>(dropout * rate) * static_cast<size_t>(bytes), k.lost);
+            for (double back : backs) {
+                f.seekp(std::llround((back - dropout) * rate) * bytes);
+                f.write(lost.data(), static_cast<std::streamsize>(lost.size()));
+            }
+            ASSERT_TRUE(f.good());
+        }
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.475e6, 131.5e6, 131.525e6, 131.55e6}, centre, rate, rate * 0.9), 4);
+        const Tally t = tally(decode(h, rec, centre, rate, bits), channels, bursts);
+        for (size_t i = 0; i < bursts.size(); ++i)
+            EXPECT_TRUE(t.found[i]) << "a burst " << after[i] << " s after the noise came back, at " << bursts[i].timeSec
+                                    << " s";
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
 // A damaged float recording: values from 1e10 to the largest float, one sample
 // or a stretch of them (and a stretch of NaN), near the start, in the middle or
 // near the end. Every message clear of the damage comes out; nothing wrong does.

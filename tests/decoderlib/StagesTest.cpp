@@ -2,6 +2,7 @@
 // carrier search and tuning, AM detection, the demodulator's branches and their merging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -115,6 +116,70 @@ TEST(Squelch, ShutsOnNoiseThatComesBackAfterADropout)
         EXPECT_FALSE(s.open());
         EXPECT_GT(s.floor(), 0.0f);
     }
+}
+
+namespace {
+
+// Noise with a receiver's dropout written as exact zeros from `zerosFrom` (seconds)
+// to the sample `back`, and `carrier` added from `start` seconds after it.
+std::vector<cf> afterDropout(const std::vector<cf>& noise, const std::vector<cf>& carrier, double zerosFrom,
+                             size_t back, double start)
+{
+    auto x = noise;
+    std::fill(x.begin() + static_cast<long>(zerosFrom * kRate), x.begin() + static_cast<long>(back), cf{});
+    const size_t from = back + static_cast<size_t>(start * kRate);
+    for (size_t i = 0; i < carrier.size() && from + i < x.size(); ++i)
+        x[from + i] += carrier[i];
+    return x;
+}
+
+// Burst starts after the noise comes back: every 20 ms up to 1.5 s, and every 5 ms
+// around the half second of noise after which the floor is taken afresh.
+std::vector<double> startsAfterReturn()
+{
+    std::vector<double> starts;
+    for (int i = 0; i <= 75; ++i)
+        starts.push_back(0.02 * i);
+    for (int i = 0; i <= 24; ++i)
+        starts.push_back(0.44 + 0.005 * i);
+    return starts;
+}
+
+} // namespace
+
+TEST(Squelch, AfterADropoutTheFloorComesFromTheNoiseNeverFromACarrier)
+{
+    // The dropout at the start or within the noise, ending anywhere within a step;
+    // no block is ever read here, so only the floor keeps the squelch open on a
+    // carrier. It stays open to the carrier's end and shuts on the noise after.
+    const auto noise = channel({}, 3.0);
+    const auto carrier = channel({message(0)}, 0.3, false);
+    const double length = acarsgen::burstDurationSec(message(0));
+    double noisePower = 0;
+    for (size_t i = noise.size() / 2; i < noise.size(); ++i)
+        noisePower += std::norm(noise[i]);
+    noisePower /= static_cast<double>(noise.size() - noise.size() / 2);
+    const size_t step = acars::Squelch(kRate).stepSize();
+    for (double zerosFrom : {0.0, 0.4})
+        for (size_t phase : {size_t{0}, step / 3, 2 * step / 3})
+            for (double start : startsAfterReturn()) {
+                SCOPED_TRACE(::testing::Message() << "zeros from " << zerosFrom << " s, phase " << phase << ", burst "
+                                                  << start << " s after");
+                const size_t back = static_cast<size_t>((zerosFrom + 0.3) * kRate) + phase;
+                const auto x = afterDropout(noise, carrier, zerosFrom, back, start);
+                const double on = static_cast<double>(back) + start * kRate, off = on + length * kRate;
+                acars::Squelch s(kRate);
+                int shutOnTheCarrier = 0;
+                runSquelch(s, x, [&](acars::Squelch::Event e) {
+                    const auto at = static_cast<double>(s.position());
+                    if (e == acars::Squelch::Event::Closed && at > on + 2.0 * static_cast<double>(step) && at <= off)
+                        ++shutOnTheCarrier;
+                });
+                EXPECT_EQ(shutOnTheCarrier, 0);
+                EXPECT_FALSE(s.open());
+                EXPECT_GT(s.floor(), 0.5 * noisePower);
+                EXPECT_LT(s.floor(), 1.25 * noisePower);
+            }
 }
 
 TEST(CarrierTuner, FindsTheCarrierAcrossTheSearchSpanAndNothingBeyondIt)
@@ -285,6 +350,28 @@ TEST(ChannelDemod, OneBurstAnywhereInTheSearchSpanGivesOneBlockAndTheTuning)
         EXPECT_NEAR(d.tunedHz(), offset, 300);
         EXPECT_LT(d.openShare(), 0.7) << "shut on the noise around the burst";
     }
+}
+
+TEST(ChannelDemod, ABurstStartingAnyTimeAfterADropoutComesOutAndTheSquelchShutsAfter)
+{
+    const auto noise = channel({}, 3.0);
+    const auto carrier = channel({message(0, 0, 55)}, 0.3, false);
+    for (double zerosFrom : {0.0, 0.4})
+        for (double start : startsAfterReturn()) {
+            SCOPED_TRACE(::testing::Message() << "zeros from " << zerosFrom << " s, burst " << start << " s after");
+            const auto x = afterDropout(noise, carrier, zerosFrom, static_cast<size_t>((zerosFrom + 0.3) * kRate), start);
+            int good = 0, blocks = 0;
+            acars::ChannelDemod d(kRate, DemodSettings{}, [&](const acars::CheckedBlock& b, int64_t) {
+                ++blocks;
+                good += b.good ? 1 : 0;
+            });
+            for (size_t i = 0; i < x.size(); i += 500)
+                d.process(x.data() + i, std::min<size_t>(500, x.size() - i));
+            d.flush();
+            EXPECT_EQ(good, 1);
+            EXPECT_EQ(blocks, 1);
+            EXPECT_FALSE(d.open());
+        }
 }
 
 // The receiver's offset is found at the start although a burst's carrier sits on
