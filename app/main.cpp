@@ -3,15 +3,23 @@
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "app/ProgramParts.h"
 #include "core/App.h"
 #include "core/AppIdentity.h"
+#include "core/AppPaths.h"
 #include "core/ExitDeadline.h"
+#include "core/InstanceLock.h"
 #include "ui/shared/QtPrompt.h"
 #include "core/SignalQuit.h"
 #include "pipeline/DecoderLibrary.h"
+
+namespace {
+// The exit status of a copy that ended because another runs on its data folder.
+constexpr int kAlreadyRunningExitCode = 1;
+}  // namespace
 
 int main(int argc, char** argv) {
     // A write to a pipe whose reader has gone (a decode log on a named pipe)
@@ -22,8 +30,26 @@ int main(int argc, char** argv) {
     ExitDeadline exitDeadline(std::chrono::milliseconds(500));
     setApplicationIdentity();
 
+    // SIGTERM, SIGINT and SIGHUP end the run like the Quit command (see below).
+    SignalQuit signalQuit;
+
     App theApp;
     theApp.services.setPrompt(std::make_unique<QtPrompt>());
+    // One copy per data folder, settled before the settings are read or
+    // anything is written: a second copy says so and ends, touching nothing.
+    const InstanceLock instanceLock(apppaths::vendorFolder());
+    if (instanceLock.state() == InstanceLock::State::HeldElsewhere) {
+        const QString text = instanceLock.alreadyRunningText();
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        // A termination signal while the box waits closes it, and this copy
+        // still ends as it would have.
+        QObject::connect(&signalQuit, &SignalQuit::quitRequested, [] { QApplication::closeAllWindows(); });
+        theApp.services.prompt().message(text);
+        exitDeadline.setExitCode(kAlreadyRunningExitCode);
+        return kAlreadyRunningExitCode;
+    }
+    if (instanceLock.state() == InstanceLock::State::NotLocked) theApp.reportProblem(instanceLock.notLockedText());
+
     // A missing library is reported once by the binding; processing is then off
     // and everything else works.
     {
@@ -35,7 +61,6 @@ int main(int argc, char** argv) {
     // However the run ends (Quit command, last window closed, SIGTERM, SIGINT,
     // SIGHUP), the event loop quits and the quit path runs once, before anything
     // else that listens for the end of the run.
-    SignalQuit signalQuit;
     theApp.connectQuitPath();
 
     ProgramParts parts(theApp);

@@ -211,6 +211,17 @@ void ProcessingDriver::ProcessFile(const QString& path) {
         DeleteFileIfNeeded(path);
         return;
     }
+    // With no tab's channel inside the recording's band nothing could be decoded:
+    // it is not handed to the library, and kept, so that it can be decoded once
+    // a tab is set to one of its channels.
+    if (!anyTabChannelInside(*header)) {
+        view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: no decoder tab's frequency lies inside its "
+                                                      "band (") +
+                              bandText(*header) + QStringLiteral("). Skipping") +
+                              (prefs_.prefsDeleteAfterProcessing ? QStringLiteral("; the file is kept.")
+                                                                 : QStringLiteral(".")));
+        return;
+    }
     fileStartTimestamp = header->dt1->totalSeconds();
     const double centre = header->CenterFreq;
     const double rate = header->samples_per_sec;
@@ -224,14 +235,27 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     StartingFile(path, *header);
 }
 
+QString ProcessingDriver::bandText(const RecordingHeader& header) {
+    const double half = double(header.Bandwidth) / 2.0;
+    return text::formatHashDot000((header.CenterFreq - half) / 1000000.0) + QStringLiteral(" - ") +
+           text::formatHashDot000((header.CenterFreq + half) / 1000000.0) + QStringLiteral(" MHz");
+}
+
+bool ProcessingDriver::anyTabChannelInside(const RecordingHeader& header) const {
+    // The band the library sets up its decoders in; an empty field (0) names no channel.
+    const double half = double(header.Bandwidth) / 2.0;
+    const double lower = header.CenterFreq - half, upper = header.CenterFreq + half;
+    for (int i = 0; i < view_.numberDecoderTabs(); ++i) {
+        const double hz = text::leadingNumber(view_.tabFrequencyText(i)) * 1000000.0;
+        if (hz != 0 && lower <= hz && hz <= upper) return true;
+    }
+    return false;
+}
+
 void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& header) {
     theProcessingStats.startingTimestamp = nowSeconds1904();
-    const double half = double(header.Bandwidth) / 2.0;
-    const QString lower = text::formatHashDot000((header.CenterFreq - half) / 1000000.0);
-    const QString upper = text::formatHashDot000((header.CenterFreq + half) / 1000000.0);
     view_.appendDebugLine(QStringLiteral("Starting file ") + QFileInfo(path).fileName() + QStringLiteral(" at ") +
-                          nowTimeText() + QStringLiteral("    ") + lower + QStringLiteral(" - ") + upper +
-                          QStringLiteral(" MHz"));
+                          nowTimeText() + QStringLiteral("    ") + bandText(header));
     theProcessingStats.file = path;
     theProcessingStats.seconds = header.numberSeconds;
     startingFileBytes_ = QFileInfo(path).size();

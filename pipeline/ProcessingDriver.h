@@ -166,6 +166,10 @@ public:
 
 private:
     void StartingFile(const QString& path, const RecordingHeader& header);
+    // "131.000 - 133.000 MHz": the recording's band, centre less and plus half its bandwidth.
+    static QString bandText(const RecordingHeader& header);
+    // True when some decoder tab's frequency lies inside the recording's band.
+    bool anyTabChannelInside(const RecordingHeader& header) const;
     void FinishedWithFile();
     void DeleteFileIfNeeded(const QString& path);
     void tickSteps();

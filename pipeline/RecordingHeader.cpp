@@ -15,6 +15,10 @@ QString RecordingHeader::checkFailure() const {
     if (numberSeconds == 0) return QStringLiteral("its header gives a length of 0 seconds") + rate;
     if (startTimestamp == 0) return QStringLiteral("its header gives no start time");
     if (endTimestamp == 0) return QStringLiteral("its header gives no end time");
+    // The decoding library reads 8-bit (unsigned), 16-bit, 24-bit and 32-bit (float) values.
+    if (bits_per_sample != 8 && bits_per_sample != 16 && bits_per_sample != 24 && bits_per_sample != 32)
+        return QStringLiteral("its samples are ") + QString::number(bits_per_sample) +
+               QStringLiteral(" bits wide, and only 8, 16, 24 and 32-bit samples can be decoded");
     return {};
 }
 

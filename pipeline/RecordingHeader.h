@@ -31,7 +31,8 @@ struct RecordingHeader {
     // Every field the decoding needs is there.
     bool passesCheck() const { return checkFailure().isEmpty(); }
     // Why the recording cannot be decoded: the first field the decoding needs
-    // that is missing, in words; empty when every one is there.
+    // that is missing, or a sample width the decoding library cannot read, in
+    // words; empty when every one is there.
     QString checkFailure() const;
 };
 

@@ -1,5 +1,6 @@
 #include "recordings/ReaderSupport.h"
 
+#include <QDate>
 #include <algorithm>
 
 #include "core/TextUtil.h"
@@ -33,16 +34,65 @@ Date1904 systemTimeBlock(const HeaderBlock& block, int64_t offset) {
                         block.u16(offset + 8), block.u16(offset + 10), block.u16(offset + 12));
 }
 
+bool holdsSystemTime(const HeaderBlock& block, int64_t offset) {
+    if (!block.holds(offset, 16)) return false;
+    const auto at = [&](int64_t field) { return int(block.u16(offset + 2 * field)); };
+    const int year = at(0), month = at(1), weekday = at(2), day = at(3);
+    return year >= 1970 && QDate(year, month, day).isValid() && weekday <= 6 && at(4) <= 23 && at(5) <= 59 &&
+           at(6) <= 59 && at(7) <= 999;
+}
+
 uint64_t unixStamp(const Date1904& d) { return checked::toU64(d.unixSeconds()); }
 
-uint64_t wavDataStart(const HeaderBlock& block) {
+namespace {
+// The offset of the head of the first chunk with this identifier, walking the
+// chunks from byte 12; -1 when the walk leaves the block first.
+int64_t findWavChunk(const HeaderBlock& block, const char* tag) {
     int64_t at = 12;
     while (block.holds(at, 8)) {
-        if (block.hasTag(at, "data")) return uint64_t(at + 8);
+        if (block.hasTag(at, tag)) return at;
         const int64_t size = block.u32(at + 4);
         at += 8 + size + (size & 1);  // chunks are padded to an even length
     }
-    return 44;
+    return -1;
+}
+
+constexpr uint16_t kIntegerSamples = 1, kFloatSamples = 3, kExtensible = 0xFFFE;
+}  // namespace
+
+uint64_t wavDataStart(const HeaderBlock& block) {
+    const int64_t at = findWavChunk(block, "data");
+    return at < 0 ? 44 : uint64_t(at + 8);
+}
+
+WavFormat wavFormat(const HeaderBlock& block) {
+    WavFormat f;
+    if (!(block.hasTag(0, "RIFF") || block.hasTag(0, "RF64")) || !block.hasTag(8, "WAVE")) return f;
+    const int64_t at = findWavChunk(block, "fmt ");
+    if (at < 0 || !block.holds(at + 8, 16) || block.u32(at + 4) < 16) return f;
+    const int64_t c = at + 8;  // the chunk's contents
+    f.found = true;
+    f.tag = block.u16(c);
+    f.channels = block.u16(c + 2);
+    f.rate = block.u32(c + 4);
+    f.bits = block.u16(c + 14);
+    // An extensible chunk names its samples in the first two bytes of its sub-format.
+    if (f.tag == kExtensible && block.u32(at + 4) >= 40) f.tag = block.u16(c + 24);
+    return f;
+}
+
+QString unreadableSampleLayout(const WavFormat& format) {
+    if (format.channels != 2)
+        return QString::number(format.channels) +
+               (format.channels == 1 ? QStringLiteral(" channel") : QStringLiteral(" channels")) +
+               QStringLiteral(" where an I/Q recording has 2");
+    const QString width = QString::number(format.bits) + QStringLiteral("-bit ");
+    if (format.tag == kIntegerSamples) {
+        if (format.bits == 8 || format.bits == 16 || format.bits == 24) return {};
+        return width + QStringLiteral("integer samples");
+    }
+    if (format.tag == kFloatSamples) return format.bits == 32 ? QString() : width + QStringLiteral("float samples");
+    return QStringLiteral("samples in the WAV format numbered ") + QString::number(format.tag);
 }
 
 }  // namespace readers

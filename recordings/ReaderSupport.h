@@ -26,6 +26,10 @@ Date1904 calendarDate(int64_t year, int64_t month, int64_t day, int64_t hour, in
                       int64_t second);
 // The 16-byte date-and-time block of the receiver chunks (the Windows SYSTEMTIME layout).
 Date1904 systemTimeBlock(const HeaderBlock& block, int64_t offset);
+// True when the block at offset holds a real date and time: every field in its
+// range (weekday and milliseconds too) and a year from 1970 on, from which the
+// program counts its times.
+bool holdsSystemTime(const HeaderBlock& block, int64_t offset);
 
 // Seconds since 1970 of a date; 0 for a date before 1970 or beyond every count.
 uint64_t unixStamp(const Date1904& d);
@@ -35,6 +39,26 @@ inline uint32_t low32(uint64_t v) { return uint32_t(v & 0xffffffffu); }
 // chunk, found by walking the chunks of the header block from byte 12; the
 // canonical 44 when the walk finds none there.
 uint64_t wavDataStart(const HeaderBlock& block);
+
+// What the "fmt " chunk of a RIFF or RF64 WAVE file states, found by the same
+// walk; `found` is false for a file that is no WAVE file or whose chunk lies
+// beyond the block.
+struct WavFormat {
+    bool found = false;
+    uint16_t tag = 0;  // 1 integer samples, 3 floats (an extensible chunk's sub-format)
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t bits = 0;
+};
+WavFormat wavFormat(const HeaderBlock& block);
+
+// Empty when the decoding library reads the samples the format states as I/Q
+// pairs (two channels of 8-bit unsigned, 16-bit or 24-bit integers, or 32-bit
+// floats); otherwise what the file holds instead, in words ("32-bit integer samples").
+QString unreadableSampleLayout(const WavFormat& format);
+// What the library reads, for a message that names what a file holds instead.
+inline constexpr const char* kReadableSampleLayouts =
+    "I/Q samples of 8-bit unsigned, 16-bit or 24-bit integers or of 32-bit floats";
 
 // Splits a file name at every separator; empty texts between two separators count.
 inline QStringList fields(const QString& name, QChar sep) { return name.split(sep, Qt::KeepEmptyParts); }

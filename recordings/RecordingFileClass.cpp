@@ -93,6 +93,12 @@ void RecordingFileClass::OpenFile(const QString& path) {
             const int64_t s = std::min<int64_t>(block.u32(40), 1500);
             const int64_t v = std::min<int64_t>(block.u32(48 + s), 1500);
             const bool elad = block.hasTag(44 + s, "elad");
+            // An RFSpace recording of the first kind carries its receiver's start
+            // and stop times where a plain WAV file has its first samples: only
+            // real times there tell it from any WAV file whose samples follow
+            // its "fmt " chunk.
+            const bool rfSpaceTimes = readers::holdsSystemTime(block, 46) && readers::holdsSystemTime(block, 62);
+            if (data36 && !rfSpaceTimes) debug("No receiver times at 46 and 62: not an RFSpace recording");
 
             if (auxi38 && size42 >= 1414) {
                 debug("Open file of type sdr radio");
@@ -102,7 +108,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
             } else if (auxi38 && size42 == 72) {
                 debug("Open file of type rf space 2");
                 OpenRfSpaceFile(block, 2);
-            } else if (data36) {
+            } else if (data36 && rfSpaceTimes) {
                 debug("Open file of type rf space 1");
                 OpenRfSpaceFile(block, 1);
             } else if (auxi36 && elad) {

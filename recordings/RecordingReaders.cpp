@@ -77,7 +77,7 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
                             QString::number(numberSeconds) + " dt1: " + longDate(dt1) + " dt2: " + longDate(dt2));
 }
 
-// ---- SDR++: frequency, time and date in the name; only the rate from the header ----
+// ---- SDR++: frequency, time and date in the name; rate and samples from the header ----
 
 void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& name) {
     debug("OpenSdrppFile");
@@ -86,10 +86,21 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
         debug("wrong number of fields: " + QString::number(f.size() - 1));
         return;
     }
+    // SDR++ writes 8-bit unsigned, 16-bit or 32-bit integer or 32-bit float
+    // samples, in a WAV or an RF64 file, and its "fmt " chunk says which. A file
+    // without one is taken for 16-bit samples, with the rate at byte 24.
+    const WavFormat format = wavFormat(block);
+    if (format.found) {
+        if (const QString unreadable = unreadableSampleLayout(format); !unreadable.isEmpty()) {
+            message(name + " cannot be read: it holds " + unreadable + "; this program reads " +
+                    kReadableSampleLayouts + ".");
+            return;
+        }
+    }
     filelength = streamLength();
-    samples_per_sec = block.u32(24);
-    avg_bytes_per_sec = checked::toU64(samples_per_sec * 4);  // 16-bit I and Q, whatever the header says
-    bits_per_sample = 16;
+    samples_per_sec = format.found ? format.rate : block.u32(24);
+    bits_per_sample = format.found ? format.bits : 16;
+    avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
     data_len = filelength;
 
     const int64_t year = calendarField(chars(f[3], 7, 4)), month = calendarField(chars(f[3], 4, 2)),

@@ -94,6 +94,9 @@ TEST_F(Driver, HeaderCheckAtProcessing) {
         // the first missing field is the one named
         {"several", [](RecordingHeader& h) { h.CenterFreq = 0, h.endTimestamp = 0; },
          "its header gives no centre frequency"},
+        // a width the decoding library cannot read
+        {"12-bit samples", [](RecordingHeader& h) { h.bits_per_sample = 12; },
+         "its samples are 12 bits wide, and only 8, 16, 24 and 32-bit samples can be decoded"},
         {"samples_per_sec", [](RecordingHeader& h) { h.samples_per_sec = 0; }, ""},
         {"dataStartPositon", [](RecordingHeader& h) { h.dataStartPositon = 0; }, ""},
     };
@@ -113,6 +116,46 @@ TEST_F(Driver, HeaderCheckAtProcessing) {
                 << c.what;
         }
         view.debug.clear();
+    }
+}
+
+// A recording with no tab's channel inside its band (129.250 - 131.650 MHz) would
+// decode to nothing: it is skipped with the band named, and kept.
+TEST_F(Driver, NoTabChannelInsideTheBand) {
+    struct Case {
+        const char* what;
+        QStringList tabs;
+        bool deleteAfter;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"no tabs", {}, false, false},
+        {"empty fields only", {"", "0", "abc"}, true, false},
+        {"just above the band", {"131.651", "136.900"}, true, false},
+        {"just below the band", {"129.249"}, false, false},
+        {"upper edge", {"131.650"}, true, true},
+        {"lower edge", {"129.250"}, false, true},
+        {"one of several", {"136.900", "", "131.550"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        view.debug.clear();
+        view.tabFrequencies = c.tabs;
+        app().prefs.prefsDeleteAfterProcessing = c.deleteAfter;
+        const QString path = recording("r.wav");
+        driver->ProcessFile(path);
+        EXPECT_EQ(lib->calls.contains("ProcessAcarsIqFile"), c.decoded);
+        EXPECT_EQ(driver->haveStartedProcessingFile, c.decoded);
+        if (!c.decoded) {
+            EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) +
+                                              " cannot be decoded: no decoder tab's frequency lies inside its band "
+                                              "(129.250 - 131.650 MHz). Skipping" +
+                                              (c.deleteAfter ? "; the file is kept." : ".")});
+            EXPECT_FALSE(lib->calls.contains("Decoders"));
+            EXPECT_TRUE(QFileInfo::exists(path));
+        }
+        QFile::remove(path);
     }
 }
 

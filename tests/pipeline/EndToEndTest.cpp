@@ -47,11 +47,21 @@ struct EndToEnd : ::testing::Test {
     }
     void TearDown() override { app().services.setDecoderLibrary(nullptr); }
 
+    // Generator traffic: `perChannel` messages on each channel.
+    static std::vector<acarsgen::Burst> traffic(std::vector<double> channelsMHz, int perChannel, uint64_t seed) {
+        acarsgen::TrafficSpec spec;
+        spec.channelsMHz = std::move(channelsMHz);
+        spec.messagesPerChannel = perChannel;
+        spec.seed = seed;
+        return acarsgen::makeTraffic(spec);
+    }
     // A WAV recording of the bursts, centred on 131.5 MHz, written to `path`.
-    static void record(const QString& path, const std::vector<acarsgen::Burst>& bursts, double sampleRate) {
+    static void record(const QString& path, const std::vector<acarsgen::Burst>& bursts, double sampleRate,
+                       acarsgen::SampleFormat format = acarsgen::SampleFormat::S16) {
         acarsgen::RecordingSpec spec;
         spec.centreHz = 131.5e6;
         spec.sampleRate = sampleRate;
+        spec.format = format;
         spec.container = acarsgen::Container::Wav;
         spec.noiseDbfs = -40;
         std::string error;
@@ -66,14 +76,20 @@ struct EndToEnd : ::testing::Test {
         driver.InitStuff(planes.planeListMB(), planes.numberPlanes());
         driver.SetDemodParams();
     }
+    // Ticks until the recording that the queue holds has been decoded (or was
+    // never started), then hands on what waits.
+    static void runQueue(ProcessingDriver& driver) {
+        for (int i = 0; i < 10000 && (!driver.queue.empty() || driver.haveStartedProcessingFile); ++i) {
+            driver.tick();
+            if (driver.haveStartedProcessingFile) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        driver.tick();
+        driver.handOnAllDecoded();
+    }
 };
 
 TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
-    acarsgen::TrafficSpec traffic;
-    traffic.channelsMHz = {131.45, 131.55};
-    traffic.messagesPerChannel = 3;
-    traffic.seed = 11;
-    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 3, 11);
     const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
     const QString made = dir.filePath(name);
     ASSERT_NO_FATAL_FAILURE(record(made, bursts, 250000));
@@ -168,11 +184,7 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
 TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
     DecimalCommaLocale comma;
     ASSERT_TRUE(comma.active()) << "no decimal-comma locale could be made";
-    acarsgen::TrafficSpec traffic;
-    traffic.channelsMHz = {131.55, 131.725, 131.3};
-    traffic.messagesPerChannel = 2;
-    traffic.seed = 24;
-    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    const std::vector<acarsgen::Burst> bursts = traffic({131.55, 131.725, 131.3}, 2, 24);
     const QString path = dir.filePath(QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav"));
     ASSERT_NO_FATAL_FAILURE(record(path, bursts, 1000000));
 
@@ -201,6 +213,74 @@ TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
         EXPECT_EQ(seen, 1) << b.channelMHz << " " << b.text;
     }
     EXPECT_EQ(sink.got.size(), bursts.size());
+}
+
+// Files that used to give nothing and say nothing, opened as the user opens them
+// (File > Open I/Q File...) and decoded by the real readers and library: each
+// either decodes or says why it does not.
+TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
+    const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 2, 5);
+    const QString sdrpp = QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav");
+    app().prefs.prefsBandwidthPercent = 0;
+    app().prefs.prefsDeleteAfterProcessing = true;
+
+    struct Case {
+        const char* what;
+        QString name;
+        acarsgen::SampleFormat format;
+        uint16_t headerBits;     // written over the "fmt " chunk's width (0: as generated)
+        QStringList tabs;
+        QString message;         // the message box; %1 stands for the path
+        QString debug;           // the debug line; %1 stands for the path
+        size_t decoded;
+    };
+    const Case cases[] = {
+        {"plain WAV of no program's name", "capture.wav", acarsgen::SampleFormat::S16, 0, {"131.550", "131.450"},
+         "%1 is not a recording this program can read.", "", 0},
+        {"SDR++ float samples", sdrpp, acarsgen::SampleFormat::F32, 0, {"131.550", "131.450"}, "", "",
+         bursts.size()},
+        {"SDR++ 32-bit integer samples", sdrpp, acarsgen::SampleFormat::S16, 32, {"131.550", "131.450"},
+         sdrpp + " cannot be read: it holds 32-bit integer samples; this program reads I/Q samples of 8-bit "
+                 "unsigned, 16-bit or 24-bit integers or of 32-bit floats.",
+         "", 0},
+        {"no tab's channel inside", sdrpp, acarsgen::SampleFormat::S16, 0, {"136.900", "", "131.300"}, "",
+         "%1 cannot be decoded: no decoder tab's frequency lies inside its band (131.375 - 131.625 MHz). "
+         "Skipping; the file is kept.",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(c.name);
+        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, c.format));
+        if (c.headerBits != 0) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(34);
+            f.write(QByteArray(reinterpret_cast<const char*>(&c.headerBits), 2));
+        }
+        view.tabFrequencies = c.tabs;
+        view.debug.clear();
+        prompt->messages.clear();
+        sink.got.clear();
+        ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        prepare(driver);
+        prompt->chosen = {path};
+        driver._FileOpenIQFile_Action();
+        runQueue(driver);
+
+        const QString native = QDir::toNativeSeparators(path);
+        const auto expected = [&](const QString& text) {
+            return text.isEmpty() ? QStringList() : QStringList{QString(text).replace("%1", native)};
+        };
+        EXPECT_EQ(prompt->messages, expected(c.message));
+        if (!c.debug.isEmpty()) {
+            EXPECT_EQ(view.debug, expected(c.debug));
+        }
+        EXPECT_EQ(sink.got.size(), c.decoded) << view.debug.join("\n").toStdString();
+        // Only a recording that was decoded is deleted.
+        EXPECT_EQ(QFileInfo::exists(path), c.decoded == 0);
+        QFile::remove(path);
+    }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #include "pipeline/RecordingHeader.h"
 
 struct FakeView : IPipelineView {
-    QStringList tabFrequencies;
+    // One tab, on a channel inside goodHeader()'s band: a recording then decodes.
+    QStringList tabFrequencies = {"131.550"};
     std::map<int, QString> tabStatus;
     QString combined = "-", progress = "-", decoderCount = "-", title;
     QStringList monitorLabels;  // every label set, in order

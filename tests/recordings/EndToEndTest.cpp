@@ -66,6 +66,12 @@ TEST_F(RecordingTest, GeneratorRecordingsDecodeThroughTheReaders) {
     const Case cases[] = {
         {"SDR++ WAV, 16-bit", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
          "baseband_131500000Hz_12-30-00_15-03-2024.wav", 16, 44},
+        {"SDR++ WAV, 8-bit", acarsgen::SampleFormat::U8, acarsgen::Container::Wav,
+         "baseband_131500000Hz_12-31-00_15-03-2024.wav", 8, 44},
+        {"SDR++ WAV, 24-bit", acarsgen::SampleFormat::S24, acarsgen::Container::Wav,
+         "baseband_131500000Hz_12-32-00_15-03-2024.wav", 24, 44},
+        {"SDR++ WAV, 32-bit float", acarsgen::SampleFormat::F32, acarsgen::Container::Wav,
+         "baseband_131500000Hz_12-33-00_15-03-2024.wav", 32, 44},
         {"KiwiSDR WAV, 16-bit", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
          "st_2024-03-15T12_30_00Z_131500.00_iq.wav", 16, 44},
         {"SDR# WAV, 8-bit", acarsgen::SampleFormat::U8, acarsgen::Container::Wav,

@@ -291,10 +291,38 @@ TEST_F(RecordingTest, RfSpaceTimesAndLength) {
     EXPECT_EQ(r->data_len, 4999900u);
     r = open("rec.wav", rfSpace(2).u32(4, 40).u32(122, 0));
     EXPECT_EQ(r->data_len, 0u);  // a RIFF size under 100 leaves no data
+}
 
-    // Sample bytes where the dates should be normalise: month 13, day 0.
-    r = open("rec.wav", rfSpace(1).systemTime(46, 2024, 13, 0, 0, 0, 0));
-    EXPECT_EQ(when(r->dt1), "2024-12-31 00:00:00");
+// A file of the first kind is known only by the receiver's start and stop times
+// after its "data" head: a field out of range there is sample data, and the file
+// is no RFSpace recording (nor any other).
+TEST_F(RecordingTest, RfSpaceKind1NeedsRealReceiverTimes) {
+    struct Case {
+        const char* what;
+        int at;      // the field's offset in the start block (46) or stop block (62)
+        uint16_t value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"year 1970", 46, 1970, true},   {"year 1969", 46, 1969, false}, {"month 12", 48, 12, true},
+        {"month 13", 48, 13, false},     {"month 0", 64, 0, false},      {"weekday 6", 50, 6, true},
+        {"weekday 7", 66, 7, false},     {"day 0", 52, 0, false},        {"month 2 (15 February)", 48, 2, true},
+        {"day 31 of January", 52, 31, true}, {"hour 24", 54, 24, false}, {"hour 23", 70, 23, true},
+        {"minute 60", 56, 60, false},    {"second 60", 74, 60, false},   {"second 59", 58, 59, true},
+        {"ms 999", 60, 999, true},       {"ms 1000", 76, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = open("rec.wav", rfSpace(1).u16(c.at, c.value));
+        if (c.taken) {
+            EXPECT_EQ(r->dataStartPositon, 160u);
+            EXPECT_TRUE(r->dt1 && r->dt2);
+        } else {
+            expectNothingRead(*r);
+        }
+    }
+    // 30 February is no day either.
+    expectNothingRead(*open("rec.wav", rfSpace(1).systemTime(62, 2024, 2, 30, 10, 40, 0)));
 }
 
 TEST_F(RecordingTest, RfSpaceDataStart) {

@@ -150,11 +150,11 @@ TEST_F(RecordingTest, BasebandRecorderTakesTheDateFromTheFileSystem) {
 
 TEST_F(RecordingTest, SdrppNameAndRate) {
     const QString name = "baseband_145000000Hz_12-30-00_15-03-2024.wav";
-    auto r = open(name, Bytes().wav(0, 2400000, 0, 8), 576000044);
+    auto r = open(name, Bytes().wav(0, 2400000, 0, 16), 576000044);
     EXPECT_EQ(r->CenterFreq, 145000000.0);
     EXPECT_EQ(r->samples_per_sec, 2400000);
     EXPECT_EQ(r->avg_bytes_per_sec, 9600000u);
-    EXPECT_EQ(r->bits_per_sample, 16);  // whatever the header says
+    EXPECT_EQ(r->bits_per_sample, 16);
     EXPECT_EQ(r->data_len, 576000044u);
     EXPECT_EQ(r->filelength, 576000044u);
     EXPECT_EQ(r->numberSeconds, 60);
@@ -165,10 +165,65 @@ TEST_F(RecordingTest, SdrppNameAndRate) {
     EXPECT_EQ(r->endTimestamp, 1710505860u);
 
     app_.prefs.prefsUtcOffset = -2;
-    r = open(name, Bytes().wav(0, 2400000, 0, 32), 576000044);
+    r = open(name, Bytes().wav(0, 2400000, 0, 16), 576000044);
     EXPECT_EQ(when(r->dt1), "2024-03-15 10:30:00");
     EXPECT_EQ(when(r->dt2), "2024-03-15 10:31:00");
-    EXPECT_EQ(r->bits_per_sample, 16);
+}
+
+// SDR++ writes 8-bit unsigned, 16-bit or 32-bit integer or 32-bit float samples,
+// in a WAV or an RF64 file: what its "fmt " chunk states is read, and what the
+// decoding library cannot read is refused with the reason.
+TEST_F(RecordingTest, SdrppSamplesAsTheFormatChunkStates) {
+    const QString name = "baseband_145000000Hz_12-30-00_15-03-2024.wav";
+    const auto wav = [](uint16_t tag, uint16_t bits, uint16_t channels = 2) {
+        return Bytes().wav(0, 2400000, 0, bits).u16(20, tag).u16(22, channels).text(36, "data");
+    };
+    // RF64: the "ds64" chunk first, then "fmt " at 48 and "data" at 72.
+    const Bytes rf64 = Bytes().text(0, "RF64").u32(4, 0xFFFFFFFF).text(8, "WAVEds64").u32(16, 28)
+                           .text(48, "fmt ").u32(52, 16).u16(56, 3).u16(58, 2).u32(60, 2400000).u16(70, 32)
+                           .text(72, "data").u32(76, 0xFFFFFFFF);
+    // Extensible: a 40-byte "fmt " chunk naming float samples in its sub-format.
+    const Bytes extensible = Bytes().wav(0, 2400000, 0, 32, 40).u16(20, 0xFFFE).u16(44, 3).text(60, "data");
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int64_t bits;           // 0: refused
+        int64_t seconds;        // of 576,000,044 bytes at 2.4 Msps
+        uint64_t dataStart;
+        const char* holds;      // refused: what the message says the file holds
+    };
+    const Case cases[] = {
+        {"8-bit unsigned", wav(1, 8), 8, 120, 44, ""},
+        {"16-bit", wav(1, 16), 16, 60, 44, ""},
+        {"24-bit", wav(1, 24), 24, 40, 44, ""},
+        {"32-bit float", wav(3, 32), 32, 30, 44, ""},
+        {"32-bit float, extensible chunk", extensible, 32, 30, 68, ""},
+        {"32-bit float in RF64", rf64, 32, 30, 80, ""},
+        {"no WAVE header: 16-bit, the rate at byte 24", Bytes().u32(24, 2400000), 16, 60, 44, ""},
+        {"32-bit integer", wav(1, 32), 0, 0, 0, "32-bit integer samples"},
+        {"64-bit float", wav(3, 64), 0, 0, 0, "64-bit float samples"},
+        {"one channel", wav(1, 16, 1), 0, 0, 0, "1 channel where an I/Q recording has 2"},
+        {"compressed", wav(2, 4), 0, 0, 0, "samples in the WAV format numbered 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        auto r = open(name, c.bytes, 576000044);
+        if (c.bits == 0) {
+            expectNothingRead(*r);
+            EXPECT_EQ(messages, QStringList{name + " cannot be read: it holds " + c.holds +
+                                            "; this program reads I/Q samples of 8-bit unsigned, 16-bit or 24-bit "
+                                            "integers or of 32-bit floats."});
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(r->bits_per_sample, c.bits);
+        EXPECT_EQ(r->samples_per_sec, 2400000);
+        EXPECT_EQ(r->avg_bytes_per_sec, uint64_t(2400000 * 2 * (c.bits / 8)));
+        EXPECT_EQ(r->numberSeconds, c.seconds);
+        EXPECT_EQ(r->dataStartPositon, c.dataStart);
+        EXPECT_EQ(when(r->dt1), "2024-03-15 12:30:00");
+    }
 }
 
 TEST_F(RecordingTest, SdrppNameVariants) {

@@ -68,7 +68,9 @@ TEST_F(RecordingTest, NameAndChunkTestsChooseTheReaderInOrder) {
         {"SDRuno ...Hz.wav is no baseband recording", "SDRuno_131550000Hz.wav",
          wav18().text(38, "auxi").u32(42, 72).u32(122, 5000),
          [](const RecordingFileClass& r) { EXPECT_EQ(r.data_len, 5000u); }},
-        {"data at 36: RFSpace kind 1", "rec.wav", wav16().text(36, "DATA").u32(40, 7000),
+        {"data at 36 and receiver times: RFSpace kind 1", "rec.wav",
+         wav16().text(36, "DATA").u32(40, 7000).systemTime(46, 2024, 1, 15, 10, 0, 0)
+             .systemTime(62, 2024, 1, 15, 10, 1, 0),
          [](const RecordingFileClass& r) {
              EXPECT_EQ(r.dataStartPositon, 160u);
              EXPECT_EQ(r.data_len, 7000u);
@@ -104,6 +106,9 @@ TEST_F(RecordingTest, UnrecognisedFilesLeaveTheRecordEmpty) {
     const std::vector<Case> cases = {
         {"WinRadio name, even with a known header", "REC.DDC", linrad(), ""},
         {"no chunk test holds", "rec.wav", wav16().text(36, "LIST").u32(40, 4), ""},
+        // Samples follow the "fmt " chunk where RFSpace keeps its receiver times.
+        {"plain WAV of no program's name", "capture.wav", wav16().text(36, "data").u32(40, 7000).u16(46, 300),
+         ""},
         {"auxi of 1413 at 38 and no other chunk", "rec.wav", wav18().text(38, "auxi").u32(42, 1413), ""},
         {"raw file that is no Linrad header", "rec.raw", linrad(3), "No RIFF Field"},
         {"Linrad test needs width 2 or 4", "rec.raw", linrad(1, 3), "No RIFF Field"},

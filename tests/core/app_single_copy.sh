@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# One copy of the program per data folder, checked with real processes:
+# - a second start on the same folder says on stderr that the program is already
+#   running, waits at its message box, writes nothing and ends with status 1
+#   (here its box is closed by SIGTERM), while the first runs on;
+# - once the first is killed with SIGKILL, its lock file left behind, a new
+#   start runs;
+# - on a data folder that cannot be written (a read-only bind mount, where the
+#   system allows one), the program still starts and says why it has no lock;
+#   a lock file left there by an earlier run still keeps a second copy out.
+#   app_single_copy.sh <path to vornak-acars>
+set -uo pipefail
+PROGRAM="$1"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+WORK=$(mktemp -d)
+# Ends only the copies of this script still running (a finished one's id may
+# belong to another process by now).
+cleanup() {
+    local running
+    running=$(jobs -p)
+    [ -n "$running" ] && kill -KILL $running 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $1"
+    shift
+    for f in "$@"; do echo "--- $f"; cat "$f"; done
+    exit 1
+}
+# waits up to 10 s until the command succeeds
+await() {
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# start <data folder> <stderr file>: the program in the background; its id in PID
+start() {
+    env XDG_DATA_HOME="$1" "$PROGRAM" 2>"$2" &
+    PID=$!
+}
+RUNNING="is already running with the data folder"
+
+DATA="$WORK/data"
+FOLDER="$DATA/VornakSystems"
+PREFS="$FOLDER/VKQ Pexarin ACARS Prefs"
+mkdir -p "$DATA"
+
+# The first copy: running once it has made its marker file.
+start "$DATA" "$WORK/err1"
+FIRST=$PID
+await test -f "$FOLDER/temp" || fail "the first copy did not start" "$WORK/err1"
+
+# The second: says so, waits at its box, writes nothing, ends with 1.
+start "$DATA" "$WORK/err2"
+SECOND=$PID
+await grep -q "$RUNNING $FOLDER\." "$WORK/err2" || fail "the second copy said nothing" "$WORK/err2"
+sleep 0.5
+kill -0 "$SECOND" 2>/dev/null || fail "the second copy ended without waiting at its message box" "$WORK/err2"
+kill -TERM "$SECOND"
+wait "$SECOND"
+status=$?
+[ "$status" = 1 ] || fail "the second copy ended with $status" "$WORK/err2"
+kill -0 "$FIRST" 2>/dev/null || fail "the first copy ended" "$WORK/err1"
+[ ! -e "$PREFS" ] || fail "preferences written while only the second copy ended"
+! grep -q "$RUNNING" "$WORK/err1" || fail "the first copy was told" "$WORK/err1"
+
+# A crash leaves the lock file but no lock: the next start runs, and saves its
+# settings at quit.
+kill -KILL "$FIRST"
+wait "$FIRST" 2>/dev/null
+[ -f "$FOLDER/VKQ Pexarin ACARS.lock" ] || fail "no lock file"
+rm "$FOLDER/temp"
+start "$DATA" "$WORK/err3"
+THIRD=$PID
+await test -f "$FOLDER/temp" || fail "no start after the first copy was killed" "$WORK/err3"
+! grep -q "$RUNNING" "$WORK/err3" || fail "a killed copy still blocks a start" "$WORK/err3"
+kill -TERM "$THIRD"
+wait "$THIRD" || fail "exit status $? after the start that follows a crash" "$WORK/err3"
+[ -s "$PREFS" ] || fail "no preferences written at quit" "$WORK/err3"
+
+# A data folder that cannot be written. Inside a private mount namespace, the
+# folder of a fresh data home (no lock file) and the folder above (with the
+# lock file of the runs above) are mounted read-only.
+mkdir -p "$WORK/fresh/VornakSystems"
+if unshare -m true 2>/dev/null; then
+    unshare -m bash -s "$PROGRAM" "$WORK" <<'EOF' || exit 1
+set -uo pipefail
+PROGRAM="$1" WORK="$2"
+mount --bind -o ro "$WORK/fresh/VornakSystems" "$WORK/fresh/VornakSystems" || exit 1
+mount --bind -o ro "$WORK/data/VornakSystems" "$WORK/data/VornakSystems" || exit 1
+pids=()
+trap 'running=$(jobs -p); [ -n "$running" ] && kill -KILL $running 2>/dev/null; wait 2>/dev/null' EXIT
+await() {
+    for _ in $(seq 200); do "$@" && return 0; sleep 0.05; done
+    return 1
+}
+fail() { echo "FAIL: $1"; [ -n "${2:-}" ] && cat "$2"; exit 1; }
+
+# No lock file and none can be made: the program starts and says why.
+env XDG_DATA_HOME="$WORK/fresh" "$PROGRAM" 2>"$WORK/err4" &
+pids+=($!)
+await grep -q "Could not lock the data folder $WORK/fresh/VornakSystems (Read-only file system)" "$WORK/err4" ||
+    fail "a read-only data folder without a lock file: no reason given" "$WORK/err4"
+sleep 1
+kill -0 "${pids[0]}" 2>/dev/null || fail "a read-only data folder stopped the start" "$WORK/err4"
+kill -TERM "${pids[0]}"
+wait "${pids[0]}" || fail "exit status $? on a read-only data folder" "$WORK/err4"
+
+# The lock file of an earlier run: locked through it, a second copy is kept out.
+env XDG_DATA_HOME="$WORK/data" "$PROGRAM" 2>"$WORK/err5" &
+pids+=($!)
+sleep 1
+kill -0 "${pids[1]}" 2>/dev/null || fail "a read-only data folder with a lock file stopped the start" "$WORK/err5"
+! grep -q "Could not lock" "$WORK/err5" || fail "the lock file of an earlier run was not used" "$WORK/err5"
+env XDG_DATA_HOME="$WORK/data" "$PROGRAM" 2>"$WORK/err6" &
+pids+=($!)
+await grep -q "is already running" "$WORK/err6" || fail "a second copy on a read-only data folder ran" "$WORK/err6"
+kill -TERM "${pids[2]}" "${pids[1]}"
+wait "${pids[2]}"
+[ $? = 1 ] || fail "the second copy on a read-only data folder did not end with 1" "$WORK/err6"
+wait "${pids[1]}" || fail "exit status $? on a read-only data folder with a lock file" "$WORK/err5"
+EOF
+else
+    echo "no private mount namespace: the read-only data folder is not checked"
+fi
+echo "ok"
