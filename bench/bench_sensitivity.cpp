@@ -30,7 +30,8 @@ The generator uses two threads and the decoding one core.
                     for every burst (a receiver's frequency error), comma-
                     separated (default 0)
   --channels N      channels the messages are spread over (default 8)
-  --rate RATE       sample rate in S/s (default 2000000)
+  --rate RATE       sample rate in S/s, 8000 or more (default 2000000); a
+                    channel outside the recording's band is not decoded
   --centre MHZ      centre frequency (default 131.0); the channels lie 25 kHz
                     apart from 131.050 MHz up
   --format FMT      u8, s16, s24 or f32 (default s16)
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
         }
     }
     if (messages < 1 || channels < 1 || bitErrors < 0 || channels > 30 || !(step > 0) || from > to || indexes.empty() || offsetsKHz.empty() ||
-        !(rate >= 250e3)) {
+        !(rate >= 8000)) {
         std::fprintf(stderr, "bench_sensitivity: bad option values (see --help)\n");
         return 2;
     }

@@ -75,9 +75,25 @@ QORV_HOT_LOOP void mixPairs(const float* __restrict x, const float* __restrict w
 
 } // namespace
 
-CarrierTuner::CarrierTuner(double inputRate, double ifHalfWidthHz)
+CarrierTuner::CarrierTuner(double inputRate, double ifHalfWidthHz, Span search, Span band)
     : rate_(inputRate), window_(kFftSize), spectrum_(kFftSize)
 {
+    const double binHz = rate_ / kFftSize;
+    const double reach = static_cast<double>(
+        std::min(static_cast<long>(kSearchHz / binHz), static_cast<long>(kFftSize / 2) - 2));
+    auto bin = [&](double hz, bool up) {
+        const double b = std::clamp(hz / binHz, -reach - 1, reach + 1);
+        return static_cast<long>(std::clamp(up ? std::ceil(b - 1e-9) : std::floor(b + 1e-9), -reach, reach));
+    };
+    if (search.lowHz <= search.highHz) {
+        peakLow_ = bin(search.lowHz, true);
+        peakHigh_ = bin(search.highHz, false);
+    }
+    if (band.lowHz <= band.highHz) {
+        meanLow_ = bin(band.lowHz, true);
+        meanHigh_ = bin(band.highHz, false);
+    }
+
     double sum = 0.5;
     for (size_t i = 0; i < kHalfPairs; ++i) {
         const double n = 2.0 * static_cast<double>(i) + 1;
@@ -112,19 +128,21 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
         window_[i] = x[i] * hann_[i];
     plan_.run(window_.data(), spectrum_.data());
     const double binHz = rate_ / kFftSize;
-    const long reach = std::min(static_cast<long>(kSearchHz / binHz), static_cast<long>(kFftSize / 2) - 2);
+    if (peakLow_ > peakHigh_ || meanLow_ > meanHigh_)
+        return std::nullopt;
     auto power = [&](long k) { return std::norm(spectrum_[static_cast<size_t>((k + static_cast<long>(kFftSize)) % static_cast<long>(kFftSize))]); };
     long peak = 0;
     float peakPower = -1, total = 0;
-    for (long k = -reach; k <= reach; ++k) {
+    for (long k = meanLow_; k <= meanHigh_; ++k)
+        total += power(k);
+    for (long k = peakLow_; k <= peakHigh_; ++k) {
         const float p = power(k);
-        total += p;
         if (p > peakPower) {
             peakPower = p;
             peak = k;
         }
     }
-    const float mean = total / static_cast<float>(2 * reach + 1);
+    const float mean = total / static_cast<float>(meanHigh_ - meanLow_ + 1);
     if (!(peakPower > kLineRatio * mean))
         return std::nullopt;
     // Between the bins: the vertex of a parabola through the log powers.

@@ -3,25 +3,37 @@
 // the demodulator: mixes the carrier to 0 Hz, passes it through the IF filter
 // (+/- the IF half-width) and halves the rate. The carrier is the strongest line of
 // a burst (the sidebands of the MSK audio lie 12 dB or more below it at index 0.5);
-// it is searched within +/- kSearchHz of the channel frequency, with an FFT of the
+// it is searched within +/- kSearchHz of the channel frequency (no further than the
+// recording's band leaves room for the burst: ChannelReach.h), with an FFT of the
 // last few milliseconds, so a receiver's frequency error of tens of ppm costs
 // nothing. The filter is the same as a channel filter of that half-width centred on
 // the carrier, so a burst on frequency meets the same filter as without the search.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
+#include "ChannelReach.h"
 #include "Fft.h"
 
 namespace acars {
 
 class CarrierTuner {
 public:
-    static constexpr double kSearchHz = 9500;  // carriers this far off the channel frequency are found
+    static constexpr double kSearchHz = ChannelReach::kCarrierSearchHz; // carriers this far off the channel frequency are found
     static constexpr double kAudioHz = 3600;   // the MSK audio's reach either side of the carrier
     static constexpr size_t kFftSize = 256;    // samples of the wide channel a search looks at
-    CarrierTuner(double inputRate, double ifHalfWidthHz);
+    // Frequencies from the channel frequency, in Hz.
+    struct Span {
+        double lowHz, highHz;
+    };
+    static constexpr Span kFullSearch{-kSearchHz, kSearchHz};
+    static constexpr Span kWholeBand{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    // The carrier is looked for within `search`; the level it must stand out from is
+    // the mean over the search reach within `band` (where the channel holds the
+    // recording's band, not the silence beyond it).
+    CarrierTuner(double inputRate, double ifHalfWidthHz, Span search = kFullSearch, Span band = kWholeBand);
 
     double outputRate() const { return rate_ / 2; }
     // The carrier in the last kFftSize samples x[0..kFftSize), in Hz from the channel
@@ -42,6 +54,7 @@ private:
     void mix(const cf* in, size_t pairs, std::vector<cf>& out);
 
     double rate_;
+    long peakLow_ = 0, peakHigh_ = -1, meanLow_ = 0, meanHigh_ = -1; // bins searched, bins the mean is taken over
     std::vector<float> half_;  // half-band taps at the odd offsets 1, 3, 5 ... from the centre
     float halfCentre_ = 0.5f;
     std::vector<float> taps_;  // IF filter at the output rate, odd length, symmetric

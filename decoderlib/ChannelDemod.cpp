@@ -20,9 +20,10 @@ constexpr double kOtherCarrierHz = 250;
 constexpr float kStaleLevel = 100.0f;
 } // namespace
 
-ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink sink)
+ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink sink, CarrierTuner::Span search,
+                           CarrierTuner::Span band)
     : squelch_(inputRate),
-      tuner_(inputRate, std::clamp(s.ifWidthHz, kIfLeast, kIfMost)),
+      tuner_(inputRate, std::clamp(s.ifWidthHz, kIfLeast, kIfMost), search, band),
       am_(tuner_.outputRate(), s),
       msk_(tuner_.outputRate(), [this](RawBlock&& raw) { merger_.offer(std::move(raw), msk_.next()); }),
       merger_(static_cast<int64_t>(kMergeBits * msk_.samplesPerBit()), static_cast<int64_t>(kReleaseBits * msk_.samplesPerBit()),

@@ -1,12 +1,13 @@
 #pragma once
-// Per-channel chain after the channelizer, at the channel rate (any rate from
-// about 38,400 S/s up), in stages:
+// Per-channel chain after the channelizer, at the channel rate (from 38,400 S/s to
+// twice that), in stages:
 //
 //   Squelch -> CarrierTuner -> AmDetector -> MskDemod -> BranchMerger
 //
 // The squelch compares the channel power with the noise floor it tracks; while it
 // is shut nothing else runs. A step after it opens, the tuner looks for the burst's
-// carrier within +/- CarrierTuner::kSearchHz of the channel frequency and the chain
+// carrier within +/- CarrierTuner::kSearchHz of the channel frequency (as far as the
+// recording's band goes) and the chain
 // starts afresh from some 30 ms of kept samples, so it sees the whole pre-key; the tuner
 // brings the carrier to 0 Hz, applies the IF filter and halves the rate; the AM
 // detector gives the MSK audio at a steady level; the demodulator's branches read
@@ -42,7 +43,10 @@ public:
     // Blocks are reported with their SOH position in input samples from the first
     // sample given to process().
     using BlockSink = std::function<void(const CheckedBlock&, int64_t sample)>;
-    ChannelDemod(double inputRate, const DemodSettings& settings, BlockSink sink);
+    // `search` and `band` bound the carrier search (CarrierTuner) where the
+    // recording's band ends near the channel.
+    ChannelDemod(double inputRate, const DemodSettings& settings, BlockSink sink,
+                 CarrierTuner::Span search = CarrierTuner::kFullSearch, CarrierTuner::Span band = CarrierTuner::kWholeBand);
 
     void process(const cf* in, size_t n);
     void flush(); // end of input: hand over what is pending

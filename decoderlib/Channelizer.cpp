@@ -1,5 +1,6 @@
 #include "Channelizer.h"
 
+#include "ChannelReach.h"
 #include "FilterDesign.h"
 #include "Simd.h"
 
@@ -19,6 +20,8 @@ constexpr size_t kSmallFft = 512;        // bins per channel at low rates
 constexpr size_t kTaps = 33;             // IF filter length at the channel rate
 constexpr double kKaiserBeta = 4.5;      // about 50 dB stop band
 constexpr double kTransition = 0.0914;   // its transition width, share of the channel rate
+constexpr size_t kLowRateFft = 1024;     // input samples per block when interpolating
+constexpr size_t kMostInterpolation = 64;
 
 bool smooth(size_t v)
 {
@@ -68,42 +71,61 @@ QORV_HOT_LOOP void multiplyScaled(const cf* a, const cf* b, cf scale, cf* out, s
 Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz, double ifHalfWidthHz)
     : sampleRate_(sampleRate)
 {
-    decim_ = pickDecimation(sampleRate);
-    nc_ = FftPlans::instance().channelBins(decim_, kTaps - 1, kSmallFft);
-    taps_ = kTaps;
-    n_ = nc_ * decim_;
-    overlap_ = (taps_ - 1) * decim_;
+    if (sampleRate >= kMinOutputRate) {
+        decim_ = pickDecimation(sampleRate);
+        nc_ = FftPlans::instance().channelBins(decim_, kTaps - 1, kSmallFft);
+        taps_ = kTaps;
+        n_ = nc_ * decim_;
+        overlap_ = (taps_ - 1) * decim_;
+    } else {
+        // The filter's transition (kTransition * (kTaps - 1) * rate / (taps - 1) for a
+        // Kaiser design of this stop band) fits in the band's last kBandEdgeHz.
+        interp_ = static_cast<size_t>(
+            std::clamp(std::ceil(kMinOutputRate / sampleRate), 2.0, static_cast<double>(kMostInterpolation)));
+        overlap_ = static_cast<size_t>(
+            std::ceil(kTransition * (kTaps - 1) * sampleRate / ChannelReach::kBandEdgeHz));
+        overlap_ = std::max<size_t>(overlap_ + (overlap_ * interp_) % 2, 2);
+        taps_ = overlap_ * interp_ + 1;
+        n_ = kLowRateFft;
+        while (n_ < 8 * overlap_)
+            n_ *= 2;
+        nc_ = n_ * interp_;
+    }
     hop_ = n_ - overlap_;
     const double binHz = sampleRate / static_cast<double>(n_);
     const size_t keep = nc_ - (taps_ - 1);
     for (double off : offsetsHz) {
-        Chan ch{off, std::lround(off / binHz), {}};
+        Chan ch{off, std::lround(off / binHz), 0, {}, {}};
         // The rest of the mixing, finer than one bin, sample by sample within a block.
-        const double step = static_cast<double>(decim_) *
-                            (off / sampleRate - static_cast<double>(ch.bin) / static_cast<double>(n_));
+        ch.step = static_cast<double>(decim_) / static_cast<double>(interp_) *
+                  (off / sampleRate - static_cast<double>(ch.bin) / static_cast<double>(n_));
         ch.ramp.resize(keep);
         for (size_t j = 0; j < keep; ++j) {
-            const double cyc = step * static_cast<double>(j);
+            const double cyc = ch.step * static_cast<double>(j);
             const std::complex<double> r = std::polar(1.0, -2 * M_PI * (cyc - std::floor(cyc)));
             ch.ramp[j] = cf(static_cast<float>(r.real()), static_cast<float>(r.imag()));
         }
+        if (interp_ > 1)
+            ch.mask = bandMask(static_cast<double>(ch.bin) * binHz, ifHalfWidthHz);
         chans_.push_back(std::move(ch));
     }
 
-    // IF filter: Kaiser-windowed low-pass at the channel rate, flat to ifHalfWidth,
-    // centred on output sample 0 (zero phase), scaled by 1/N for the inverse FFT.
-    const double rate = outputRate();
-    const double cutoff = std::min(ifHalfWidthHz + kTransition * rate / 2, 0.5 * rate);
-    const int half = static_cast<int>(taps_ / 2);
-    const std::vector<double> h = kaiserLowPass(half, cutoff / rate, kKaiserBeta);
-    mask_.resize(nc_);
-    for (size_t k = 0; k < nc_; ++k) {
-        std::complex<double> acc = 0;
-        for (int i = -half; i <= half; ++i)
-            acc += h[static_cast<size_t>(i + half)] *
-                   std::polar(1.0, -2 * M_PI * static_cast<double>(k) * i / static_cast<double>(nc_));
-        acc /= static_cast<double>(n_);
-        mask_[k] = cf(static_cast<float>(acc.real()), static_cast<float>(acc.imag()));
+    if (interp_ == 1) {
+        // IF filter: Kaiser-windowed low-pass at the channel rate, flat to ifHalfWidth,
+        // centred on output sample 0 (zero phase), scaled by 1/N for the inverse FFT.
+        const double rate = outputRate();
+        const double cutoff = std::min(ifHalfWidthHz + kTransition * rate / 2, 0.5 * rate);
+        const int half = static_cast<int>(taps_ / 2);
+        const std::vector<double> h = kaiserLowPass(half, cutoff / rate, kKaiserBeta);
+        mask_.resize(nc_);
+        for (size_t k = 0; k < nc_; ++k) {
+            std::complex<double> acc = 0;
+            for (int i = -half; i <= half; ++i)
+                acc += h[static_cast<size_t>(i + half)] *
+                       std::polar(1.0, -2 * M_PI * static_cast<double>(k) * i / static_cast<double>(nc_));
+            acc /= static_cast<double>(n_);
+            mask_[k] = cf(static_cast<float>(acc.real()), static_cast<float>(acc.imag()));
+        }
     }
 
     fwd_ = FftPlans::instance().measured(n_, FftDirection::Forward);
@@ -112,6 +134,47 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
     freq_ = FftBuffer(n_);
     small_ = FftBuffer(nc_);
     smallOut_ = FftBuffer(nc_);
+}
+
+std::vector<cf> Channelizer::bandMask(double binOffsetHz, double ifHalfWidthHz) const
+{
+    // Flat over the channel's IF width as far as the recording's band goes, and the
+    // stop band reached where the band ends (beyond it stand the band's copies):
+    // a low-pass moved to the middle of that span. Bins of the channel's inverse
+    // FFT lie binOffsetHz above the centre frequency, bin 0 first.
+    const double rate = outputRate();
+    const double transition = kTransition * (kTaps - 1) * rate / static_cast<double>(taps_ - 1);
+    double high = std::min(ifHalfWidthHz, sampleRate_ / 2 - binOffsetHz - transition);
+    double low = std::max(-ifHalfWidthHz, -sampleRate_ / 2 - binOffsetHz + transition);
+    if (high < low)
+        low = high = (low + high) / 2;
+    const double middle = (low + high) / 2;
+    const double cutoff = std::min((high - low) / 2 + transition / 2, 0.5 * rate);
+    const int half = static_cast<int>(taps_ / 2);
+    const std::vector<double> h = kaiserLowPass(half, cutoff / rate, kKaiserBeta);
+    FftBuffer taps(nc_), spectrum(nc_);
+    for (int i = -half; i <= half; ++i) {
+        const std::complex<double> t =
+            h[static_cast<size_t>(i + half)] * std::polar(1.0, 2 * M_PI * middle * i / rate) / static_cast<double>(n_);
+        taps[static_cast<size_t>((i + static_cast<long>(nc_)) % static_cast<long>(nc_))] =
+            cf(static_cast<float>(t.real()), static_cast<float>(t.imag()));
+    }
+    FftPlans::instance().quick(nc_, FftDirection::Forward).run(taps.data(), spectrum.data());
+    return std::vector<cf>(spectrum.data(), spectrum.data() + nc_);
+}
+
+int64_t Channelizer::inputSample(int64_t m) const
+{
+    const int64_t scaled = (m - static_cast<int64_t>(taps_ / 2)) * static_cast<int64_t>(decim_);
+    const auto u = static_cast<int64_t>(interp_);
+    return scaled >= 0 ? scaled / u : -((-scaled + u - 1) / u);
+}
+
+int64_t Channelizer::outputSample(int64_t s) const
+{
+    const int64_t scaled = s * static_cast<int64_t>(interp_);
+    const auto d = static_cast<int64_t>(decim_);
+    return (scaled >= 0 ? scaled / d : -((-scaled + d - 1) / d)) + static_cast<int64_t>(taps_ / 2);
 }
 
 void Channelizer::process(const cf* in, int64_t firstSample, std::vector<std::vector<cf>>& out)
@@ -145,12 +208,14 @@ void Channelizer::run(int64_t firstSample, std::vector<std::vector<cf>>& out)
     out.resize(chans_.size());
     for (size_t c = 0; c < chans_.size(); ++c) {
         const Chan& ch = chans_[c];
-        // Bins bin-half .. bin+half-1 of the big spectrum, bin first, weighted by the filter.
+        // Bins bin-half .. bin+half-1 of the big spectrum (taken round it U times when
+        // interpolating), bin first, weighted by the filter.
+        const cf* mask = ch.mask.empty() ? mask_.data() : ch.mask.data();
         auto take = [&](long from, size_t dst, size_t len) {
             from = ((from % n) + n) % n;
             while (len > 0) {
                 const size_t run = std::min(len, static_cast<size_t>(n - from));
-                multiply(freq_.data() + from, mask_.data() + dst, small_.data() + dst, run);
+                multiply(freq_.data() + from, mask + dst, small_.data() + dst, run);
                 dst += run;
                 len -= run;
                 from = 0;
@@ -159,13 +224,11 @@ void Channelizer::run(int64_t firstSample, std::vector<std::vector<cf>>& out)
         take(ch.bin - half, nc_ / 2, nc_ / 2);
         take(ch.bin, 0, nc_ / 2);
         inv_.run(small_.data(), smallOut_.data());
-        // Output j is the input at bufferStart + j*D mixed by the bin frequency from the
+        // Output j is the input at bufferStart + j*D/U mixed by the bin frequency from the
         // buffer's start; finish the mixing to the exact offset from the recording's start.
         const long double cycles0 = static_cast<long double>(ch.offsetHz) * static_cast<long double>(bufferStart) /
                                     static_cast<long double>(sampleRate_);
-        const double step = static_cast<double>(decim_) *
-                            (ch.offsetHz / sampleRate_ - static_cast<double>(ch.bin) / static_cast<double>(n_));
-        const double cyc = static_cast<double>(cycles0 - std::floor(cycles0)) + step * static_cast<double>(lead);
+        const double cyc = static_cast<double>(cycles0 - std::floor(cycles0)) + ch.step * static_cast<double>(lead);
         const std::complex<double> start = std::polar(1.0, -2 * M_PI * (cyc - std::floor(cyc)));
         std::vector<cf>& o = out[c];
         const size_t base = o.size();

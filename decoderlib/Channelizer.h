@@ -6,8 +6,14 @@
 // block). Every channel comes out decimated by an integer D to a rate just above
 // 38,400 S/s, mixed to 0 Hz exactly (the part of the offset finer than one bin is
 // removed by a phase ramp at the low rate, continuous from block to block), so any
-// centre frequency and sample rate work. FFT plans come from the library's one
-// store (Fft.h), shared by every channelizer of the process.
+// centre frequency and sample rate work. A recording below 38,400 S/s is
+// interpolated by an integer U instead: its spectrum stands U times over a
+// channel's inverse FFT (the input zero-stuffed), and each channel's filter ends
+// where the recording's band ends, taking the band's last
+// ChannelReach::kBandEdgeHz for its transition, so the band's copies are stopped
+// and the channel chain runs at its one rate whatever the recording's. FFT plans
+// come from the library's one store (Fft.h), shared by every channelizer of the
+// process.
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -23,13 +29,18 @@ public:
     Channelizer(const Channelizer&) = delete;
     Channelizer& operator=(const Channelizer&) = delete;
 
-    double outputRate() const { return sampleRate_ / static_cast<double>(decim_); }
+    double outputRate() const { return sampleRate_ * static_cast<double>(interp_) / static_cast<double>(decim_); }
     size_t blockSize() const { return hop_; }        // input samples per block
-    size_t outputPerBlock() const { return hop_ / decim_; }
-    int decimation() const { return static_cast<int>(decim_); }
-    // Output sample m of a channel is the filtered input at sample (m - outputLead()) * D
+    size_t outputPerBlock() const { return hop_ * interp_ / decim_; }
+    int decimation() const { return static_cast<int>(decim_); }     // D (1 when interpolating)
+    int interpolation() const { return static_cast<int>(interp_); } // U (1 when decimating)
+    // Output sample m of a channel is the filtered input at sample (m - outputLead()) * D / U
     // counted from the first sample fed.
     size_t outputLead() const { return taps_ / 2; }
+    // That input sample, rounded down.
+    int64_t inputSample(int64_t m) const;
+    // The output sample standing for input sample s (the first one, rounded down).
+    int64_t outputSample(int64_t s) const;
     size_t fftSize() const { return n_; }
 
     // Where the caller writes the next blockSize() input samples (then calls run()).
@@ -49,13 +60,16 @@ public:
 
 private:
     double sampleRate_;
-    size_t decim_ = 1;
+    size_t decim_ = 1, interp_ = 1;
     size_t n_ = 0, nc_ = 0, hop_ = 0, overlap_ = 0, taps_ = 0;
     struct Chan {
         double offsetHz;
         long bin;
+        double step;          // the fine mixing's turn per output sample, in cycles
         std::vector<cf> ramp; // the fine mixing over one block's output, from phase 0
+        std::vector<cf> mask; // interpolating: the channel's own filter (else mask_)
     };
+    std::vector<cf> bandMask(double binOffsetHz, double ifHalfWidthHz) const;
     std::vector<Chan> chans_;
     std::complex<double> dc_{0, 0}, windowMean_{0, 0};
     bool ran_ = false;

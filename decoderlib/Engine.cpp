@@ -8,6 +8,7 @@
 #include <limits>
 #include <sched.h>
 
+#include "ChannelReach.h"
 #include "MessageFormat.h"
 #include "qorvlib.h"
 #include "RecordingDecoder.h"
@@ -208,9 +209,15 @@ void Engine::run(Job job)
     const int64_t total = job.decoderHz.empty() ? -1 : recordingSamples(p);
     const double rate = job.rate;
     auto seconds = [&](int64_t s) { return static_cast<int64_t>(static_cast<double>(s) / rate); };
-    if (debug_)
+    if (debug_) {
         std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
                      static_cast<long long>(total), job.decoderHz.size());
+        for (double f : job.decoderHz)
+            if (const ChannelReach r = channelReach(f - job.centre, rate); r.fit != ChannelReach::Fit::Carried)
+                std::fprintf(stderr, "qorvlib: %.4f MHz not decoded: %s\n", f / 1e6,
+                             r.fit == ChannelReach::Fit::OutsideBand ? "outside the recording's band"
+                                                                     : "too near the band's edge for an ACARS signal");
+    }
 
     // The furthest sample really read: short of the total when the file shrank.
     std::atomic<int64_t> reached{0};

@@ -6,6 +6,7 @@
 
 #include "Blanker.h"
 #include "ChannelDemod.h"
+#include "ChannelReach.h"
 #include "Channelizer.h"
 #include "DcRemover.h"
 #include "SampleReader.h"
@@ -47,29 +48,34 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     const int64_t readFrom = std::max<int64_t>(0, ownFrom - static_cast<int64_t>(kLeadInSeconds * rate));
     int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
 
-    // Channels that the sample rate cannot hold get no demodulator.
+    // Channels that the recording's band cannot hold get no demodulator.
     std::vector<double> offsets;
+    std::vector<ChannelReach> reaches;
     std::vector<size_t> channelOf;
-    for (size_t c = 0; c < p.offsetsHz.size(); ++c)
-        if (std::fabs(p.offsetsHz[c]) <= rate / 2) {
+    for (size_t c = 0; c < p.offsetsHz.size(); ++c) {
+        const ChannelReach reach = channelReach(p.offsetsHz[c], rate);
+        if (reach.fit == ChannelReach::Fit::Carried) {
             offsets.push_back(p.offsetsHz[c]);
+            reaches.push_back(reach);
             channelOf.push_back(c);
         }
+    }
     if (offsets.empty())
         return keepGoing(readTo), true;
 
     Channelizer chz(rate, offsets, ChannelDemod::kChannelHalfWidthHz);
-    const int64_t decim = chz.decimation();
-    const int64_t lead = static_cast<int64_t>(chz.outputLead());
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
         const size_t channel = channelOf[i];
         demods.push_back(std::make_unique<ChannelDemod>(
-            chz.outputRate(), p.settings, [&, channel](const CheckedBlock& b, int64_t channelSample) {
-                const int64_t g = readFrom + (channelSample - lead) * decim;
+            chz.outputRate(), p.settings,
+            [&, channel](const CheckedBlock& b, int64_t channelSample) {
+                const int64_t g = readFrom + chz.inputSample(channelSample);
                 if (g >= ownFrom && g < ownTo)
                     report(channel, b, g);
-            }));
+            },
+            CarrierTuner::Span{reaches[i].searchLowHz, reaches[i].searchHighHz},
+            CarrierTuner::Span{reaches[i].bandLowHz, reaches[i].bandHighHz}));
     }
     const size_t block = chz.blockSize();
     // The receiver's DC offset matters only to the channels that reach the centre
@@ -129,7 +135,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             return true;
         // Past the owned part, read on only while a block begun in it is being read.
         if (pos + static_cast<int64_t>(block) >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
-            const int64_t ownEndChannel = (ownTo - readFrom) / decim + lead + 1;
+            const int64_t ownEndChannel = chz.outputSample(ownTo - readFrom) + 1;
             if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }))
                 break;
         }

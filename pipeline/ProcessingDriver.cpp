@@ -11,6 +11,7 @@
 #include "core/TextUtil.h"
 #include "graphs/GTSeries.h"
 #include "core/IDecoderLibrary.h"
+#include "decoderlib/ChannelReach.h"
 #include "recordings/RecordingFileClass.h"
 
 namespace {
@@ -233,6 +234,31 @@ void ProcessingDriver::ProcessFile(const QString& path) {
                            centre, rate);
     currentFileLengthSeconds = header->numberSeconds;
     StartingFile(path, *header);
+    reportChannelsOutOfReach(centre, rate);
+}
+
+void ProcessingDriver::reportChannelsOutOfReach(double centreHz, double sampleRate) {
+    // The library decodes nothing on such a channel and has no way to say so: the
+    // same rule, applied here, says why.
+    for (const double hz : decoderHz) {
+        const acars::ChannelReach reach = acars::channelReach(hz - centreHz, sampleRate);
+        if (reach.fit == acars::ChannelReach::Fit::Carried) continue;
+        const QString channel = text::formatHashDot000(hz / 1e6) + QStringLiteral(" MHz is not decoded: ");
+        const QString rate = plainNumber(sampleRate) + QStringLiteral(" samples/s");
+        QString why;
+        if (reach.fit == acars::ChannelReach::Fit::OutsideBand)
+            why = QStringLiteral("it lies outside the band of this recording (") + rate + QStringLiteral(" around ") +
+                  text::formatHashDot000(centreHz / 1e6) + QStringLiteral(" MHz).");
+        else if (reach.carrierReachHz < 0)
+            why = rate + QStringLiteral(" is too narrow a band for an ACARS signal (") +
+                  plainNumber(2 * acars::ChannelReach::kCarrierRoomHz) + QStringLiteral(" samples/s at least).");
+        else
+            why = QStringLiteral("at ") + rate + QStringLiteral(" an ACARS carrier must lie within ") +
+                  plainNumber(reach.carrierReachHz / 1000) + QStringLiteral(" kHz of the centre frequency, ") +
+                  text::formatHashDot000(centreHz / 1e6) + QStringLiteral(" MHz, and this channel lies ") +
+                  plainNumber(std::fabs(hz - centreHz) / 1000) + QStringLiteral(" kHz from it.");
+        view_.appendDebugLine(channel + why);
+    }
 }
 
 QString ProcessingDriver::bandText(const RecordingHeader& header) {
@@ -356,9 +382,11 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
     view_.setDecoderCountText(QStringLiteral("Num decoders: ") + QString::number(numberActiveDecoders));
 
     decoderFrequencies.clear();
+    decoderHz.clear();
     const int64_t parity = prefs_.prefsSuppressParityErrors ? 1 : 0;
     for (int64_t k = 0; k < numberActiveDecoders; ++k) {
         decoderFrequencies.push_back(nearestKHz(block[size_t(k)]));
+        decoderHz.push_back(block[size_t(k)] * 1e6);
         SetParity(k, parity);
     }
     decoderForTabFrequency.clear();

@@ -113,6 +113,7 @@ public:
     double lastSampleRate = 0;
     int64_t numberActiveDecoders = 0;
     std::vector<int64_t> decoderFrequencies;     // kHz, decoder order
+    std::vector<double> decoderHz;               // as the library planned them, decoder order
     std::vector<int64_t> decoderForTabFrequency;  // per tab: decoder index or -1
 
     // ---- decoded text and packet statistics ----
@@ -170,6 +171,9 @@ private:
     static QString bandText(const RecordingHeader& header);
     // True when some decoder tab's frequency lies inside the recording's band.
     bool anyTabChannelInside(const RecordingHeader& header) const;
+
+    // One debug line for each decoder whose channel the recording's band cannot carry.
+    void reportChannelsOutOfReach(double centreHz, double sampleRate);
     void FinishedWithFile();
     void DeleteFileIfNeeded(const QString& path);
     void tickSteps();

@@ -86,6 +86,47 @@ TEST(Channelizer, AnInputSampleLandsWhereTheLeadAndDecimationSay)
     EXPECT_LE(std::llabs(place - at), chz.decimation());
 }
 
+// Below the channel rate the input is interpolated: the channel comes out at 38,400
+// S/s or more, a tone near the band's edge with unbroken phase and unit amplitude
+// (the band's copies beyond the edge stopped), and an input sample lands where
+// inputSample() says.
+TEST(Channelizer, LowRatesAreInterpolatedWithTheBandsCopiesStopped)
+{
+    for (double rate : {12000.0, 12500.0, 16000.0, 24000.0}) {
+        for (double channel : {0.0, 2000.0, -3000.0}) {
+            SCOPED_TRACE(testing::Message() << rate << " S/s, channel at " << channel << " Hz");
+            acars::Channelizer chz(rate, {channel}, 13100);
+            EXPECT_GE(chz.outputRate(), 38400);
+            EXPECT_GT(chz.interpolation(), 1);
+            for (double toneHz : {rate / 2 - 1100, -rate / 2 + 1100, channel + 700}) {
+                SCOPED_TRACE(toneHz);
+                if (std::fabs(toneHz - channel) > 13100)
+                    continue; // beyond the channel's own width
+                const auto out = run(chz, rate, 0.3, [&](int64_t n) { return tone(toneHz, rate, n); });
+                const double step = 2 * M_PI * (toneHz - channel) / chz.outputRate();
+                const auto& a = out[0];
+                ASSERT_GT(a.size(), 2 * chz.outputPerBlock());
+                double worstPhase = 0, worstAmp = 0;
+                for (size_t m = 2 * chz.outputLead(); m < a.size(); ++m) {
+                    const double turn = std::remainder(std::arg(a[m] * std::conj(a[m - 1])) - step, 2 * M_PI);
+                    worstPhase = std::max(worstPhase, std::fabs(turn));
+                    worstAmp = std::max(worstAmp, std::fabs(std::abs(a[m]) - 1.0));
+                }
+                EXPECT_LT(worstPhase, 0.01);
+                EXPECT_LT(worstAmp, 0.02);
+            }
+            const int64_t at = 5000;
+            const auto out = run(chz, rate, 0.8, [&](int64_t n) { return n == at ? cf(1000, 0) : cf(0, 0); });
+            size_t peak = 0;
+            for (size_t m = 0; m < out[0].size(); ++m)
+                if (std::abs(out[0][m]) > std::abs(out[0][peak]))
+                    peak = m;
+            EXPECT_LE(std::llabs(chz.inputSample(static_cast<int64_t>(peak)) - at), 1);
+            EXPECT_LE(std::llabs(chz.outputSample(at) - static_cast<int64_t>(peak)), chz.interpolation());
+        }
+    }
+}
+
 // The measured plans kept between runs: a damaged file must not stop the decoding,
 // and is replaced by a good one. Run in a fresh process (the plans are process-wide).
 TEST(Channelizer, DamagedPlanFileIsMeasuredAgainAndReplaced)

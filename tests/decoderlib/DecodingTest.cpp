@@ -11,6 +11,7 @@
 #include <limits>
 #include <thread>
 
+#include "ChannelReach.h"
 #include "LibraryHarness.h"
 #include "TestSignals.h"
 
@@ -488,6 +489,50 @@ TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
         const auto msgs = decode(h, rec, centre, rate);
         EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM81ALR0081LOW RATE ONE",
                                                      ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM82ALR0082LOW RATE TWO"}));
+    }
+}
+
+// Recordings below the channel rate, as a KiwiSDR (12 kS/s) or a narrow SDR writes
+// them: a channel on the centre or off it decodes, its carrier off the channel by a
+// receiver's frequency error too, as long as the carrier lies 3 kHz inside the band's
+// edge. A channel nearer the edge than that is not decoded, so the search does not
+// hand it the bursts of the channel beside it.
+TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
+{
+    struct Case {
+        double rate, channelOffsetHz, carrierOffsetHz;
+    };
+    const Case cases[] = {
+        {12000, 0, 0},     {12000, 0, 2500},    {12000, 0, -3000},  {12000, 2000, 0},   {12000, -3000, 0},
+        {12500, 0, 0},     {12500, 3200, 0},    {16000, 0, 0},      {16000, -4500, 0},  {16000, 0, 4900},
+        {24000, 0, 0},     {24000, 8000, 500},  {24000, -9000, 0},  {48000, 0, 0},      {48000, 21000, 0},
+        {48000, 0, -9000}, {9600, 0, 1500},     {12000, 500, -3500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " S/s, channel " << c.channelOffsetHz << " Hz from the centre, carrier "
+                                        << c.carrierOffsetHz << " Hz off it");
+        const double channelMHz = 131.55;
+        const double centre = channelMHz * 1e6 - c.channelOffsetHz;
+        std::vector<acarsgen::Burst> bursts{burst(channelMHz, 0.2, "M91ALR0091NARROW ONE"),
+                                            burst(channelMHz, 0.9, "M92ALR0092NARROW TWO", '3')};
+        for (auto& b : bursts) {
+            b.cn0DbHz = 58;
+            b.frequencyOffsetHz = c.carrierOffsetHz;
+        }
+        Recording rec(spec(centre, c.rate, 1.6, true), bursts);
+        LibraryHarness h;
+        // Beside it a channel 4.5 kHz further out: at 12 and 16 kS/s too near the edge.
+        const double beside = channelMHz * 1e6 + (c.channelOffsetHz < 0 ? -4500 : 4500);
+        const int64_t planned = h.plan({channelMHz * 1e6, beside}, centre, c.rate, c.rate);
+        ASSERT_GE(planned, 1);
+        const auto msgs = decode(h, rec, centre, c.rate);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM91ALR0091NARROW ONE",
+                                                     ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM92ALR0092NARROW TWO"}));
+        const bool besideCarried =
+            acars::channelReach(beside - centre, c.rate).fit == acars::ChannelReach::Fit::Carried;
+        if (planned > 1 && !besideCarried) {
+            EXPECT_TRUE(msgs[1].empty());
+        }
     }
 }
 

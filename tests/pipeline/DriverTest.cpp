@@ -29,8 +29,8 @@ TEST_F(Driver, BusyBeforeAnyRecordingShowsSecondsOnly) {
 
 TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     app().prefs.prefsDeleteAfterProcessing = true;
-    view.tabFrequencies = {"131.550", "131.725"};
-    lib->decoderMHz = {131.550, 131.725};
+    view.tabFrequencies = {"131.550", "131.625"};
+    lib->decoderMHz = {131.550, 131.625};
     const QString first = recording("first.wav", 1700000000, 600);
     const QString second = recording("second.wav", 1700000600, 300);
     driver->queue.append(first, 1700000000, "1");
@@ -71,6 +71,45 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     EXPECT_TRUE(driver->queue.empty());
     // same centre and rate, nothing changed: the second start plans nothing
     EXPECT_EQ(lib->calls.count("Decoders"), 1);
+}
+
+// A channel the recording's band cannot carry decodes nothing in the library, which
+// has no way to say so: the Debug tab says which and why, once a recording.
+TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
+    struct Case {
+        const char* what;
+        double rate, bandwidth;
+        std::vector<double> decoderMHz;
+        QStringList lines;  // after "Starting file"
+    };
+    const Case cases[] = {
+        {"12 kS/s: on the centre and 2 kHz off decode", 12000, 12000, {131.550, 131.552}, {}},
+        {"12 kS/s: 5 kHz off the centre", 12000, 12000, {131.550, 131.555},
+         {"131.555 MHz is not decoded: at 12000 samples/s an ACARS carrier must lie within 3 kHz of the centre "
+          "frequency, 131.550 MHz, and this channel lies 5 kHz from it."}},
+        {"a header's bandwidth beyond its rate", 12000, 48000, {131.570, 131.530},
+         {"131.570 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz).",
+          "131.530 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
+        {"too narrow a band", 5000, 5000, {131.550},
+         {"131.550 MHz is not decoded: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s at least)."}},
+        {"2.4 MS/s", 2400000, 2400000, {131.550, 130.400}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QString path = recording("kiwi.wav");
+        RecordingHeader& h = reader.headers[path];
+        h.CenterFreq = 131550000;
+        h.samples_per_sec = c.rate;
+        h.Bandwidth = int64_t(c.bandwidth);
+        lib->decoderMHz = c.decoderMHz;
+        driver->ProcessFile(path);
+        ASSERT_TRUE(lib->calls.contains("ProcessAcarsIqFile"));
+        ASSERT_EQ(view.debug.size(), c.lines.size() + 1) << view.debug.join("\n").toStdString();
+        EXPECT_TRUE(view.debug[0].startsWith("Starting file kiwi.wav"));
+        EXPECT_EQ(view.debug.mid(1), c.lines);
+        view.debug.clear();
+    }
 }
 
 TEST_F(Driver, HeaderCheckAtProcessing) {

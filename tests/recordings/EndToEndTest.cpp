@@ -119,3 +119,40 @@ TEST_F(RecordingTest, GeneratorRecordingsDecodeThroughTheReaders) {
         }
     }
 }
+
+// A KiwiSDR recording at its 12 kS/s: the reader hands on the header's rate (and
+// the same bandwidth), and the channel on the centre, its carriers 1.5 kHz off by a
+// receiver's frequency error, decodes whole.
+TEST_F(RecordingTest, KiwiSdrRecordingAtTwelveKilosamplesDecodes) {
+    acarsgen::TrafficSpec traffic;
+    traffic.channelsMHz = {131.55};
+    traffic.messagesPerChannel = 4;
+    traffic.frequencyOffsetHz = 1500;
+    traffic.cn0DbHz = 58;
+    traffic.seed = 9;
+    const std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = 131.55e6;
+    spec.sampleRate = 12000;
+    spec.format = acarsgen::SampleFormat::S16;
+    spec.container = acarsgen::Container::Wav;
+    const QString name = "st_2024-03-15T12_30_00Z_131550.00_iq.wav";
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(path(name).toStdString(), spec, bursts, &error)) << error;
+
+    auto r = openPath(path(name));
+    EXPECT_EQ(r->samples_per_sec, 12000);
+    EXPECT_EQ(r->Bandwidth, 12000);
+    EXPECT_EQ(r->CenterFreq, 131.55e6);
+    r->CloseFile();
+    DecoderLibrary lib{QStringLiteral(QORV_LIBRARY_PATH)};
+    ASSERT_TRUE(lib.available()) << lib.errorText().toStdString();
+    const std::vector<std::string> decoded = decode(lib, *r, {131.55e6});
+    EXPECT_EQ(decoded.size(), bursts.size());
+    for (const acarsgen::Burst& b : bursts) {
+        const bool found = std::any_of(decoded.begin(), decoded.end(), [&](const std::string& m) {
+            return m.find(b.label) != std::string::npos && m.find(b.text) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << b.label << " " << b.text;
+    }
+}
