@@ -14,6 +14,7 @@
 #include "ui/shared/MenuBarHost.h"
 #include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
 
 namespace {
@@ -30,6 +31,7 @@ WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWid
     // opening in the design's coordinates, which grow with a larger desktop font.
     client = new QWidget(this);
     menuBar_ = new MenuBarHost(app.registry.hooks, this, client, QSize(390, 496));
+    placement::keepOnScreen(this);
     CreateControls();
     Event_Open();
     attachHandlers();
