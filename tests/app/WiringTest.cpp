@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "app/ProgramParts.h"
+#include "tests/app/EveryWindow.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
@@ -102,18 +103,7 @@ TEST_F(ProgramWiringTest, NamesThatLookLikeMarkupAreShownAsTheyAre) {
     EXPECT_EQ(main.CheckingForNewFilesLabel->text(), "Found new file: " + recording);
 
     // Every window the menus open, and those opened from a row.
-    const MenuCommand opening[] = {
-        MenuCommand::FileMessagesWindow,          MenuCommand::FilePlanesWindow,
-        MenuCommand::FileMessagesPerMinuteWindow, MenuCommand::FileFrequencyListWindow,
-        MenuCommand::FileFrequenciesInPassbandWindow, MenuCommand::FileShowIQFilesAwaitingProcessing,
-        MenuCommand::FileFlightsListWindow,       MenuCommand::FileKioskWindow,
-        MenuCommand::FileAircraftModelsWindow,    MenuCommand::EditSettings,
-        MenuCommand::EditHighlightingWords,
-    };
-    for (MenuCommand c : opening) EXPECT_TRUE(MainMenuBar::instance().choose(c)) << menucommands::name(c);
-    app_.registry.menus.showAddFrequencies();
-    app_.registry.menus.openMessagesForPlane(recording);
-    WindowPlanesFromModels::open(recording);
+    openEveryWindow(app_, recording);
 
     QList<QPointer<QWidget>> opened;
     bool settingsSeen = false;

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "core/App.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 
 using placement::Placement;
@@ -74,6 +75,32 @@ TEST(PlacementRule, ScreenAboveGivesBackAllButTop) {
     EXPECT_TRUE(d.setLeft);
     EXPECT_FALSE(d.setTop);
     EXPECT_TRUE(d.setWidth && d.setHeight);
+}
+
+// A window belongs on the screen that holds its centre, else on the nearest one,
+// and comes whole into that screen's free area, moved as little as possible.
+TEST(ScreenFit, AWindowComesWholeOntoTheScreenItIsNearest) {
+    using placement::areaFor;
+    using placement::keptInside;
+    const QRect left(0, 0, 1024, 740), right(1024, 0, 1600, 1200);  // 28 taken by a panel on the left one
+    const std::vector<QRect> areas{left, right};
+    EXPECT_EQ(areaFor(QRect(900, 100, 400, 300), areas), right);  // centre at 1100
+    EXPECT_EQ(areaFor(QRect(700, 100, 400, 300), areas), left);
+    EXPECT_EQ(areaFor(QRect(100, 800, 400, 300), areas), left);  // below the left one, nearer to it
+    EXPECT_EQ(areaFor(QRect(3000, 2000, 400, 300), areas), right);
+    EXPECT_EQ(areaFor(QRect(0, 0, 10, 10), {}), QRect());
+
+    const struct {
+        QRect frame;
+        QPoint to;
+    } cases[] = {
+        {{100, 100, 400, 300}, {100, 100}},   // inside: stays
+        {{924, 668, 400, 300}, {624, 440}},   // beyond the right and bottom edges
+        {{-100, -50, 400, 300}, {0, 0}},      // beyond the left and top edges
+        {{300, 100, 1100, 800}, {0, 0}},      // larger than the area: its top left corner
+    };
+    for (const auto& c : cases) EXPECT_EQ(keptInside(c.frame, left), c.to) << c.frame.x() << "," << c.frame.y();
+    EXPECT_EQ(placement::roomInside(left, QMargins(1, 20, 1, 5)), QSize(1022, 715));
 }
 
 class PlacementWindowTest : public ::testing::Test {

@@ -356,6 +356,9 @@ TEST_F(SettingsWindowsLayout, EveryLabelHoldsItsTextAtThePlatformFont) {
 TEST_F(SettingsWindowsLayout, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
     for (double scale : {1.0, 1.25, 1.5}) {
         const ScaledAppFont font(scale);
+        // as on a first start: the main window opens at its design size, not
+        // where the last turn left it
+        placement::writeSlot(appwindows::slot(AppWindow::Main), {});
         Window1& main = openMain(2);
         for (MenuCommand item : {MenuCommand::EditSettings, MenuCommand::FileFrequenciesInPassbandWindow, MenuCommand::EditAddFrequencies})
             ASSERT_TRUE(bar().choose(item));
@@ -367,7 +370,7 @@ TEST_F(SettingsWindowsLayout, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
         const Shown windows[] = {{WindowPreferences::existing(), WindowPreferences::existing()->client, {600, 514}},
                                  {WindowFrequenciesInPassband::existing(), WindowFrequenciesInPassband::existing(), {600, 618}},
                                  {WindowAddFrequencies::existing(), WindowAddFrequencies::existing(), {600, 614}},
-                                 {&main, main.centralWidget(), {890, 518}}};
+                                 {&main, main.client, {890, 518}}};
         for (const Shown& s : windows) {
             const std::string name = s.window->windowTitle().toStdString() + " at " + std::to_string(scale);
             QApplication::processEvents();

@@ -63,6 +63,48 @@ TEST(Anchors, LocksFollowTheEdges) {
     EXPECT_EQ(anchoredRect({790, 38, 80, 20}, design, wide, Left | Top), QRect(790, 38, 80, 20));
 }
 
+// Narrower than its design, the main window's decoder page closes the wide gap
+// between "MHz" and the statistics, so that Reset ends where the text area
+// does; the row below the panel, which fits, stays; a lone label narrows down to
+// its text; past what the gaps give, the row runs out, and the narrowest width
+// says where that begins.
+TEST(Anchors, ANarrowContainerClosesTheGapsOfItsRows) {
+    using namespace anchors;
+    const QSize design(890, 452);
+    const std::vector<Placed> page{
+        {{28, 38, 75, 20}, Left | Top, 75},    {{105, 37, 80, 22}, Left | Top, 80},
+        {{197, 37, 35, 20}, Left | Top, 35},   {{525, 38, 240, 20}, Left | Top, 240},
+        {{790, 38, 80, 20}, Left | Top, 80},   {{20, 70, 850, 362}, All, 60},
+        {{20, 400, 180, 20}, Left | Bottom, 180}, {{20, 430, 860, 20}, Left | Bottom, 10},
+    };
+    const int edge = 20, gap = 6;
+    EXPECT_EQ(anchoredRects(page, design, design, edge, gap)[4], QRect(790, 38, 80, 20));
+    const std::vector<QRect> narrow = anchoredRects(page, design, QSize(690, 452), edge, gap);
+    EXPECT_EQ(narrow[0], QRect(28, 38, 75, 20));
+    EXPECT_EQ(narrow[2], QRect(197, 37, 35, 20));
+    EXPECT_EQ(narrow[3], QRect(325, 38, 240, 20));
+    EXPECT_EQ(narrow[4], QRect(590, 38, 80, 20));
+    EXPECT_EQ(narrow[5], QRect(20, 70, 650, 362));
+    EXPECT_EQ(narrow[4].right() + 1, narrow[5].right() + 1);  // Reset ends where the text area does
+    EXPECT_EQ(narrow[6], QRect(20, 400, 180, 20));
+    EXPECT_EQ(narrow[7], QRect(20, 430, 860 - 200, 20));
+    // The gaps give 8 (to the edge margin) + 6 + 287 + 19; the next one closes
+    // after the widest.
+    const std::vector<QRect> narrower = anchoredRects(page, design, QSize(580, 452), edge, gap);
+    EXPECT_EQ(narrower[3].left() - (narrower[2].right() + 1), gap);
+    EXPECT_EQ(narrower[4].right() + 1, 560);
+    EXPECT_GE(narrower[0].left(), edge);
+    EXPECT_EQ(narrowestContainer(page, design, edge, gap), 870 - (8 + 6 + 287 + 19) + 20);
+    // A row with room on its left only moves left as a whole, down to the margin.
+    const std::vector<Placed> combined{{{376, 38, 240, 20}, Left | Top, 240}, {{649, 38, 80, 20}, Left | Top, 80}};
+    const std::vector<QRect> moved = anchoredRects(combined, design, QSize(600, 452), edge, gap);
+    EXPECT_EQ(moved[0], QRect(376 - 149, 38, 240, 20));
+    EXPECT_EQ(moved[1].right() + 1, 600 - edge);
+    const std::vector<QRect> tooNarrow = anchoredRects(page, design, QSize(500, 452), edge, gap);
+    EXPECT_GT(tooNarrow[4].right() + 1, 500 - edge);
+    for (size_t i = 0; i + 1 < 5; ++i) EXPECT_LT(tooNarrow[i].right(), tooNarrow[i + 1].left()) << i;
+}
+
 // The design's coordinates at the platform's font (the design font) stay as they
 // are; a larger font scales them by how much larger it is, and controls side by
 // side in the design stay side by side whatever the rounding.

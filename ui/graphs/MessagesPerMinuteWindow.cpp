@@ -9,6 +9,7 @@
 #include "ui/shared/MenuBarHost.h"
 #include "ui/shared/SingleWindow.h"
 #include "ui/graphs/PerMinuteGraph.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -67,6 +68,7 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     // no smaller than the chart's 600 x 400 below the bar
     setMinimumSize(600, 400 + menuBar_->barHeight());
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::MessagesPerMinute));
+    placement::keepOnScreen(this);
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(1000);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #include "ui/shared/MainWindowLogic.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TabPanel.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 
 using anchors::AnchorLayout;
@@ -90,12 +92,25 @@ Window1::~Window1() {
 
 void Window1::Layout() {
     setMenuBar(MainMenuBar::instance().createMenuBarFor(this));
-    client = new QWidget(this);
-    // The design's sizes, larger with a larger desktop font.
+    // The client area fills the window below the menu bar; it scrolls only on a
+    // screen too small for even its narrowest layout.
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    client = new QWidget;
+    scroller_->setWidget(client);
+    // The design's sizes, larger with a larger desktop font; a screen too small
+    // for the design's minimum lowers it to what the screen holds.
     const double scale = anchors::designScale(font());
-    client->setMinimumSize(anchors::scaled(QSize(kDesignWidth, kMinHeight), scale));
-    client->setMaximumSize(32000, 32000);
-    setCentralWidget(client);
+    designMinimum_ = anchors::scaled(QSize(kDesignWidth, kMinHeight), scale);
+    scroller_->setMinimumSize(designMinimum_);
+    scroller_->setMaximumSize(32000, 32000);
+    client->setMinimumHeight(designMinimum_.height());
+    setCentralWidget(scroller_);
+    placement::keepOnScreen(this, [this](QSize room) {
+        const int bar = menuBar() ? std::max(menuBar()->heightForWidth(room.width()), menuBar()->sizeHint().height()) : 0;
+        scroller_->setMinimumSize(designMinimum_.boundedTo(QSize(room.width(), std::max(0, room.height() - bar))));
+    });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     QMainWindow::setWindowTitle(QStringLiteral("Vornak Tessarene ACARS"));
@@ -188,6 +203,12 @@ void Window1::CreateControls() {
     LabelLoggingStatus = makeLabel(client, QStringLiteral("-"), true);
     clientAnchors_->add(LabelLoggingStatus, QRect(442, 491, 428, 20), lock::Left | lock::Right | lock::Bottom);
     // 20: the aircraft-metadata download is made on first use (MainWindowServices).
+
+    // Narrower than the design, the rows close their gaps; below the narrowest
+    // width that keeps every control whole, the client area scrolls.
+    int narrowest = clientAnchors_->minimumWidth();
+    for (const AnchorLayout* a : pageAnchors_) narrowest = std::max(narrowest, a->minimumWidth());
+    client->setMinimumWidth(narrowest);
 }
 
 void Window1::addDecoderTabMembers(int index, QWidget* page) {

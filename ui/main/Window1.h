@@ -18,6 +18,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class RunTextArea;
 class TabPanel;
@@ -163,6 +164,8 @@ private:
 
     int64_t numberDecoderTabs_ = 1;
     bool opened_ = false;
+    QScrollArea* scroller_ = nullptr;  // holds the client area
+    QSize designMinimum_;              // the design's minimum at the desktop font
     anchors::AnchorLayout* clientAnchors_ = nullptr;
     std::vector<anchors::AnchorLayout*> pageAnchors_;
     placement::WindowPlacement* placement_ = nullptr;

@@ -14,11 +14,13 @@
 #include "ui/shared/MenuBarHost.h"
 #include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
 
 namespace {
 SingleWindow<WindowHighlightingText> gSingle;
 constexpr int kListTop = 142;
+constexpr int kLeftMargin = 12;  // of the controls above the list
 }
 
 WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app) {
@@ -29,6 +31,7 @@ WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWid
     // opening in the design's coordinates, which grow with a larger desktop font.
     client = new QWidget(this);
     menuBar_ = new MenuBarHost(app.registry.hooks, this, client, QSize(390, 496));
+    placement::keepOnScreen(this);
     CreateControls();
     Event_Open();
     attachHandlers();
@@ -58,7 +61,7 @@ void WindowHighlightingText::CreateControls() {
     };
     auto field = [this] { return new QLineEdit(client); };
 
-    CheckBoxHighlight = check("Highlight Text", 12);
+    CheckBoxHighlight = check("Highlight Text", kLeftMargin);
     CheckBoxAlert = check("Play Alert", 268);
     ListboxSetup = new QTableWidget(0, 2, client);
     ListboxSetup->setHorizontalHeaderLabels({QStringLiteral("Word"), QStringLiteral("Score")});
@@ -96,10 +99,11 @@ int WindowHighlightingText::listTop() const { return anchors::placed(client, {0,
 
 void WindowHighlightingText::placeSettingRows() {
     // Each row: a label ending 4 px before its field, the field 50 wide, then the
-    // same in the right half. The labels are 140 and 130 wide, or as wide as the
-    // widest text of their column needs at the window's font; the right half
-    // moves right only when the left labels leave it no room. All in the design's
-    // coordinates, scaled to the desktop font.
+    // same in the right half. The left labels end at 140 and keep the window's
+    // margin of 12 on their left, like the check boxes above them, and the right
+    // ones are 130 wide, or each column as wide as its widest text needs at the
+    // window's font; the right half moves right only when the left labels leave
+    // it no room. All in the design's coordinates, scaled to the desktop font.
     const std::array<std::array<QLabel*, 2>, 3> labels{{{Label1, Label2}, {Label3, Label4}, {Label5, Label6}}};
     const std::array<std::array<QLineEdit*, 2>, 3> fields{{{TextFieldMinScore, TextFieldHideBelow},
                                                            {TextFieldNumLetRatioSize, TextFieldNumLetRatioScore},
@@ -107,17 +111,17 @@ void WindowHighlightingText::placeSettingRows() {
     const double scale = anchors::designScale(client->font());
     const auto at = [scale](int v) { return anchors::scaled(QSize(v, 0), scale).width(); };
     const int tops[] = {at(45), at(77), at(110)};
-    const int kGap = at(4), kFieldWidth = at(50), kFieldHeight = at(22);
-    int leftWidth = at(140), rightWidth = 0;
+    const int kGap = at(4), kFieldWidth = at(50), kFieldHeight = at(22), kMargin = at(kLeftMargin);
+    int leftEnd = at(140), rightWidth = 0;
     for (const auto& row : labels) {
-        leftWidth = std::max(leftWidth, row[0]->sizeHint().width());
+        leftEnd = std::max(leftEnd, kMargin + row[0]->sizeHint().width());
         rightWidth = std::max(rightWidth, row[1]->sizeHint().width());
     }
-    const int rightStart = leftWidth + kGap + kFieldWidth + at(2);
+    const int rightStart = leftEnd + kGap + kFieldWidth + at(2);
     const int rightEnd = std::max(at(196 + 130), rightStart + rightWidth);
     for (size_t r = 0; r < labels.size(); ++r) {
-        labels[r][0]->setGeometry(0, tops[r], leftWidth, kFieldHeight);
-        fields[r][0]->setGeometry(leftWidth + kGap, tops[r], kFieldWidth, kFieldHeight);
+        labels[r][0]->setGeometry(kMargin, tops[r], leftEnd - kMargin, kFieldHeight);
+        fields[r][0]->setGeometry(leftEnd + kGap, tops[r], kFieldWidth, kFieldHeight);
         labels[r][1]->setGeometry(rightStart, tops[r], rightEnd - rightStart, kFieldHeight);
         fields[r][1]->setGeometry(rightEnd + kGap, tops[r], kFieldWidth, kFieldHeight);
     }

@@ -5,6 +5,7 @@
 #include "core/App.h"
 #include "ui/shared/MenuBarHost.h"
 #include "ui/shared/SingleWindow.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
@@ -35,6 +36,7 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     menuBar_ = new MenuBarHost(app().registry.hooks, this, listbox1_, QSize(900, 400));
     // remembers its place and size in its slot on every move and resize
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::IqFilesToProcess));
+    placement::keepOnScreen(this);
 }
 
 WindowIqFilesToProcess::~WindowIqFilesToProcess() {

@@ -68,6 +68,8 @@ QSize screensBox(const std::vector<QRect>& screens) {
 
 void setScreenProvider(ScreenProvider p) { provider() = std::move(p); }
 
+bool hasScreenProvider() { return bool(provider()); }
+
 std::vector<QRect> currentScreens() {
     if (provider()) return provider()();
     std::vector<QRect> out;

@@ -46,6 +46,7 @@ RestoreDecision decideRestore(const Placement& saved, const std::vector<QRect>& 
 // The screens a restore checks against. Tests replace the list.
 using ScreenProvider = std::function<std::vector<QRect>()>;
 void setScreenProvider(ScreenProvider provider);  // empty: the platform's screens
+bool hasScreenProvider();
 std::vector<QRect> currentScreens();
 // The size of the box around every screen (and the point (0, 0)); empty without screens.
 QSize screensBox(const std::vector<QRect>& screens);

@@ -12,6 +12,7 @@
 #include "core/App.h"
 #include "ui/shared/SingleWindow.h"
 #include "pipeline/ProgramPipeline.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
@@ -52,6 +53,7 @@ WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
     client = this;
     // The design's size, larger with a larger desktop font.
     resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
+    placement::keepOnScreen(this);
     CreateControls();
 }
 

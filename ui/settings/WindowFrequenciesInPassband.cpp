@@ -9,6 +9,7 @@
 
 #include "core/App.h"
 #include "ui/shared/SingleWindow.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
@@ -69,6 +70,7 @@ WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt
     client = this;
     // The design's size, larger with a larger desktop font.
     resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
+    placement::keepOnScreen(this);
     CreateControls();
 }
 

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/App.h"
@@ -17,6 +20,7 @@
 #include "ui/shared/SingleWindow.h"
 #include "core/IDecoderLibrary.h"
 #include "pipeline/ProgramPipeline.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
 
 namespace {
@@ -112,12 +116,37 @@ WindowPreferences::WindowPreferences() : QWidget(nullptr) {
 WindowPreferences::~WindowPreferences() = default;
 
 void WindowPreferences::Layout() {
-    client = new QWidget(this);
-    menuBar_ = new MenuBarHost(app().registry.hooks, this, client, QSize(kWidth, kHeight));
+    // The controls stand at the design's places in the client area, which
+    // scrolls on a screen too small for it.
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    client = new QWidget;
+    client->resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
+    scroller_->setWidget(client);
+    menuBar_ = new MenuBarHost(app().registry.hooks, this, scroller_, QSize(kWidth, kHeight));
     // A document window of fixed size with a close button only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(size());
+    placement::keepOnScreen(this, [this](QSize room) { fitTo(room); });
+}
+
+void WindowPreferences::fitTo(QSize room) {
+    // The whole client area when the screen holds it; else as much as it holds,
+    // with a scroll bar beside the client area rather than over it.
+    const QSize content = client->size();
+    const int bar = menuBar_->barHeight();
+    const QSize below(room.width(), std::max(0, room.height() - bar));
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    QSize view = content;
+    const bool tall = view.height() > below.height();
+    if (tall) view.rwidth() += extent;
+    if (view.width() > below.width()) {
+        view.rheight() += extent;
+        if (!tall && view.height() > below.height()) view.rwidth() += extent;
+    }
+    view = view.boundedTo(below);
+    setFixedSize(view.width(), view.height() + bar);
 }
 
 void WindowPreferences::CreateControls() {

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 class WindowPreferences : public QWidget {
     Q_OBJECT
@@ -96,9 +97,12 @@ protected:
 private:
     WindowPreferences();
     void Layout();
+    // Sizes the window for `room` on its screen.
+    void fitTo(QSize room);
     void CreateControls();
 
     MenuBarHost* menuBar_ = nullptr;
+    QScrollArea* scroller_ = nullptr;  // holds the client area
     bool closed_ = false;  // the close steps ran
     CloseOutcome lastClose_;
 };

@@ -40,6 +40,24 @@ QRect placed(const QWidget* container, const QRect& design);
 // a container of `size`.
 QRect anchoredRect(const QRect& design, const QSize& designSize, const QSize& size, int locks);
 
+// A container narrower than its design (a screen too small for the design at a
+// large desktop font) keeps every control whole while it can: the controls kept
+// at their left edge form rows (controls whose design places overlap from top to
+// bottom), and a row that would come closer to the right edge than its design
+// margin (at most `edge`) closes its gaps, the widest first, down to `minGap`
+// between neighbours and to `edge` before the first; the controls after a closed
+// gap move left by as much. A row that still runs past narrows its last control
+// down to `narrowest`.
+struct Placed {
+    QRect design;   // the control's place at the design size
+    int locks;
+    int narrowest;  // the narrowest the control may be (a label: its text's width)
+};
+std::vector<QRect> anchoredRects(const std::vector<Placed>& controls, const QSize& designSize, const QSize& size,
+                                 int edge, int minGap);
+// The narrowest container in which every control of `controls` stands whole.
+int narrowestContainer(const std::vector<Placed>& controls, const QSize& designSize, int edge, int minGap);
+
 // A left-aligned label's design place, widened from its left edge to what its
 // text needs at its font when the design is narrower; any other control's as it is.
 QRect fittedToText(const QWidget* control, const QRect& design);
@@ -55,6 +73,9 @@ public:
     // label as wide as its text.
     void add(QWidget* control, const QRect& design, int locks);
     void relayout();
+    // The narrowest container width at which every control stands whole, with
+    // its present text.
+    int minimumWidth() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,8 +86,11 @@ private:
         QRect design;
         int locks;
     };
+    std::vector<Placed> placedControls() const;
+
     QWidget* container_;
     QSize designSize_;
+    int edge_, minGap_;
     std::vector<Entry> entries_;
 };
 

@@ -16,6 +16,7 @@
 #include "ui/shared/MenuBarHost.h"
 #include "ui/shared/ListTableModel.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 
 namespace {
@@ -209,6 +210,7 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
 
     menuBar_ = new MenuBarHost(app().registry.hooks, this, Listbox1, design.size);
     placement_ = new placement::WindowPlacement(this, design.slot);
+    placement::keepOnScreen(this);
     bindMenuHandlers();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/shared/MenuBarHost.h"
 #include "core/SummaryStore.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/views/MessageTextView.h"
 #include "ui/views/ViewWindow.h"
@@ -21,6 +22,7 @@ MessagesWindow::MessagesWindow() {
     TextArea1->installEventFilter(this);
     menuBar_ = new MenuBarHost(app().registry.hooks, this, TextArea1, QSize(kDesignWidth, kDesignHeight));
     placement_ = new placement::WindowPlacement(this, placement::kMessages);
+    placement::keepOnScreen(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(kUpdateMs);
     connect(Timer1, &QTimer::timeout, this, &MessagesWindow::Timer1_Action);

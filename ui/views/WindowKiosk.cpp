@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/App.h"
+#include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
 #include "ui/shared/SingleWindow.h"
 #include "ui/messages/RunTextArea.h"
@@ -37,6 +38,7 @@ WindowKiosk::WindowKiosk() {
     TextArea1->installEventFilter(this);
     layout->addWidget(TextArea1);
     resize(anchors::scaled(QSize(600, 400), anchors::designScale(font())));
+    placement::keepOnScreen(this);
 }
 
 WindowKiosk::~WindowKiosk() {

@@ -162,6 +162,16 @@ TEST_F(HighlightWindow, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
         EXPECT_TRUE(faults.isEmpty()) << scale << ":\n" << faults.join('\n').toStdString();
         // the fields of the right half stay inside the window
         EXPECT_LE(w.TextFieldHideBelow->geometry().right(), w.client->width()) << scale;
+        // every text above the list keeps the window's left margin, the widest
+        // label ("Number/Letter Ratio >=") too
+        const int margin = w.CheckBoxHighlight->x();
+        EXPECT_GE(margin, int(12 * scale)) << scale;
+        for (const QWidget* c : w.client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const std::optional<textrects::Text> t = textrects::drawnText(c);
+            if (!t) continue;
+            EXPECT_GE(textrects::inWindow(c, w.client, t->text).left(), margin)
+                << textrects::describe(c).toStdString() << " at " << scale;
+        }
     }
 }
 
