@@ -113,7 +113,7 @@ public:
     static void SetForegroundWindow(QWidget*) {}
 
     // A failure the user should hear of: a debug-tab line once the main window
-    // listens, on standard error before that.
+    // listens, on standard error before that and while the program quits.
     void reportProblem(const QString& text);
     // Installs the receiver of debug-tab lines and hands it the problems
     // reported before it was there.

@@ -6,10 +6,12 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/App.h"
@@ -473,7 +475,19 @@ void App::ReadPrefs() {
 
 bool App::WritePrefs() {
     const QString folder = apppaths::vendorFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    // Settings that cannot be saved are said to be lost, whatever the cause: the
+    // folder may have been removed while the program ran.
+    if (folder.isEmpty()) {
+        reportProblem(QStringLiteral("Could not write the preferences file: the system names no data folder"));
+        return false;
+    }
+    struct stat st {};
+    const int found = ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? 0 : errno;
+    if (found != 0 || !S_ISDIR(st.st_mode)) {
+        reportProblem(QStringLiteral("Could not write the preferences file in %1: %2")
+                          .arg(folder, found != 0 ? regularfile::reason(found) : QStringLiteral("not a folder")));
+        return false;
+    }
     // Written beside the old file and put in its place in one step, so that a
     // failed write leaves the old file whole.
     const QString path = apppaths::preferencesFile();

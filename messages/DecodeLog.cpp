@@ -24,12 +24,13 @@ DecodeLogger::DecodeLogger(const Preferences& prefs, AppServices& services, Repo
 DecodeLogger::~DecodeLogger() { close(); }
 
 void DecodeLogger::fail(const QString& line) {
+    pausedBecause_ = line;
     if (failureReported_) return;
     failureReported_ = true;
     if (report_) report_(line);
 }
 
-bool DecodeLogger::openFile(const QString& path) {
+bool DecodeLogger::openFile(const QString& path, bool tell) {
     // Append keeps what an existing file holds; a missing file is created.
     // Opened without blocking: a named pipe that no program reads would
     // otherwise hold the window up for good. A pipe or device stays so, and a
@@ -39,7 +40,11 @@ bool DecodeLogger::openFile(const QString& path) {
     if (fd < 0) {
         const int error = errno;
         const QString why = error == ENXIO ? QStringLiteral("no program is reading it") : regularfile::reason(error);
-        fail(QStringLiteral("Could not open the decode log %1: %2").arg(path, why));
+        const QString line = QStringLiteral("Could not open the decode log %1: %2").arg(path, why);
+        if (tell)
+            fail(line);
+        else
+            pausedBecause_ = line;
         return false;
     }
     struct stat st {};
@@ -59,8 +64,82 @@ bool DecodeLogger::openFile(const QString& path) {
     }
     file_ = std::move(file);
     filePath_ = path;
+    fileNative_ = native;
+    if (failureReported_) {
+        // an open after a failure that was told: records reach a file again
+        writeFailed_ = false;
+        if (report_) report_(QStringLiteral("Writing to the decode log %1 resumed").arg(path));
+    }
     failureReported_ = false;
+    pausedBecause_.clear();
     return true;
+}
+
+DecodeLogger::Whereabouts DecodeLogger::whereaboutsOfOpenFile() const {
+    struct stat open {};
+    if (::fstat(file_->handle(), &open) != 0) return Whereabouts::AtItsPath;
+    if (open.st_nlink == 0) return Whereabouts::Deleted;
+    if (!S_ISREG(open.st_mode)) return Whereabouts::AtItsPath;  // a pipe or a device: its name is left alone
+    struct stat there {};
+    if (::stat(fileNative_.constData(), &there) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Whereabouts::MovedAway : Whereabouts::AtItsPath;
+    return there.st_dev != open.st_dev || there.st_ino != open.st_ino ? Whereabouts::MovedAway
+                                                                      : Whereabouts::AtItsPath;
+}
+
+void DecodeLogger::followOpenFile() {
+    // Written into a file that is no longer in its folder, the records would be
+    // lost when it closes, and the count would go on counting them.
+    const Whereabouts where = whereaboutsOfOpenFile();
+    if (where == Whereabouts::AtItsPath) return;
+    const QString path = filePath_;
+    // Told once: a file moved away is looked for at its path again before each
+    // record until it can be opened there.
+    const bool firstLook = where == Whereabouts::Deleted || !movedAwayTold_;
+    if (firstLook) {
+        if (report_)
+            report_(where == Whereabouts::Deleted
+                        ? QStringLiteral("The decode log %1 was deleted; opening it again").arg(path)
+                        : QStringLiteral("The decode log %1 was moved away; opening it again at its path (until "
+                                         "then records go on into the moved file)")
+                              .arg(path));
+        failureReported_ = false;  // a failure to open it again is told
+    }
+    const bool wasMovedAway = movedAwayTold_;
+    std::unique_ptr<QFile> old = std::move(file_);
+    if (openFile(path, firstLook)) {
+        old->close();
+        loggingFile = path;
+        numMsgWrittenToLogFile = 0;  // a new file: the count is of what it holds
+        movedAwayTold_ = false;
+        if (wasMovedAway && report_) report_(QStringLiteral("Records go to the decode log %1 at its path again").arg(path));
+        return;
+    }
+    movedAwayTold_ = where == Whereabouts::MovedAway;
+    if (where == Whereabouts::MovedAway) {
+        file_ = std::move(old);  // nothing is lost meanwhile; the next record tries again
+        return;
+    }
+    old->close();
+    reopenPath_ = path;
+}
+
+bool DecodeLogger::rollDue() const {
+    const int64_t hours = prefs_.prefsRollingLogHours;
+    return hours >= 1 && nowUtc_().totalSeconds() >= rollingLogCreationTime + double(hours) * 3600.0;
+}
+
+void DecodeLogger::openAgain() {
+    if (logTypeRolling && (reopenPath_.isEmpty() || rollDue())) {
+        CreateNewRollingLog();
+        return;
+    }
+    if (reopenPath_.isEmpty()) return;
+    if (openFile(reopenPath_)) {
+        loggingFile = reopenPath_;
+        numMsgWrittenToLogFile = 0;  // a new file: the count is of what it holds
+        reopenPath_.clear();
+    }
 }
 
 void DecodeLogger::closeFile() {
@@ -68,6 +147,7 @@ void DecodeLogger::closeFile() {
         file_->close();
         file_.reset();
     }
+    movedAwayTold_ = false;
 }
 
 bool DecodeLogger::_FileStartLogging_Action() {
@@ -101,6 +181,8 @@ bool DecodeLogger::_FileStartRollingLog_Action() {
 void DecodeLogger::close() {
     closeFile();
     streamSet_ = false;
+    reopenPath_.clear();
+    pausedBecause_.clear();
 }
 
 QString DecodeLogger::rollingFileName(const Date1904& utc) {
@@ -115,9 +197,11 @@ void DecodeLogger::CreateNewRollingLog() {
     const QString directory = prefs_.prefsRollingLogDirectory;
     if (directory.isEmpty()) return;
 
-    // The closed stream stays "set" until a new file replaces it, so the next
-    // message tries the roll again.
+    // The log is on from here, with its file or without: when the file cannot be
+    // opened (at the start too), the next message tries again.
     closeFile();
+    streamSet_ = true;
+    reopenPath_.clear();
 
     Date1904 now = nowUtc_();
     now.setGmtOffset(0);
@@ -133,7 +217,6 @@ void DecodeLogger::CreateNewRollingLog() {
         const QFileInfo fileInfo(path);
         if (fileInfo.isSymLink() && !fileInfo.canonicalFilePath().isEmpty()) path = fileInfo.canonicalFilePath();
         if (openFile(path)) {
-            streamSet_ = true;
             loggingFile = path;
             rollingLogCreationTime = hourStart.totalSeconds();
         }
@@ -142,10 +225,7 @@ void DecodeLogger::CreateNewRollingLog() {
 }
 
 void DecodeLogger::CreateNewRollingLogIfNeeded() {
-    const int64_t hours = prefs_.prefsRollingLogHours;
-    if (hours < 1) return;
-    const double now = nowUtc_().totalSeconds();
-    if (now >= rollingLogCreationTime + double(hours) * 3600.0) CreateNewRollingLog();
+    if (rollDue()) CreateNewRollingLog();
 }
 
 void DecodeLogger::WriteToLogFile(const QString& text) {
@@ -176,7 +256,9 @@ void DecodeLogger::WriteToLogFile(const QString& text) {
 
 void DecodeLogger::logMessage(const QString& text) {
     if (!streamSet_) return;
-    if (logTypeRolling) CreateNewRollingLogIfNeeded();
+    if (logTypeRolling && fileOpen()) CreateNewRollingLogIfNeeded();
+    if (fileOpen()) followOpenFile();
+    if (!fileOpen()) openAgain();
     WriteToLogFile(text);
 }
 
@@ -191,6 +273,7 @@ QString DecodeLogger::formatThousands(double value) {
 
 std::optional<QString> DecodeLogger::statusLine() const {
     if (!streamSet_) return std::nullopt;
+    if (!fileOpen()) return QStringLiteral("Logging paused: %1").arg(pausedBecause_);
     const QFileInfo info(loggingFile);
     return QStringLiteral("Logging to %1 %2 messages, %3 kB")
         .arg(info.fileName(), QString::number(numMsgWrittenToLogFile),

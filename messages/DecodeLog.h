@@ -9,6 +9,13 @@
 // reason; writing resumes with the next record that goes out (a line says so) or
 // the next roll that succeeds. The count of records written counts whole records
 // in the file: one cut off by a full disk is taken out again.
+//
+// A log file deleted or moved away while it is open (its folder removed, say)
+// is noticed before the next record and opened again at its path. Until that
+// can be done, records go on into a file that was moved, and are skipped for
+// one that was deleted, each trying again; so are they while a rolling log's
+// file cannot be opened (at its start too).
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <cstdint>
@@ -47,18 +54,20 @@ public:
     // meets a closed file is skipped.
     void WriteToLogFile(const QString& text);
 
-    // The log for one message: rolls when due, then writes. Does nothing while no
-    // log is open.
+    // The log for one message: rolls when due, opens the file again when it is
+    // gone or could not be opened, then writes. Does nothing while no log is on.
     void logMessage(const QString& text);
 
-    // The status line ("Logging to ..."), or none while no log is open.
+    // The status line ("Logging to ...", or "Logging paused: ..." while the log
+    // has no file to write to), or none while no log is on.
     std::optional<QString> statusLine() const;
 
     // Closes the log (quit).
     void close();
 
-    // True from a successful start until "Stop Logging"; also while a rolling log
-    // waits for its next file after a failed roll. Drives the menus.
+    // True from a successful start until "Stop Logging", also while the log
+    // waits for a file it could not open (a rolling log's at its start or at a
+    // roll, or one deleted while logging). Drives the menus.
     bool outputLoggingStreamSet() const { return streamSet_; }
     // True while a file is actually open for writing.
     bool fileOpen() const { return file_ && file_->isOpen(); }
@@ -74,9 +83,18 @@ public:
     static QString formatThousands(double value);
 
 private:
-    bool openFile(const QString& path);
+    // Opens the log file at `path`; a failure is told unless `tell` is false.
+    bool openFile(const QString& path, bool tell = true);
     void closeFile();
     void fail(const QString& line);
+    // Where the open file is: still at its path, deleted, or moved away.
+    enum class Whereabouts { AtItsPath, Deleted, MovedAway };
+    Whereabouts whereaboutsOfOpenFile() const;
+    // Opens the log again at its path when the open file is no longer there.
+    void followOpenFile();
+    // A log that is on but has no open file tries to get one.
+    void openAgain();
+    bool rollDue() const;
 
     const Preferences& prefs_;
     AppServices& services_;
@@ -84,7 +102,11 @@ private:
     Clock nowUtc_;
     std::unique_ptr<QFile> file_;
     QString filePath_;  // of the open file
+    QByteArray fileNative_;  // the same, as the system takes it
     bool streamSet_ = false;
     bool failureReported_ = false;
     bool writeFailed_ = false;  // the last record failed: the next one that goes out says so
+    QString reopenPath_;        // the file to open again after it was found deleted
+    bool movedAwayTold_ = false;  // the open file was found moved away, and that was said
+    QString pausedBecause_;     // the last failure, shown while no file is open
 };

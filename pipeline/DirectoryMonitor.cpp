@@ -15,18 +15,29 @@
 
 namespace {
 
-// The names in `directory` whose bytes are not UTF-8, in byte order.
-QList<QByteArray> namesNotUtf8(const QString& directory) {
-    QList<QByteArray> names;
+// One read of `directory`: the names whose bytes are not UTF-8, in byte order,
+// and every other name with its inode (as the listing gives it: no file is
+// looked at one by one).
+struct DirectoryListing {
+    QList<QByteArray> notUtf8;
+    QHash<QString, uint64_t> inodes;
+};
+
+DirectoryListing readDirectory(const QString& directory) {
+    DirectoryListing listing;
     DIR* d = ::opendir(QFile::encodeName(directory).constData());
-    if (!d) return names;
+    if (!d) return listing;
     while (const dirent* e = ::readdir(d)) {
         const QByteArray name(e->d_name);
-        if (!QByteArrayView(name).isValidUtf8()) names.append(name);
+        if (name == "." || name == "..") continue;
+        if (!QByteArrayView(name).isValidUtf8())
+            listing.notUtf8.append(name);
+        else
+            listing.inodes.insert(QString::fromUtf8(name), uint64_t(e->d_ino));
     }
     ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(listing.notUtf8.begin(), listing.notUtf8.end());
+    return listing;
 }
 
 }  // namespace
@@ -46,6 +57,7 @@ void DirectoryMonitor::clearWatch() {
 void DirectoryMonitor::skipWatched(const QString& why) {
     view_.appendDebugLine(QDir::toNativeSeparators(currentNewFile) + QStringLiteral(" cannot be opened (") + why +
                           QStringLiteral("). Skipping."));
+    handledSinceListed_.insert(QFileInfo(currentNewFile).fileName());
     clearWatch();
 }
 
@@ -55,6 +67,7 @@ void DirectoryMonitor::testOpenDueFile(const QString& name) {
     if (error == 0) {
         view_.setMonitorStatus(QStringLiteral("Ready to process new file: ") + name);
         const QString ready = currentNewFile;
+        handledSinceListed_.insert(name);
         clearWatch();
         AddFoundIqFile(ready);
         return;
@@ -100,8 +113,12 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
     const QStringList names =
         QDir(pref).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) remember(name);
+    DirectoryListing listing = readDirectory(pref);
     knownRaw_.clear();
-    for (const QByteArray& raw : namesNotUtf8(pref)) knownRaw_.insert(raw);
+    for (const QByteArray& raw : listing.notUtf8) knownRaw_.insert(raw);
+    lastListing_ = std::move(listing.inodes);
+    toldOfNewFile_.clear();
+    handledSinceListed_.clear();
     return true;
 }
 
@@ -156,10 +173,38 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
     if (currentNewFile.isEmpty()) scan(pref);
 }
 
+void DirectoryMonitor::tellOfNewFilesUnderKnownNames(const QString& directory,
+                                                     const QHash<QString, uint64_t>& listing) {
+    QStringList newFiles;
+    for (auto it = listing.constBegin(); it != listing.constEnd(); ++it) {
+        const QString& name = it.key();
+        const auto before = lastListing_.constFind(name);
+        if (before != lastListing_.constEnd() && before.value() == it.value()) continue;  // the same file
+        if (handledSinceListed_.contains(name) || !isKnown(name)) continue;
+        if (toldOfNewFile_.contains(name.toCaseFolded())) continue;
+        newFiles.append(name);
+    }
+    handledSinceListed_.clear();
+    std::sort(newFiles.begin(), newFiles.end());
+    for (const QString& name : newFiles) {
+        const QString path = QDir(directory).filePath(name);
+        if (!QFileInfo(path).isFile()) continue;
+        toldOfNewFile_.insert(name.toCaseFolded());
+        view_.appendDebugLine(QDir::toNativeSeparators(path) +
+                              QStringLiteral(" is a new file under a name already seen since monitoring was switched "
+                                             "on; it is not queued again (give it another name to have it queued)."));
+    }
+}
+
 void DirectoryMonitor::scan(const QString& directory) {
+    DirectoryListing listing = readDirectory(directory);
+    // The rule stands that a name once known is never taken again, but a new
+    // file under it is told of: it would otherwise wait for ever unseen.
+    tellOfNewFilesUnderKnownNames(directory, listing.inodes);
+    lastListing_ = std::move(listing.inodes);
     // Qt's listing leaves out names that are not UTF-8, and no path can reach
     // them: each new one is at least told of, once.
-    for (const QByteArray& raw : namesNotUtf8(directory)) {
+    for (const QByteArray& raw : listing.notUtf8) {
         if (knownRaw_.contains(raw)) continue;
         knownRaw_.insert(raw);
         view_.appendDebugLine(QDir::toNativeSeparators(QDir(directory).filePath(QString::fromUtf8(raw))) +

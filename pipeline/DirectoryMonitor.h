@@ -6,8 +6,11 @@
 // What is not a regular file, a file that cannot be opened for a reason that
 // waiting does not cure, and one that still fails after kGiveUpAfterSeconds
 // are skipped with a line in the debug tab, so later files are still taken.
+// A new file that comes under a name already known is not taken either, but
+// the first one under each such name is told of in the debug tab.
 // Advanced one step per second by the main window's monitor timer.
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -61,11 +64,21 @@ private:
     // The due file's test open: queues it, waits again, or lets it go.
     void testOpenDueFile(const QString& name);
     void skipWatched(const QString& why);
+    // Tells of each new file met under a known name, once per name.
+    void tellOfNewFilesUnderKnownNames(const QString& directory, const QHash<QString, uint64_t>& listing);
 
     const Preferences& prefs_;
     AppServices& services_;
     IPipelineView& view_;
     QSet<QString> known_;  // existingCheckFiles, case-folded
     QSet<QByteArray> knownRaw_;  // names that are not UTF-8, already known or told of
+    // The folder's names at the last look (switch-on or scan), each with its
+    // file's inode: a known name that was missing then, or whose inode has
+    // changed, now names a new file.
+    QHash<QString, uint64_t> lastListing_;
+    QSet<QString> toldOfNewFile_;  // case-folded known names a new file was told of under
+    // Names whose file was queued or skipped since the last look: whatever file
+    // they name then is the one dealt with, even when it replaced the one found.
+    QSet<QString> handledSinceListed_;
     int64_t failingTicks_ = -1;  // ticks since the watched file's first failed test open; -1: none failed
 };

@@ -77,6 +77,9 @@ std::optional<RecordingHeader> ProcessingDriver::readHeader(const QString& path)
 }
 
 AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
+    // Which file is queued: should another take its name before its turn and
+    // fail the check then, that one is not deleted as a rejected recording.
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
     RecordingHeader header;
     try {
         header = reader_(path, quiet);
@@ -89,7 +92,7 @@ AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
     if (!header.recognised())
         return AddOutcome{AddOutcome::NotRecognised, 0, header.readerMessages.join(QStringLiteral("; ")),
                           header.readerMessages};
-    queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
+    queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header), identity);
     return AddOutcome{AddOutcome::Queued, 0, QString(), header.readerMessages};
 }
 
@@ -175,8 +178,9 @@ void ProcessingDriver::tickSteps() {
     view_.setWindowTitle(kTitle);
 
     if (IsLibraryDoneProcessingFile() && !queue.empty()) {
-        const auto head = queue.takeHead();
-        ProcessFile(*head);
+        std::optional<FileIdentity> queuedAs;
+        const auto head = queue.takeHead(&queuedAs);
+        ProcessFile(*head, queuedAs);
         UpdateWindowIqFilesToProcess();
     }
 }
@@ -188,12 +192,14 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
         const bool aborted = currentFileAborted_;
         FinishedWithFile();
         currentFileAborted_ = false;
-        if (!aborted) DeleteFileIfNeeded(theProcessingStats.file);  // a partly decoded recording is kept
+        // a partly decoded recording is kept
+        if (!aborted)
+            DeleteFileIfNeeded(theProcessingStats.file, decodedAs_, QStringLiteral("while it was decoded"));
     }
     return true;
 }
 
-void ProcessingDriver::ProcessFile(const QString& path) {
+void ProcessingDriver::ProcessFile(const QString& path, std::optional<FileIdentity> queuedAs) {
     if (path.isEmpty()) return;
     // A recording skipped at its turn always says why: otherwise the queue
     // empties and "File done processing" shows as if it had been decoded.
@@ -205,11 +211,18 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     IDecoderLibrary& library = lib();
     library.SetQACARSDelayTime(prefs_.dataFeedDelay);
 
+    // The file that the check reads and the library decodes: only that one is
+    // deleted afterwards, whatever comes to have its name meanwhile.
+    const std::optional<FileIdentity> checked = FileIdentity::of(path);
     const auto header = readHeader(path);
     if (!header) return;
     if (const QString why = header->checkFailure(); !why.isEmpty()) {
         view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: ") + why + QStringLiteral(". Skipping."));
-        DeleteFileIfNeeded(path);
+        // A rejected file is deleted only when it is the one that was queued.
+        if (queuedAs)
+            DeleteFileIfNeeded(path, queuedAs, QStringLiteral("after it was queued"));
+        else
+            DeleteFileIfNeeded(path, checked, QStringLiteral("while it was checked"));
         return;
     }
     // With no tab's channel inside the recording's band nothing could be decoded:
@@ -233,6 +246,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     library.ProcessAcarsIqFile(nativePath.constData(), int64_t(header->dataStartPositon), header->bits_per_sample,
                            centre, rate);
     currentFileLengthSeconds = header->numberSeconds;
+    decodedAs_ = checked;
     StartingFile(path, *header);
     reportChannelsOutOfReach(centre, rate);
 }
@@ -284,7 +298,7 @@ void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& 
                           nowTimeText() + QStringLiteral("    ") + bandText(header));
     theProcessingStats.file = path;
     theProcessingStats.seconds = header.numberSeconds;
-    startingFileBytes_ = QFileInfo(path).size();
+    startingFileBytes_ = decodedAs_ ? decodedAs_->size : QFileInfo(path).size();
     currentFileAborted_ = false;
     haveStartedProcessingFile = true;
 }
@@ -292,9 +306,11 @@ void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& 
 void ProcessingDriver::FinishedWithFile() {
     theProcessingStats.endingTimestamp = nowSeconds1904();
     // A recording cut short while it was decoded is as long as the library
-    // really read, not as its header said.
-    const QFileInfo ending(theProcessingStats.file);
-    if (!currentFileAborted_ && ending.exists() && ending.size() < startingFileBytes_)
+    // really read, not as its header said. Another file under its name says
+    // nothing of the one decoded.
+    const std::optional<FileIdentity> ending = FileIdentity::of(theProcessingStats.file);
+    const bool sameFile = ending && decodedAs_ && ending->sameFile(*decodedAs_);
+    if (!currentFileAborted_ && sameFile && ending->size < startingFileBytes_)
         theProcessingStats.seconds =
             std::min(theProcessingStats.seconds, int64_t(lib().TessareneAcarsGetStatus(0)));
     const double elapsed = theProcessingStats.endingTimestamp - theProcessingStats.startingTimestamp;
@@ -307,15 +323,26 @@ void ProcessingDriver::FinishedWithFile() {
     // The time-left estimate goes by the last recording decoded to its end: an
     // aborted one says nothing of the decoding speed.
     if (currentFileAborted_) return;
-    const QFileInfo info(theProcessingStats.file);
-    processedFileBytes = info.exists() ? int64_t(info.size()) : 0;
+    processedFileBytes = sameFile ? ending->size : startingFileBytes_;
     processedSeconds = elapsed > 0 ? int64_t(elapsed) : 0;
 }
 
-void ProcessingDriver::DeleteFileIfNeeded(const QString& path) {
+void ProcessingDriver::DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected,
+                                          const QString& when) {
     if (!prefs_.prefsDeleteAfterProcessing) return;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     const QString native = QDir::toNativeSeparators(path);
+    // A recording moved away and another put under its name, or one still
+    // being written to, is not the file that was processed: deleting it would
+    // lose a recording nobody has read.
+    const std::optional<FileIdentity> now = FileIdentity::of(path);
+    if (!expected || !now || *now != *expected) {
+        QString why = QStringLiteral("it could not be identified ");
+        if (expected && now) why = now->sameFile(*expected) ? QStringLiteral("it changed ")
+                                                           : QStringLiteral("another file took its name ");
+        view_.appendDebugLine(QStringLiteral("Kept file ") + native + QStringLiteral(": ") + why + when);
+        return;
+    }
     QFile file(path);
     if (file.remove()) {
         view_.appendDebugLine(QStringLiteral("Deleted file ") + native);

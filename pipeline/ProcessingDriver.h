@@ -22,6 +22,7 @@
 #include "pipeline/RecordingHeader.h"
 #include "core/AppServices.h"
 #include "core/AppStatistics.h"
+#include "core/FileIdentity.h"
 #include "core/FileType.h"
 #include "core/Preferences.h"
 
@@ -83,7 +84,8 @@ public:
     void Timer1_Action();
     void tick() { Timer1_Action(); }
     bool IsLibraryDoneProcessingFile();
-    void ProcessFile(const QString& path);
+    // `queuedAs`: the file the path named when it was queued, when known.
+    void ProcessFile(const QString& path, std::optional<FileIdentity> queuedAs = std::nullopt);
     void SendFileDoneToLib();
 
     // Recording time, read by message processing.
@@ -175,7 +177,9 @@ private:
     // One debug line for each decoder whose channel the recording's band cannot carry.
     void reportChannelsOutOfReach(double centreHz, double sampleRate);
     void FinishedWithFile();
-    void DeleteFileIfNeeded(const QString& path);
+    // Deletes the file when so set and it still is the file `expected` names;
+    // otherwise keeps it with a line saying why. `when` ends that line.
+    void DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected, const QString& when);
     void tickSteps();
     double nowSeconds1904() const;
     QString nowTimeText() const;
@@ -194,6 +198,7 @@ private:
     std::function<QDateTime()> clock_;
     bool currentFileAborted_ = false;
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
+    std::optional<FileIdentity> decodedAs_;  // the file handed to the library
     QByteArray textBuf_;
 
     // A decoded message waiting for its turn, or (decoder below 0) the

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -168,8 +169,48 @@ TEST(AppLife, AFolderThatCannotBeMadeLeavesTheDefaults) {
     a.Event_Open();
     EXPECT_EQ(a.prefs.prefsTextSize, 14);
     EXPECT_EQ(a.prefs.prefsNumDecoders, 1);
+    ASSERT_EQ(problems.size(), 1u);  // the folder, reported once
     EXPECT_FALSE(a.WritePrefs());
-    EXPECT_EQ(problems.size(), 1u);  // the folder, reported once
+    ASSERT_EQ(problems.size(), 2u);  // and the settings that were not saved
+    EXPECT_EQ(problems[1], "Could not write the preferences file in " + blocked + "/VornakSystems: Not a directory");
+}
+
+// Settings that cannot be saved at quit are said on standard error (the main
+// window is closing and its debug tab goes with it) as well as in the debug
+// tab, with the system's reason; the quit still goes ahead.
+TEST(AppLife, SettingsNotSavedAtQuitAreSaidOnStandardError) {
+    struct Case {
+        const char* what;
+        void (*spoil)(const QString& vendor);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the data folder removed", [](const QString& vendor) { QDir(vendor).removeRecursively(); },
+         "No such file or directory"},
+        {"a file in the data folder's place",
+         [](const QString& vendor) {
+             QDir(vendor).removeRecursively();
+             QFile f(vendor);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         "not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        std::vector<QString> lines;
+        h.a.installDebugLine([&](const QString& l) { lines.push_back(l); });
+        h.a.Event_Open();
+        ASSERT_TRUE(QFileInfo::exists(h.home.vendor()));
+        c.spoil(h.home.vendor());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(h.a.Event_CancelClose());
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string said = ("Could not write the preferences file in " + h.home.vendor() + ": " + c.reason).toStdString();
+        EXPECT_NE(err.find(said), std::string::npos) << err;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().toStdString(), said);
+    }
 }
 
 TEST(AppLife, ProblemsReportedBeforeTheDebugTabReachItWhenItListens) {

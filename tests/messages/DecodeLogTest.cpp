@@ -174,29 +174,182 @@ TEST_F(Logs, FailedRollReportedOnceAndWritingResumes) {
     log.logMessage(QStringLiteral("4"));
     EXPECT_EQ(readAll(rolled("2024-05-01T10-00-00.txt")), QByteArray("1"));
     EXPECT_EQ(readAll(rolled("2024-05-01T11-00-00.txt")), QByteArray("4"));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[1], QStringLiteral("Writing to the decode log %1 resumed").arg(rolled("2024-05-01T11-00-00.txt")));
 
     // A later failure is reported again.
     a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
     at(1, 12, 0);
     log.logMessage(QStringLiteral("5"));
-    EXPECT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports.size(), 3);
 }
 
-TEST_F(Logs, StartFailuresLeaveNoLog) {
-    a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
-    log._FileStartRollingLog_Action();
-    EXPECT_FALSE(log.outputLoggingStreamSet());
-    EXPECT_EQ(log.numMsgWrittenToLogFile, 0);
-
+TEST_F(Logs, StartFailures) {
     a.prefs.prefsRollingLogDirectory.clear();  // no directory: nothing happens
     log._FileStartRollingLog_Action();
     EXPECT_FALSE(log.outputLoggingStreamSet());
+    EXPECT_TRUE(reports.isEmpty());
 
     chosen = dir.filePath(QStringLiteral("missing/x.txt"));
     log._FileStartLogging_Action();
     EXPECT_FALSE(log.outputLoggingStreamSet());
     EXPECT_EQ(log.loggingFile, chosen);
-    EXPECT_EQ(reports.size(), 2);  // each failed start the user asked for is told
+    EXPECT_EQ(reports.size(), 1);  // a failed start the user asked for is told
+}
+
+// A rolling log whose file cannot be opened at its start (from the menu or at
+// launch) waits for it: every message tries again, and once the file opens
+// logging resumes with a line that says so.
+TEST_F(Logs, RollingLogThatCannotOpenAtItsStartIsTriedAgain) {
+    struct Case {
+        const char* what;
+        void (*block)(const QString& folder);
+        void (*unblock)(const QString& folder);
+        const char* failure;  // %1 the folder, %2 the hour's file
+    };
+    const Case cases[] = {
+        {"its folder is missing", [](const QString& folder) { QDir(folder).removeRecursively(); },
+         [](const QString& folder) { QDir().mkpath(folder); },
+         "Could not open the rolling log folder %1: it does not exist"},
+        {"its file's name is taken by a folder",
+         [](const QString& folder) { QDir(folder).mkpath(QStringLiteral("2024-05-01T10-00-00.txt")); },
+         [](const QString& folder) { QDir(folder).rmdir(QStringLiteral("2024-05-01T10-00-00.txt")); },
+         "Could not open the decode log %2: Is a directory"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        const QString folder = dir.filePath(QStringLiteral("logs%1").arg(++n));
+        QDir().mkpath(folder);
+        a.prefs.prefsRollingLogDirectory = folder;
+        const QString hourFile = QDir(folder).filePath(QStringLiteral("2024-05-01T10-00-00.txt"));
+        c.block(folder);
+        at(1, 10, 37);
+        DecodeLogger launched{a.prefs, a.services, [this](const QString& l) { reports << l; }, [this] { return now; }};
+        launched.logTypeRolling = true;  // as the main window's opening starts it
+        launched.CreateNewRollingLog();
+        EXPECT_TRUE(launched.outputLoggingStreamSet());
+        EXPECT_FALSE(launched.fileOpen());
+        const QString failure =
+            QString::fromLatin1(c.failure).replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), hourFile);
+        EXPECT_EQ(*launched.statusLine(), "Logging paused: " + failure);
+        for (int i = 0; i < 3; ++i) launched.logMessage(QStringLiteral("lost%1").arg(i));
+        EXPECT_EQ(reports, QStringList{failure});  // told once
+        EXPECT_EQ(launched.numMsgWrittenToLogFile, 0);
+
+        c.unblock(folder);
+        launched.logMessage(QStringLiteral("first"));
+        launched.logMessage(QStringLiteral("second"));
+        EXPECT_EQ(readAll(hourFile), QByteArray("firstsecond"));
+        EXPECT_EQ(launched.numMsgWrittenToLogFile, 2);
+        EXPECT_EQ(*launched.statusLine(), QStringLiteral("Logging to 2024-05-01T10-00-00.txt 2 messages,  kB"));
+        EXPECT_EQ(reports, (QStringList{failure, QStringLiteral("Writing to the decode log %1 resumed").arg(hourFile)}));
+    }
+}
+
+// A log file deleted or moved away while it is open is opened again at its
+// path before the next record. While that cannot be done, records are skipped
+// for a deleted file (each tries again) and go on into a moved one; the count
+// is always of what the file at the log's path holds.
+TEST_F(Logs, LogFileGoneWhileLoggingIsOpenedAgain) {
+    enum Until { AtOnce, FolderBackForDeleted, FolderBackForMoved };
+    struct Case {
+        const char* what;
+        bool rolling;
+        QString (*remove)(const QString& file);  // where the old file went, if anywhere
+        Until until;
+    };
+    static const auto folderOfFile = [](const QString& f) { return QFileInfo(f).absolutePath(); };
+    const Case cases[] = {
+        {"plain log deleted", false, [](const QString& f) { QFile::remove(f); return QString(); }, AtOnce},
+        {"plain log moved away", false,
+         [](const QString& f) {
+             QFile::rename(f, f + ".old");
+             return f + ".old";
+         },
+         AtOnce},
+        {"rolling log's folder deleted and made again", true,
+         [](const QString& f) {
+             QDir(folderOfFile(f)).removeRecursively();
+             QDir().mkpath(folderOfFile(f));
+             return QString();
+         },
+         AtOnce},
+        {"rolling log's folder deleted", true,
+         [](const QString& f) {
+             QDir(folderOfFile(f)).removeRecursively();
+             return QString();
+         },
+         FolderBackForDeleted},
+        {"plain log's folder deleted", false,
+         [](const QString& f) {
+             QDir(folderOfFile(f)).removeRecursively();
+             return QString();
+         },
+         FolderBackForDeleted},
+        {"plain log's folder moved away", false,
+         [](const QString& f) {
+             QDir().rename(folderOfFile(f), folderOfFile(f) + ".old");
+             return folderOfFile(f) + ".old/" + QFileInfo(f).fileName();
+         },
+         FolderBackForMoved},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log._FileStopLogging_Action();
+        reports.clear();
+        const QString folder = dir.filePath(QStringLiteral("gone%1").arg(++n));
+        QDir().mkpath(folder);
+        at(1, 10, 37);
+        if (c.rolling) {
+            a.prefs.prefsRollingLogDirectory = folder;
+            log._FileStartRollingLog_Action();
+        } else {
+            chosen = QDir(folder).filePath(QStringLiteral("decodes.txt"));
+            log._FileStartLogging_Action();
+        }
+        const QString file = log.loggingFile;
+        ASSERT_TRUE(log.fileOpen());
+        log.logMessage(QStringLiteral("before"));
+
+        const QString moved = c.remove(file);
+        const bool wasMoved = !moved.isEmpty();
+        log.logMessage(QStringLiteral("next"));
+        QStringList said{
+            wasMoved ? QStringLiteral("The decode log %1 was moved away; opening it again at its path (until then "
+                                      "records go on into the moved file)")
+                           .arg(file)
+                     : QStringLiteral("The decode log %1 was deleted; opening it again").arg(file)};
+        QByteArray atPath = "next after";
+        if (c.until != AtOnce) {
+            const QString failure = QStringLiteral("Could not open the decode log %1: No such file or directory").arg(file);
+            said << failure;
+            EXPECT_EQ(reports, said);
+            if (c.until == FolderBackForDeleted) {
+                EXPECT_EQ(*log.statusLine(), "Logging paused: " + failure);
+            }
+            log.logMessage(QStringLiteral("meanwhile"));
+            EXPECT_EQ(reports, said);  // told once
+            QDir().mkpath(folder);
+            said << (c.until == FolderBackForDeleted
+                         ? QStringLiteral("Writing to the decode log %1 resumed").arg(file)
+                         : QStringLiteral("Records go to the decode log %1 at its path again").arg(file));
+            atPath = " after";
+        }
+        log.logMessage(QStringLiteral(" after"));
+        EXPECT_EQ(reports, said);
+        EXPECT_EQ(readAll(file), atPath);
+        EXPECT_EQ(log.loggingFile, file);
+        EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to %1 %2 messages,  kB")
+                                         .arg(QFileInfo(file).fileName())
+                                         .arg(c.until == AtOnce ? 2 : 1));
+        if (wasMoved) {
+            // nothing went missing: what could not go to the log's path is in the moved file
+            EXPECT_EQ(readAll(moved), c.until == AtOnce ? QByteArray("before") : QByteArray("beforenextmeanwhile"));
+        }
+    }
 }
 
 TEST_F(Logs, WriteFailureReportedOnce) {

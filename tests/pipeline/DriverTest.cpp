@@ -286,6 +286,82 @@ TEST_F(Driver, AbortedRecordingIsKept) {
     EXPECT_FALSE(QFileInfo::exists(next));
 }
 
+// Delete after processing removes the file that was decoded, and only that one:
+// a file that took its name, or the same file written to meanwhile, is kept
+// with a line saying why (on the real file system).
+TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
+    struct Case {
+        const char* what;
+        void (*meanwhile)(const QString& path);
+        bool kept;
+        const char* line;  // the line after "Ending file ..."; empty: none
+    };
+    const Case cases[] = {
+        {"untouched", [](const QString&) {}, false, "Deleted file %1"},
+        {"moved away and another put under its name",
+         [](const QString& path) {
+             ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+             QFile other(path);
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write(QByteArray(1000, 'y'));  // even of the same size
+         },
+         true, "Kept file %1: another file took its name while it was decoded"},
+        {"written to while it was decoded",
+         [](const QString& path) {
+             QFile same(path);
+             ASSERT_TRUE(same.open(QIODevice::Append));
+             same.write("more");
+         },
+         true, "Kept file %1: it changed while it was decoded"},
+        {"moved away, nothing in its place",
+         [](const QString& path) { ASSERT_TRUE(QFile::rename(path, path + ".moved")); }, false, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        view.debug.clear();
+        app().prefs.prefsDeleteAfterProcessing = true;
+        const QString path = recording(QStringLiteral("r%1.wav").arg(++n));
+        driver->queue.append(path, 1, "");
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        c.meanwhile(path);
+        lib->feedStatus = 1;
+        driver->tick();
+        EXPECT_EQ(QFileInfo::exists(path), c.kept);
+        if (QFileInfo::exists(path + ".moved")) {
+            EXPECT_EQ(QFileInfo(path + ".moved").size(), 1000);
+        }
+        const QStringList expected = *c.line ? QStringList{QString::fromLatin1(c.line).arg(QDir::toNativeSeparators(path))}
+                                             : QStringList{};
+        EXPECT_EQ(view.debug.mid(2), expected);  // after the start and end lines
+    }
+}
+
+// A queued file that fails its check is deleted only when it is the file that
+// was queued: one that came under its name since is no rejected recording.
+TEST_F(Driver, ARejectedFileIsDeletedOnlyWhenItIsTheOneQueued) {
+    app().prefs.prefsDeleteAfterProcessing = true;
+    const QString same = recording("same.wav");
+    const QString swapped = recording("swapped.wav");
+    reader.headers[same].endTimestamp = 0;  // recognised when queued, rejected at its turn
+    reader.headers[swapped].endTimestamp = 0;
+    ASSERT_TRUE(driver->AddIqFile(same));
+    ASSERT_TRUE(driver->AddIqFile(swapped));
+    ASSERT_TRUE(QFile::rename(swapped, swapped + ".old"));
+    makeFile("swapped.wav", 1000);
+    driver->tick();
+    driver->tick();
+    EXPECT_FALSE(QFileInfo::exists(same));
+    EXPECT_TRUE(QFileInfo::exists(swapped));
+    const QString why = " cannot be decoded: its header gives no end time. Skipping.";
+    EXPECT_EQ(view.debug, (QStringList{QDir::toNativeSeparators(same) + why, "Deleted file " + QDir::toNativeSeparators(same),
+                                       QDir::toNativeSeparators(swapped) + why,
+                                       "Kept file " + QDir::toNativeSeparators(swapped) +
+                                           ": another file took its name after it was queued"}));
+}
+
 TEST_F(Driver, AbortKeepsTheLastFinishedRecordingsSpeed) {
     // Starts the head of the queue and has the library finish it `seconds` later.
     const auto decodeHead = [this](int seconds) {

@@ -179,6 +179,46 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     EXPECT_EQ(view.combined, ProcessingDriver::packetStatsText(good, bad));
 }
 
+// Delete after processing, with the real library: a recording moved away while
+// it is decoded, and another copy put under its name, leaves both on disk; the
+// one decoded is whole where it was moved to.
+TEST_F(EndToEnd, RecordingReplacedWhileDecodedIsNotDeleted) {
+    acarsgen::TrafficSpec traffic;
+    traffic.channelsMHz = {131.55};
+    traffic.messagesPerChannel = 4;
+    traffic.seed = 7;
+    const QString path = dir.filePath(QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav"));
+    ASSERT_NO_FATAL_FAILURE(record(path, acarsgen::makeTraffic(traffic), 250000));
+    const qint64 bytes = QFileInfo(path).size();
+    app().prefs.prefsDeleteAfterProcessing = true;
+    app().prefs.dataFeedDelay = 300;  // each second of the recording takes 0.3 s to feed
+    view.tabFrequencies = {"131.550"};
+    ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+    prepare(driver);
+    ASSERT_TRUE(driver.AddIqFile(path, true)) << view.debug.join("\n").toStdString();
+
+    // Once the library has fed a second of it, it is moved away and a copy takes its name.
+    while (!driver.haveStartedProcessingFile || lib->TessareneAcarsGetStatus(0) < 1) {
+        driver.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(driver.haveStartedProcessingFile) << "decoding ended before the file could be moved";
+    const QString moved = path + QStringLiteral(".moved");
+    ASSERT_TRUE(QFile::rename(path, moved));
+    ASSERT_TRUE(QFile::copy(moved, path));
+    while (driver.haveStartedProcessingFile) {  // the test's own time limit ends a decode that never finishes
+        driver.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    driver.handOnAllDecoded();
+    EXPECT_EQ(QFileInfo(path).size(), bytes);
+    EXPECT_EQ(QFileInfo(moved).size(), bytes);
+    EXPECT_EQ(view.debug.filter("Deleted file").size(), 0);
+    EXPECT_EQ(view.debug.last(), "Kept file " + QDir::toNativeSeparators(path) +
+                                     ": another file took its name while it was decoded");
+    EXPECT_EQ(sink.got.size(), 4u);  // the recording was decoded whole
+}
+
 // A desktop whose numbers have a decimal comma: the tab frequencies are the
 // program's own texts, read with a point, and every channel still decodes.
 TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {

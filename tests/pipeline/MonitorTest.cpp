@@ -30,6 +30,15 @@ struct Monitor : PipelineFixture {
         if (isRecording) reader.headers[path] = goodHeader();
         return path;
     }
+    // A fresh watched folder and driver, for one case of a table.
+    void freshFolder(int n) {
+        watched = dir.filePath(QStringLiteral("watch-%1").arg(n));
+        QDir().mkpath(watched);
+        app().prefs.prefsIqMonitorDirectory = watched;
+        view.debug.clear();
+        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+    }
     // Ticks once and returns the labels that tick set.
     QStringList tick() {
         const qsizetype before = view.monitorLabels.size();
@@ -84,6 +93,93 @@ TEST_F(Monitor, NamesTakenInOrderAndNeverAgain) {
     put("a.wav", 10);
     for (int i = 0; i < 8; ++i) tick();
     EXPECT_EQ(driver->queue.size(), 2u);
+}
+
+// A name once known is never taken again, but the first new file under it is
+// told of, once; a file that is only the one already known says nothing.
+TEST_F(Monitor, NewFileUnderAKnownNameIsToldOfOnce) {
+    struct Case {
+        const char* what;
+        void (*arrive)(Monitor& m);  // a new file under the name "a.wav", known from the switch-on
+        bool told;
+    };
+    const Case cases[] = {
+        {"deleted, then copied in again",
+         [](Monitor& m) {
+             QFile::remove(QDir(m.watched).filePath("a.wav"));
+             m.tick();  // the folder is looked at while the name is missing
+             m.put("a.wav", 10);
+         },
+         true},
+        {"another moved over it",
+         [](Monitor& m) {
+             m.put("other", 10, false);
+             ASSERT_EQ(::rename(QFile::encodeName(QDir(m.watched).filePath("other")).constData(),
+                                QFile::encodeName(QDir(m.watched).filePath("a.wav")).constData()),
+                       0);
+         },
+         true},
+        {"the same name in other letters", [](Monitor& m) { m.put("A.WAV", 10); }, true},
+        {"the same file, grown", [](Monitor& m) { m.put("a.wav", 10); }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshFolder(++n);
+        put("a.wav", 10);
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        c.arrive(*this);
+        for (int i = 0; i < 8; ++i) tick();
+        EXPECT_EQ(view.debug.size(), c.told ? 1 : 0);
+        // a (further) new file under the name: told of only when none was before
+        QFile::remove(QDir(watched).filePath("a.wav"));
+        tick();
+        put("a.wav", 10);
+        for (int i = 0; i < 8; ++i) tick();
+        EXPECT_TRUE(driver->queue.empty());
+        ASSERT_EQ(view.debug.size(), 1);
+        EXPECT_TRUE(view.debug[0].endsWith(
+            " is a new file under a name already seen since monitoring was switched on; it is not queued again "
+            "(give it another name to have it queued)."))
+            << view.debug[0].toStdString();
+    }
+}
+
+// The issue's own scenario: with deletion after processing, a recording is
+// found, queued and deleted; another copied in under its name is told of.
+TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
+    app().prefs.prefsDeleteAfterProcessing = true;
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString path = put("rec.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 1u);
+    driver->tick();  // started
+    lib->feedStatus = 1;
+    driver->tick();  // decoded and deleted
+    ASSERT_FALSE(QFileInfo::exists(path));
+    tick();
+    put("rec.wav", 10);
+    for (int i = 0; i < 8; ++i) tick();
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.debug.last(), QDir::toNativeSeparators(path) +
+                                     " is a new file under a name already seen since monitoring was switched on; it is "
+                                     "not queued again (give it another name to have it queued).");
+    EXPECT_EQ(view.debug.filter("is a new file").size(), 1);
+}
+
+// A watched file replaced before it was queued is the one queued: nothing to tell.
+TEST_F(Monitor, FileReplacedWhileWatchedIsQueuedWithoutALine) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    put("a.wav", 10);
+    EXPECT_EQ(tick().last(), "Found new file: a.wav");
+    put("b", 10, false);
+    ASSERT_EQ(::rename(QFile::encodeName(QDir(watched).filePath("b")).constData(),
+                       QFile::encodeName(QDir(watched).filePath("a.wav")).constData()),
+              0);
+    for (int i = 0; i < 12; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
 }
 
 TEST_F(Monitor, StrayFolderAndVanishedFileDoNotBlock) {
@@ -211,13 +307,7 @@ TEST_F(Monitor, AFileThatCannotOpenNeverStopsTheMonitor) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // a fresh folder and driver for each case
-        watched = dir.filePath(QStringLiteral("watch-%1").arg(++n));
-        QDir().mkpath(watched);
-        app().prefs.prefsIqMonitorDirectory = watched;
-        view.debug.clear();
-        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        freshFolder(++n);
         FailingOpens opens;
         ASSERT_TRUE(driver->StartMonitoring());
         const QString path = put("a.wav", 10);
