@@ -4,13 +4,21 @@
 // block's spectrum). Many receivers (8-bit ones most of all) put a steady offset
 // on the centre frequency; on a channel tuned right there it would hold the
 // squelch open and bend the AM envelope. The offset is the mean of the input:
-// found at the start from the quietest quarter of short stretches (a burst adds
-// power about the mean, even on the centre: its AM; the offset is in every one), as
-// the median of their means,
-// then followed slowly, over seconds, so a receiver's drift is tracked. An AM
-// carrier on or near the centre is a signal, not an offset: the means of blocks
-// over which a channel near the centre was open never count, nor those of the
-// blocks just before (the squelch opens a little after the carrier came).
+// found at the start from short stretches, then followed slowly, over seconds, so
+// a receiver's drift is tracked.
+//
+// An AM carrier on or near the centre is a signal, not an offset, though its mean
+// over a short stretch looks the same. Each stretch is measured in short parts
+// (about a tenth of a millisecond) and filtered over them to the few kHz around
+// the centre, where the AM audio of a carrier there lies: the spread of those
+// values about the stretch's mean is its power there. A carrier's AM moves them to
+// and fro along one line (its phase), where noise and what the channels beside
+// leak spread them all ways; a carrier a few tens of Hz off turns within the
+// stretch, with all of its power in the spread. The offset is the median mean of
+// the stretches with neither; a part far out of the others (a click, damaged
+// values) counts in none of it. While decoding, the means of blocks over which a
+// channel near the centre was open never count, nor those of the blocks just
+// before (the squelch opens a little after the carrier came).
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +35,11 @@ public:
 
     struct Stretch {
         std::complex<double> mean;
-        double power = 0; // mean power about the mean (a carrier's AM and the noise)
+        double power = 0;       // mean power per sample: the offset, noise and every signal
+        double centrePower = 0; // power about the mean within a few kHz of the centre
+        double alongLine = 0;   // the share of it along one line through the mean
     };
-    static Stretch measure(const cf* x, size_t n);
+    Stretch measure(const cf* x, size_t n) const;
 
     // Length of the stretches whose measures prime() takes.
     size_t primeStretch() const { return primeStretch_; }
@@ -40,9 +50,9 @@ public:
     // until settle() says whether a carrier near the centre was on the air.
     void add(std::complex<double> mean, size_t n);
     // `carrierNear`: a channel near the centre is open after the samples added
-    // last. The means held over such a carrier are dropped (for at most
-    // kMostHeldSeconds in a row: a lasting step of the offset is followed then);
-    // those held longer than the squelch needs to open follow the offset.
+    // last. The means held over such a carrier are dropped (for at most two
+    // seconds in a row: a lasting step of the offset is followed then); those held
+    // longer than the squelch needs to open follow the offset.
     void settle(bool carrierNear);
     std::complex<double> offset() const { return dc_; }
 
@@ -54,7 +64,7 @@ private:
         size_t n;
     };
     double rate_, tau_;
-    size_t primeStretch_;
+    size_t primeStretch_, part_;
     int64_t settleSamples_, mostDropped_;
     std::deque<Held> held_;
     int64_t heldSamples_ = 0;

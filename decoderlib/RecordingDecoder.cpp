@@ -88,7 +88,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             const size_t want = static_cast<size_t>(std::min<int64_t>(primeTo - pos, static_cast<int64_t>(ahead.size())));
             const size_t got = reader.read(pos, ahead.data(), want);
             if (got > 0)
-                stretches.push_back(DcRemover::measure(ahead.data(), got));
+                stretches.push_back(dc.measure(ahead.data(), got));
             if (got < want)
                 break;
         }
