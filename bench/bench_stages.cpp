@@ -349,7 +349,7 @@ void DcRemover(benchmark::State& state)
     for (auto _ : state)
         for (size_t b = 0; b < blocks; ++b) {
             chz.setDcOffset(dc.offset());
-            dc.add({1e-3, -1e-3}, block);
+            dc.add({1e-3, -1e-3}, 1e-3, block);
             dc.settle(open);
             open = b % 16 == 0;
         }

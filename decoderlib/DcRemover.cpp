@@ -38,6 +38,9 @@ constexpr double kSettleSeconds = 0.03;
 // A channel near the centre open for longer than any burst: the offset itself
 // stepped (a receiver's gain change); follow it again.
 constexpr double kMostDroppedSeconds = 2.0;
+// A block this far above or below the level the offset was found in (30 dB): see
+// the header. Busy traffic in the band stays well within it.
+constexpr double kFarOff = 1000.0;
 
 constexpr size_t kLanes = 16; // floats summed side by side: even lanes real, odd imaginary
 
@@ -168,6 +171,7 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
 void DcRemover::prime(const std::vector<Stretch>& stretches)
 {
     dc_ = {0, 0};
+    level_ = 0;
     // Stretches with values no sum holds say nothing. Those without noise (a
     // dropout, damaged values that stay put) count only where no stretch with noise
     // is clear of a carrier: in a recording made without noise.
@@ -196,21 +200,23 @@ void DcRemover::prime(const std::vector<Stretch>& stretches)
     }
     if (clear.empty())
         return;
-    std::vector<double> re, im;
+    std::vector<double> re, im, power;
     for (const Stretch* s : clear) {
         re.push_back(s->mean.real());
         im.push_back(s->mean.imag());
+        power.push_back(s->power);
     }
     dc_ = {quantile(re, 0.5), quantile(im, 0.5)};
+    level_ = quantile(power, 0.5);
 }
 
-void DcRemover::add(std::complex<double> mean, size_t n)
+void DcRemover::add(std::complex<double> mean, double power, size_t n)
 {
     // Values too large for a float sum (a damaged float recording) leave the
     // offset as it was rather than spoil everything after them.
-    if (n == 0 || !finite(mean))
+    if (n == 0 || !finite(mean) || !std::isfinite(power))
         return;
-    held_.push_back({mean, n});
+    held_.push_back({mean, power, n});
     heldSamples_ += static_cast<int64_t>(n);
 }
 
@@ -225,16 +231,31 @@ void DcRemover::settle(bool carrierNear)
     if (!carrierNear)
         dropped_ = 0;
     while (!held_.empty() && heldSamples_ - static_cast<int64_t>(held_.front().n) >= settleSamples_) {
-        follow(held_.front().mean, held_.front().n);
+        take(held_.front());
         heldSamples_ -= static_cast<int64_t>(held_.front().n);
         held_.pop_front();
     }
 }
 
-void DcRemover::follow(std::complex<double> mean, size_t n)
+void DcRemover::take(const Held& h)
 {
-    const double a = 1.0 - std::exp(-static_cast<double>(n) / (tau_ * rate_));
-    dc_ += a * (mean - dc_);
+    // Far above for longer than any burst: the input itself changed (a receiver's
+    // gain); followed again like a lasting step of the offset.
+    const bool farAbove = level_ > 0 && h.power > kFarOff * level_;
+    if (farAbove && loud_ < mostDropped_) {
+        loud_ += static_cast<int64_t>(h.n);
+        return;
+    }
+    if (!farAbove)
+        loud_ = 0;
+    if (!(level_ > 0) || h.power * kFarOff < level_) {
+        dc_ = h.mean;
+        level_ = h.power;
+        return;
+    }
+    const double a = 1.0 - std::exp(-static_cast<double>(h.n) / (tau_ * rate_));
+    dc_ += a * (h.mean - dc_);
+    level_ += a * (h.power - level_);
 }
 
 } // namespace acars

@@ -19,6 +19,13 @@
 // values) counts in none of it. While decoding, the means of blocks over which a
 // channel near the centre was open never count, nor those of the blocks just
 // before (the squelch opens a little after the carrier came).
+//
+// The offset is followed only over blocks like the input it was found in: a block
+// whose mean power is 30 dB above that input's (values of a damaged recording, or
+// something far stronger than any traffic) is passed over like a carrier on the
+// centre (for at most two seconds in a row), and one 30 dB below it shows that the
+// offset was found in something that was no noise (damaged values, or a
+// receiver's dropout): the offset and the level are taken afresh from it.
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +53,10 @@ public:
     // Sets the offset from short stretches of the input.
     void prime(const std::vector<Stretch>& stretches);
 
-    // The mean of the next n input samples, before the offset came off them: held
-    // until settle() says whether a carrier near the centre was on the air.
-    void add(std::complex<double> mean, size_t n);
+    // The mean and the mean power of the next n input samples, before the offset
+    // came off them: held until settle() says whether a carrier near the centre was
+    // on the air.
+    void add(std::complex<double> mean, double power, size_t n);
     // `carrierNear`: a channel near the centre is open after the samples added
     // last. The means held over such a carrier are dropped (for at most two
     // seconds in a row: a lasting step of the offset is followed then); those held
@@ -57,19 +65,22 @@ public:
     std::complex<double> offset() const { return dc_; }
 
 private:
-    void follow(std::complex<double> mean, size_t n);
-
     struct Held {
         std::complex<double> mean;
+        double power;
         size_t n;
     };
+    void take(const Held& h);
+
     double rate_, tau_;
     size_t primeStretch_, part_;
     int64_t settleSamples_, mostDropped_;
     std::deque<Held> held_;
     int64_t heldSamples_ = 0;
-    int64_t dropped_ = 0; // samples dropped in a row
+    int64_t dropped_ = 0; // samples dropped in a row under a carrier near the centre
+    int64_t loud_ = 0;    // samples passed over in a row, far above the level
     std::complex<double> dc_{0, 0};
+    double level_ = 0; // mean power of the input the offset was found in; 0: not known
 };
 
 } // namespace acars

@@ -347,28 +347,35 @@ TEST(DcRemover, FindsTheOffsetBesideCarriersOnTheCentreClicksAndDropouts)
 
 // While decoding the offset follows a slow drift; a carrier near the centre (a
 // channel there open) leaves it alone, also over the blocks just before the
-// squelch opened; one that stays far longer than any burst is a step of the offset.
-TEST(DcRemover, FollowsDriftAndLeavesCarriersAlone)
+// squelch opened; one that stays far longer than any burst is a step of the
+// offset. Blocks far louder than the input it was found in (damaged values) are
+// passed over; far quieter ones show it was found in no noise.
+TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
 {
     const double rate = 50000;
     const std::complex<double> offset(0.05, -0.02), carrier(0.3, 0.1);
+    constexpr double noise = 0.01;
     acars::DcRemover dc(rate);
-    dc.prime(std::vector<acars::DcRemover::Stretch>(50, {offset, 0.01, 1e-4}));
+    dc.prime(std::vector<acars::DcRemover::Stretch>(50, {offset, noise + std::norm(offset), noise / 100}));
     EXPECT_NEAR(std::abs(dc.offset() - offset), 0, 1e-12);
 
     const size_t block = 1000; // 20 ms
-    const auto steady = [&](acars::DcRemover& d, std::complex<double> level, double seconds, bool open) {
+    // Blocks of one mean and power, with the channel near the centre open or not.
+    const auto blocks = [&](acars::DcRemover& d, std::complex<double> level, double seconds, bool open, double power) {
         for (double t = 0; t < seconds; t += static_cast<double>(block) / rate) {
-            d.add(level, block);
+            d.add(level, power + std::norm(level), block);
             d.settle(open);
         }
+    };
+    const auto steady = [&](acars::DcRemover& d, std::complex<double> level, double seconds, bool open) {
+        blocks(d, level, seconds, open, noise);
     };
     const std::complex<double> drifted = offset + std::complex<double>(0.01, 0.01);
     steady(dc, drifted, 30, false); // six time constants
     EXPECT_LT(std::abs(dc.offset() - drifted), 0.01 * 0.01);
 
     const std::complex<double> before = dc.offset();
-    dc.add(drifted + carrier, block); // the squelch opens a block late
+    dc.add(drifted + carrier, noise + std::norm(drifted + carrier), block); // the squelch opens a block late
     dc.settle(false);
     steady(dc, drifted + carrier, 0.5, true);
     steady(dc, drifted, 0.2, false);
@@ -377,13 +384,26 @@ TEST(DcRemover, FollowsDriftAndLeavesCarriersAlone)
     steady(dc, drifted + carrier, 10, true); // open for ten seconds: followed after two
     EXPECT_LT(std::abs(dc.offset() - (drifted + carrier)), 0.25 * std::abs(carrier));
 
-    // Values too large to sum (a damaged float recording) leave it as it was.
+    // Damaged values with no channel open: a block's mean far off, its power 1e18.
     acars::DcRemover fresh(rate);
-    fresh.prime({{std::complex<double>(INFINITY, 0), 0.01, 0.01}, {offset, 0.01, 1e-4}, {offset, 0.01, 1e-4}});
+    fresh.prime({{std::complex<double>(INFINITY, 0), 0.01, 0.01}, {offset, noise, 1e-4}, {offset, noise, 1e-4}});
     EXPECT_EQ(fresh.offset(), offset);
-    fresh.add({INFINITY, 0}, block);
+    blocks(fresh, {3e4, -1e4}, 0.2, false, 1e18);
     steady(fresh, offset, 0.1, false);
     EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
+    // Values too large to sum leave it as it was.
+    std::vector<acars::cf> huge(1000, acars::cf(3e38f, -3e38f));
+    const auto m = fresh.measure(huge.data(), huge.size());
+    fresh.add(m.mean, m.power, huge.size());
+    steady(fresh, offset, 0.1, false);
+    EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
+
+    // Found in damaged values (the whole first second): the first block of noise
+    // after them, far below, gives the offset.
+    acars::DcRemover damaged(rate);
+    damaged.prime(std::vector<acars::DcRemover::Stretch>(25, {{2e4, 1e4}, 1e18, 1e17}));
+    steady(damaged, offset, 0.1, false);
+    EXPECT_LT(std::abs(damaged.offset() - offset), 1e-12);
 }
 
 // Clicks far above the running level are replaced, wherever they fall in the
