@@ -212,10 +212,25 @@ void DcRemover::prime(const std::vector<Stretch>& stretches)
 
 void DcRemover::add(std::complex<double> mean, double power, size_t n)
 {
+    // The mean is taken over the end of the block before as well (the
+    // channelizer's window): the block counts as loud as the louder of the two.
+    const double blockPower = power;
+    power = std::max(power, before_);
+    before_ = std::isfinite(blockPower) ? blockPower : INFINITY;
     // Values too large for a float sum (a damaged float recording) leave the
     // offset as it was rather than spoil everything after them.
     if (n == 0 || !finite(mean) || !std::isfinite(power))
         return;
+    if (level_ > 0 && power * kFarOff < level_) {
+        // The offset was found in something that was no noise, and so was all that
+        // is held: taken afresh at once, before a carrier near the centre may come.
+        dc_ = mean;
+        level_ = power;
+        loud_ = 0;
+        held_.clear();
+        heldSamples_ = 0;
+        return;
+    }
     held_.push_back({mean, power, n});
     heldSamples_ += static_cast<int64_t>(n);
 }
@@ -248,7 +263,7 @@ void DcRemover::take(const Held& h)
     }
     if (!farAbove)
         loud_ = 0;
-    if (!(level_ > 0) || h.power * kFarOff < level_) {
+    if (!(level_ > 0)) { // not known yet (a recording without noise so far)
         dc_ = h.mean;
         level_ = h.power;
         return;

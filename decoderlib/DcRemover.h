@@ -25,7 +25,7 @@
 // something far stronger than any traffic) is passed over like a carrier on the
 // centre (for at most two seconds in a row), and one 30 dB below it shows that the
 // offset was found in something that was no noise (damaged values, or a
-// receiver's dropout): the offset and the level are taken afresh from it.
+// receiver's dropout): the offset and the level are taken afresh from it at once.
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -53,9 +53,9 @@ public:
     // Sets the offset from short stretches of the input.
     void prime(const std::vector<Stretch>& stretches);
 
-    // The mean and the mean power of the next n input samples, before the offset
-    // came off them: held until settle() says whether a carrier near the centre was
-    // on the air.
+    // The mean (over them and the end of the block before) and the mean power of
+    // the next n input samples, before the offset came off them: held until
+    // settle() says whether a carrier near the centre was on the air.
     void add(std::complex<double> mean, double power, size_t n);
     // `carrierNear`: a channel near the centre is open after the samples added
     // last. The means held over such a carrier are dropped (for at most two
@@ -81,6 +81,7 @@ private:
     int64_t loud_ = 0;    // samples passed over in a row, far above the level
     std::complex<double> dc_{0, 0};
     double level_ = 0; // mean power of the input the offset was found in; 0: not known
+    double before_ = 0; // mean power of the block added before
 };
 
 } // namespace acars

@@ -751,9 +751,10 @@ TEST(Decoding, HugeFloatValuesLoseOnlyTheMessagesTheyFallOn)
     }
 }
 
-// Damage in the first seconds of a float recording, before any burst: huge values
-// or random bytes over the first 0.17 s or more, or later, and single samples of a
-// value in every 10,000 all through it (in step with the stretches from which the
+// Damage in the first seconds of a float recording: huge values or random bytes
+// over the first 0.17 s or more (before any burst, or for over 2 s, ending 60 ms
+// before a burst near the centre), or later, and single samples of a value in
+// every 10,000 all through it (in step with the stretches from which the
 // receiver's DC offset is first found, or not). Two of the channels lie near the
 // centre. Every burst clear of the damage comes out; nothing wrong does.
 TEST(Decoding, DamageAtTheStartLosesOnlyTheBurstsUnderIt)
@@ -770,14 +771,23 @@ TEST(Decoding, DamageAtTheStartLosesOnlyTheBurstsUnderIt)
     s.dcOffsetI = 0.004;
     const std::vector<char> original = fileBytes(Recording(s, bursts).path);
     const int64_t total = static_cast<int64_t>(original.size() / 8);
+    const double near = std::find_if(bursts.begin(), bursts.end(), [](const acarsgen::Burst& b) {
+                            return b.timeSec > 2.1 && (b.channelMHz == 131.5 || b.channelMHz == 131.525);
+                        })->timeSec - 0.06;
 
     enum Kind { Uniform, Bytes, Every };
     struct Case {
         Kind kind;
         double value, from, seconds; // Every: one sample of `value` in 10,000 from sample `from`
-    } cases[] = {{Uniform, 1e3, 0, 0.17},  {Uniform, 1e6, 0, 0.17}, {Uniform, 1e9, 0, 0.17}, {Uniform, 1e9, 0, 0.4},
-                 {Uniform, 1e9, 0.2, 0.17}, {Bytes, 0, 0, 0.17},     {Every, 1.0, 0, 0},      {Every, 1e3, 0, 0},
-                 {Every, 1e6, 0, 0},        {Every, 1e9, 0, 0},      {Every, 1e6, 5000, 0}};
+    };
+    std::vector<Case> cases{{Uniform, 1e3, 0, 0.17},  {Uniform, 1e6, 0, 0.17}, {Uniform, 1e9, 0, 0.17},
+                            {Uniform, 1e9, 0, 0.4},   {Uniform, 1e9, 0.2, 0.17}, {Bytes, 0, 0, 0.17},
+                            {Every, 1.0, 0, 0},       {Every, 1e3, 0, 0},      {Every, 1e6, 0, 0},
+                            {Every, 1e9, 0, 0},       {Every, 1e6, 5000, 0},   {Bytes, 0, 0, near}};
+    // Over 2 s of them, ending at 16 places across one of the decoder's blocks (about
+    // 12 ms here), the last 60 ms before a burst near the centre.
+    for (int k = 0; k < 16; ++k)
+        cases.push_back({Uniform, 1e9, 0, near - 0.0008 * k});
     LibraryHarness h;
     ASSERT_EQ(h.plan({131.475e6, 131.5e6, 131.525e6, 131.55e6}, centre, rate, rate * 0.9), 4);
     const Recording rec(s, {}); // its file is written anew for each case
@@ -803,7 +813,7 @@ TEST(Decoding, DamageAtTheStartLosesOnlyTheBurstsUnderIt)
         writeBytes(rec.path, damaged);
         const Tally t = tally(decode(h, rec, centre, rate, 32), channels, bursts);
         const Clear clear = c.kind == Every ? clearOf(bursts, t, -1, -1) : clearOf(bursts, t, c.from, c.from + c.seconds);
-        EXPECT_EQ(clear.clear, static_cast<int>(bursts.size()));
+        EXPECT_GE(clear.clear, c.seconds > 1 ? 4 : static_cast<int>(bursts.size()));
         EXPECT_EQ(clear.missed, 0);
         EXPECT_EQ(t.wrong, 0);
         EXPECT_EQ(t.repeated, 0);

@@ -384,11 +384,15 @@ TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
     steady(dc, drifted + carrier, 10, true); // open for ten seconds: followed after two
     EXPECT_LT(std::abs(dc.offset() - (drifted + carrier)), 0.25 * std::abs(carrier));
 
-    // Damaged values with no channel open: a block's mean far off, its power 1e18.
+    // Damaged values with no channel open: a block's mean far off, its power 1e18;
+    // the mean of the block after them still holds their end (the channelizer's
+    // window reaches into the block before), its own samples are clean.
     acars::DcRemover fresh(rate);
     fresh.prime({{std::complex<double>(INFINITY, 0), 0.01, 0.01}, {offset, noise, 1e-4}, {offset, noise, 1e-4}});
     EXPECT_EQ(fresh.offset(), offset);
     blocks(fresh, {3e4, -1e4}, 0.2, false, 1e18);
+    fresh.add({2e3, -1e3}, noise, block);
+    fresh.settle(false);
     steady(fresh, offset, 0.1, false);
     EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
     // Values too large to sum leave it as it was.
@@ -398,11 +402,14 @@ TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
     steady(fresh, offset, 0.1, false);
     EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
 
-    // Found in damaged values (the whole first second): the first block of noise
-    // after them, far below, gives the offset.
+    // Found in damaged values (the whole first second), and followed through three
+    // seconds more of them: the first block of noise after them whose window is
+    // clean, far below, gives the offset at once.
     acars::DcRemover damaged(rate);
     damaged.prime(std::vector<acars::DcRemover::Stretch>(25, {{2e4, 1e4}, 1e18, 1e17}));
-    steady(damaged, offset, 0.1, false);
+    blocks(damaged, {-3e4, 1e4}, 3, false, 1e18);
+    damaged.add({2e3, -1e3}, noise, block);
+    damaged.add(offset, noise + std::norm(offset), block);
     EXPECT_LT(std::abs(damaged.offset() - offset), 1e-12);
 }
 
