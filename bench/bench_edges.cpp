@@ -24,8 +24,9 @@ const char* const kHelp = R"(Usage: bench_edges [options]
 
   --case start      a float recording (4 channels at 250 kS/s, 24 messages
                     after the first 0.5 s) with damage written over it: huge
-                    values or random bytes over the first fraction of a second,
-                    at 0.2 s or at 3 s, or one sample in every 10,000; printed per
+                    values or random bytes from the start (0.01 to 2.5 s of
+                    them), at 0.2 s or at 3 s, or one sample in every 10,000;
+                    printed per
                     row: messages decoded exactly and those lost that the damage
                     does not touch (a burst is touched when the damage reaches
                     within 50 ms of it)
@@ -220,6 +221,9 @@ int startCase(const std::vector<std::string>& libraries)
         damages.push_back({"uniform +-" + shortNumber(v) + ", 0-0.17 s", Damage::Uniform, v, 0, 0.17});
     damages.push_back({"uniform +-1e9, 0-0.01 s", Damage::Uniform, 1e9, 0, 0.01});
     damages.push_back({"uniform +-1e9, 0-0.4 s", Damage::Uniform, 1e9, 0, 0.4});
+    damages.push_back({"uniform +-1e9, 0-1.2 s", Damage::Uniform, 1e9, 0, 1.2});
+    damages.push_back({"uniform +-1e9, 0-2.5 s", Damage::Uniform, 1e9, 0, 2.5});
+    damages.push_back({"random bytes, 0-2.5 s", Damage::Bytes, 0, 0, 2.5});
     damages.push_back({"uniform +-1e9, 0.2-0.37 s", Damage::Uniform, 1e9, 0.2, 0.17});
     damages.push_back({"uniform +-1e9, 3.0-3.17 s", Damage::Uniform, 1e9, 3.0, 0.17});
     damages.push_back({"random bytes, 0-0.17 s", Damage::Bytes, 0, 0, 0.17});
