@@ -38,9 +38,10 @@ constexpr double kSettleSeconds = 0.03;
 // A channel near the centre open for longer than any burst: the offset itself
 // stepped (a receiver's gain change); follow it again.
 constexpr double kMostDroppedSeconds = 2.0;
-// A block this far above or below the level the offset was found in (30 dB): see
-// the header. Busy traffic in the band stays well within it.
-constexpr double kFarOff = 1000.0;
+// A block this far above or below the level the offset was found in (20 dB): see
+// the header. Traffic on several channels at once stays within it; an 8-bit
+// receiver's dropout to full scale, (0, 0) bytes, lies some 30 dB above its noise.
+constexpr double kFarOff = 100.0;
 
 constexpr size_t kLanes = 16; // floats summed side by side: even lanes real, odd imaginary
 
@@ -254,16 +255,16 @@ void DcRemover::settle(bool carrierNear)
 
 void DcRemover::take(const Held& h)
 {
-    // Far above for longer than any burst: the input itself changed (a receiver's
-    // gain); followed again like a lasting step of the offset.
     const bool farAbove = level_ > 0 && h.power > kFarOff * level_;
     if (farAbove && loud_ < mostDropped_) {
         loud_ += static_cast<int64_t>(h.n);
         return;
     }
-    if (!farAbove)
-        loud_ = 0;
-    if (!(level_ > 0)) { // not known yet (a recording without noise so far)
+    loud_ = 0;
+    // Far above for longer than any burst: the input itself changed (a receiver's
+    // gain, its dropout to full-scale values, damaged values that go on); or the
+    // level is not known yet (a recording without noise so far).
+    if (farAbove || !(level_ > 0)) {
         dc_ = h.mean;
         level_ = h.power;
         return;

@@ -348,8 +348,9 @@ TEST(DcRemover, FindsTheOffsetBesideCarriersOnTheCentreClicksAndDropouts)
 // While decoding the offset follows a slow drift; a carrier near the centre (a
 // channel there open) leaves it alone, also over the blocks just before the
 // squelch opened; one that stays far longer than any burst is a step of the
-// offset. Blocks far louder than the input it was found in (damaged values) are
-// passed over; far quieter ones show it was found in no noise.
+// offset. Blocks far louder than the input it was found in (damaged values, a
+// dropout to full scale) are passed over; far quieter ones show it was found in
+// no noise.
 TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
 {
     const double rate = 50000;
@@ -401,6 +402,16 @@ TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
     fresh.add(m.mean, m.power, huge.size());
     steady(fresh, offset, 0.1, false);
     EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
+
+    // An 8-bit receiver's dropout to full scale, (0, 0) bytes, for three seconds:
+    // passed over, then taken for the input; when the noise is back, the offset is
+    // taken afresh at once.
+    acars::DcRemover dropout(rate);
+    dropout.prime(std::vector<acars::DcRemover::Stretch>(50, {offset, noise + std::norm(offset), noise / 100}));
+    blocks(dropout, {-1, -1}, 3, false, 0);
+    dropout.add({-0.05, -0.05}, noise, block);
+    steady(dropout, offset, 0.1, false);
+    EXPECT_LT(std::abs(dropout.offset() - offset), 1e-12);
 
     // Found in damaged values (the whole first second), and followed through three
     // seconds more of them: the first block of noise after them whose window is
