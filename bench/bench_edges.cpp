@@ -41,7 +41,10 @@ const char* const kHelp = R"(Usage: bench_edges [options]
                     each seam, among traffic on the other channels; and bursts
                     0.1 s apart filling the second from which each stretch
                     first finds the DC offset
-  --case all        both (default)
+  --case dropout    an 8-bit recording (the same channels, 48 messages over 28 s)
+                    with (0, 0) bytes, an 8-bit receiver's dropout to full
+                    scale, for 1, 3 or 10 s from 6.2, 8.0 or 9.3 s
+  --case all        all three (default)
   --cores N         cores of the decoding process (default: all it may use, at
                     most 8)
   --offsets N       offsets of the sweep (default 40)
@@ -153,14 +156,22 @@ std::string shortNumber(double v)
 
 struct Damage {
     std::string what;
-    enum Kind { None, Uniform, Bytes, Every } kind = None;
+    enum Kind { None, Uniform, Bytes, Every, Zero } kind = None; // Zero: bytes of 0
     double value = 0;      // Uniform: +-value; Every: the value of I and Q
     double fromSec = 0, seconds = 0;
     int64_t every = 0;     // Every: one sample in this many, through the whole file
 };
 
-void applyDamage(std::vector<char>& bytes, const Damage& d, double rate, std::uint64_t seed)
+// Onto a float recording, or (Zero) any recording of `bytesPerSample`.
+void applyDamage(std::vector<char>& bytes, const Damage& d, double rate, std::uint64_t seed, int bytesPerSample)
 {
+    if (d.kind == Damage::Zero) {
+        const auto from = static_cast<std::size_t>(d.fromSec * rate) * static_cast<std::size_t>(bytesPerSample);
+        const auto to = static_cast<std::size_t>((d.fromSec + d.seconds) * rate) * static_cast<std::size_t>(bytesPerSample);
+        std::fill(bytes.begin() + static_cast<long>(std::min(from, bytes.size())),
+                  bytes.begin() + static_cast<long>(std::min(to, bytes.size())), 0);
+        return;
+    }
     const int64_t total = static_cast<int64_t>(bytes.size() / 8);
     std::mt19937_64 random(seed);
     auto put = [&](int64_t sample, int part, float v) {
@@ -185,22 +196,25 @@ void applyDamage(std::vector<char>& bytes, const Damage& d, double rate, std::ui
             }
 }
 
-int startCase(const std::vector<std::string>& libraries)
+// The recording with each damage written over it, decoded by every library: a row
+// a damage. 4 channels at 250 kS/s around 131.5125 MHz, 58 dB-Hz, from 0.5 s on.
+int damageTable(const std::vector<std::string>& libraries, const std::string& title, acarsgen::SampleFormat format,
+                int perChannel, double gapSec, const std::vector<Damage>& damages)
 {
     const double rate = 250000;
     const std::vector<double> channels{131.475, 131.5, 131.525, 131.55};
     acarsgen::TrafficSpec traffic;
     traffic.channelsMHz = channels;
-    traffic.messagesPerChannel = 6;
+    traffic.messagesPerChannel = perChannel;
     traffic.startSec = 0.5;
-    traffic.gapSec = 1.0;
+    traffic.gapSec = gapSec;
     traffic.cn0DbHz = 58;
     traffic.seed = 5;
     const auto bursts = acarsgen::makeTraffic(traffic);
     acarsgen::RecordingSpec spec;
     spec.centreHz = 131.5125e6;
     spec.sampleRate = rate;
-    spec.format = acarsgen::SampleFormat::F32;
+    spec.format = format;
     spec.seed = traffic.seed;
     spec.threads = 2;
     const std::string clean = dir + "/bench_edges_clean.iq", path = dir + "/bench_edges.iq";
@@ -211,28 +225,12 @@ int startCase(const std::vector<std::string>& libraries)
     }
     const std::vector<char> original = readFile(clean);
     std::filesystem::remove(clean);
-    const double seconds = static_cast<double>(original.size() / 8) / rate;
-    std::printf("\nThe first seconds: 4 channels at 250 kS/s float (131.475-131.550 MHz, centre 131.5125), %zu messages "
-                "at 58 dB-Hz from %.2f s to %.2f s, %.1f s in all\n",
-                bursts.size(), bursts.front().timeSec, bursts.back().timeSec, seconds);
-
-    std::vector<Damage> damages{{"nothing", Damage::None}};
-    for (double v : {1e3, 1e6, 1e9})
-        damages.push_back({"uniform +-" + shortNumber(v) + ", 0-0.17 s", Damage::Uniform, v, 0, 0.17});
-    damages.push_back({"uniform +-1e9, 0-0.01 s", Damage::Uniform, 1e9, 0, 0.01});
-    damages.push_back({"uniform +-1e9, 0-0.4 s", Damage::Uniform, 1e9, 0, 0.4});
-    damages.push_back({"uniform +-1e9, 0-1.2 s", Damage::Uniform, 1e9, 0, 1.2});
-    damages.push_back({"uniform +-1e9, 0-2.5 s", Damage::Uniform, 1e9, 0, 2.5});
-    damages.push_back({"random bytes, 0-2.5 s", Damage::Bytes, 0, 0, 2.5});
-    damages.push_back({"uniform +-1e9, 0.2-0.37 s", Damage::Uniform, 1e9, 0.2, 0.17});
-    damages.push_back({"uniform +-1e9, 3.0-3.17 s", Damage::Uniform, 1e9, 3.0, 0.17});
-    damages.push_back({"random bytes, 0-0.17 s", Damage::Bytes, 0, 0, 0.17});
-    damages.push_back({"random bytes, 0.2-0.37 s", Damage::Bytes, 0, 0.2, 0.17});
-    for (double v : {1.0, 1e3, 1e6, 1e9})
-        damages.push_back({"one sample of " + shortNumber(v) + " in every 10,000",
-                           Damage::Every, v, 0, 0, 10000});
-
-    std::printf("\n| damage |");
+    const int bytesPerSample = acarsgen::bitsPerSample(format) / 4; // I and Q
+    const double seconds = static_cast<double>(original.size() / static_cast<std::size_t>(bytesPerSample)) / rate;
+    std::printf("\n%s: 4 channels at 250 kS/s %d-bit (131.475-131.550 MHz, centre 131.5125), %zu messages "
+                "at 58 dB-Hz from %.2f s to %.2f s, %.1f s in all\n\n| damage |",
+                title.c_str(), acarsgen::bitsPerSample(format), bursts.size(), bursts.front().timeSec,
+                bursts.back().timeSec, seconds);
     tableHead(libraries.size());
     int failures = 0;
     for (std::size_t k = 0; k < damages.size(); ++k) {
@@ -240,7 +238,7 @@ int startCase(const std::vector<std::string>& libraries)
         if (!only.empty() && d.what.find(only) == std::string::npos)
             continue;
         std::vector<char> damaged = original;
-        applyDamage(damaged, d, rate, 1000 + k);
+        applyDamage(damaged, d, rate, 1000 + k, bytesPerSample);
         if (!writeFile(path, damaged))
             return 1;
         // A burst is under a stretch of damage reaching within 50 ms of it (the
@@ -263,6 +261,39 @@ int startCase(const std::vector<std::string>& libraries)
     }
     std::filesystem::remove(path);
     return failures;
+}
+
+int startCase(const std::vector<std::string>& libraries)
+{
+    std::vector<Damage> damages{{"nothing", Damage::None}};
+    for (double v : {1e3, 1e6, 1e9})
+        damages.push_back({"uniform +-" + shortNumber(v) + ", 0-0.17 s", Damage::Uniform, v, 0, 0.17});
+    damages.push_back({"uniform +-1e9, 0-0.01 s", Damage::Uniform, 1e9, 0, 0.01});
+    damages.push_back({"uniform +-1e9, 0-0.4 s", Damage::Uniform, 1e9, 0, 0.4});
+    damages.push_back({"uniform +-1e9, 0-1.2 s", Damage::Uniform, 1e9, 0, 1.2});
+    damages.push_back({"uniform +-1e9, 0-2.5 s", Damage::Uniform, 1e9, 0, 2.5});
+    damages.push_back({"random bytes, 0-2.5 s", Damage::Bytes, 0, 0, 2.5});
+    damages.push_back({"uniform +-1e9, 0.2-0.37 s", Damage::Uniform, 1e9, 0.2, 0.17});
+    damages.push_back({"uniform +-1e9, 3.0-3.17 s", Damage::Uniform, 1e9, 3.0, 0.17});
+    damages.push_back({"random bytes, 0-0.17 s", Damage::Bytes, 0, 0, 0.17});
+    damages.push_back({"random bytes, 0.2-0.37 s", Damage::Bytes, 0, 0.2, 0.17});
+    for (double v : {1.0, 1e3, 1e6, 1e9})
+        damages.push_back({"one sample of " + shortNumber(v) + " in every 10,000",
+                           Damage::Every, v, 0, 0, 10000});
+    return damageTable(libraries, "The first seconds", acarsgen::SampleFormat::F32, 6, 1.0, damages);
+}
+
+// An 8-bit receiver's dropout to full scale, (0, 0) bytes, in the middle.
+int dropoutCase(const std::vector<std::string>& libraries)
+{
+    std::vector<Damage> damages{{"nothing", Damage::None}};
+    for (double from : {6.2, 8.0, 9.3})
+        for (double seconds : {1.0, 3.0, 10.0}) {
+            char what[64];
+            std::snprintf(what, sizeof what, "(0, 0) bytes, %.0f s from %.1f s", seconds, from);
+            damages.push_back({what, Damage::Zero, 0, from, seconds});
+        }
+    return damageTable(libraries, "A dropout to full scale", acarsgen::SampleFormat::U8, 12, 1.8, damages);
 }
 
 // ---- A channel at the centre across the seams of the stretches ----
@@ -441,7 +472,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (which != "start" && which != "centre" && which != "all") {
+    if (which != "start" && which != "centre" && which != "dropout" && which != "all") {
         std::fprintf(stderr, "bench_edges: unknown case %s\n", which.c_str());
         return 2;
     }
@@ -449,7 +480,7 @@ int main(int argc, char** argv)
         libraries.push_back(bench::defaultLibraryPath(argv[0]));
     if (cores <= 0)
         cores = std::min(8, bench::usableCores());
-    if (cores < 2 && which != "start") {
+    if (cores < 2 && (which == "centre" || which == "all")) {
         std::fprintf(stderr, "bench_edges: the centre case needs two cores or more (stretches decoded in parallel)\n");
         return 2;
     }
@@ -457,9 +488,11 @@ int main(int argc, char** argv)
     for (std::size_t l = 0; l < libraries.size(); ++l)
         std::printf("library %zu: %s\n", l + 1, libraries[l].c_str());
     int failures = 0;
-    if (which != "centre")
+    if (which == "start" || which == "all")
         failures += startCase(libraries);
-    if (which != "start")
+    if (which == "dropout" || which == "all")
+        failures += dropoutCase(libraries);
+    if (which == "centre" || which == "all")
         failures += centreCase(libraries, offsets);
     std::printf("\nload average %.1f at the end\n", bench::loadAverage());
     return failures == 0 ? 0 : 1;
