@@ -109,19 +109,22 @@ long residentKb()
         ::close(fd);
         _exit(1);
     };
-    if (run.oneCore) {
-        cpu_set_t current;
+    if (run.oneCore || run.cores > 0) {
+        const int want = run.oneCore ? 1 : run.cores;
+        cpu_set_t current, some;
         CPU_ZERO(&current);
-        int first = 0;
-        if (sched_getaffinity(0, sizeof current, &current) == 0)
-            for (; first < CPU_SETSIZE && !CPU_ISSET(first, &current); ++first) {
+        CPU_ZERO(&some);
+        if (sched_getaffinity(0, sizeof current, &current) != 0)
+            CPU_SET(0, &current);
+        for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < want; ++c)
+            if (CPU_ISSET(c, &current)) {
+                CPU_SET(c, &some);
+                ++taken;
             }
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(first < CPU_SETSIZE ? first : 0, &one);
-        if (sched_setaffinity(0, sizeof one, &one) != 0)
-            failWith("cannot pin to one core");
-        setenv("QORV_THREADS", "1", 1);
+        if (sched_setaffinity(0, sizeof some, &some) != 0)
+            failWith("cannot pin to " + std::to_string(want) + " cores");
+        if (run.oneCore)
+            setenv("QORV_THREADS", "1", 1);
     }
     malloc_trim(0); // hand back what the generator left in the inherited heap
     const long baseRss = residentKb();

@@ -28,6 +28,7 @@ struct DecodeRun {
     double bandwidthHz = 0;
     std::vector<double> channelsHz;
     bool oneCore = false;             // pin the decoding process to a single core
+    int cores = 0;                    // > 0: pin it to this many cores (the first it may use)
     double timeoutSec = 900;
     double abortAfterSec = -1;        // >= 0: abort the feed this long after it started
 };

@@ -330,7 +330,7 @@ void DcRemoverPrime(benchmark::State& state)
         std::vector<acars::DcRemover::Stretch> stretches;
         const size_t n = dc.primeStretch();
         for (size_t pos = 0; pos + n <= static_cast<size_t>(rate); pos += 2 * n)
-            stretches.push_back(acars::DcRemover::measure(wide.data() + pos, n));
+            stretches.push_back(dc.measure(wide.data() + pos, n));
         dc.prime(stretches);
         benchmark::DoNotOptimize(dc.offset());
     }
@@ -349,7 +349,7 @@ void DcRemover(benchmark::State& state)
     for (auto _ : state)
         for (size_t b = 0; b < blocks; ++b) {
             chz.setDcOffset(dc.offset());
-            dc.add({1e-3, -1e-3}, block);
+            dc.add({1e-3, -1e-3}, 1e-3, block);
             dc.settle(open);
             open = b % 16 == 0;
         }

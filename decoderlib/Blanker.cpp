@@ -99,11 +99,12 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
     const float* peak = peak_.data();
     const float* sum = sum_.data();
     chunkPowers(x, n, peak_.data(), sum_.data());
+    double total = 0;
+    for (size_t c = 0; c < chunks; ++c)
+        total += sum[c];
+    power_ = total / static_cast<double>(n);
     if (!(level_ > 0)) {
-        double total = 0;
-        for (size_t c = 0; c < chunks; ++c)
-            total += sum[c];
-        level_ = static_cast<float>(total / static_cast<double>(n));
+        level_ = static_cast<float>(power_);
         if (!(level_ > 0 && std::isfinite(level_))) {
             level_ = 0;
             return 0; // silence so far (or values no level can be taken of)
@@ -161,6 +162,7 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
             if (length <= longest_ && tall && (apart || continued)) {
                 std::fill(x + i, x + j, fill);
                 blanked += j - i;
+                total += static_cast<double>(j - i) * power(fill) - run;
                 if (j == n)
                     tailRun_ = length;
             } else if (length <= longest_) {
@@ -176,6 +178,7 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
         if (keptCount > 0)
             level += (kept / static_cast<float>(keptCount) - level) * follow_;
     }
+    power_ = total / static_cast<double>(n);
     level_ = std::isfinite(level) ? level : 0.0f; // a damaged float recording: start again
     lastPower_ = tailRun_ > 0 ? 0.0f : power(x[n - 1]);
     return blanked;

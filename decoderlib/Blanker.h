@@ -31,6 +31,8 @@ public:
     // Replaces the clicks among x[0 .. n) by `fill` (what the input holds without
     // signal: the receiver's DC offset); returns how many samples it replaced.
     size_t process(cf* x, size_t n, cf fill);
+    // Mean power per sample of the block process() was given last, as it left it.
+    double meanPower() const { return power_; }
 
 private:
     size_t longest_;
@@ -38,6 +40,7 @@ private:
     float level_ = 0;      // mean power per sample; 0 before the first block
     size_t tailRun_ = 0;   // a run above the threshold reaching the last block's end
     float lastPower_ = 0;  // of the last block's last sample
+    double power_ = 0;
     std::vector<float> peak_, sum_; // per chunk of the block
 };
 

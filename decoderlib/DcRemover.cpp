@@ -9,42 +9,97 @@ namespace acars {
 namespace {
 
 constexpr double kPrimeStretchSeconds = 0.02;
+// The parts a stretch is measured in. Their sums, and their sums weighted by the
+// place within the part, give the input filtered by a triangle two parts long, one
+// value a part: at about a tenth of a millisecond a part, a carrier's AM there
+// keeps 2/3 of its power (the audio's 2400 Hz tone), and a channel 25 kHz away
+// 1/4,000 of its power at most (12.5 kHz away: 1/300).
+constexpr double kPartSeconds = 1.0 / 9600;
+// Parts whose mean lies far out of the others' (ten times the median spread): a
+// click, or damaged values. Noise alone reaches it about once in a thousand parts.
+constexpr double kOutlying = 10.0;
+// A stretch holds a carrier on the centre when more than this share of its spread
+// lies along one line (the AM of a carrier there: its envelope moves it to and fro
+// along the carrier's phase): its AM there is stronger than the noise. Noise
+// spreads all ways, and the channels beside leak little; a strong pair of them
+// either side of the centre leaks along a line too, and may make a stretch look
+// like one with a carrier, which only leaves it out.
+constexpr double kOneLine = 0.5;
+// Of the stretches without that, those whose spread is within this of the smallest
+// (10 dB): a carrier a few tens of Hz off the centre turns within the stretch and
+// spreads all ways too, with the whole of its power.
+constexpr double kNearQuietest = 10.0;
+// A stretch whose power near the centre is below this share of its power holds no
+// noise: its values stay put (exact zeros, or the rounding of a constant).
+constexpr double kSilent = 1e-10;
 // How long the mean of a block waits: longer than a channel's squelch takes to
 // open on a carrier that came in that block (a step of 6.4 ms, the filters' delay).
 constexpr double kSettleSeconds = 0.03;
 // A channel near the centre open for longer than any burst: the offset itself
 // stepped (a receiver's gain change); follow it again.
 constexpr double kMostDroppedSeconds = 2.0;
+// A block this far above or below the level the offset was found in (20 dB): see
+// the header. Traffic on several channels at once stays within it; an 8-bit
+// receiver's dropout to full scale, (0, 0) bytes, lies some 30 dB above its noise.
+constexpr double kFarOff = 100.0;
 
 constexpr size_t kLanes = 16; // floats summed side by side: even lanes real, odd imaginary
 
-QORV_HOT_LOOP void sumValues(const float* v, size_t values, float* sum, float* squares)
+struct Sums {
+    std::complex<double> sum, moment; // sum of the samples, and of each times its place
+    double power = 0;
+};
+
+QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
 {
-    float acc[kLanes] = {}, sq[kLanes] = {};
+    // Lane j of the k-th run of kLanes floats holds sample 8k + j/2.
+    float acc[kLanes] = {}, weighted[kLanes] = {}, sq[kLanes] = {};
     size_t i = 0;
-    for (; i + kLanes <= values; i += kLanes)
+    float k = 0;
+    for (; i + kLanes <= values; i += kLanes, k += 1)
         for (size_t j = 0; j < kLanes; ++j) {
             acc[j] += v[i + j];
+            weighted[j] += k * v[i + j];
             sq[j] += v[i + j] * v[i + j];
         }
     for (size_t j = 0; i + j < values; ++j) {
         acc[j] += v[i + j];
+        weighted[j] += k * v[i + j];
         sq[j] += v[i + j] * v[i + j];
     }
-    for (size_t j = 0; j < kLanes; ++j) {
-        sum[j] += acc[j];
-        squares[j] += sq[j];
+    Sums s;
+    for (size_t j = 0; j < kLanes; j += 2) {
+        const std::complex<double> a(acc[j], acc[j + 1]), w(weighted[j], weighted[j + 1]);
+        s.sum += a;
+        s.moment += static_cast<double>(kLanes / 2) * w + static_cast<double>(j / 2) * a;
+        s.power += static_cast<double>(sq[j]) + sq[j + 1];
     }
+    return s;
 }
 
 bool finite(std::complex<double> v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
 // The value with `share` of v below it.
-double quantile(std::vector<double> v, double share)
+double quantile(std::vector<double>& v, double share)
 {
     const auto at = v.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(v.size() - 1) * share);
     std::nth_element(v.begin(), at, v.end());
     return *at;
+}
+
+// The mean of the middle half of v: a few values far out do not move it.
+double middleMean(std::vector<double>& v)
+{
+    const size_t n = v.size();
+    if (n < 4)
+        return quantile(v, 0.5);
+    const auto lo = v.begin() + static_cast<std::ptrdiff_t>(n / 4), hi = v.begin() + static_cast<std::ptrdiff_t>(n - n / 4);
+    std::nth_element(v.begin(), lo, v.end());
+    std::nth_element(lo, hi, v.end());
+    double sum = 0;
+    for (auto it = lo; it != hi; ++it)
+        sum += *it;
+    return sum / static_cast<double>(hi - lo);
 }
 
 } // namespace
@@ -52,62 +107,132 @@ double quantile(std::vector<double> v, double share)
 DcRemover::DcRemover(double sampleRate, double timeConstantSeconds)
     : rate_(sampleRate), tau_(timeConstantSeconds),
       primeStretch_(static_cast<size_t>(std::max(1.0, std::round(kPrimeStretchSeconds * sampleRate)))),
+      part_(static_cast<size_t>(std::max(1.0, std::round(kPartSeconds * sampleRate)))),
       settleSamples_(static_cast<int64_t>(kSettleSeconds * sampleRate)),
       mostDropped_(static_cast<int64_t>(kMostDroppedSeconds * sampleRate))
 {
 }
 
-DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
+DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
 {
     if (n == 0)
         return {};
-    // In float over short runs, in double beyond.
-    double re = 0, im = 0, power = 0;
-    constexpr size_t kRun = 4096;
-    for (size_t at = 0; at < n; at += kRun) {
-        float sum[kLanes] = {}, squares[kLanes] = {};
-        sumValues(reinterpret_cast<const float*>(x + at), 2 * std::min(kRun, n - at), sum, squares);
-        for (size_t j = 0; j < kLanes; j += 2) {
-            re += sum[j];
-            im += sum[j + 1];
-            power += static_cast<double>(squares[j]) + squares[j + 1];
-        }
+    const size_t parts = std::max<size_t>(1, n / part_), len = n / parts; // the rest of n left out
+    const double count = static_cast<double>(len);
+    std::vector<std::complex<double>> mean(parts), moment(parts);
+    std::vector<double> power(parts);
+    for (size_t p = 0; p < parts; ++p) {
+        const Sums s = sumValues(reinterpret_cast<const float*>(x + p * len), 2 * len);
+        mean[p] = s.sum / count;
+        moment[p] = s.moment / count;
+        power[p] = s.power / count;
     }
-    const double count = static_cast<double>(n);
-    const std::complex<double> mean = std::complex<double>(re, im) / count;
-    return {mean, power / count - std::norm(mean)};
+    // Parts far out of the middle half of them (a click, damaged values) are left
+    // out of the mean and of the filtered values beside them.
+    std::vector<double> work(parts);
+    std::complex<double> middle;
+    for (size_t p = 0; p < parts; ++p)
+        work[p] = mean[p].real();
+    middle.real(middleMean(work));
+    for (size_t p = 0; p < parts; ++p)
+        work[p] = mean[p].imag();
+    middle.imag(middleMean(work));
+    for (size_t p = 0; p < parts; ++p)
+        work[p] = std::norm(mean[p] - middle);
+    std::vector<double> spread = work;
+    const double outlying = kOutlying * quantile(spread, 0.5);
+    std::complex<double> sum = 0;
+    size_t kept = 0;
+    for (size_t p = 0; p < parts; ++p)
+        if (work[p] <= outlying) {
+            sum += mean[p];
+            ++kept;
+        }
+    Stretch st;
+    st.mean = sum / static_cast<double>(kept);
+    st.power = quantile(power, 0.5);
+    // The triangle over parts p and p + 1: weights 1 .. len rising over the first,
+    // len - 1 .. 0 falling over the second.
+    double all = 0;
+    std::complex<double> line = 0;
+    size_t used = 0;
+    for (size_t p = 0; p + 1 < parts; ++p)
+        if (work[p] <= outlying && work[p + 1] <= outlying) {
+            const std::complex<double> d =
+                (moment[p] + mean[p] + (count - 1) * mean[p + 1] - moment[p + 1]) / count - st.mean;
+            all += std::norm(d);
+            line += d * d;
+            ++used;
+        }
+    st.centrePower = used > 0 ? all / static_cast<double>(used) : 0;
+    st.alongLine = all > 0 ? std::abs(line) / all : 0;
+    return st;
 }
 
 void DcRemover::prime(const std::vector<Stretch>& stretches)
 {
-    std::vector<Stretch> usable;
-    for (const Stretch& s : stretches)
-        if (finite(s.mean) && std::isfinite(s.power))
-            usable.push_back(s);
     dc_ = {0, 0};
-    if (usable.empty())
+    level_ = 0;
+    // Stretches with values no sum holds say nothing. Those without noise (a
+    // dropout, damaged values that stay put) count only where no stretch with noise
+    // is clear of a carrier: in a recording made without noise.
+    std::vector<const Stretch*> noisy, silent, clear;
+    for (const Stretch& s : stretches)
+        if (finite(s.mean) && std::isfinite(s.power) && std::isfinite(s.centrePower))
+            (s.centrePower > kSilent * s.power ? noisy : silent).push_back(&s);
+    double least = INFINITY;
+    for (const Stretch* s : noisy)
+        if (s->alongLine <= kOneLine)
+            least = std::min(least, s->centrePower);
+    for (const Stretch* s : noisy)
+        if (s->alongLine <= kOneLine && s->centrePower <= kNearQuietest * least)
+            clear.push_back(s);
+    if (clear.empty())
+        clear = silent;
+    if (clear.empty() && !noisy.empty()) {
+        // A carrier on the centre in every one: the quietest quarter.
+        std::vector<double> spread;
+        for (const Stretch* s : noisy)
+            spread.push_back(s->centrePower);
+        const double quiet = quantile(spread, 0.25);
+        for (const Stretch* s : noisy)
+            if (s->centrePower <= quiet)
+                clear.push_back(s);
+    }
+    if (clear.empty())
         return;
-    // The quietest quarter, then the median of their means.
-    std::vector<double> powers;
-    for (const Stretch& s : usable)
-        powers.push_back(s.power);
-    const double quiet = quantile(powers, 0.25);
-    std::vector<double> re, im;
-    for (const Stretch& s : usable)
-        if (s.power <= quiet) {
-            re.push_back(s.mean.real());
-            im.push_back(s.mean.imag());
-        }
+    std::vector<double> re, im, power;
+    for (const Stretch* s : clear) {
+        re.push_back(s->mean.real());
+        im.push_back(s->mean.imag());
+        power.push_back(s->power);
+    }
     dc_ = {quantile(re, 0.5), quantile(im, 0.5)};
+    level_ = quantile(power, 0.5);
 }
 
-void DcRemover::add(std::complex<double> mean, size_t n)
+void DcRemover::add(std::complex<double> mean, double power, size_t n)
 {
+    // The mean is taken over the end of the block before as well (the
+    // channelizer's window): the block counts as loud as the louder of the two.
+    const double blockPower = power;
+    power = std::max(power, before_);
+    before_ = std::isfinite(blockPower) ? blockPower : INFINITY;
     // Values too large for a float sum (a damaged float recording) leave the
     // offset as it was rather than spoil everything after them.
-    if (n == 0 || !finite(mean))
+    if (n == 0 || !finite(mean) || !std::isfinite(power))
         return;
-    held_.push_back({mean, n});
+    if (level_ > 0 && power * kFarOff < level_) {
+        // The offset was found in something that was no noise, and so was all that
+        // is held: taken afresh at once, before a carrier near the centre may come.
+        dc_ = mean;
+        level_ = power;
+        loud_ = 0;
+        held_.clear();
+        heldSamples_ = 0;
+        return;
+    }
+    held_.push_back({mean, power, n});
     heldSamples_ += static_cast<int64_t>(n);
 }
 
@@ -122,16 +247,31 @@ void DcRemover::settle(bool carrierNear)
     if (!carrierNear)
         dropped_ = 0;
     while (!held_.empty() && heldSamples_ - static_cast<int64_t>(held_.front().n) >= settleSamples_) {
-        follow(held_.front().mean, held_.front().n);
+        take(held_.front());
         heldSamples_ -= static_cast<int64_t>(held_.front().n);
         held_.pop_front();
     }
 }
 
-void DcRemover::follow(std::complex<double> mean, size_t n)
+void DcRemover::take(const Held& h)
 {
-    const double a = 1.0 - std::exp(-static_cast<double>(n) / (tau_ * rate_));
-    dc_ += a * (mean - dc_);
+    const bool farAbove = level_ > 0 && h.power > kFarOff * level_;
+    if (farAbove && loud_ < mostDropped_) {
+        loud_ += static_cast<int64_t>(h.n);
+        return;
+    }
+    loud_ = 0;
+    // Far above for longer than any burst: the input itself changed (a receiver's
+    // gain, its dropout to full-scale values, damaged values that go on); or the
+    // level is not known yet (a recording without noise so far).
+    if (farAbove || !(level_ > 0)) {
+        dc_ = h.mean;
+        level_ = h.power;
+        return;
+    }
+    const double a = 1.0 - std::exp(-static_cast<double>(h.n) / (tau_ * rate_));
+    dc_ += a * (h.mean - dc_);
+    level_ += a * (h.power - level_);
 }
 
 } // namespace acars

@@ -94,7 +94,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             const size_t want = static_cast<size_t>(std::min<int64_t>(primeTo - pos, static_cast<int64_t>(ahead.size())));
             const size_t got = reader.read(pos, ahead.data(), want);
             if (got > 0)
-                stretches.push_back(DcRemover::measure(ahead.data(), got));
+                stretches.push_back(dc.measure(ahead.data(), got));
             if (got < want)
                 break;
         }
@@ -128,7 +128,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             demods[i]->process(out[i].data(), out[i].size());
         if (!nearCentre.empty()) {
             if (got == block) // not the silence after the end
-                dc.add(chz.windowMean(), got);
+                dc.add(chz.windowMean(), blanker.meanPower(), got);
             dc.settle(std::any_of(nearCentre.begin(), nearCentre.end(), [&](size_t i) { return demods[i]->open(); }));
         }
         if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))

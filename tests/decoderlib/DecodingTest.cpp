@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <thread>
 
 #include "ChannelReach.h"
@@ -81,6 +82,37 @@ Tally tally(const std::vector<std::vector<std::string>>& msgs, const std::vector
             t.wrong += matched ? 0 : 1;
         }
     return t;
+}
+
+std::vector<char> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Of the bursts clear of damage from `from` to `to` seconds (ending before it or
+// starting after it, with the channel filters' and the squelch's settling time
+// between): how many, and how many of them were not found.
+struct Clear {
+    int clear = 0, missed = 0;
+};
+Clear clearOf(const std::vector<acarsgen::Burst>& bursts, const Tally& t, double from, double to)
+{
+    Clear c;
+    for (size_t i = 0; i < bursts.size(); ++i) {
+        const double start = bursts[i].timeSec, end = start + acarsgen::burstDurationSec(bursts[i]);
+        if (end < from - 0.05 || start > to + 0.05) {
+            ++c.clear;
+            c.missed += t.found[i] ? 0 : 1;
+        }
+    }
+    return c;
 }
 
 } // namespace
@@ -784,12 +816,7 @@ TEST(Decoding, HugeFloatValuesLoseOnlyTheMessagesTheyFallOn)
     auto s = spec(centre, rate, 0, true);
     s.format = acarsgen::SampleFormat::F32;
     s.noiseDbfs = -36;
-    const Recording clean(s, bursts);
-    std::vector<char> original;
-    {
-        std::ifstream in(clean.path, std::ios::binary);
-        original.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::vector<char> original = fileBytes(Recording(s, bursts).path);
     const int64_t total = static_cast<int64_t>(original.size() / 8);
     ASSERT_GT(total, static_cast<int64_t>(2 * rate));
 
@@ -818,25 +845,80 @@ TEST(Decoding, HugeFloatValuesLoseOnlyTheMessagesTheyFallOn)
         for (int64_t i = c.at; i < c.at + c.count; ++i)
             for (int part = 0; part < 2; ++part) // the I and the Q of the sample
                 std::memcpy(damaged.data() + 8 * i + 4 * part, &c.value, 4);
-        {
-            std::ofstream out(rec.path, std::ios::binary | std::ios::trunc);
-            out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
-        }
+        writeBytes(rec.path, damaged);
         const Tally t = tally(decode(h, rec, centre, rate, 32), channels, bursts);
-        // Clear of the damage: a burst ending before it or starting after it, with the
-        // channel filters' and the squelch's settling time between.
-        const double from = static_cast<double>(c.at) / rate - 0.05;
-        const double to = static_cast<double>(c.at + c.count) / rate + 0.05;
-        int clear = 0, missed = 0;
-        for (size_t i = 0; i < bursts.size(); ++i) {
-            const double start = bursts[i].timeSec, end = start + acarsgen::burstDurationSec(bursts[i]);
-            if (end < from || start > to) {
-                ++clear;
-                missed += t.found[i] ? 0 : 1;
-            }
-        }
-        EXPECT_GE(clear, 14);
-        EXPECT_EQ(missed, 0);
+        const Clear clear = clearOf(bursts, t, static_cast<double>(c.at) / rate, static_cast<double>(c.at + c.count) / rate);
+        EXPECT_GE(clear.clear, 14);
+        EXPECT_EQ(clear.missed, 0);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
+// Damage in the first seconds of a float recording: huge values or random bytes
+// over the first 0.17 s or more (before any burst, or for over 2 s, ending 60 ms
+// before a burst near the centre), or later, and single samples of a value in
+// every 10,000 all through it (in step with the stretches from which the
+// receiver's DC offset is first found, or not). Two of the channels lie near the
+// centre. Every burst clear of the damage comes out; nothing wrong does.
+TEST(Decoding, DamageAtTheStartLosesOnlyTheBurstsUnderIt)
+{
+    const double rate = 250000, centre = 131.5125e6;
+    const std::vector<double> channels{131.475, 131.5, 131.525, 131.55};
+    auto traffic = countedTraffic(channels, 4);
+    traffic.startSec = 0.5;
+    traffic.gapSec = 0.6;
+    const auto bursts = acarsgen::makeTraffic(traffic);
+    auto s = spec(centre, rate, 0, true);
+    s.format = acarsgen::SampleFormat::F32;
+    s.noiseDbfs = -36;
+    s.dcOffsetI = 0.004;
+    const std::vector<char> original = fileBytes(Recording(s, bursts).path);
+    const int64_t total = static_cast<int64_t>(original.size() / 8);
+    const double near = std::find_if(bursts.begin(), bursts.end(), [](const acarsgen::Burst& b) {
+                            return b.timeSec > 2.1 && (b.channelMHz == 131.5 || b.channelMHz == 131.525);
+                        })->timeSec - 0.06;
+
+    enum Kind { Uniform, Bytes, Every };
+    struct Case {
+        Kind kind;
+        double value, from, seconds; // Every: one sample of `value` in 10,000 from sample `from`
+    };
+    std::vector<Case> cases{{Uniform, 1e3, 0, 0.17},  {Uniform, 1e6, 0, 0.17}, {Uniform, 1e9, 0, 0.17},
+                            {Uniform, 1e9, 0, 0.4},   {Uniform, 1e9, 0.2, 0.17}, {Bytes, 0, 0, 0.17},
+                            {Every, 1.0, 0, 0},       {Every, 1e3, 0, 0},      {Every, 1e6, 0, 0},
+                            {Every, 1e9, 0, 0},       {Every, 1e6, 5000, 0},   {Bytes, 0, 0, near}};
+    // Over 2 s of them, ending at 16 places across one of the decoder's blocks (about
+    // 12 ms here), the last 60 ms before a burst near the centre.
+    for (int k = 0; k < 16; ++k)
+        cases.push_back({Uniform, 1e9, 0, near - 0.0008 * k});
+    LibraryHarness h;
+    ASSERT_EQ(h.plan({131.475e6, 131.5e6, 131.525e6, 131.55e6}, centre, rate, rate * 0.9), 4);
+    const Recording rec(s, {}); // its file is written anew for each case
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind << ": " << c.value << " from " << c.from << " for " << c.seconds);
+        std::vector<char> damaged = original;
+        auto put = [&](int64_t sample, float v) {
+            std::memcpy(damaged.data() + 8 * sample, &v, 4);
+            std::memcpy(damaged.data() + 8 * sample + 4, &v, 4);
+        };
+        const auto first = static_cast<int64_t>(c.from * rate), last = first + static_cast<int64_t>(c.seconds * rate);
+        std::uniform_real_distribution<float> uniform(-static_cast<float>(c.value), static_cast<float>(c.value));
+        if (c.kind == Every)
+            for (int64_t i = static_cast<int64_t>(c.from); i < total; i += 10000)
+                put(i, static_cast<float>(c.value));
+        for (int64_t i = first; c.kind != Every && i < last; ++i)
+            if (c.kind == Uniform)
+                put(i, uniform(random));
+            else
+                for (size_t b = 0; b < 8; ++b)
+                    damaged[static_cast<size_t>(8 * i) + b] = static_cast<char>(random());
+        writeBytes(rec.path, damaged);
+        const Tally t = tally(decode(h, rec, centre, rate, 32), channels, bursts);
+        const Clear clear = c.kind == Every ? clearOf(bursts, t, -1, -1) : clearOf(bursts, t, c.from, c.from + c.seconds);
+        EXPECT_GE(clear.clear, c.seconds > 1 ? 4 : static_cast<int>(bursts.size()));
+        EXPECT_EQ(clear.missed, 0);
         EXPECT_EQ(t.wrong, 0);
         EXPECT_EQ(t.repeated, 0);
     }

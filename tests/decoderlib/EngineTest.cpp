@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "Engine.h"
@@ -145,4 +147,80 @@ TEST(Engine, DemodSettingsAreKeptWithinTheirRanges)
         EXPECT_EQ(got.slope, c.slope);
         EXPECT_EQ(got.decay, c.decay);
     }
+}
+
+// A channel on the recording's centre, decoded in stretches of 3 s: each stretch
+// finds the receiver's DC offset afresh from its first second, which a burst there
+// may fill. Pairs of long bursts (the second 0.3 s after the first) whose first
+// starts from 1.2 s before a seam to 0.8 s after it, and runs of bursts 0.1 s apart
+// over the whole of that second, all come out once, beside a receiver's DC offset
+// and busy channels 25 kHz away.
+TEST(Engine, BurstsOnTheCentreComeOutWhereverTheStretchesMeet)
+{
+    const double rate = 100000, centre = 131.55e6, stretch = 3;
+    std::vector<acarsgen::Burst> bursts;
+    int n = 0;
+    auto centreBurst = [&](double at) {
+        char head[32];
+        std::snprintf(head, sizeof head, "M%02dASW%04d", n % 100, 1000 + n);
+        acarsgen::Burst b = testsig::burst(131.55, at, head + std::string(150, static_cast<char>('A' + n % 26)),
+                                           static_cast<char>('0' + n % 10));
+        b.carrierPhaseRad = 0.9 * n++;
+        b.cn0DbHz = 60 + 4 * (n % 3);
+        bursts.push_back(b);
+        return at + acarsgen::burstDurationSec(b);
+    };
+    int seam = 1;
+    for (double offset = -1.2; offset < 0.85; offset += 0.1, ++seam)
+        centreBurst(centreBurst(seam * stretch + offset) + 0.3);
+    ++seam; // the last pair reaches far into the next stretch
+    for (double lead : {0.6, 0.45, 0.3}) {
+        for (double t = seam * stretch - lead; t < seam * stretch + 1.0;)
+            t = centreBurst(t) + 0.1;
+        ++seam;
+    }
+    const size_t onCentre = bursts.size();
+    // Busy channels 25 kHz either side, whose bursts make most stretches louder than
+    // those with a carrier on the centre.
+    for (const double beside : {131.525, 131.575})
+        for (double t = beside > 131.55 ? 0.05 : 0.4; t < seam * stretch;) {
+            acarsgen::Burst b = testsig::burst(beside, t, "M01ABS0001" + std::string(40 + (n++ * 37) % 150, 'B'));
+            b.cn0DbHz = 66;
+            bursts.push_back(b);
+            t += acarsgen::burstDurationSec(b) + 0.1;
+        }
+    auto s = testsig::spec(centre, rate, seam * stretch + 1, true);
+    s.noiseDbfs = -36;
+    s.dcOffsetI = 0.01;
+    s.dcOffsetQ = -0.006;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(path, s, bursts, &error)) << error;
+
+    acars::Engine::Options opt;
+    opt.chunkSeconds = stretch;
+    opt.workers = 4;
+    acars::Engine e(opt);
+    const double ch = centre;
+    e.setChannels(1, &ch);
+    double mhz[4] = {};
+    ASSERT_EQ(e.planDecoders(mhz, centre, rate, rate), 1);
+    e.setParity(1, 0);
+    e.setDelay(0);
+    e.processFile(path.c_str(), 0, 16, centre, rate);
+    std::vector<std::string> got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until) {
+        for (auto& m : readAll(e, 0))
+            got.push_back(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (size_t i = 0; i < onCentre; ++i) {
+        const auto copies = std::count_if(got.begin(), got.end(), [&](const std::string& m) {
+            return m.size() >= bursts[i].text.size() && m.compare(m.size() - bursts[i].text.size(), std::string::npos, bursts[i].text) == 0;
+        });
+        EXPECT_EQ(copies, 1) << "burst at " << bursts[i].timeSec << " s";
+    }
+    EXPECT_EQ(got.size(), onCentre);
 }

@@ -374,55 +374,142 @@ TEST(ChannelDemod, ABurstStartingAnyTimeAfterADropoutComesOutAndTheSquelchShutsA
         }
 }
 
-// The receiver's offset is found at the start although a burst's carrier sits on
-// the centre for much of it, follows a slow drift, and a carrier near the centre
-// (a channel there open) leaves it alone, also over the blocks just before the
-// squelch opened; one that stays far longer than any burst is a step of the offset.
-TEST(DcRemover, FindsTheOffsetPastABurstFollowsDriftAndLeavesCarriersAlone)
+// The receiver's offset is found at the start of a stretch from every other 20 ms
+// of its first second, as the decoder measures it: beside bursts whose carriers sit
+// right on the centre for all of that second but a gap, a strong burst on a
+// channel beside it, clicks that fall in every stretch measured, a receiver's
+// dropout (an 8-bit one's (0, 0) bytes), and in a recording made without noise.
+TEST(DcRemover, FindsTheOffsetBesideCarriersOnTheCentreClicksAndDropouts)
+{
+    for (const double rate : {48000.0, 250000.0, 2000000.0}) {
+        SCOPED_TRACE(rate);
+        const std::complex<double> offset(0.05, -0.02);
+        struct Case {
+            const char* what;
+            double first;   // the first burst on the centre, carrier right on it
+            int centre;     // bursts there, each 0.1 s after the one before
+            double clicks;  // I and Q of one sample in every 40 ms
+            double dropout; // seconds of (-1, -1) from the start
+            bool noise;
+        } cases[] = {
+            {"a burst over most of the second", 0.2, 1, 0, 0, true},
+            {"bursts 0.1 s apart filling it", 0.0, 2, 0, 0, true},
+            {"clicks in every stretch measured", 0, 0, 1e3, 0, true},
+            {"both", 0.0, 2, 1e3, 0, true},
+            {"a dropout over 0.6 s", 0.7, 1, 0, 0.6, true},
+            {"no noise", 0.2, 1, 0, 0, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto s = testsig::spec(131.55e6, rate, 1.0, c.noise);
+            s.dcOffsetI = offset.real();
+            s.dcOffsetQ = offset.imag();
+            std::vector<acarsgen::Burst> bursts;
+            for (double t = c.first; static_cast<int>(bursts.size()) < c.centre;) {
+                acarsgen::Burst b = testsig::burst(131.55, t, "M41ADC0041" + std::string(160, 'C'));
+                b.carrierPhaseRad = 1 + t;
+                bursts.push_back(b);
+                t += acarsgen::burstDurationSec(b) + 0.1;
+            }
+            if (rate > 48000) { // a strong burst 25 kHz away, over the gap
+                acarsgen::Burst beside = testsig::burst(131.575, 0.0, "M42ADC0042" + std::string(200, 'B'));
+                beside.cn0DbHz = 90;
+                bursts.push_back(beside);
+            }
+            auto x = testsig::samples(s, bursts);
+            const auto every = static_cast<size_t>(0.04 * rate);
+            for (size_t i = 0; c.clicks > 0 && i < x.size(); i += every)
+                x[i] = cf(static_cast<float>(c.clicks), static_cast<float>(c.clicks));
+            std::fill(x.begin(), x.begin() + static_cast<long>(c.dropout * rate), cf(-1, -1));
+            acars::DcRemover dc(rate);
+            std::vector<acars::DcRemover::Stretch> stretches;
+            for (size_t pos = 0; pos + dc.primeStretch() <= x.size(); pos += 2 * dc.primeStretch())
+                stretches.push_back(dc.measure(x.data() + pos, dc.primeStretch()));
+            dc.prime(stretches);
+            // The carriers are some 0.2 from the offset (the noise 0.03 a sample).
+            EXPECT_LT(std::abs(dc.offset() - offset), 0.002);
+        }
+    }
+}
+
+// While decoding the offset follows a slow drift; a carrier near the centre (a
+// channel there open) leaves it alone, also over the blocks just before the
+// squelch opened; one that stays far longer than any burst is a step of the
+// offset. Blocks far louder than the input it was found in (damaged values, a
+// dropout to full scale) are passed over; far quieter ones show it was found in
+// no noise.
+TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
 {
     const double rate = 50000;
     const std::complex<double> offset(0.05, -0.02), carrier(0.3, 0.1);
+    constexpr double noise = 0.01;
     acars::DcRemover dc(rate);
-    std::vector<acars::DcRemover::Stretch> stretches(50, {offset, 0.01});
-    for (int i = 10; i < 40; ++i) // 0.6 s of bursts in the first second, with their power
-        stretches[static_cast<size_t>(i)] = {offset + carrier, 0.01 + std::norm(carrier)};
-    dc.prime(stretches);
+    dc.prime(std::vector<acars::DcRemover::Stretch>(50, {offset, noise + std::norm(offset), noise / 100}));
     EXPECT_NEAR(std::abs(dc.offset() - offset), 0, 1e-12);
 
     const size_t block = 1000; // 20 ms
-    const auto steady = [&](std::complex<double> level, double seconds, bool open) {
+    // Blocks of one mean and power, with the channel near the centre open or not.
+    const auto blocks = [&](acars::DcRemover& d, std::complex<double> level, double seconds, bool open, double power) {
         for (double t = 0; t < seconds; t += static_cast<double>(block) / rate) {
-            dc.add(level, block);
-            dc.settle(open);
+            d.add(level, power + std::norm(level), block);
+            d.settle(open);
         }
     };
+    const auto steady = [&](acars::DcRemover& d, std::complex<double> level, double seconds, bool open) {
+        blocks(d, level, seconds, open, noise);
+    };
     const std::complex<double> drifted = offset + std::complex<double>(0.01, 0.01);
-    steady(drifted, 30, false); // six time constants
+    steady(dc, drifted, 30, false); // six time constants
     EXPECT_LT(std::abs(dc.offset() - drifted), 0.01 * 0.01);
 
     const std::complex<double> before = dc.offset();
-    dc.add(drifted + carrier, block); // the squelch opens a block late
+    dc.add(drifted + carrier, noise + std::norm(drifted + carrier), block); // the squelch opens a block late
     dc.settle(false);
-    steady(drifted + carrier, 0.5, true);
-    steady(drifted, 0.2, false);
+    steady(dc, drifted + carrier, 0.5, true);
+    steady(dc, drifted, 0.2, false);
     EXPECT_LT(std::abs(dc.offset() - before), 1e-5); // one block of the carrier would move it 1e-3
 
-    steady(drifted + carrier, 10, true); // open for ten seconds: followed after two
+    steady(dc, drifted + carrier, 10, true); // open for ten seconds: followed after two
     EXPECT_LT(std::abs(dc.offset() - (drifted + carrier)), 0.25 * std::abs(carrier));
 
-    // Values too large to sum (a damaged float recording) leave it as it was.
+    // Damaged values with no channel open: a block's mean far off, its power 1e18;
+    // the mean of the block after them still holds their end (the channelizer's
+    // window reaches into the block before), its own samples are clean.
     acars::DcRemover fresh(rate);
-    fresh.prime({{std::complex<double>(INFINITY, 0), 0.01}, {offset, 0.01}, {offset, 0.01}});
+    fresh.prime({{std::complex<double>(INFINITY, 0), 0.01, 0.01}, {offset, noise, 1e-4}, {offset, noise, 1e-4}});
     EXPECT_EQ(fresh.offset(), offset);
-    std::vector<acars::cf> huge(1000, acars::cf(3e38f, -3e38f));
-    fresh.add(acars::DcRemover::measure(huge.data(), huge.size()).mean, huge.size());
-    for (int i = 0; i < 5; ++i) {
-        fresh.add(offset, block);
-        fresh.settle(false);
-    }
+    blocks(fresh, {3e4, -1e4}, 0.2, false, 1e18);
+    fresh.add({2e3, -1e3}, noise, block);
+    fresh.settle(false);
+    steady(fresh, offset, 0.1, false);
     EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
-}
+    // Values too large to sum leave it as it was.
+    std::vector<acars::cf> huge(1000, acars::cf(3e38f, -3e38f));
+    const auto m = fresh.measure(huge.data(), huge.size());
+    fresh.add(m.mean, m.power, huge.size());
+    steady(fresh, offset, 0.1, false);
+    EXPECT_NEAR(std::abs(fresh.offset() - offset), 0, 1e-12);
 
+    // An 8-bit receiver's dropout to full scale, (0, 0) bytes, for three seconds:
+    // passed over, then taken for the input; when the noise is back, the offset is
+    // taken afresh at once.
+    acars::DcRemover dropout(rate);
+    dropout.prime(std::vector<acars::DcRemover::Stretch>(50, {offset, noise + std::norm(offset), noise / 100}));
+    blocks(dropout, {-1, -1}, 3, false, 0);
+    dropout.add({-0.05, -0.05}, noise, block);
+    steady(dropout, offset, 0.1, false);
+    EXPECT_LT(std::abs(dropout.offset() - offset), 1e-12);
+
+    // Found in damaged values (the whole first second), and followed through three
+    // seconds more of them: the first block of noise after them whose window is
+    // clean, far below, gives the offset at once.
+    acars::DcRemover damaged(rate);
+    damaged.prime(std::vector<acars::DcRemover::Stretch>(25, {{2e4, 1e4}, 1e18, 1e17}));
+    blocks(damaged, {-3e4, 1e4}, 3, false, 1e18);
+    damaged.add({2e3, -1e3}, noise, block);
+    damaged.add(offset, noise + std::norm(offset), block);
+    EXPECT_LT(std::abs(damaged.offset() - offset), 1e-12);
+}
 
 // Clicks far above the running level are replaced, wherever they fall in the
 // blocks; noise and a carrier 46 dB above it (a burst near the receiver, fully

@@ -1,0 +1,499 @@
+// The edges of a recording: its first seconds (damaged values before any burst)
+// and the seams between the stretches that are decoded in parallel, on a channel
+// at the recording's centre, where the receiver's DC offset is found afresh at the
+// start of every stretch. Each recording is decoded by every library given.
+#include "AcarsGenerator.h"
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHelp = R"(Usage: bench_edges [options]
+
+  --case start      a float recording (4 channels at 250 kS/s, 24 messages
+                    after the first 0.5 s) with damage written over it: huge
+                    values or random bytes from the start (0.01 to 2.5 s of
+                    them), at 0.2 s or at 3 s, or one sample in every 10,000;
+                    printed per
+                    row: messages decoded exactly and those lost that the damage
+                    does not touch (a burst is touched when the damage reaches
+                    within 50 ms of it)
+  --case centre     bursts on a channel at the centre frequency (2 MS/s float, 4
+                    channels, the decoding process pinned to --cores cores so
+                    that the stretches are 6 s long): the recording of
+                    `acarsgen --rate 2M --centre 129.925 --format f32 --channels
+                    129.100,129.375,129.925,130.200 --messages 13 --seed 1003`;
+                    then a sweep: pairs of long bursts on the centre channel (the
+                    second 0.3 s after the first, both at 56, 62 or 68 dB-Hz)
+                    whose first starts at offsets from -1.2 s to +0.8 s around
+                    each seam, among traffic on the other channels; and bursts
+                    0.1 s apart filling the second from which each stretch
+                    first finds the DC offset
+  --case dropout    an 8-bit recording (the same channels, 48 messages over 28 s)
+                    with (0, 0) bytes, an 8-bit receiver's dropout to full
+                    scale, for 1, 3 or 10 s from 6.2, 8.0 or 9.3 s
+  --case all        all three (default)
+  --cores N         cores of the decoding process (default: all it may use, at
+                    most 8)
+  --offsets N       offsets of the sweep (default 40)
+  --dir DIR         where the recordings go (default: the temporary folder)
+  --only TEXT       only the rows that hold TEXT ("sweep": the sweep)
+  --verbose         list the messages lost (on the error output)
+  --library PATH    decoding library; give it once per library to compare
+                    (default: ../lib/libqorvlibtest.so beside this program)
+)";
+
+std::string dir, only;
+bool verbose = false;
+int cores = 0;
+
+std::vector<char> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool writeFile(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+struct Count {
+    int exact = 0, lostClear = 0, wrong = 0, duplicates = 0;
+    int lostCentre = 0;      // of the bursts on the centre frequency
+    double lastLost = -1;    // the start of the last burst lost clear of the damage
+    bool failed = false;
+};
+
+// Decodes the recording at `path` with `library` and counts against `bursts`;
+// `touched(i)` says whether burst i lies under the damage.
+template <typename Touched>
+Count decodeAndCount(const std::string& library, const std::string& path, const acarsgen::RecordingSpec& spec,
+                     const std::vector<double>& channelsMHz, const std::vector<acarsgen::Burst>& bursts, Touched touched)
+{
+    bench::DecodeRun run = bench::decodeRunFor(library, path, spec, channelsMHz);
+    run.cores = cores;
+    const bench::DecodeResult r = bench::runDecode(run);
+    Count c;
+    if (!r.ok) {
+        c.failed = true;
+        std::fprintf(stderr, "bench_edges: decoding failed: %s\n", r.error.c_str());
+        return c;
+    }
+    const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+    c.exact = m.exact;
+    c.wrong = m.wrong;
+    c.duplicates = m.duplicates;
+    for (std::size_t i : m.missed) {
+        c.lostClear += touched(i) ? 0 : 1;
+        c.lostCentre += std::fabs(bursts[i].channelMHz * 1e6 - spec.centreHz) < 1 ? 1 : 0;
+        if (!touched(i))
+            c.lastLost = std::max(c.lastLost, bursts[i].timeSec);
+        if (verbose)
+            std::fprintf(stderr, "    lost%s: %s\n", touched(i) ? " (under the damage)" : "",
+                        acarsgen::truthLine(bursts[i]).substr(0, 90).c_str());
+    }
+    for (const auto& w : m.wrongTexts)
+        std::fprintf(stderr, "    wrong: %s\n", w.substr(0, 90).c_str());
+    return c;
+}
+
+// "decoded of total", and where damage was written, the bursts lost clear of it.
+std::string cell(const Count& c, std::size_t total, bool damage)
+{
+    if (c.failed)
+        return "failed";
+    std::string s = std::to_string(c.exact) + " of " + std::to_string(total);
+    if (damage && c.lostClear > 0) {
+        char last[64];
+        std::snprintf(last, sizeof last, ", the last at %.1f s", c.lastLost);
+        s += " (" + std::to_string(c.lostClear) + " clear of the damage" + last + ")";
+    }
+    if (c.wrong > 0)
+        s += ", " + std::to_string(c.wrong) + " wrong";
+    if (c.duplicates > 0)
+        s += ", " + std::to_string(c.duplicates) + " repeated";
+    return s;
+}
+
+// The rest of a table's head after its first column: a column per library.
+void tableHead(std::size_t libraries)
+{
+    for (std::size_t l = 0; l < libraries; ++l)
+        std::printf(" library %zu |", l + 1);
+    std::printf("\n|---|");
+    for (std::size_t l = 0; l < libraries; ++l)
+        std::printf("---|");
+    std::printf("\n");
+}
+
+// ---- The first seconds of a float recording ----
+
+// 1, 1000, 1e6, 1e9
+std::string shortNumber(double v)
+{
+    const int exponent = static_cast<int>(std::lround(std::log10(v)));
+    if (exponent > 3 && v == std::pow(10.0, exponent))
+        return "1e" + std::to_string(exponent);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+struct Damage {
+    std::string what;
+    enum Kind { None, Uniform, Bytes, Every, Zero } kind = None; // Zero: bytes of 0
+    double value = 0;      // Uniform: +-value; Every: the value of I and Q
+    double fromSec = 0, seconds = 0;
+    int64_t every = 0;     // Every: one sample in this many, through the whole file
+};
+
+// Onto a float recording, or (Zero) any recording of `bytesPerSample`.
+void applyDamage(std::vector<char>& bytes, const Damage& d, double rate, std::uint64_t seed, int bytesPerSample)
+{
+    if (d.kind == Damage::Zero) {
+        const auto from = static_cast<std::size_t>(d.fromSec * rate) * static_cast<std::size_t>(bytesPerSample);
+        const auto to = static_cast<std::size_t>((d.fromSec + d.seconds) * rate) * static_cast<std::size_t>(bytesPerSample);
+        std::fill(bytes.begin() + static_cast<long>(std::min(from, bytes.size())),
+                  bytes.begin() + static_cast<long>(std::min(to, bytes.size())), 0);
+        return;
+    }
+    const int64_t total = static_cast<int64_t>(bytes.size() / 8);
+    std::mt19937_64 random(seed);
+    auto put = [&](int64_t sample, int part, float v) {
+        std::memcpy(bytes.data() + 8 * sample + 4 * part, &v, 4);
+    };
+    if (d.kind == Damage::Every) {
+        for (int64_t i = d.every / 2; i < total; i += d.every)
+            for (int part = 0; part < 2; ++part)
+                put(i, part, static_cast<float>(d.value));
+        return;
+    }
+    const int64_t from = static_cast<int64_t>(d.fromSec * rate);
+    const int64_t to = std::min(total, from + std::max<int64_t>(1, static_cast<int64_t>(d.seconds * rate)));
+    std::uniform_real_distribution<double> uniform(-d.value, d.value);
+    for (int64_t i = from; i < to; ++i)
+        for (int part = 0; part < 2; ++part)
+            if (d.kind == Damage::Uniform) {
+                put(i, part, static_cast<float>(uniform(random)));
+            } else if (d.kind == Damage::Bytes) {
+                const auto word = static_cast<std::uint32_t>(random());
+                std::memcpy(bytes.data() + 8 * i + 4 * part, &word, 4);
+            }
+}
+
+// The recording with each damage written over it, decoded by every library: a row
+// a damage. 4 channels at 250 kS/s around 131.5125 MHz, 58 dB-Hz, from 0.5 s on.
+int damageTable(const std::vector<std::string>& libraries, const std::string& title, acarsgen::SampleFormat format,
+                int perChannel, double gapSec, const std::vector<Damage>& damages)
+{
+    const double rate = 250000;
+    const std::vector<double> channels{131.475, 131.5, 131.525, 131.55};
+    acarsgen::TrafficSpec traffic;
+    traffic.channelsMHz = channels;
+    traffic.messagesPerChannel = perChannel;
+    traffic.startSec = 0.5;
+    traffic.gapSec = gapSec;
+    traffic.cn0DbHz = 58;
+    traffic.seed = 5;
+    const auto bursts = acarsgen::makeTraffic(traffic);
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = 131.5125e6;
+    spec.sampleRate = rate;
+    spec.format = format;
+    spec.seed = traffic.seed;
+    spec.threads = 2;
+    const std::string clean = dir + "/bench_edges_clean.iq", path = dir + "/bench_edges.iq";
+    std::string error;
+    if (!acarsgen::writeRecording(clean, spec, bursts, &error)) {
+        std::fprintf(stderr, "bench_edges: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<char> original = readFile(clean);
+    std::filesystem::remove(clean);
+    const int bytesPerSample = acarsgen::bitsPerSample(format) / 4; // I and Q
+    const double seconds = static_cast<double>(original.size() / static_cast<std::size_t>(bytesPerSample)) / rate;
+    std::printf("\n%s: 4 channels at 250 kS/s %d-bit (131.475-131.550 MHz, centre 131.5125), %zu messages "
+                "at 58 dB-Hz from %.2f s to %.2f s, %.1f s in all\n\n| damage |",
+                title.c_str(), acarsgen::bitsPerSample(format), bursts.size(), bursts.front().timeSec,
+                bursts.back().timeSec, seconds);
+    tableHead(libraries.size());
+    int failures = 0;
+    for (std::size_t k = 0; k < damages.size(); ++k) {
+        const Damage& d = damages[k];
+        if (!only.empty() && d.what.find(only) == std::string::npos)
+            continue;
+        std::vector<char> damaged = original;
+        applyDamage(damaged, d, rate, 1000 + k, bytesPerSample);
+        if (!writeFile(path, damaged))
+            return 1;
+        // A burst is under a stretch of damage reaching within 50 ms of it (the
+        // filters and the squelch take that long to settle); single samples touch none.
+        auto touched = [&](std::size_t i) {
+            if (d.kind == Damage::None || d.kind == Damage::Every)
+                return false;
+            const double start = bursts[i].timeSec, end = start + acarsgen::burstDurationSec(bursts[i]);
+            return end > d.fromSec - 0.05 && start < d.fromSec + d.seconds + 0.05;
+        };
+        std::printf("| %s |", d.what.c_str());
+        std::fflush(stdout);
+        for (const std::string& library : libraries) {
+            const Count c = decodeAndCount(library, path, spec, channels, bursts, touched);
+            failures += c.failed || c.wrong > 0 || c.lostClear > 0 ? 1 : 0;
+            std::printf(" %s |", cell(c, bursts.size(), true).c_str());
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+    std::filesystem::remove(path);
+    return failures;
+}
+
+int startCase(const std::vector<std::string>& libraries)
+{
+    std::vector<Damage> damages{{"nothing", Damage::None}};
+    for (double v : {1e3, 1e6, 1e9})
+        damages.push_back({"uniform +-" + shortNumber(v) + ", 0-0.17 s", Damage::Uniform, v, 0, 0.17});
+    damages.push_back({"uniform +-1e9, 0-0.01 s", Damage::Uniform, 1e9, 0, 0.01});
+    damages.push_back({"uniform +-1e9, 0-0.4 s", Damage::Uniform, 1e9, 0, 0.4});
+    damages.push_back({"uniform +-1e9, 0-1.2 s", Damage::Uniform, 1e9, 0, 1.2});
+    damages.push_back({"uniform +-1e9, 0-2.5 s", Damage::Uniform, 1e9, 0, 2.5});
+    damages.push_back({"random bytes, 0-2.5 s", Damage::Bytes, 0, 0, 2.5});
+    damages.push_back({"uniform +-1e9, 0.2-0.37 s", Damage::Uniform, 1e9, 0.2, 0.17});
+    damages.push_back({"uniform +-1e9, 3.0-3.17 s", Damage::Uniform, 1e9, 3.0, 0.17});
+    damages.push_back({"random bytes, 0-0.17 s", Damage::Bytes, 0, 0, 0.17});
+    damages.push_back({"random bytes, 0.2-0.37 s", Damage::Bytes, 0, 0.2, 0.17});
+    for (double v : {1.0, 1e3, 1e6, 1e9})
+        damages.push_back({"one sample of " + shortNumber(v) + " in every 10,000",
+                           Damage::Every, v, 0, 0, 10000});
+    return damageTable(libraries, "The first seconds", acarsgen::SampleFormat::F32, 6, 1.0, damages);
+}
+
+// An 8-bit receiver's dropout to full scale, (0, 0) bytes, in the middle.
+int dropoutCase(const std::vector<std::string>& libraries)
+{
+    std::vector<Damage> damages{{"nothing", Damage::None}};
+    for (double from : {6.2, 8.0, 9.3})
+        for (double seconds : {1.0, 3.0, 10.0}) {
+            char what[64];
+            std::snprintf(what, sizeof what, "(0, 0) bytes, %.0f s from %.1f s", seconds, from);
+            damages.push_back({what, Damage::Zero, 0, from, seconds});
+        }
+    return damageTable(libraries, "A dropout to full scale", acarsgen::SampleFormat::U8, 12, 1.8, damages);
+}
+
+// ---- A channel at the centre across the seams of the stretches ----
+
+constexpr double kStretchSeconds = 6; // with the recording no longer than 6 s a core
+
+int centreCase(const std::vector<std::string>& libraries, int offsets)
+{
+    const double rate = 2e6, centreMHz = 129.925;
+    const std::vector<double> channels{129.100, 129.375, 129.925, 130.200};
+    acarsgen::RecordingSpec spec;
+    spec.centreHz = centreMHz * 1e6;
+    spec.sampleRate = rate;
+    spec.format = acarsgen::SampleFormat::F32;
+    spec.threads = 2;
+    const std::string path = dir + "/bench_edges.iq";
+    int failures = 0;
+    std::printf("\nA channel at the centre: 2 MS/s float, channels 129.100, 129.375, 129.925 (the centre), 130.200 MHz; "
+                "the decoding on %d cores, stretches of %.0f s\n\n| recording |", cores, kStretchSeconds);
+    tableHead(libraries.size());
+    auto row = [&](const std::string& what, const std::vector<acarsgen::Burst>& bursts) {
+        if (!only.empty() && what.find(only) == std::string::npos)
+            return;
+        std::string error;
+        if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+            std::fprintf(stderr, "bench_edges: %s\n", error.c_str());
+            ++failures;
+            return;
+        }
+        std::printf("| %s |", what.c_str());
+        std::fflush(stdout);
+        for (const std::string& library : libraries) {
+            const Count c = decodeAndCount(library, path, spec, channels, bursts, [](std::size_t) { return false; });
+            failures += c.failed || c.wrong > 0 || c.exact < static_cast<int>(bursts.size()) ? 1 : 0;
+            std::printf(" %s |", cell(c, bursts.size(), false).c_str());
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    };
+
+    // The recording of the acarsgen command line above.
+    {
+        acarsgen::TrafficSpec traffic;
+        traffic.channelsMHz = channels;
+        traffic.messagesPerChannel = 13;
+        traffic.seed = 1003;
+        spec.seed = 1003;
+        spec.durationSec = 0;
+        row("acarsgen ... --messages 13 --seed 1003", acarsgen::makeTraffic(traffic));
+    }
+
+    const int seams = cores - 1;
+    const double seconds = kStretchSeconds * cores - 0.5;
+    auto centreBurst = [&](double at, int n, int textLength, double cn0) {
+        acarsgen::Burst b;
+        b.timeSec = at;
+        b.channelMHz = centreMHz;
+        b.address = ".N" + std::to_string(10000 + n);
+        b.blockId = static_cast<char>('0' + n % 10);
+        b.text = "M" + std::to_string(10 + n % 90) + "AXX" + std::to_string(1000 + n % 9000) +
+                 std::string(static_cast<std::size_t>(textLength), static_cast<char>('A' + n % 26));
+        b.cn0DbHz = cn0;
+        b.carrierPhaseRad = 1.7 * n;
+        return b;
+    };
+    // Recordings of `rounds` x `seams` cases, a case a seam, placed by `place(case,
+    // seam time, first burst number)` among traffic on the other three channels;
+    // one row of the bursts on the centre found (and those beside) per library.
+    auto sweep = [&](const std::string& what, int cases, const auto& place) {
+        if (!only.empty() && what.find(only) == std::string::npos)
+            return;
+        std::vector<Count> sums(libraries.size());
+        int onCentre = 0, all = 0, n = 0;
+        acarsgen::TrafficSpec others;
+        others.channelsMHz = {129.100, 129.375, 130.200};
+        others.messagesPerChannel = static_cast<int>(seconds);
+        for (int round = 0; round * seams < cases; ++round) {
+            others.seed = 50 + static_cast<std::uint64_t>(round);
+            std::vector<acarsgen::Burst> bursts;
+            for (const auto& b : acarsgen::makeTraffic(others))
+                if (b.timeSec + acarsgen::burstDurationSec(b) < seconds - 0.2)
+                    bursts.push_back(b);
+            for (int s = 1; s <= seams && round * seams + s - 1 < cases; ++s)
+                for (const acarsgen::Burst& b : place(round * seams + s - 1, kStretchSeconds * s, n)) {
+                    bursts.push_back(b);
+                    ++onCentre;
+                    ++n;
+                }
+            std::stable_sort(bursts.begin(), bursts.end(), [](const auto& a, const auto& b) { return a.timeSec < b.timeSec; });
+            spec.durationSec = seconds;
+            spec.seed = 300 + static_cast<std::uint64_t>(round) + 100 * static_cast<std::uint64_t>(what.size());
+            std::string error;
+            if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+                std::fprintf(stderr, "bench_edges: %s\n", error.c_str());
+                ++failures;
+                return;
+            }
+            for (std::size_t l = 0; l < libraries.size(); ++l) {
+                const Count c = decodeAndCount(libraries[l], path, spec, channels, bursts, [](std::size_t) { return false; });
+                sums[l].exact += c.exact;
+                sums[l].lostCentre += c.lostCentre;
+                sums[l].wrong += c.wrong;
+                sums[l].failed = sums[l].failed || c.failed;
+            }
+            all += static_cast<int>(bursts.size());
+        }
+        std::printf("| %s |", what.c_str());
+        for (const Count& c : sums) {
+            failures += c.failed || c.wrong > 0 || c.lostCentre > 0 ? 1 : 0;
+            const int found = onCentre - c.lostCentre;
+            std::printf(" %s |", c.failed ? "failed"
+                                          : (std::to_string(found) + " of " + std::to_string(onCentre) + " (beside: " +
+                                             std::to_string(c.exact - found) + " of " + std::to_string(all - onCentre) + ")" +
+                                             (c.wrong > 0 ? ", " + std::to_string(c.wrong) + " wrong" : ""))
+                                                .c_str());
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    };
+
+    // Pairs of long bursts, the second 0.3 s after the first, both at 56, 62 or 68
+    // dB-Hz, the first from 1.2 s before a seam to 0.8 s after it.
+    sweep("sweep: " + std::to_string(offsets) + " pairs on the centre, the first from -1.2 to +0.8 s around a seam",
+          offsets, [&](int k, double seam, int n) {
+              const double cn0 = 56 + 6 * (k % 3);
+              const acarsgen::Burst first = centreBurst(seam - 1.2 + 2.0 * k / std::max(1, offsets - 1), n, 200, cn0);
+              const double next = first.timeSec + acarsgen::burstDurationSec(first) + 0.3;
+              return std::vector<acarsgen::Burst>{first, centreBurst(next, n + 1, 200, cn0)};
+          });
+    // Bursts 0.1 s apart (texts of 100 to 220 characters in all) filling the second from
+    // which a stretch first finds the DC offset (it starts 0.35 s before the seam:
+    // the lead-in and the seam's margin) and beyond it.
+    sweep("bursts 0.1 s apart over the second each stretch starts from", offsets / 2, [&](int k, double seam, int n) {
+        std::vector<acarsgen::Burst> run;
+        for (double t = seam - 0.7 + 0.4 * k / std::max(1, offsets / 2 - 1); t < seam + 1.0;) {
+            run.push_back(centreBurst(t, n + static_cast<int>(run.size()), 90 + (37 * (k + static_cast<int>(run.size()))) % 121,
+                                      56 + 6 * (k % 3)));
+            t += acarsgen::burstDurationSec(run.back()) + 0.1;
+        }
+        return run;
+    });
+    std::filesystem::remove(path);
+    return failures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> libraries;
+    std::string which = "all";
+    int offsets = 40;
+    dir = std::filesystem::temp_directory_path().string();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--case" && hasValue) {
+            which = argv[++i];
+        } else if (a == "--cores" && hasValue) {
+            cores = std::atoi(argv[++i]);
+        } else if (a == "--offsets" && hasValue) {
+            offsets = std::atoi(argv[++i]);
+        } else if (a == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (a == "--only" && hasValue) {
+            only = argv[++i];
+        } else if (a == "--verbose") {
+            verbose = true;
+        } else if (a == "--library" && hasValue) {
+            libraries.push_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "bench_edges: bad option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (which != "start" && which != "centre" && which != "dropout" && which != "all") {
+        std::fprintf(stderr, "bench_edges: unknown case %s\n", which.c_str());
+        return 2;
+    }
+    if (libraries.empty())
+        libraries.push_back(bench::defaultLibraryPath(argv[0]));
+    if (cores <= 0)
+        cores = std::min(8, bench::usableCores());
+    if (cores < 2 && (which == "centre" || which == "all")) {
+        std::fprintf(stderr, "bench_edges: the centre case needs two cores or more (stretches decoded in parallel)\n");
+        return 2;
+    }
+    std::printf("machine: %s\n", bench::machineDescription().c_str());
+    for (std::size_t l = 0; l < libraries.size(); ++l)
+        std::printf("library %zu: %s\n", l + 1, libraries[l].c_str());
+    int failures = 0;
+    if (which == "start" || which == "all")
+        failures += startCase(libraries);
+    if (which == "dropout" || which == "all")
+        failures += dropoutCase(libraries);
+    if (which == "centre" || which == "all")
+        failures += centreCase(libraries, offsets);
+    std::printf("\nload average %.1f at the end\n", bench::loadAverage());
+    return failures == 0 ? 0 : 1;
+}
