@@ -12,6 +12,7 @@
 #include "MessageFormat.h"
 #include "qorvlib.h"
 #include "RecordingDecoder.h"
+#include "SampleReader.h"
 #include "Stretches.h"
 
 namespace acars {
@@ -200,6 +201,7 @@ void Engine::run(Job job)
 {
     RecordingParams p;
     p.path = job.path;
+    p.file = RecordingFile::open(job.path);
     p.dataStart = job.dataStart;
     p.bitsPerSample = job.bits;
     p.sampleRate = job.rate;

@@ -24,12 +24,19 @@ constexpr double kNearCentreHz = 2 * ChannelDemod::kChannelHalfWidthHz;
 constexpr double kMaxSampleRate = 100e6;
 
 bool usableRate(double rate) { return rate > 0 && rate <= kMaxSampleRate; }
+
+bool openReader(SampleReader& r, const RecordingParams& p)
+{
+    if (!usableRate(p.sampleRate))
+        return false;
+    return p.file ? r.open(p.file, p.dataStart, p.bitsPerSample) : r.open(p.path, p.dataStart, p.bitsPerSample);
+}
 } // namespace
 
 int64_t recordingSamples(const RecordingParams& p)
 {
     SampleReader r;
-    if (!usableRate(p.sampleRate) || !r.open(p.path, p.dataStart, p.bitsPerSample))
+    if (!openReader(r, p))
         return -1;
     return r.totalSamples();
 }
@@ -38,7 +45,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
                    const KeepGoing& keepGoing)
 {
     SampleReader reader;
-    if (!usableRate(p.sampleRate) || !reader.open(p.path, p.dataStart, p.bitsPerSample))
+    if (!openReader(reader, p))
         return false;
     const int64_t total = reader.totalSamples();
     ownTo = std::min(ownTo, total);

@@ -6,6 +6,7 @@
 // edges be caught whole.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,12 @@
 
 namespace acars {
 
+class RecordingFile;
+
 struct RecordingParams {
     std::string path;
+    // The recording opened once for every stretch; when null, each stretch opens path.
+    std::shared_ptr<const RecordingFile> file;
     int64_t dataStart = 0;
     int64_t bitsPerSample = 16;
     double sampleRate = 0;

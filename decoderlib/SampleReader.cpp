@@ -39,25 +39,39 @@ QORV_HOT_LOOP void boundFloats(float* f, size_t values, float most)
 
 } // namespace
 
-SampleReader::~SampleReader()
+std::shared_ptr<const RecordingFile> RecordingFile::open(const std::string& path)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::shared_ptr<const RecordingFile> file(new RecordingFile(fd));
+    // What the path named may have changed between the two looks.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return file;
+}
+
+RecordingFile::~RecordingFile()
+{
+    ::close(fd_);
 }
 
 bool SampleReader::open(const std::string& path, int64_t dataStart, int64_t bitsPerSample)
 {
-    if (!supportedWidth(bitsPerSample) || dataStart < 0)
+    return supportedWidth(bitsPerSample) && dataStart >= 0 && open(RecordingFile::open(path), dataStart, bitsPerSample);
+}
+
+bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample)
+{
+    if (!file || !supportedWidth(bitsPerSample) || dataStart < 0)
         return false;
-    // Only a regular file is read, and the open itself never waits: the open of
-    // a FIFO would wait for a writer, and with it the abort of the feed.
+    file_ = std::move(file);
+    fd_ = file_->fd();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
-        return false;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= dataStart)
+    if (::fstat(fd_, &st) != 0 || st.st_size <= dataStart)
         return false;
     dataStart_ = dataStart;
     bytesPerValue_ = static_cast<int>(bitsPerSample / 8);

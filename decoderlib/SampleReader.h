@@ -7,6 +7,7 @@
 // as 0: no power, sum of powers or filter state after the reader can overflow.
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,29 @@ namespace acars {
 
 using cf = std::complex<float>;
 
+// A recording opened once for all the readers of its stretches: every stretch reads
+// the file that was opened when the decoding began, even when another file takes its
+// name meanwhile (a recorder writing anew, a user moving files), so the messages of
+// one decoding never mix two files.
+class RecordingFile {
+public:
+    // Only a regular file is opened, and the open itself never waits (the open of a
+    // FIFO would wait for a writer, and with it the abort of the feed); null when the
+    // path names no regular file or it cannot be opened.
+    static std::shared_ptr<const RecordingFile> open(const std::string& path);
+    ~RecordingFile();
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    explicit RecordingFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
 class SampleReader {
 public:
     SampleReader() = default;
-    ~SampleReader();
     SampleReader(const SampleReader&) = delete;
     SampleReader& operator=(const SampleReader&) = delete;
 
@@ -29,11 +49,14 @@ public:
     static constexpr float kMostFloatValue = 1e9f;
     // False when the file cannot be read or holds no whole sample after the data start.
     bool open(const std::string& path, int64_t dataStart, int64_t bitsPerSample);
+    // The same over a recording opened before; its length is taken afresh.
+    bool open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample);
     int64_t totalSamples() const { return total_; }
     // Reads up to n samples from sample index pos; returns how many were read.
     size_t read(int64_t pos, cf* out, size_t n);
 
 private:
+    std::shared_ptr<const RecordingFile> file_;
     int fd_ = -1;
     int64_t dataStart_ = 0;
     int bytesPerValue_ = 2;
