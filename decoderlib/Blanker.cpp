@@ -16,6 +16,10 @@ constexpr float kContrast = 4.0f;
 // A click of at most kFewest samples is kShortFactor times higher again (15 dB over the level).
 constexpr size_t kFewest = 2;
 constexpr float kShortFactor = 4.0f;
+// Below 200 kS/s, the samples within a click and up to kEdgeMost beside it this many
+// times the level (6 dB) are its own.
+constexpr float kEdge = 4.0f;
+constexpr size_t kEdgeMost = 2;
 // The level follows the chunks' means over about a millisecond, or from chunk to
 // chunk at rates below 128 kS/s (several cycles of the AM audio either way, so
 // that it stays near a burst's mean power, below its peaks): when a burst 46 dB
@@ -23,10 +27,12 @@ constexpr float kShortFactor = 4.0f;
 constexpr double kLevelSeconds = 1e-3;
 constexpr double kLongestClickSeconds = 40e-6;
 constexpr size_t kLeastLongestClick = 8;
-// A run filled by prediction (at most kLeastLongestClick samples): the model's
-// order, and the samples on either side it is fitted to (up to the next blanked run).
+// A run filled by prediction (a click of at most kLeastLongestClick samples and its
+// edges): the model's order, and the samples on either side it is fitted to (up to
+// the next blanked run).
 constexpr size_t kOrder = 8;
 constexpr size_t kContext = 64;
+constexpr size_t kMostPredicted = kLeastLongestClick + 2 * kEdgeMost;
 
 // Each chunk's highest and summed power. Written with vectors of 8 floats: the
 // squares of two vectors (8 samples) are paired into 8 powers by two shuffles and
@@ -119,12 +125,12 @@ bool solve(cd* m, cd* r, size_t n, cd* z)
 // x holds `left` known samples, `gap` unknown ones, then `right` known ones. Fits
 // an autoregressive model to the known ones (prediction forwards and backwards,
 // least squares) and sets the unknown ones to the values that make the model's
-// prediction errors over the gap and the samples it reaches the least (or, with
-// no samples on the right, to its prediction from the left). False when there is
-// too little to fit.
-bool fillGap(cd* x, size_t left, size_t gap, size_t right)
+// prediction errors over the gap and the samples it reaches the least (with no
+// samples on the right, its prediction from the left). False when there is too
+// little to fit.
+bool interpolate(cd* x, size_t left, size_t gap, size_t right)
 {
-    if (gap == 0 || gap > kLeastLongestClick)
+    if (gap == 0 || gap > kMostPredicted)
         return false;
     size_t order = kOrder;
     auto equations = [&](size_t p) { return (left > p ? left - p : 0) + (right > p ? right - p : 0); };
@@ -134,26 +140,46 @@ bool fillGap(cd* x, size_t left, size_t gap, size_t right)
         return false;
     const size_t p = order;
     cd r[kOrder * kOrder] = {}, v[kOrder] = {}, a[kOrder];
-    // x[t] + sum a[i] x[t-1-i] = 0 forwards and conj(x[u]) + sum a[i] conj(x[u+1+i]) = 0
-    // backwards, over each side on its own.
-    auto side = [&](const cd* s, size_t len) {
-        for (size_t t = p; t < len; ++t)
-            for (size_t i = 0; i < p; ++i) {
-                const cd fi = std::conj(s[t - 1 - i]);
-                v[i] -= fi * s[t];
-                for (size_t j = 0; j < p; ++j)
-                    r[i * p + j] += fi * s[t - 1 - j];
+    // x[t] + sum a[i] x[t-1-i] = 0 forwards and conj(x[t]) + sum a[i] conj(x[t+1+i]) = 0
+    // backwards, over each side on its own. The normal matrix of their least squares
+    // is that of a window shifted by one sample from row to row: its first row comes
+    // from the samples, and each further entry from the one up and left of it and
+    // the products that differ at the ends of the sums.
+    const cd* sides[2] = {x, x + left + gap};
+    const size_t lengths[2] = {left, right};
+    for (int k = 0; k < 2; ++k) {
+        const cd* s = sides[k];
+        const size_t len = lengths[k];
+        if (len <= p)
+            continue;
+        for (size_t u = p - 1; u + 1 < len; ++u) { // forwards: x[u + 1] from x[u], x[u - 1], ...
+            for (size_t i = 0; i < p; ++i)
+                v[i] -= std::conj(s[u - i]) * s[u + 1];
+            for (size_t j = 0; j < p; ++j)
+                r[j] += std::conj(s[u]) * s[u - j];
+        }
+        for (size_t w = 1; w + p <= len; ++w) { // backwards: x[w - 1] from x[w], x[w + 1], ...
+            for (size_t i = 0; i < p; ++i)
+                v[i] -= s[w + i] * std::conj(s[w - 1]);
+            for (size_t j = 0; j < p; ++j)
+                r[j] += s[w] * std::conj(s[w + j]);
+        }
+    }
+    for (size_t i = 1; i < p; ++i)
+        r[i * p] = std::conj(r[i]);
+    for (size_t i = 0; i + 1 < p; ++i)
+        for (size_t j = 0; j + 1 < p; ++j) {
+            cd next = r[i * p + j];
+            for (int k = 0; k < 2; ++k) {
+                const cd* s = sides[k];
+                const size_t len = lengths[k];
+                if (len <= p)
+                    continue;
+                next += std::conj(s[p - 2 - i]) * s[p - 2 - j] - std::conj(s[len - 2 - i]) * s[len - 2 - j];
+                next += s[len - p + 1 + i] * std::conj(s[len - p + 1 + j]) - s[1 + i] * std::conj(s[1 + j]);
             }
-        for (size_t u = 0; u + p < len; ++u)
-            for (size_t i = 0; i < p; ++i) {
-                const cd bi = s[u + 1 + i];
-                v[i] -= bi * std::conj(s[u]);
-                for (size_t j = 0; j < p; ++j)
-                    r[i * p + j] += bi * std::conj(s[u + 1 + j]);
-            }
-    };
-    side(x, left);
-    side(x + left + gap, right);
+            r[(i + 1) * p + j + 1] = next;
+        }
     double trace = 0;
     for (size_t i = 0; i < p; ++i)
         trace += r[i * p + i].real();
@@ -167,7 +193,7 @@ bool fillGap(cd* x, size_t left, size_t gap, size_t right)
     // The prediction errors at t = left .. left + gap + p - 1 (as far as the samples go)
     // are linear in the unknown samples: least squares.
     const size_t total = left + gap + right;
-    constexpr size_t most = kLeastLongestClick;
+    constexpr size_t most = kMostPredicted;
     cd m[most * most] = {}, rhs[most] = {}, z[most], row[most];
     for (size_t t = std::max(left, p); t < std::min(total, left + gap + p); ++t) {
         std::fill(row, row + gap, cd(0));
@@ -190,6 +216,23 @@ bool fillGap(cd* x, size_t left, size_t gap, size_t right)
         return false;
     std::copy(z, z + gap, x + left);
     return true;
+}
+
+// interpolate(), or where too few samples lie on the left to predict from, the
+// same backwards in time (reversed and conjugated: a signal follows the same model).
+bool fillGap(cd* x, size_t left, size_t gap, size_t right)
+{
+    if (left >= std::min(right, kOrder))
+        return interpolate(x, left, gap, right);
+    const size_t total = left + gap + right;
+    auto flip = [&] {
+        std::reverse(x, x + total);
+        std::transform(x, x + total, x, [](cd v) { return std::conj(v); });
+    };
+    flip();
+    const bool filled = interpolate(x, right, gap, left);
+    flip();
+    return filled;
 }
 
 } // namespace
@@ -247,6 +290,7 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
         // A sample above the threshold lies in this chunk: sample by sample.
         float kept = 0;
         size_t keptCount = 0;
+        size_t keptFrom = i; // kept holds each sample from here to i
         while (i < end) {
             const float p = power(x[i]);
             if (p <= limit) {
@@ -255,15 +299,39 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
                 ++i;
                 continue;
             }
-            size_t j = i + 1;
-            double run = p;
-            float lowest = p;
+            // Below 200 kS/s a click takes in the samples within it and up to kEdgeMost
+            // either side that stand kEdge over the level: where it adds against a
+            // carrier it may dip below the threshold at its edges or within it. Its
+            // length is that of its samples above the threshold, from the first to the last.
+            const size_t first = i;
+            const float edge = predicting_ ? kEdge * level : limit;
+            while (i > keptFrom && first - i < kEdgeMost && power(x[i - 1]) > edge) {
+                --i;
+                kept = std::max(0.0f, kept - power(x[i]));
+                --keptCount;
+            }
+            double run = 0;
+            for (size_t k = i; k <= first; ++k)
+                run += power(x[k]);
+            size_t j = first + 1, last = first;
+            double throughLast = run;
+            float lowest = p; // of the samples above the threshold
             for (; j < n; ++j) {
                 const float q = power(x[j]);
-                if (q <= limit)
+                if (q <= edge)
                     break;
                 run += q;
-                lowest = std::min(lowest, q);
+                if (q > limit) {
+                    last = j;
+                    throughLast = run;
+                    lowest = std::min(lowest, q);
+                }
+            }
+            if (last + 1 - first <= longest_ && j > last + 1 + kEdgeMost) {
+                j = last + 1 + kEdgeMost; // a click's edge, and what follows it is kept
+                run = throughLast;
+                for (size_t k = last + 1; k < j; ++k)
+                    run += power(x[k]);
             }
             // A click stands out from the samples on either side of it; a genuine
             // signal's peak grows out of them (at a block's edge the side is taken as quiet).
@@ -273,9 +341,11 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
             const bool apart = std::max(before, after) * kContrast < lowest;
             // One or two samples must stand higher still: noise alone reaches the
             // threshold now and then, but not this (and then leaves the recording as it was).
-            const bool tall = j - i > kFewest || lowest > kShortFactor * limit;
-            const size_t length = j - i + (continued ? carried : 0);
-            const bool predicted = static_cast<double>(length) > predictedLonger_;
+            const size_t core = last + 1 - first;
+            const bool tall = core > kFewest || lowest > kShortFactor * limit;
+            const size_t length = core + (continued ? carried : 0);
+            const size_t extent = j - i + (continued ? carried : 0);
+            const bool predicted = static_cast<double>(extent) > predictedLonger_;
             if (length <= longest_ && (tall || predicted) && (apart || continued)) {
                 if (predicted) {
                     total -= run; // and the power of what fills it, once filled
@@ -287,7 +357,7 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
                     runs_.push_back({i, j, predicted, limit});
                 blanked += j - i;
                 if (j == n)
-                    tailRun_ = length;
+                    tailRun_ = extent;
             } else if (length <= longest_) {
                 kept += static_cast<float>(run);
                 keptCount += j - i;
@@ -299,11 +369,11 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
                 if (predicting_) {
                     kept = 0;
                     keptCount = 0;
-                    i = std::min(j, i + longest_ + 1);
+                    i = keptFrom = std::min(j, first + longest_ + 1);
                     continue;
                 }
             }
-            i = j;
+            i = keptFrom = j;
         }
         if (keptCount > 0)
             level += (kept / static_cast<float>(keptCount) - level) * follow_;

@@ -21,8 +21,12 @@
 // fitted to them, which follows the carrier and its audio wherever they lie in the
 // band), and one or two such samples need stand no higher than a longer click: a
 // noise peak taken for one is replaced by what the noise around it predicts. There
-// a signal's run is looked at again against its own level (a block lasts up to 80
-// ms, and clicks on the first part of a burst would otherwise pass).
+// the carrier of a burst may fill the level, and a click adding against it can dip
+// below the threshold at its edges or within it: the samples within a click and up
+// to two beside it that stand 6 dB over the level are taken with it (its length is
+// still that of its samples over the threshold, from the first to the last). And a
+// signal's run is looked at again against its own level (a block lasts up to 80 ms,
+// and clicks on the first part of a burst would otherwise pass).
 #include <complex>
 #include <cstddef>
 #include <cstdint>

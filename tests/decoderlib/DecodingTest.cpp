@@ -755,8 +755,9 @@ TEST(Decoding, ClicksAtLowSampleRatesAreFilledFromTheirNeighbours)
     struct Case {
         double rate, carrierOffsetHz, db;
         int samples, least;
-    } cases[] = {{12000, 0, 30, 1, 38}, {12000, 2000, 40, 1, 38}, {12500, -2500, 30, 2, 38},
-                 {16000, 0, 30, 3, 38}, {24000, 1500, 30, 5, 38}, {48000, -4000, 30, 8, 38}};
+    } cases[] = {{12000, 0, 30, 1, 38},    {12000, 2000, 40, 1, 38}, {12000, -1000, 30, 3, 38},
+                 {12500, -2500, 30, 2, 38}, {16000, 0, 30, 3, 38},    {24000, 1500, 30, 5, 38},
+                 {48000, -4000, 30, 8, 38}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " S/s, carrier " << c.carrierOffsetHz << " Hz off, clicks "
                                           << c.samples << " samples +" << c.db << " dB");
