@@ -16,6 +16,10 @@ constexpr float kContrast = 4.0f;
 // A click of at most kFewest samples is kShortFactor times higher again (15 dB over the level).
 constexpr size_t kFewest = 2;
 constexpr float kShortFactor = 4.0f;
+// Below 200 kS/s, the samples within a click and up to kEdgeMost beside it this many
+// times the level (6 dB) are its own.
+constexpr float kEdge = 4.0f;
+constexpr size_t kEdgeMost = 2;
 // The level follows the chunks' means over about a millisecond, or from chunk to
 // chunk at rates below 128 kS/s (several cycles of the AM audio either way, so
 // that it stays near a burst's mean power, below its peaks): when a burst 46 dB
@@ -23,6 +27,12 @@ constexpr float kShortFactor = 4.0f;
 constexpr double kLevelSeconds = 1e-3;
 constexpr double kLongestClickSeconds = 40e-6;
 constexpr size_t kLeastLongestClick = 8;
+// A run filled by prediction (a click of at most kLeastLongestClick samples and its
+// edges): the model's order, and the samples on either side it is fitted to (up to
+// the next blanked run).
+constexpr size_t kOrder = 8;
+constexpr size_t kContext = 64;
+constexpr size_t kMostPredicted = kLeastLongestClick + 2 * kEdgeMost;
 
 // Each chunk's highest and summed power. Written with vectors of 8 floats: the
 // squares of two vectors (8 samples) are paired into 8 powers by two shuffles and
@@ -80,11 +90,157 @@ QORV_HOT_LOOP void chunkPowers(const cf* x, size_t n, float* peak, float* sum)
 
 float power(cf s) { return s.real() * s.real() + s.imag() * s.imag(); }
 
+using cd = std::complex<double>;
+
+// Solves m z = r for n unknowns (m row by row; both are overwritten); false when m is singular.
+bool solve(cd* m, cd* r, size_t n, cd* z)
+{
+    for (size_t c = 0; c < n; ++c) {
+        size_t pivot = c;
+        for (size_t i = c + 1; i < n; ++i)
+            if (std::norm(m[i * n + c]) > std::norm(m[pivot * n + c]))
+                pivot = i;
+        if (!(std::norm(m[pivot * n + c]) > 0))
+            return false;
+        if (pivot != c) {
+            std::swap_ranges(m + c * n, m + (c + 1) * n, m + pivot * n);
+            std::swap(r[c], r[pivot]);
+        }
+        for (size_t i = c + 1; i < n; ++i) {
+            const cd f = m[i * n + c] / m[c * n + c];
+            for (size_t j = c; j < n; ++j)
+                m[i * n + j] -= f * m[c * n + j];
+            r[i] -= f * r[c];
+        }
+    }
+    for (size_t c = n; c-- > 0;) {
+        cd s = r[c];
+        for (size_t j = c + 1; j < n; ++j)
+            s -= m[c * n + j] * z[j];
+        z[c] = s / m[c * n + c];
+    }
+    return std::all_of(z, z + n, [](cd v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); });
+}
+
+// x holds `left` known samples, `gap` unknown ones, then `right` known ones. Fits
+// an autoregressive model to the known ones (prediction forwards and backwards,
+// least squares) and sets the unknown ones to the values that make the model's
+// prediction errors over the gap and the samples it reaches the least (with no
+// samples on the right, its prediction from the left). False when there is too
+// little to fit.
+bool interpolate(cd* x, size_t left, size_t gap, size_t right)
+{
+    if (gap == 0 || gap > kMostPredicted)
+        return false;
+    size_t order = kOrder;
+    auto equations = [&](size_t p) { return (left > p ? left - p : 0) + (right > p ? right - p : 0); };
+    while (order > 0 && equations(order) < order)
+        --order;
+    if (order == 0)
+        return false;
+    const size_t p = order;
+    cd r[kOrder * kOrder] = {}, v[kOrder] = {}, a[kOrder];
+    // x[t] + sum a[i] x[t-1-i] = 0 forwards and conj(x[t]) + sum a[i] conj(x[t+1+i]) = 0
+    // backwards, over each side on its own. The normal matrix of their least squares
+    // is that of a window shifted by one sample from row to row: its first row comes
+    // from the samples, and each further entry from the one up and left of it and
+    // the products that differ at the ends of the sums.
+    const cd* sides[2] = {x, x + left + gap};
+    const size_t lengths[2] = {left, right};
+    for (int k = 0; k < 2; ++k) {
+        const cd* s = sides[k];
+        const size_t len = lengths[k];
+        if (len <= p)
+            continue;
+        for (size_t u = p - 1; u + 1 < len; ++u) { // forwards: x[u + 1] from x[u], x[u - 1], ...
+            for (size_t i = 0; i < p; ++i)
+                v[i] -= std::conj(s[u - i]) * s[u + 1];
+            for (size_t j = 0; j < p; ++j)
+                r[j] += std::conj(s[u]) * s[u - j];
+        }
+        for (size_t w = 1; w + p <= len; ++w) { // backwards: x[w - 1] from x[w], x[w + 1], ...
+            for (size_t i = 0; i < p; ++i)
+                v[i] -= s[w + i] * std::conj(s[w - 1]);
+            for (size_t j = 0; j < p; ++j)
+                r[j] += s[w] * std::conj(s[w + j]);
+        }
+    }
+    for (size_t i = 1; i < p; ++i)
+        r[i * p] = std::conj(r[i]);
+    for (size_t i = 0; i + 1 < p; ++i)
+        for (size_t j = 0; j + 1 < p; ++j) {
+            cd next = r[i * p + j];
+            for (int k = 0; k < 2; ++k) {
+                const cd* s = sides[k];
+                const size_t len = lengths[k];
+                if (len <= p)
+                    continue;
+                next += std::conj(s[p - 2 - i]) * s[p - 2 - j] - std::conj(s[len - 2 - i]) * s[len - 2 - j];
+                next += s[len - p + 1 + i] * std::conj(s[len - p + 1 + j]) - s[1 + i] * std::conj(s[1 + j]);
+            }
+            r[(i + 1) * p + j + 1] = next;
+        }
+    double trace = 0;
+    for (size_t i = 0; i < p; ++i)
+        trace += r[i * p + i].real();
+    if (!(trace > 0))
+        return false;
+    for (size_t i = 0; i < p; ++i) // as if white noise 60 dB down were there too: a few pure tones fit as well
+        r[i * p + i] += 1e-6 * trace / static_cast<double>(p);
+    if (!solve(r, v, p, a))
+        return false;
+
+    // The prediction errors at t = left .. left + gap + p - 1 (as far as the samples go)
+    // are linear in the unknown samples: least squares.
+    const size_t total = left + gap + right;
+    constexpr size_t most = kMostPredicted;
+    cd m[most * most] = {}, rhs[most] = {}, z[most], row[most];
+    for (size_t t = std::max(left, p); t < std::min(total, left + gap + p); ++t) {
+        std::fill(row, row + gap, cd(0));
+        cd known = 0;
+        for (size_t k = 0; k <= p; ++k) {
+            const cd c = k == 0 ? cd(1) : a[k - 1];
+            const size_t s = t - k;
+            if (s >= left && s < left + gap)
+                row[s - left] += c;
+            else
+                known += c * x[s];
+        }
+        for (size_t i = 0; i < gap; ++i) {
+            rhs[i] -= std::conj(row[i]) * known;
+            for (size_t j = 0; j < gap; ++j)
+                m[i * gap + j] += std::conj(row[i]) * row[j];
+        }
+    }
+    if (!solve(m, rhs, gap, z))
+        return false;
+    std::copy(z, z + gap, x + left);
+    return true;
+}
+
+// interpolate(), or where too few samples lie on the left to predict from, the
+// same backwards in time (reversed and conjugated: a signal follows the same model).
+bool fillGap(cd* x, size_t left, size_t gap, size_t right)
+{
+    if (left >= std::min(right, kOrder))
+        return interpolate(x, left, gap, right);
+    const size_t total = left + gap + right;
+    auto flip = [&] {
+        std::reverse(x, x + total);
+        std::transform(x, x + total, x, [](cd v) { return std::conj(v); });
+    };
+    flip();
+    const bool filled = interpolate(x, right, gap, left);
+    flip();
+    return filled;
+}
 
 } // namespace
 
 Blanker::Blanker(double sampleRate)
     : longest_(std::max(kLeastLongestClick, static_cast<size_t>(std::lround(sampleRate * kLongestClickSeconds)))),
+      predicting_(sampleRate * kLongestClickSeconds < static_cast<double>(kLeastLongestClick)),
+      predictedLonger_(sampleRate * kLongestClickSeconds),
       follow_(static_cast<float>(std::min(1.0, static_cast<double>(kChunk) / (sampleRate * kLevelSeconds))))
 {
 }
@@ -93,6 +249,7 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
 {
     if (n == 0)
         return 0;
+    runs_.clear();
     const size_t chunks = (n + kChunk - 1) / kChunk;
     peak_.resize(chunks);
     sum_.resize(chunks);
@@ -107,6 +264,8 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
         level_ = static_cast<float>(power_);
         if (!(level_ > 0 && std::isfinite(level_))) {
             level_ = 0;
+            if (predicting_)
+                remember(x, n);
             return 0; // silence so far (or values no level can be taken of)
         }
     }
@@ -131,6 +290,7 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
         // A sample above the threshold lies in this chunk: sample by sample.
         float kept = 0;
         size_t keptCount = 0;
+        size_t keptFrom = i; // kept holds each sample from here to i
         while (i < end) {
             const float p = power(x[i]);
             if (p <= limit) {
@@ -139,15 +299,39 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
                 ++i;
                 continue;
             }
-            size_t j = i + 1;
-            double run = p;
-            float lowest = p;
+            // Below 200 kS/s a click takes in the samples within it and up to kEdgeMost
+            // either side that stand kEdge over the level: where it adds against a
+            // carrier it may dip below the threshold at its edges or within it. Its
+            // length is that of its samples above the threshold, from the first to the last.
+            const size_t first = i;
+            const float edge = predicting_ ? kEdge * level : limit;
+            while (i > keptFrom && first - i < kEdgeMost && power(x[i - 1]) > edge) {
+                --i;
+                kept = std::max(0.0f, kept - power(x[i]));
+                --keptCount;
+            }
+            double run = 0;
+            for (size_t k = i; k <= first; ++k)
+                run += power(x[k]);
+            size_t j = first + 1, last = first;
+            double throughLast = run;
+            float lowest = p; // of the samples above the threshold
             for (; j < n; ++j) {
                 const float q = power(x[j]);
-                if (q <= limit)
+                if (q <= edge)
                     break;
                 run += q;
-                lowest = std::min(lowest, q);
+                if (q > limit) {
+                    last = j;
+                    throughLast = run;
+                    lowest = std::min(lowest, q);
+                }
+            }
+            if (last + 1 - first <= longest_ && j > last + 1 + kEdgeMost) {
+                j = last + 1 + kEdgeMost; // a click's edge, and what follows it is kept
+                run = throughLast;
+                for (size_t k = last + 1; k < j; ++k)
+                    run += power(x[k]);
             }
             // A click stands out from the samples on either side of it; a genuine
             // signal's peak grows out of them (at a block's edge the side is taken as quiet).
@@ -157,31 +341,96 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
             const bool apart = std::max(before, after) * kContrast < lowest;
             // One or two samples must stand higher still: noise alone reaches the
             // threshold now and then, but not this (and then leaves the recording as it was).
-            const bool tall = j - i > kFewest || lowest > kShortFactor * limit;
-            const size_t length = j - i + (continued ? carried : 0);
-            if (length <= longest_ && tall && (apart || continued)) {
-                std::fill(x + i, x + j, fill);
+            const size_t core = last + 1 - first;
+            const bool tall = core > kFewest || lowest > kShortFactor * limit;
+            const size_t length = core + (continued ? carried : 0);
+            const size_t extent = j - i + (continued ? carried : 0);
+            const bool predicted = static_cast<double>(extent) > predictedLonger_;
+            if (length <= longest_ && (tall || predicted) && (apart || continued)) {
+                if (predicted) {
+                    total -= run; // and the power of what fills it, once filled
+                } else {
+                    std::fill(x + i, x + j, fill);
+                    total += static_cast<double>(j - i) * power(fill) - run;
+                }
+                if (predicting_)
+                    runs_.push_back({i, j, predicted, limit});
                 blanked += j - i;
-                total += static_cast<double>(j - i) * power(fill) - run;
                 if (j == n)
-                    tailRun_ = length;
+                    tailRun_ = extent;
             } else if (length <= longest_) {
                 kept += static_cast<float>(run);
                 keptCount += j - i;
             } else {
-                // A signal: the level is its power from here.
+                // A signal: the level is its power from here (and below 200 kS/s the
+                // rest of the run is looked at again against it: clicks on a strong carrier).
                 level = static_cast<float>(run / static_cast<double>(j - i));
                 limit = kThreshold * level;
+                if (predicting_) {
+                    kept = 0;
+                    keptCount = 0;
+                    i = keptFrom = std::min(j, first + longest_ + 1);
+                    continue;
+                }
             }
-            i = j;
+            i = keptFrom = j;
         }
         if (keptCount > 0)
             level += (kept / static_cast<float>(keptCount) - level) * follow_;
+    }
+    if (predicting_) {
+        predict(x, n, fill, &total);
+        remember(x, n);
     }
     power_ = total / static_cast<double>(n);
     level_ = std::isfinite(level) ? level : 0.0f; // a damaged float recording: start again
     lastPower_ = tailRun_ > 0 ? 0.0f : power(x[n - 1]);
     return blanked;
+}
+
+void Blanker::predict(cf* x, size_t n, cf fill, double* total)
+{
+    const cd offset(fill.real(), fill.imag());
+    for (size_t k = 0; k < runs_.size(); ++k) {
+        const Run& run = runs_[k];
+        if (!run.predicted)
+            continue;
+        // The samples either side, up to the blanked runs next to it (into the
+        // blocks before when it lies near this one's start).
+        const size_t cleanBefore = run.from - (k > 0 ? runs_[k - 1].to : 0);
+        const size_t left = std::min(kContext, cleanBefore);
+        const size_t before = k == 0 && left == cleanBefore ? std::min(kContext - left, historyClean_) : 0;
+        const size_t right = std::min(kContext, (k + 1 < runs_.size() ? runs_[k + 1].from : n) - run.to);
+        const size_t gap = run.to - run.from;
+        context_.assign(before + left + gap + right, cd(0));
+        cd* c = context_.data();
+        for (size_t i = 0; i < before; ++i)
+            c[i] = cd(history_[history_.size() - before + i]) - offset;
+        for (size_t i = 0; i < left; ++i)
+            c[before + i] = cd(x[run.from - left + i]) - offset;
+        for (size_t i = 0; i < right; ++i)
+            c[before + left + gap + i] = cd(x[run.to + i]) - offset;
+        bool filled = fillGap(c, before + left, gap, right);
+        // What fills it must not stand out like a click itself.
+        for (size_t i = 0; filled && i < gap; ++i) {
+            const cd v = c[before + left + i] + offset;
+            x[run.from + i] = cf(static_cast<float>(v.real()), static_cast<float>(v.imag()));
+            filled = power(x[run.from + i]) <= run.limit;
+        }
+        if (!filled)
+            std::fill(x + run.from, x + run.to, fill);
+        for (size_t i = run.from; i < run.to; ++i)
+            *total += power(x[i]);
+    }
+}
+
+void Blanker::remember(const cf* x, size_t n)
+{
+    const size_t keep = std::min(n, kContext);
+    if (history_.size() + keep > kContext)
+        history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(history_.size() + keep - kContext));
+    history_.insert(history_.end(), x + n - keep, x + n);
+    historyClean_ = std::min(history_.size(), runs_.empty() ? historyClean_ + n : n - runs_.back().to);
 }
 
 } // namespace acars

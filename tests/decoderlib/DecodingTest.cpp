@@ -746,6 +746,39 @@ TEST(Decoding, ClicksAreBlankedAndAStrongBurstIsNot)
     }
 }
 
+// Below 200 kS/s the generator's clicks, so many samples long, last a sizeable part
+// of a bit (at 12 kS/s one sample is a fifth of one): blanked and filled with what
+// the samples around them predict, they cost a burst about what they cost at 250
+// kS/s, the carrier on the channel or off it.
+TEST(Decoding, ClicksAtLowSampleRatesAreFilledFromTheirNeighbours)
+{
+    struct Case {
+        double rate, carrierOffsetHz, db;
+        int samples, least;
+    } cases[] = {{12000, 0, 30, 1, 38},    {12000, 2000, 40, 1, 38}, {12000, -1000, 30, 3, 38},
+                 {12500, -2500, 30, 2, 38}, {16000, 0, 30, 3, 38},    {24000, 1500, 30, 5, 38},
+                 {48000, -4000, 30, 8, 38}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " S/s, carrier " << c.carrierOffsetHz << " Hz off, clicks "
+                                          << c.samples << " samples +" << c.db << " dB");
+        auto traffic = countedTraffic({131.55}, 40);
+        traffic.frequencyOffsetHz = c.carrierOffsetHz;
+        const auto bursts = acarsgen::makeTraffic(traffic);
+        const double centre = 131.55e6;
+        auto s = spec(centre, c.rate, 0, true);
+        s.noiseDbfs = -36;
+        s.clicks.samples = c.samples;
+        s.clicks.db = c.db;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.55e6}, centre, c.rate, c.rate), 1);
+        const Tally t = tally(decode(h, rec, centre, c.rate), {131.55}, bursts);
+        EXPECT_GE(t.exact, c.least);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
 // A receiver's dropout: the samples it lost written as zeros (in an 8-bit file
 // also as bytes 0, a full-scale DC), at the start of the recording and within the
 // noise; after each, a burst on every channel a set time after the noise comes

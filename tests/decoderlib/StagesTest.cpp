@@ -512,8 +512,10 @@ TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
 }
 
 // Clicks far above the running level are replaced, wherever they fall in the
-// blocks; noise and a carrier 46 dB above it (a burst near the receiver, fully
-// modulated) are left as they are, though the clicks lie far below the carrier.
+// blocks (by the offset, or at 48 kS/s, where five samples last 104 us, by what
+// the samples around them predict); noise and a carrier 46 dB above it (a burst
+// near the receiver, fully modulated) are left as they are, though the clicks lie
+// far below the carrier.
 TEST(Blanker, ReplacesClicksAndLeavesAStrongCarrierAlone)
 {
     for (const double rate : {48000.0, 250000.0, 2000000.0}) {
@@ -543,8 +545,10 @@ TEST(Blanker, ReplacesClicksAndLeavesAStrongCarrierAlone)
             if (i >= burstFrom && i < burstTo) {
                 carrierChanged += x[i] != clicked[i] ? 1 : 0;
             } else if (click && (i < burstTo || i >= settled)) {
+                // Replaced: what is left of the click is a small part of it (the
+                // noise beside which the offset or the prediction stands).
                 ++clicks;
-                missed += x[i] != fill ? 1 : 0;
+                missed += std::norm(x[i] - clean[i]) > 0.01f * std::norm(clicked[i] - clean[i]) ? 1 : 0;
             } else if (!click) {
                 // (a noise sample over the threshold right beside a click joins it)
                 const bool besideClick = (i > 0 && clicked[i - 1] != clean[i - 1]) ||
@@ -567,6 +571,54 @@ TEST(Blanker, ReplacesClicksAndLeavesAStrongCarrierAlone)
     quiet[2000] = cf(1, 0);
     EXPECT_EQ(blanker.process(quiet.data(), quiet.size(), cf{}), 1u);
     EXPECT_EQ(quiet[2000], cf(0, 0));
+}
+
+// Below 200 kS/s a click lasts a sizeable part of a bit: its samples are replaced
+// by what the samples on either side predict, not by the offset (a hole in the
+// carrier). On a burst 30 dB over the noise, its carrier on the channel or off it as
+// far as the band allows, clicks of one to eight samples 16 dB over the carrier
+// are all found, wherever they fall in the blocks, and their samples come out
+// near the clean ones: the error's power is below a tenth of the carrier's (with
+// the offset in their place it would be the whole carrier's); no other sample of
+// the burst changes.
+TEST(Blanker, ClicksAtLowRatesAreFilledWithWhatTheirNeighboursPredict)
+{
+    struct Case {
+        double rate, carrierOffsetHz;
+        int samples;
+    } cases[] = {{12000, 0, 1}, {12000, 2500, 1}, {12000, -3000, 2}, {12000, 1000, 3}, {12500, -2000, 2},
+                 {16000, 4000, 3}, {24000, -6000, 3}, {48000, 9000, 5}, {96000, 0, 8}, {192000, -3000, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " S/s, carrier " << c.carrierOffsetHz << " Hz, clicks of " << c.samples);
+        auto s = testsig::spec(131.55e6, c.rate, 1.2, true);
+        s.noiseDbfs = -40;
+        acarsgen::Burst b = testsig::burst(131.55, 0.1, "M41ATT0041" + std::string(180, 'K'));
+        b.frequencyOffsetHz = c.carrierOffsetHz;
+        b.cn0DbHz = 30 + 10 * std::log10(c.rate); // 30 dB over the noise
+        const auto clean = testsig::samples(s, {b});
+        s.clicks.samples = c.samples;
+        s.clicks.db = 46;
+        auto x = testsig::samples(s, {b});
+        const std::vector<cf> clicked = x;
+        acars::Blanker blanker(c.rate);
+        for (size_t pos = 0; pos < x.size(); pos += 997)
+            blanker.process(x.data() + pos, std::min<size_t>(997, x.size() - pos), cf(0, 0));
+
+        const auto from = static_cast<size_t>(0.1 * c.rate), to = static_cast<size_t>((0.1 + acarsgen::burstDurationSec(b)) * c.rate);
+        const double carrier = std::pow(10.0, (s.noiseDbfs + 30) / 10);
+        size_t clicks = 0, changed = 0;
+        double error = 0;
+        for (size_t i = from; i < to; ++i)
+            if (clicked[i] != clean[i]) {
+                ++clicks;
+                error += std::norm(x[i] - clean[i]);
+            } else {
+                changed += x[i] != clean[i] ? 1 : 0;
+            }
+        ASSERT_GT(clicks, 100u);
+        EXPECT_LT(error / static_cast<double>(clicks), 0.1 * carrier);
+        EXPECT_EQ(changed, 0u);
+    }
 }
 
 // A float recording holds whatever its writer put there: each value is read
