@@ -21,6 +21,17 @@
 
 namespace bench {
 
+void writeAll(int fd, const std::string& s)
+{
+    std::size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 double number(const char* text, const char** end)
 {
     double v = 0;
@@ -78,17 +89,6 @@ struct Library {
         return ok;
     }
 };
-
-void writeAll(int fd, const std::string& s)
-{
-    std::size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 long residentKb()
 {
@@ -324,12 +324,10 @@ MatchResult matchMessages(const std::vector<acarsgen::Burst>& truth, const std::
         auto it = byKey.find(key(m.decoderMHz, address, label, body));
         if (it == byKey.end()) {
             ++r.wrong;
-            if (r.wrongTexts.size() < 5) {
-                std::string shown;
-                for (char c : m.text)
-                    shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-                r.wrongTexts.push_back(shown);
-            }
+            std::string shown;
+            for (char c : m.text)
+                shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+            r.wrongTexts.push_back(shown);
             continue;
         }
         auto slot = std::find_if(it->second.begin(), it->second.end(), [&](std::size_t i) { return !used[i]; });
@@ -384,15 +382,25 @@ double loadAverage()
     return load;
 }
 
-std::string defaultLibraryPath(const char* argv0)
+namespace {
+std::string programFolder(const char* argv0)
 {
-    std::string exe;
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string(argv0);
+    const std::string exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
     const std::size_t slash = exe.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : exe.substr(0, slash);
-    return dir + "/../lib/libqorvlibtest.so";
+    return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+} // namespace
+
+std::string defaultLibraryPath(const char* argv0)
+{
+    return programFolder(argv0) + "/../lib/libqorvlibtest.so";
+}
+
+std::string besideThisProgram(const std::string& name)
+{
+    return programFolder(nullptr) + "/" + name;
 }
 
 } // namespace bench

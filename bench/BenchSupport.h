@@ -62,7 +62,7 @@ struct MatchResult {
     int duplicates = 0; // further copies of an entry already matched
     int damaged = 0;    // messages delivered marked as damaged
     int wrong = 0;      // messages matching no truth entry
-    std::vector<std::string> wrongTexts; // the first few, line ends shown as \r \n
+    std::vector<std::string> wrongTexts; // each of them, line ends shown as \r \n
     std::vector<std::size_t> missed;     // truth entries not decoded
 };
 MatchResult matchMessages(const std::vector<acarsgen::Burst>& truth, const std::vector<DecodedMessage>& decoded);
@@ -74,6 +74,10 @@ int usableCores();
 double loadAverage();
 // The library beside the benchmark in the build tree (<bin>/../lib), unless given.
 std::string defaultLibraryPath(const char* argv0);
+// A program in the benchmark's own folder (<bin>/name).
+std::string besideThisProgram(const std::string& name);
+// Writes all of s to the file descriptor (a pipe to the parent), or as much as it takes.
+void writeAll(int fd, const std::string& s);
 // Seconds of wall-clock time since an arbitrary start.
 double nowSec();
 

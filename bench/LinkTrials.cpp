@@ -35,6 +35,53 @@ private:
     std::pair<double, double> rays_[kRays];
 };
 
+// The pull on one block: a factor on each bit's level and the chance that the bit's
+// decision turns there. Where the level is pulled to m of itself, a decision turns
+// with a chance of 0.5 exp(-m / 0.1): half the time near 0, 1 in 40 at 0.3. A click
+// tears a bit or three (any sign, a third of the level at most) and the level
+// recovers behind it, as a receiver's gain does.
+class Pulled {
+public:
+    Pulled(Pull pull, std::size_t from, std::size_t to, std::mt19937_64& rng)
+    {
+        if (pull == Pull::None || to <= from + 64)
+            return;
+        std::uniform_real_distribution<double> unit(0, 1);
+        if (pull == Pull::Fade) {
+            const std::size_t length = 16 + rng() % 49;
+            start_ = from + rng() % (to - from - length);
+            const double depth = 0.02 + 0.23 * unit(rng);
+            for (std::size_t i = 0; i < length; ++i)
+                level_.push_back(1 - (1 - depth) * std::sin(kPi * (static_cast<double>(i) + 0.5) / static_cast<double>(length)));
+        } else {
+            const std::size_t hit = 1 + rng() % 3, recovery = 8 + rng() % 25;
+            start_ = from + rng() % (to - from - hit - recovery);
+            for (std::size_t i = 0; i < hit; ++i)
+                level_.push_back(-1); // torn: any sign, up to a third of the level
+            const double low = 0.05 + 0.3 * unit(rng);
+            for (std::size_t i = 0; i < recovery; ++i)
+                level_.push_back(low + (1 - low) * static_cast<double>(i) / static_cast<double>(recovery));
+        }
+    }
+    // The soft value of bit i, given the one the path made (sign of the sent bit
+    // times its amplitude, plus noise).
+    double apply(std::size_t i, double soft, std::mt19937_64& rng) const
+    {
+        if (i < start_ || i >= start_ + level_.size())
+            return soft;
+        std::uniform_real_distribution<double> unit(0, 1);
+        const double m = level_[i - start_];
+        if (m < 0)
+            return (unit(rng) < 0.5 ? -1 : 1) * unit(rng) / 3 * std::fabs(soft);
+        const double turned = unit(rng) < 0.5 * std::exp(-m / 0.1) ? -1 : 1;
+        return turned * m * soft;
+    }
+
+private:
+    std::size_t start_ = 0;
+    std::vector<double> level_;
+};
+
 std::string printable(const std::vector<std::uint8_t>& chars)
 {
     std::string s;
@@ -80,13 +127,15 @@ Tally run(const Path& path, int blocks, std::uint64_t seed)
         std::vector<std::uint8_t> bits = acarsgen::burstBits(b, 1);
         bits.resize(bits.size() + 64, 2); // the carrier is gone: noise only
         std::vector<std::uint8_t> sentBits = bits;
-        if (path.flippedBits > 0) {
+        if (path.flippedBits > 0 || path.doubledChars > 0) {
             b.bitErrors = path.flippedBits;
+            b.doubleBitErrors = path.doubledChars;
             sentBits = acarsgen::burstBits(b, rng());
             sentBits.resize(bits.size(), 2);
         }
         const size_t firstChecked = static_cast<size_t>(b.preKeyBits) + 5 * 8; // mode's first bit
         const size_t endChecked = static_cast<size_t>(b.preKeyBits) + (air.size() - 1) * 8; // DEL's first
+        const Pulled pulled(path.pull, firstChecked, endChecked, rng);
         bool errors = false;
         framer.reset();
         read.clear();
@@ -94,7 +143,7 @@ Tally run(const Path& path, int blocks, std::uint64_t seed)
             const double a = path.dopplerHz > 0 ? fading.amplitude(start + static_cast<long>(i)) : 1.0;
             const double sign = bits[i] == 2 ? 0.0 : bits[i] ? 1.0 : -1.0;
             const double sentSign = sentBits[i] == 2 ? 0.0 : sentBits[i] ? 1.0 : -1.0;
-            const double soft = a * sentSign + sigma * gauss(rng);
+            const double soft = pulled.apply(i, a * sentSign + sigma * gauss(rng), rng);
             if (i >= firstChecked && i < endChecked && (soft > 0) != (sign > 0))
                 errors = true;
             framer.pushBit(static_cast<float>(soft), static_cast<std::int64_t>(i));

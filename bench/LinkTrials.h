@@ -11,11 +11,23 @@
 
 namespace linktrials {
 
+// What pulls the soft values of a stretch of the block down, beyond the path: the
+// decisions there turn far more often than the noise elsewhere says, as a
+// demodulator's do when a fade or a click upsets it (its carrier, clock and gain).
+enum class Pull {
+    None,
+    Fade,  // a dip over 2 to 8 characters, down to 2-25 % of the level
+    Click, // 1 to 3 bits torn, then the level recovering over 1 to 4 characters
+};
+
 struct Path {
     double ebN0Db = 10;    // mean bit energy over noise density of the soft decisions
     double dopplerHz = 0;  // 0: steady; otherwise Rayleigh fading with this Doppler spread
     int flippedBits = 0;   // bits flipped before the path, one in each of that many distinct
                            // characters (mode .. suffix): errors the soft decisions call certain
+    int doubledChars = 0;  // further characters with two bits flipped before the path (their
+                           // parity holds)
+    Pull pull = Pull::None; // once in each block, anywhere from mode to the check sequence
 };
 
 struct Tally {

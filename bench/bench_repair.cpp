@@ -14,7 +14,10 @@ const char* const kHelp = R"(Usage: bench_repair [options]
 Random valid blocks (the generator's made-up traffic) go bit by bit through one
 framer as soft decisions after white noise, steady or with Rayleigh fading, or
 with bits turned before the noise (one in each of a few characters: errors the
-soft decisions call certain), and
+soft decisions call certain; "2 in 1 char": besides, one character with two bits
+turned, which its parity does not show), or with a stretch whose soft values a
+fade or a click pulls down (decisions there turn far more often than the noise
+elsewhere says, as a demodulator's do), and
 each block the framer hands over is checked. Printed per path: blocks sent, those
 that arrived with bit errors, accepted clean, accepted after a repair (true
 repairs), accepted after a repair but never sent (false repairs) and their rate
@@ -45,6 +48,15 @@ const Case kCases[] = {
     {"steady 20 dB, 2 bits turned", {20, 0, 2}},
     {"steady 20 dB, 3 bits turned", {20, 0, 3}},
     {"steady 10 dB, 3 bits turned", {10, 0, 3}},
+    {"steady 20 dB, 2 in 1 char", {20, 0, 0, 1}},
+    {"steady 20 dB, 1 + 2 in 1 char", {20, 0, 1, 1}},
+    {"steady 20 dB, 2 + 2 in 1 char", {20, 0, 2, 1}},
+    {"steady 20 dB, 3 + 2 in 1 char", {20, 0, 3, 1}},
+    {"steady 30 dB, a fade pulls", {30, 0, 0, 0, linktrials::Pull::Fade}},
+    {"steady 30 dB, a click pulls", {30, 0, 0, 0, linktrials::Pull::Click}},
+    {"steady 20 dB, a fade pulls", {20, 0, 0, 0, linktrials::Pull::Fade}},
+    {"30 dB, fade pulls, 3 turned", {30, 0, 3, 0, linktrials::Pull::Fade}},
+    {"30 dB, click pulls, 3 turned", {30, 0, 3, 0, linktrials::Pull::Click}},
 };
 
 void print(const char* name, const linktrials::Tally& t)

@@ -39,6 +39,9 @@ The generator uses two threads and the decoding one core.
   --bit-errors N    bits flipped in each burst before it is sent, one in each of
                     N distinct characters (default 0): errors the soft decisions
                     call certain
+  --double-bit-errors N
+                    besides, N further characters of each burst with two bits
+                    flipped each: errors whose parity holds (default 0)
   --dir DIR         where the recordings go (default: the temporary folder)
   --verbose         also list the messages not decoded (truth-list lines)
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
@@ -51,7 +54,7 @@ Impairments of every step, as the generator (acarsgen) gives them:
 
 int main(int argc, char** argv)
 {
-    int messages = 200, channels = 8, bitErrors = 0;
+    int messages = 200, channels = 8, bitErrors = 0, doubleBitErrors = 0;
     double from = 40, to = 60, step = 1, rate = 2e6;
     std::vector<double> indexes{0.5, 1.0};
     std::vector<double> offsetsKHz{0};
@@ -99,6 +102,8 @@ int main(int argc, char** argv)
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (a == "--bit-errors" && hasValue) {
             bitErrors = std::atoi(argv[++i]);
+        } else if (a == "--double-bit-errors" && hasValue) {
+            doubleBitErrors = std::atoi(argv[++i]);
         } else if (a == "--dir" && hasValue) {
             dir = argv[++i];
         } else if (a == "--verbose") {
@@ -125,8 +130,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (messages < 1 || channels < 1 || bitErrors < 0 || channels > 30 || !(step > 0) || from > to || indexes.empty() || offsetsKHz.empty() ||
-        !(rate >= 8000)) {
+    if (messages < 1 || channels < 1 || bitErrors < 0 || doubleBitErrors < 0 || channels > 30 || !(step > 0) || from > to || indexes.empty() ||
+        offsetsKHz.empty() || !(rate >= 8000)) {
         std::fprintf(stderr, "bench_sensitivity: bad option values (see --help)\n");
         return 2;
     }
@@ -143,6 +148,8 @@ int main(int argc, char** argv)
         std::printf("impairments:%s\n", impairments.c_str());
     if (bitErrors > 0)
         std::printf("%d bits flipped in each burst\n", bitErrors);
+    if (doubleBitErrors > 0)
+        std::printf("%d characters of each burst with two bits flipped\n", doubleBitErrors);
     int failures = 0;
     struct Row {
         double index, offsetKHz, ninetyAt;
@@ -167,6 +174,7 @@ int main(int argc, char** argv)
                 traffic.path = pathEffects;
                 traffic.seed = seed;
                 traffic.bitErrors = bitErrors;
+                traffic.doubleBitErrors = doubleBitErrors;
                 auto bursts = acarsgen::makeTraffic(traffic);
                 if (bursts.size() > static_cast<std::size_t>(messages))
                     bursts.resize(static_cast<std::size_t>(messages)); // sorted by time: keeps the earliest

@@ -13,21 +13,29 @@ constexpr int kMaxChars = kHeaderChars + 1 + kMaxText + 1; // + STX, text, suffi
 constexpr int kSyncBits = 48;
 constexpr int kSyncTolerance = 4;
 constexpr size_t kMostRepaired = 3; // characters with failed parity a block is repaired from
-// Combinations of flipped bits, the likeliest first by the soft decisions: a match
-// is taken on their word only among this many. Each place is one more chance that
-// the 16-bit check agrees with a wrong block (1 in 65,536 each when the errors lie
-// elsewhere): 64 keep that below 1 in 1,000 before the characters are looked at.
+// Combinations of flipped bits, the likeliest first by the soft decisions. Were the
+// block to hold errors the repair cannot see, each place down the list would be one
+// more chance that the 16-bit check agrees with a wrong block (1 in 65,536 each). A
+// match is taken only where its place times the expected number of such errors stays
+// below this, so the chance matches let through fall with it; what it costs are true
+// repairs in slow fades and at the edge of reception (bench/README.md has both).
+constexpr double kTriesTimesUnseen = 2;
+// Where the block may end elsewhere than where it was read, a match must stand
+// among this many besides: no combination need be the true one then.
 constexpr size_t kMostCombinations = 64;
-// Fewer still where the soft decisions show room for errors the repair cannot see
-// (a fade): the places times the chance of such errors stays below this. At 1, a
-// few true repairs at the edge of reception (46 dB-Hz) were refused that are safe;
-// at 4 none is, and a fade still leaves only a few places.
-constexpr double kTriesTimesUnseen = 4;
-// No room for errors the repair cannot see: all the combinations times their chance
-// stay below this, so the place of a match no other rivals does not matter.
-constexpr double kNoRoomForUnseen = 1e-4;
-// A bit the soft decisions leave in doubt: noise alone turns it at least this often.
+// A bit the soft decisions leave in doubt: it turns at least this often.
 constexpr double kDoubtfulBit = 1e-4;
+// How often a soft value turns, against its magnitude over the block's typical one
+// (x): measured over generated recordings with fades, clicks, drift, a second path,
+// level steps and two aircraft at once, and at the edge of reception, a value
+// pulled to x turned about 0.5 exp(-x / 0.076) of the times (40 % near 0, 2 % at
+// 0.25, 1 in 3,000 at 0.6) whatever the noise around it, because what pulls it (a
+// fade, a click, the receiver's gain catching up) turns bits as noise does not.
+constexpr double kPulledScale = 0.076;
+// Two such values in one character turned together more often than the above
+// twice over (errors come in bunches): each counts exp(-x / 0.09) towards a pair,
+// 0.6 for two values near 0, 1 in 5,000 for two at 0.4.
+constexpr double kPairScale = 0.09;
 // How far past a damaged end the framer may read before something there looks like
 // an end: the check sequence's two bytes, DEL, and a few characters of noise.
 constexpr size_t kEndReadOn = 6;
@@ -72,10 +80,12 @@ const std::vector<uint16_t>& syndromeTable()
     return table;
 }
 
-// What the soft decisions say about the noise: the noise is measured as the spread
-// of the soft magnitudes within characters (the median over the block), the signal
-// as their mean around each character, so a fade shows as a stretch where the two
-// meet. The check sequence's two bytes count as two more characters.
+// What the soft decisions say about errors. The noise is measured as the spread of
+// the soft magnitudes within characters (the median over the block), the signal as
+// their mean around each character. That alone trusts a value a fade or a click
+// pulled down as long as the noise elsewhere is low, so a value well below the
+// block's typical magnitude counts as in doubt by itself, as measured over faded and
+// clicked blocks. The check sequence's two bytes count as two more characters.
 class NoiseModel {
 public:
     explicit NoiseModel(const RawBlock& raw) : raw_(raw)
@@ -102,37 +112,47 @@ public:
                 level += mean[h];
             level_[g] = level / static_cast<double>(hi - lo + 1);
         }
+        std::vector<float> magnitudes(raw.reliability.begin(), raw.reliability.begin() + static_cast<long>(groups * 8));
+        std::nth_element(magnitudes.begin(), magnitudes.begin() + static_cast<long>(magnitudes.size() / 2), magnitudes.end());
+        typical_ = std::max(static_cast<double>(magnitudes[magnitudes.size() / 2]), 1e-12);
     }
     size_t groups() const { return level_.size(); }
-    // The chance that noise alone turned this bit.
-    double errorChance(size_t bit) const
+    // The chance that this bit is wrong: noise turned it, or what pulled it down.
+    double errorChance(size_t bit) const { return std::max(noiseChance(bit), 0.5 * std::exp(-pulled(bit) / kPulledScale)); }
+    // The expected number of errors the repair cannot see: two in a character whose
+    // parity held, three where one is repaired (`assumed` holds the bit taken as that
+    // one), two in the check sequence.
+    double unseenErrors(const std::vector<size_t>& assumed) const
     {
-        return 1 / (1 + std::exp(std::min(50.0, 2 * level_[bit / 8] * raw_.reliability[bit] / variance_)));
-    }
-    // The chance that the block holds errors the repair cannot see: two in a
-    // character whose parity held, three where one is repaired (`assumed` holds
-    // the bit taken as that one), two in the check sequence.
-    double unseenErrorChance(const std::vector<size_t>& assumed) const
-    {
-        double chance = 0;
+        double expected = 0;
         for (size_t g = 0; g < groups(); ++g) {
             double s1 = 0, s2 = 0;
             for (size_t b = g * 8; b < g * 8 + 8; ++b) {
                 if (std::find(assumed.begin(), assumed.end(), b) != assumed.end())
                     continue;
-                const double p = errorChance(b);
+                const double p = std::max(noiseChance(b), std::exp(-pulled(b) / kPairScale));
                 s1 += p;
                 s2 += p * p;
             }
-            chance += (s1 * s1 - s2) / 2; // two more errors in the group
+            expected += (s1 * s1 - s2) / 2; // two more errors in the group
         }
-        return chance;
+        return expected;
     }
 
 private:
+    // The chance that noise of the measured spread turned this bit.
+    double noiseChance(size_t bit) const
+    {
+        return 1 / (1 + std::exp(std::min(50.0, 2 * level_[bit / 8] * raw_.reliability[bit] / variance_)));
+    }
+    // The bit's soft magnitude over the block's typical one; one standing above a
+    // stretch that was pulled down counts as that stretch.
+    double pulled(size_t bit) const { return std::min(static_cast<double>(raw_.reliability[bit]), level_[bit / 8]) / typical_; }
+
     const RawBlock& raw_;
     std::vector<double> level_;
     double variance_ = 1;
+    double typical_ = 1;
 };
 
 } // namespace
@@ -256,7 +276,6 @@ CheckedBlock checkBlock(const RawBlock& raw)
     // repair cannot see, each combination up to there would be one more chance that
     // the check agrees with a wrong block (1 in 65,536).
     size_t reach = std::min(total, kMostCombinations);
-    double unseen = 1;
     std::optional<NoiseModel> noise;
     if (soft) {
         noise.emplace(raw);
@@ -265,8 +284,8 @@ CheckedBlock checkBlock(const RawBlock& raw)
             const auto first = raw.reliability.begin() + static_cast<long>(f * 8);
             likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
         }
-        unseen = noise->unseenErrorChance(likeliest);
-        reach = std::min(reach, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-9))));
+        const double unseen = noise->unseenErrors(likeliest);
+        reach = std::min(total, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-12))));
     }
     const Combination& best = *matches.front();
     const size_t bestRank = rankOf(best);
@@ -298,14 +317,14 @@ CheckedBlock checkBlock(const RawBlock& raw)
     }
     // Something must vouch for the match. Either it is the only one among all the
     // combinations, which hold the true one unless the block holds errors the repair
-    // cannot see: it is taken where it stands within the reach, or anywhere when the
-    // soft decisions leave no room for such errors and the block ends where it was
-    // read. Or the soft decisions prefer it: it stands within the reach with no
-    // other there, and every bit it turns is one noise could have turned. Errors the
-    // soft decisions call certain say nothing about which bit of a character is
+    // cannot see, and it stands within the reach; where the block may end elsewhere,
+    // also among the likeliest few. Or the soft decisions prefer it: it stands within
+    // the reach with no other there, and every bit it turns is one in doubt. Errors
+    // the soft decisions call certain say nothing about which bit of a character is
     // wrong, so their true combination may stand anywhere in the list.
-    bool vouched = matches.size() == 1 &&
-                   (bestRank <= reach || (!mayEndElsewhere && unseen * static_cast<double>(total) <= kNoRoomForUnseen));
+    if (mayEndElsewhere)
+        reach = std::min(reach, kMostCombinations);
+    bool vouched = matches.size() == 1 && bestRank <= reach;
     if (!vouched && doubtful && matches.size() > 1 && bestRank <= reach && rankOf(*matches[1]) > reach)
         vouched = true;
     if (!vouched)

@@ -193,23 +193,43 @@ TEST(LinkLayer, InADeepFadeTheCheckAloneDoesNotRepair)
 }
 
 // Random blocks, random bit errors from white noise, from fading (where errors come
-// in bunches that the parity does not all show) and in bits the soft decisions call
+// in bunches that the parity does not all show), in bits the soft decisions call
 // certain (turned before the noise, one in each of a few characters: the soft
-// decisions cannot tell which bit of a character is wrong): every block accepted is
-// one that was sent, and the repair still restores many.
+// decisions cannot tell which bit of a character is wrong), and in a stretch whose
+// soft values a fade or a click pulled down while the noise elsewhere stays low (a
+// demodulator's decisions turn there far more often than that noise says): every
+// block accepted is one that was sent, and the repair still restores many.
 TEST(LinkLayer, RandomBitErrorsNeverGiveABlockThatWasNotSent)
 {
     // On these seeds a repair that trusted the check alone took a wrong block twice,
-    // and one that took the only match among the likeliest few combinations took
-    // wrong blocks when three bits it called certain were turned.
-    const linktrials::Path paths[] = {{6, 0},     {7, 0},     {20, 5},    {25, 5},   {20, 20},
-                                      {25, 20},   {30, 0, 1}, {30, 0, 2}, {30, 0, 3}, {12, 0, 3}};
+    // one that took the only match among the likeliest few combinations took wrong
+    // blocks when three bits it called certain were turned, and one that measured
+    // the noise over the whole block took wrong blocks where a fade or a click
+    // pulled a stretch down beside three turned bits.
+    using linktrials::Pull;
+    const linktrials::Path paths[] = {{6, 0},
+                                      {7, 0},
+                                      {20, 5},
+                                      {25, 5},
+                                      {20, 20},
+                                      {25, 20},
+                                      {30, 0, 1},
+                                      {30, 0, 2},
+                                      {30, 0, 3},
+                                      {12, 0, 3},
+                                      {30, 0, 0, 0, Pull::Fade},
+                                      {30, 0, 0, 0, Pull::Click},
+                                      {20, 0, 1, 0, Pull::Fade},
+                                      {20, 0, 2, 0, Pull::Click},
+                                      {30, 0, 3, 0, Pull::Fade},
+                                      {30, 0, 3, 0, Pull::Click}};
     linktrials::Tally all;
     for (const uint64_t seed : {13u, 15u}) {
         for (const auto& p : paths) {
             const linktrials::Tally t = linktrials::run(p, 800, seed);
             SCOPED_TRACE(testing::Message() << "Eb/N0 " << p.ebN0Db << " dB, Doppler " << p.dopplerHz << " Hz, "
-                                            << p.flippedBits << " bits turned, seed " << seed);
+                                            << p.flippedBits << " bits turned, pull " << static_cast<int>(p.pull)
+                                            << ", seed " << seed);
             EXPECT_EQ(t.wrong, 0) << testing::PrintToString(t.wrongBlocks);
             EXPECT_EQ(t.undetected, 0) << testing::PrintToString(t.wrongBlocks);
             EXPECT_GT(t.repaired, 0);

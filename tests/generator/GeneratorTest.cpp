@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <numeric>
 
 using namespace acarsgen;
@@ -170,24 +171,41 @@ TEST(GeneratorFraming, BitErrorsHitDistinctCharactersFromModeToSuffix)
     const auto clean = burstBits(b, 7);
     const std::size_t modeBit = static_cast<std::size_t>(b.preKeyBits) + kModeIndex * 8;
     const std::size_t suffixEnd = clean.size() - 3 * 8; // BCS and DEL stay clean
-    for (int errors : {1, 2, 5}) {
-        b.bitErrors = errors;
+    const struct {
+        int singles, doubles;
+    } cases[] = {{1, 0}, {2, 0}, {5, 0}, {0, 1}, {2, 1}, {3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.singles << " single, " << c.doubles << " double");
+        b.bitErrors = c.singles;
+        b.doubleBitErrors = c.doubles;
         const auto bits = burstBits(b, 7);
         EXPECT_EQ(bits, burstBits(b, 7)) << "same seed, same errors";
-        std::vector<std::size_t> flipped;
+        std::map<std::size_t, int> perChar;
         for (std::size_t i = 0; i < bits.size(); ++i)
-            if (bits[i] != clean[i])
-                flipped.push_back(i);
-        ASSERT_EQ(flipped.size(), static_cast<std::size_t>(errors));
-        for (std::size_t i = 0; i < flipped.size(); ++i) {
-            EXPECT_GE(flipped[i], modeBit);
-            EXPECT_LT(flipped[i], suffixEnd);
-            if (i > 0) {
-                EXPECT_NE(flipped[i] / 8, flipped[i - 1] / 8) << "two errors in one character";
+            if (bits[i] != clean[i]) {
+                EXPECT_GE(i, modeBit);
+                EXPECT_LT(i, suffixEnd);
+                ++perChar[(i - modeBit) / 8];
             }
+        int singles = 0, doubles = 0;
+        for (const auto& [ch, n] : perChar) {
+            singles += n == 1 ? 1 : 0;
+            doubles += n == 2 ? 1 : 0;
+            EXPECT_LE(n, 2) << "character " << ch;
         }
+        EXPECT_EQ(singles, c.singles);
+        EXPECT_EQ(doubles, c.doubles);
+        // The single errors stand where they do without the doubles.
+        Burst alone = b;
+        alone.doubleBitErrors = 0;
+        const auto singleBits = burstBits(alone, 7);
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            if (singleBits[i] != clean[i]) {
+                EXPECT_NE(bits[i], clean[i]) << i;
+            }
     }
     b.bitErrors = 0;
+    b.doubleBitErrors = 0;
     b.flipBits = {0, 9};
     const auto bits = burstBits(b, 7);
     EXPECT_NE(bits[modeBit], clean[modeBit]);

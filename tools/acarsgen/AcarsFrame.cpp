@@ -54,7 +54,7 @@ std::string checkBurst(const Burst& b)
     const std::string all = std::string(1, b.mode) + b.address + b.ack + b.label + b.blockId + b.text;
     if (!std::all_of(all.begin(), all.end(), isSevenBit))
         return "characters must be 7-bit ASCII";
-    if (b.preKeyBits < 0 || b.bitErrors < 0)
+    if (b.preKeyBits < 0 || b.bitErrors < 0 || b.doubleBitErrors < 0)
         return "pre-key bits and bit errors must not be negative";
     if (!(b.modulationIndex >= 0.0 && b.modulationIndex <= 1.0))
         return "modulation index must lie between 0 and 1";
@@ -140,6 +140,18 @@ std::vector<std::uint8_t> burstBits(const Burst& b, std::uint64_t seed)
         std::swap(chars[e], chars[pick]);
         const std::size_t bit = static_cast<std::size_t>(b.preKeyBits) + chars[e] * 8 + rng.below(8);
         bits[bit] ^= 1;
+    }
+    // Characters with two bits flipped, drawn after the single errors so that the
+    // latter stay where they were without them.
+    const std::size_t doubles = std::min(static_cast<std::size_t>(std::max(b.doubleBitErrors, 0)), chars.size() - errors);
+    for (std::size_t e = errors; e < errors + doubles; ++e) {
+        const std::size_t pick = e + rng.below(chars.size() - e);
+        std::swap(chars[e], chars[pick]);
+        const std::size_t first = rng.below(8);
+        const std::size_t second = (first + 1 + rng.below(7)) % 8;
+        const std::size_t charBit = static_cast<std::size_t>(b.preKeyBits) + chars[e] * 8;
+        bits[charBit + first] ^= 1;
+        bits[charBit + second] ^= 1;
     }
     for (int bit : b.flipBits)
         if (bit >= 0 && modeBit + static_cast<std::size_t>(bit) < bits.size())

@@ -87,6 +87,8 @@ struct Burst {
     double levelRampTo = 0.35;
     int bitErrors = 0;                // bits flipped at random (seeded), one in each of distinct
                                       // characters from mode through the suffix
+    int doubleBitErrors = 0;          // further characters (distinct from those) with two bits
+                                      // flipped each: their parity still holds
     std::vector<int> flipBits;        // further bits flipped, counted from the first bit of mode
     PathEffects path;
 
@@ -188,6 +190,7 @@ struct TrafficSpec {
     double frequencyOffsetHz = 0.0;
     double clockErrorPpm = 0.0;
     int bitErrors = 0;
+    int doubleBitErrors = 0;      // see Burst
     double levelRampDb = 0.0;     // see Burst
     double levelRampFrom = 0.25;
     double levelRampTo = 0.35;

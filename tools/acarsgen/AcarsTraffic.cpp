@@ -248,6 +248,7 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec)
             b.frequencyOffsetHz = spec.frequencyOffsetHz;
             b.clockErrorPpm = spec.clockErrorPpm;
             b.bitErrors = spec.bitErrors;
+            b.doubleBitErrors = spec.doubleBitErrors;
             b.levelRampDb = spec.levelRampDb;
             b.levelRampFrom = spec.levelRampFrom;
             b.levelRampTo = spec.levelRampTo;

@@ -53,6 +53,9 @@ Bursts (made-up messages unless --bursts is given):
                       tones off by PPM millionths (default 0)
   --bit-errors N      bits flipped in each burst, one per character, in
                       distinct characters from mode to suffix (default 0)
+  --double-bit-errors N
+                      besides, N further characters of each burst with two
+                      bits flipped each (their parity holds; default 0)
   --level-ramp DB[,FROM,TO]
                       each burst's level rises by DB (falls when negative),
                       evenly in dB, between shares FROM and TO of its length
@@ -195,6 +198,8 @@ int main(int argc, char** argv)
             traffic.clockErrorPpm = v;
         } else if (arg == "--bit-errors" && value(&v) && v >= 0) {
             traffic.bitErrors = static_cast<int>(v);
+        } else if (arg == "--double-bit-errors" && value(&v) && v >= 0) {
+            traffic.doubleBitErrors = static_cast<int>(v);
         } else if (arg == "--dc-offset" && text(&s)) {
             std::vector<double> l;
             if (!parseList(s, &l) || l.size() > 2)
@@ -251,6 +256,7 @@ int main(int argc, char** argv)
             b.frequencyOffsetHz = traffic.frequencyOffsetHz;
             b.clockErrorPpm = traffic.clockErrorPpm;
             b.bitErrors = traffic.bitErrors;
+            b.doubleBitErrors = traffic.doubleBitErrors;
             b.levelRampDb = traffic.levelRampDb;
             b.levelRampFrom = traffic.levelRampFrom;
             b.levelRampTo = traffic.levelRampTo;

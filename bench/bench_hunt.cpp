@@ -1,0 +1,548 @@
+// The hunt for wrong messages: many recordings, each with an impairment drawn at
+// random (fading, clicks, a second path, drift, a level ramp, two aircraft at once,
+// bits turned before the noise), decoded by one or more libraries; counted are the
+// messages decoded exactly and those matching nothing sent, each of the latter
+// listed with the command that makes its recording again.
+#include "AcarsGenerator.h"
+#include "BenchSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const kHelp = R"(Usage: bench_hunt [options]
+
+Each run writes a recording with the generator (acarsgen beside this program):
+8 channels 131.050-131.225 MHz, 25 kHz apart, centre 131.0 MHz, 2 MS/s 16-bit,
+25 messages a channel, modulation index 0.5, the run's seed, a C/N0 of 48-72
+dB-Hz and one impairment drawn from the seed: Rayleigh or Rician fading of 2-20 Hz
+Doppler spread, clicks of 15-20 dB over 100-150 samples, a second path, drift, a
+level ramp or two aircraft at once; in half the runs besides, 1-3 bits turned in
+each burst before the noise. Each library decodes the recording on one core
+(parity errors suppressed). Printed: per library the runs, the messages sent,
+decoded exactly and wrong (decoded text matching nothing sent), the same per
+impairment, and every wrong message with the options that make its recording
+again (give them to --case, or to acarsgen with the fixed options printed first).
+
+  --runs N          runs (default 100)
+  --first-seed S    seed of the first run; run i has seed S + i (default 1)
+  --jobs J          runs at a time, each on a core of its own (default 4)
+  --library PATH    decoding library, given once for each (default:
+                    ../lib/libqorvlibtest.so beside this program); every
+                    recording is decoded by each in turn
+  --case "OPTIONS"  instead of drawn runs, one run with these generator options
+                    (as printed beside a wrong message); may be given again
+  --dir DIR         where the recordings go (default: the temporary folder)
+  --kinds LIST      draw only these impairments, comma-separated: rayleigh,
+                    rician, clicks, second-path, drift, level-ramp,
+                    two-aircraft (default: all, fades and clicks twice as
+                    often as the others)
+  --verbose         one line per run with its counts
+  --list            print each run's generator options, and stop
+)";
+
+const std::vector<double> kChannelsMHz{131.050, 131.075, 131.100, 131.125, 131.150, 131.175, 131.200, 131.225};
+constexpr double kCentreMHz = 131.0;
+constexpr double kRate = 2e6;
+
+// The run's draw: a small generator of its own, so that a seed gives the same
+// options on every machine.
+class Draw {
+public:
+    explicit Draw(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
+    double uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    int integer(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+
+private:
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::uint64_t state_;
+};
+
+struct RunCase {
+    std::uint64_t seed = 0;
+    std::string kind;    // the impairment, for the tally per kind
+    std::string options; // the generator's options beyond the fixed ones
+};
+
+// A number as the options give it: at most `decimals` places, no trailing zeros.
+std::string shown(double v, int decimals = 1)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    return s;
+}
+
+// The impairments a run draws from, with their weights (fades and clicks fool the
+// soft decisions most, so they come up twice as often).
+struct Kind {
+    const char* name; // as --kinds takes it
+    const char* title;
+    int weight;
+};
+const Kind kKinds[] = {{"rayleigh", "Rayleigh fading", 2}, {"rician", "Rician fading", 2},   {"clicks", "clicks", 2},
+                       {"second-path", "second path", 1},  {"drift", "drift", 1},            {"level-ramp", "level ramp", 1},
+                       {"two-aircraft", "two aircraft at once", 1}};
+
+RunCase drawnCase(std::uint64_t seed, const std::vector<std::string>& kinds)
+{
+    Draw d(seed);
+    RunCase c;
+    c.seed = seed;
+    const double cn0 = std::round(d.uniform(48, 72) * 2) / 2;
+    std::string o = "--seed " + std::to_string(seed) + " --cn0 " + shown(cn0);
+    auto chosen = [&](const Kind& k) { return kinds.empty() || std::find(kinds.begin(), kinds.end(), k.name) != kinds.end(); };
+    int weights = 0;
+    for (const Kind& k : kKinds)
+        weights += chosen(k) ? k.weight : 0;
+    int slot = d.integer(0, weights - 1);
+    std::string kind;
+    for (const Kind& k : kKinds) {
+        if (!chosen(k))
+            continue;
+        if (slot < k.weight) {
+            kind = k.name;
+            c.kind = k.title;
+            break;
+        }
+        slot -= k.weight;
+    }
+    if (kind == "rayleigh") {
+        o += " --fading rayleigh," + std::to_string(d.integer(2, 20));
+    } else if (kind == "rician") {
+        o += " --fading rician," + std::to_string(d.integer(2, 20)) + "," + std::to_string(d.integer(0, 10));
+    } else if (kind == "clicks") {
+        o += " --clicks " + std::to_string(d.integer(15, 20)) + "," + std::to_string(d.integer(100, 150));
+    } else if (kind == "second-path") {
+        o += " --second-path " + std::to_string(d.integer(5, 100)) + "," + std::to_string(-d.integer(1, 12)) + "," +
+             std::to_string(d.integer(0, 359));
+    } else if (kind == "drift") {
+        o += " --drift " + std::to_string(d.integer(200, 3000) * (d.integer(0, 1) ? 1 : -1));
+    } else if (kind == "level-ramp") {
+        const int db = d.integer(6, 20) * (d.integer(0, 1) ? 1 : -1);
+        const int from = d.integer(0, 80), to = std::min(100, from + d.integer(2, 20));
+        o += " --level-ramp " + std::to_string(db) + "," + shown(from / 100.0, 2) + "," + shown(to / 100.0, 2);
+    } else {
+        o += " --alternate " + std::to_string(d.integer(-10, 20)) + "," + std::to_string(d.integer(250, 3000) * (d.integer(0, 1) ? 1 : -1)) +
+             "," + shown(d.integer(5, 90) / 100.0, 2);
+    }
+    if (d.integer(0, 1) == 1) {
+        const int bits = d.integer(1, 3);
+        o += " --bit-errors " + std::to_string(bits);
+        c.kind += ", bits turned";
+    }
+    c.options = o;
+    return c;
+}
+
+std::string fixedOptions()
+{
+    std::string channels;
+    for (double c : kChannelsMHz)
+        channels += (channels.empty() ? "" : ",") + shown(c, 3);
+    return "--channels " + channels + " --centre 131.0 --rate 2M --format s16 --messages 25 --mod-index 0.5";
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+std::string valueOf(const std::vector<std::string>& args, const std::string& name)
+{
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name)
+            return args[i + 1];
+    return {};
+}
+
+// The result of one run for one library, as the worker hands it over.
+struct LibraryCount {
+    int sent = 0, exact = 0, wrong = 0;
+    double cpuSec = 0;
+    std::string error;
+    std::vector<std::string> wrongTexts;
+};
+
+// Writes the recording, decodes it with every library and matches the messages.
+std::vector<LibraryCount> runOne(const RunCase& c, const std::vector<std::string>& libraries, const std::string& generator,
+                                 const std::string& dir)
+{
+    std::vector<LibraryCount> counts(libraries.size());
+    const std::string path = dir + "/bench_hunt_" + std::to_string(getpid()) + ".iq";
+    std::vector<std::string> args{generator};
+    for (const std::string& w : words(fixedOptions() + " " + c.options))
+        args.push_back(w);
+    for (const std::string& w : {std::string("--threads"), std::string("1"), path})
+        args.push_back(w);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    const bool spawned = posix_spawn(&pid, generator.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    std::vector<acarsgen::Burst> bursts;
+    std::string error;
+    if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        error = "the generator failed: " + generator + " " + fixedOptions() + " " + c.options;
+    else if (!acarsgen::readTruthList(path + ".truth", &bursts, &error))
+        error = "truth list: " + error;
+    for (std::size_t l = 0; l < libraries.size() && error.empty(); ++l) {
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = kCentreMHz * 1e6;
+        spec.sampleRate = kRate;
+        bench::DecodeRun run = bench::decodeRunFor(libraries[l], path, spec, kChannelsMHz);
+        run.oneCore = true; // the job's own core; decoding on one core is the same on every machine
+        const bench::DecodeResult r = bench::runDecode(run);
+        LibraryCount& count = counts[l];
+        count.sent = static_cast<int>(bursts.size());
+        if (!r.ok) {
+            count.error = r.error;
+            continue;
+        }
+        const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+        count.exact = m.exact;
+        count.wrong = m.wrong;
+        count.cpuSec = r.cpuSec;
+        count.wrongTexts = m.wrongTexts;
+    }
+    if (!error.empty())
+        for (LibraryCount& count : counts)
+            count.error = error;
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".truth");
+    return counts;
+}
+
+// One line per run and library: "index library sent exact wrong cpu" then the
+// wrong texts, or the error; a blank line ends the run.
+std::string serialised(std::size_t index, const std::vector<LibraryCount>& counts)
+{
+    std::ostringstream out;
+    for (std::size_t l = 0; l < counts.size(); ++l) {
+        const LibraryCount& c = counts[l];
+        out << index << ' ' << l << ' ' << c.sent << ' ' << c.exact << ' ' << c.wrong << ' ' << c.cpuSec << ' '
+            << c.wrongTexts.size() << ' ' << (c.error.empty() ? "-" : c.error) << '\n';
+        for (const std::string& w : c.wrongTexts)
+            out << w << '\n'; // line ends already shown as \r \n
+    }
+    return out.str();
+}
+
+// The cores this process may use, in order.
+std::vector<int> allowedCores()
+{
+    std::vector<int> cores;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cores.push_back(c);
+    if (cores.empty())
+        cores.push_back(0);
+    return cores;
+}
+
+struct Totals {
+    int runs = 0, sent = 0, exact = 0, wrong = 0, failed = 0;
+    double cpuSec = 0;
+    void add(const LibraryCount& c)
+    {
+        ++runs;
+        sent += c.sent;
+        exact += c.exact;
+        wrong += c.wrong;
+        failed += c.error.empty() ? 0 : 1;
+        cpuSec += c.cpuSec;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 100, jobs = 4;
+    std::uint64_t firstSeed = 1;
+    std::vector<std::string> libraries, cases, kinds;
+    std::string dir = std::filesystem::temp_directory_path().string();
+    bool verbose = false, list = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--runs" && hasValue) {
+            runs = std::atoi(argv[++i]);
+        } else if (a == "--first-seed" && hasValue) {
+            firstSeed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--jobs" && hasValue) {
+            jobs = std::atoi(argv[++i]);
+        } else if (a == "--library" && hasValue) {
+            libraries.push_back(argv[++i]);
+        } else if (a == "--case" && hasValue) {
+            cases.push_back(argv[++i]);
+        } else if (a == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (a == "--kinds" && hasValue) {
+            std::string names = argv[++i];
+            std::replace(names.begin(), names.end(), ',', ' ');
+            kinds = words(names);
+            for (const std::string& k : kinds)
+                if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const Kind& known) { return k == known.name; })) {
+                    std::fprintf(stderr, "bench_hunt: unknown impairment %s (see --help)\n", k.c_str());
+                    return 2;
+                }
+        } else if (a == "--verbose") {
+            verbose = true;
+        } else if (a == "--list") {
+            list = true;
+        } else {
+            std::fprintf(stderr, "bench_hunt: bad option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (runs < 1 || jobs < 1) {
+        std::fprintf(stderr, "bench_hunt: bad option values (see --help)\n");
+        return 2;
+    }
+    if (libraries.empty())
+        libraries.push_back(bench::defaultLibraryPath(argv[0]));
+    const std::string generator = bench::besideThisProgram("acarsgen");
+
+    std::vector<RunCase> all;
+    if (cases.empty()) {
+        for (int r = 0; r < runs; ++r)
+            all.push_back(drawnCase(firstSeed + static_cast<std::uint64_t>(r), kinds));
+    } else {
+        for (const std::string& options : cases) {
+            RunCase c;
+            c.options = options;
+            c.kind = "as given";
+            c.seed = std::strtoull(valueOf(words(options), "--seed").c_str(), nullptr, 10);
+            all.push_back(c);
+        }
+    }
+    jobs = std::min<int>(jobs, static_cast<int>(all.size()));
+    if (list) {
+        for (const RunCase& c : all)
+            std::printf("%s\n", c.options.c_str());
+        return 0;
+    }
+
+    std::printf("machine: %s\n", bench::machineDescription().c_str());
+    for (std::size_t l = 0; l < libraries.size(); ++l)
+        std::printf("library %zu: %s\n", l + 1, libraries[l].c_str());
+    std::printf("generator: %s %s, and per run:\n%zu runs, %d at a time\n", generator.c_str(), fixedOptions().c_str(),
+                all.size(), jobs);
+    std::fflush(stdout);
+
+    // Workers: each on a core of its own, taking every jobs-th run.
+    const std::vector<int> cores = allowedCores();
+    std::vector<int> pipes;
+    std::vector<pid_t> workers;
+    for (int j = 0; j < jobs; ++j) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            std::fprintf(stderr, "bench_hunt: cannot create a pipe\n");
+            return 1;
+        }
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            std::fprintf(stderr, "bench_hunt: cannot fork\n");
+            return 1;
+        }
+        if (pid == 0) {
+            ::close(fds[0]);
+            for (int p : pipes)
+                ::close(p);
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cores[static_cast<std::size_t>(j) % cores.size()], &one);
+            sched_setaffinity(0, sizeof one, &one);
+            for (std::size_t r = static_cast<std::size_t>(j); r < all.size(); r += static_cast<std::size_t>(jobs))
+                bench::writeAll(fds[1], serialised(r, runOne(all[r], libraries, generator, dir)));
+            ::close(fds[1]);
+            _exit(0);
+        }
+        ::close(fds[1]);
+        pipes.push_back(fds[0]);
+        workers.push_back(pid);
+    }
+
+    // Collect, printing each run as it is complete.
+    std::vector<std::vector<LibraryCount>> results(all.size(), std::vector<LibraryCount>(libraries.size()));
+    std::vector<std::size_t> parts(all.size(), 0);
+    std::vector<std::string> pending(pipes.size());
+    std::size_t done = 0;
+    const double t0 = bench::nowSec();
+    std::vector<bool> open(pipes.size(), true);
+    auto reportRun = [&](std::size_t r) {
+        ++done;
+        const auto& counts = results[r];
+        bool anyWrong = false;
+        for (const LibraryCount& c : counts)
+            anyWrong = anyWrong || c.wrong > 0 || !c.error.empty();
+        if (!verbose && !anyWrong) {
+            if (done % 25 == 0)
+                std::printf("  %zu runs done (%.0f s)\n", done, bench::nowSec() - t0);
+            std::fflush(stdout);
+            return;
+        }
+        std::printf("run %zu: %s\n", r, all[r].options.c_str());
+        for (std::size_t l = 0; l < counts.size(); ++l) {
+            const LibraryCount& c = counts[l];
+            if (!c.error.empty())
+                std::printf("  library %zu: failed: %s\n", l + 1, c.error.c_str());
+            else
+                std::printf("  library %zu: %d of %d, %d wrong\n", l + 1, c.exact, c.sent, c.wrong);
+            for (const std::string& w : c.wrongTexts)
+                std::printf("    wrong: %s\n", w.c_str());
+        }
+        std::fflush(stdout);
+    };
+    std::size_t openCount = pipes.size();
+    while (openCount > 0) {
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> which;
+        for (std::size_t p = 0; p < pipes.size(); ++p)
+            if (open[p]) {
+                fds.push_back({pipes[p], POLLIN, 0});
+                which.push_back(p);
+            }
+        if (::poll(fds.data(), fds.size(), -1) < 0)
+            continue;
+        for (std::size_t k = 0; k < fds.size(); ++k) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const std::size_t p = which[k];
+            char buf[65536];
+            const ssize_t n = ::read(pipes[p], buf, sizeof buf);
+            if (n <= 0) {
+                open[p] = false;
+                --openCount;
+                ::close(pipes[p]);
+                continue;
+            }
+            pending[p].append(buf, static_cast<std::size_t>(n));
+            // Parse every complete record: a header line, then its wrong texts.
+            for (;;) {
+                const std::size_t eol = pending[p].find('\n');
+                if (eol == std::string::npos)
+                    break;
+                std::istringstream head(pending[p].substr(0, eol));
+                std::size_t r = 0, l = 0, texts = 0;
+                LibraryCount c;
+                std::string error;
+                head >> r >> l >> c.sent >> c.exact >> c.wrong >> c.cpuSec >> texts >> std::ws;
+                std::getline(head, error);
+                std::size_t at = eol + 1;
+                bool complete = true;
+                for (std::size_t t = 0; t < texts; ++t) {
+                    const std::size_t e = pending[p].find('\n', at);
+                    if (e == std::string::npos) {
+                        complete = false;
+                        break;
+                    }
+                    c.wrongTexts.push_back(pending[p].substr(at, e - at));
+                    at = e + 1;
+                }
+                if (!complete)
+                    break;
+                pending[p].erase(0, at);
+                c.error = error == "-" ? "" : error;
+                if (r >= all.size() || l >= libraries.size())
+                    continue;
+                results[r][l] = std::move(c);
+                if (++parts[r] == libraries.size())
+                    reportRun(r);
+            }
+        }
+    }
+    for (pid_t pid : workers)
+        ::waitpid(pid, nullptr, 0);
+
+    // Totals per library, then per impairment.
+    std::map<std::string, std::vector<Totals>> byKind;
+    std::vector<Totals> totals(libraries.size());
+    int failures = 0;
+    for (std::size_t r = 0; r < all.size(); ++r) {
+        if (parts[r] != libraries.size()) {
+            std::printf("run %zu: no result (%s)\n", r, all[r].options.c_str());
+            ++failures;
+            continue;
+        }
+        auto& kind = byKind[all[r].kind];
+        kind.resize(libraries.size());
+        for (std::size_t l = 0; l < libraries.size(); ++l) {
+            totals[l].add(results[r][l]);
+            kind[l].add(results[r][l]);
+        }
+    }
+    std::printf("\n%zu runs in %.0f s (load average %.1f at the end)\n", all.size(), bench::nowSec() - t0, bench::loadAverage());
+    std::printf("%-10s %6s %8s %8s %6s %7s %10s\n", "library", "runs", "sent", "taken", "wrong", "failed", "decode CPU");
+    for (std::size_t l = 0; l < libraries.size(); ++l) {
+        const Totals& t = totals[l];
+        std::printf("%-10zu %6d %8d %8d %6d %7d %9.1fs\n", l + 1, t.runs, t.sent, t.exact, t.wrong, t.failed, t.cpuSec);
+        failures += t.wrong + t.failed;
+    }
+    std::printf("\nper impairment (taken / wrong, each library in turn):\n");
+    for (const auto& [kind, t] : byKind) {
+        std::printf("  %-36s %4d runs", kind.c_str(), t[0].runs);
+        for (const Totals& lt : t)
+            std::printf(" | %6d of %6d, %d wrong", lt.exact, lt.sent, lt.wrong);
+        std::printf("\n");
+    }
+    std::printf("\nevery wrong message (library, generator options, text as decoded):\n");
+    int listed = 0;
+    for (std::size_t r = 0; r < all.size(); ++r)
+        for (std::size_t l = 0; l < libraries.size() && parts[r] == libraries.size(); ++l)
+            for (const std::string& w : results[r][l].wrongTexts) {
+                std::printf("  %zu  --case \"%s\"  %s\n", l + 1, all[r].options.c_str(), w.c_str());
+                ++listed;
+            }
+    if (listed == 0)
+        std::printf("  none\n");
+    return failures == 0 ? 0 : 1;
+}
