@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -401,6 +403,33 @@ std::string defaultLibraryPath(const char* argv0)
 std::string besideThisProgram(const std::string& name)
 {
     return programFolder(nullptr) + "/" + name;
+}
+
+std::string scratchFolder(const std::string& program)
+{
+    // Folders made here that are still empty at the end go then.
+    struct Made {
+        std::vector<std::string> folders;
+        ~Made()
+        {
+            for (const std::string& f : folders) {
+                std::error_code ignored;
+                std::filesystem::remove(f, ignored); // only when empty
+            }
+        }
+    };
+    static Made made;
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    const std::string base = error ? std::string("/tmp") : temp.string();
+    std::string pattern = base + "/" + program + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "%s: cannot make a folder of its own in %s (%s); writing there\n", program.c_str(),
+                     base.c_str(), std::strerror(errno));
+        return base;
+    }
+    made.folders.push_back(pattern);
+    return pattern;
 }
 
 } // namespace bench

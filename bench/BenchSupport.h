@@ -80,6 +80,11 @@ std::string besideThisProgram(const std::string& name);
 void writeAll(int fd, const std::string& s);
 // Seconds of wall-clock time since an arbitrary start.
 double nowSec();
+// Where a benchmark writes its recordings unless given a folder: one of its own in
+// the temporary folder ("<program>-XXXXXX"), so that runs side by side never write
+// over each other's files. It is removed when the program ends if nothing is left
+// in it. Where it cannot be made, the temporary folder itself, with a line on stderr.
+std::string scratchFolder(const std::string& program);
 
 } // namespace bench
 

@@ -37,7 +37,8 @@ full-scale DC a zeroed buffer writes in an 8-bit file).
   --centre-channel  the channels from 131.000 MHz up: the first on the centre,
                     where the receiver's DC offset is taken out
   --seed N          seed (default 1)
-  --dir DIR         where the recordings go (default: the temporary folder)
+  --dir DIR         where the recordings go (default: a new
+                    folder in the temporary folder)
   --verbose         a row for every start, not only those where a burst was lost
   --library PATH    decoding library; repeatable, each decodes every recording
                     (default: ../lib/libqorvlibtest.so beside this program)
@@ -170,7 +171,7 @@ int main(int argc, char** argv)
     double dropoutSec = 0.5, cn0 = 60, rate = 2e6, centreMHz = 131.0;
     bool atStart = false, verbose = false, centreGiven = false, rateGiven = false, centreChannel = false;
     std::uint64_t seed = 1;
-    std::string dir = std::filesystem::temp_directory_path().string(), recording, truth;
+    std::string dir = bench::scratchFolder("bench_dropout"), recording, truth;
     acarsgen::SampleFormat fileFormat = acarsgen::SampleFormat::S16;
     bool formatGiven = false;
     auto addStarts = [&](const char* text) {

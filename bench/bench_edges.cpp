@@ -48,7 +48,8 @@ const char* const kHelp = R"(Usage: bench_edges [options]
   --cores N         cores of the decoding process (default: all it may use, at
                     most 8)
   --offsets N       offsets of the sweep (default 40)
-  --dir DIR         where the recordings go (default: the temporary folder)
+  --dir DIR         where the recordings go (default: a new
+                    folder in the temporary folder)
   --only TEXT       only the rows that hold TEXT ("sweep": the sweep)
   --verbose         list the messages lost (on the error output)
   --library PATH    decoding library; give it once per library to compare
@@ -446,7 +447,7 @@ int main(int argc, char** argv)
     std::vector<std::string> libraries;
     std::string which = "all";
     int offsets = 40;
-    dir = std::filesystem::temp_directory_path().string();
+    dir = bench::scratchFolder("bench_edges");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;

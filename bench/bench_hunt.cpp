@@ -51,7 +51,8 @@ again (give them to --case, or to acarsgen with the fixed options printed first)
                     recording is decoded by each in turn
   --case "OPTIONS"  instead of drawn runs, one run with these generator options
                     (as printed beside a wrong message); may be given again
-  --dir DIR         where the recordings go (default: the temporary folder)
+  --dir DIR         where the recordings go (default: a new
+                    folder in the temporary folder)
   --kinds LIST      draw only these impairments, comma-separated: rayleigh,
                     rician, clicks, second-path, drift, level-ramp,
                     two-aircraft (default: all, fades and clicks twice as
@@ -304,7 +305,7 @@ int main(int argc, char** argv)
     int runs = 100, jobs = 4;
     std::uint64_t firstSeed = 1;
     std::vector<std::string> libraries, cases, kinds;
-    std::string dir = std::filesystem::temp_directory_path().string();
+    std::string dir = bench::scratchFolder("bench_hunt");
     bool verbose = false, list = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

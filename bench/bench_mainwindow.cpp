@@ -67,7 +67,8 @@ offscreen, data-feed delay 0) and reports the longest gap of the event loop.
   --copies N        queue the recording N times, decoded one after another (default 1)
   --all-windows     open every list, view, graph and kiosk window too
   --recording PATH  decode this WAV (made by an earlier --keep run) instead
-  --dir DIR         where the recording goes (default: the temporary folder)
+  --dir DIR         where the recording goes (default: a new
+                    folder in the temporary folder)
   --keep            keep the recording
   --area-only       only the text-area step
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
@@ -504,7 +505,7 @@ int runWindowStep(const std::string& library, const WindowRun& run) {
 
 int main(int argc, char** argv) {
     double seconds = 30, gapSec = 0.4;
-    std::string dir = std::filesystem::temp_directory_path().string();
+    std::string dir = bench::scratchFolder("bench_mainwindow");
     std::string library = bench::defaultLibraryPath(argv[0]);
     std::string recording;
     bool keep = false, areaOnly = false, allWindows = false;

@@ -42,7 +42,8 @@ The generator uses two threads and the decoding one core.
   --double-bit-errors N
                     besides, N further characters of each burst with two bits
                     flipped each: errors whose parity holds (default 0)
-  --dir DIR         where the recordings go (default: the temporary folder)
+  --dir DIR         where the recordings go (default: a new
+                    folder in the temporary folder)
   --verbose         also list the messages not decoded (truth-list lines)
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
                     this program)
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
     };
     std::uint64_t seed = 7;
     double centreMHz = 131.0;
-    std::string dir = std::filesystem::temp_directory_path().string();
+    std::string dir = bench::scratchFolder("bench_sensitivity");
     std::string library = bench::defaultLibraryPath(argv[0]);
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool verbose = false;

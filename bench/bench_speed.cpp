@@ -31,7 +31,8 @@ machine the figures mean little without it.
   --abort N         instead of decoding whole: N times per core setting, abort
                     the feed at moments spread over its first half and print
                     how long AbortDataFeedTask took (median and longest)
-  --dir DIR         where the recordings go (default: the temporary folder)
+  --dir DIR         where the recordings go (default: a new
+                    folder in the temporary folder)
   --keep            keep the recordings
   --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
                     this program); given more than once, each recording is
@@ -99,7 +100,7 @@ void abortLatency(bench::DecodeRun run, const std::vector<std::string>& librarie
 int main(int argc, char** argv)
 {
     double seconds = 60, cn0 = 55;
-    std::string which = "all", dir = std::filesystem::temp_directory_path().string();
+    std::string which = "all", dir = bench::scratchFolder("bench_speed");
     std::vector<std::string> libraries;
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool keep = false;

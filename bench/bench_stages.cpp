@@ -18,6 +18,7 @@
 #include "Squelch.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -297,7 +298,7 @@ void SampleReader(benchmark::State& state)
     spec.durationSec = 4;
     spec.format = format;
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("bench_stages_" + std::to_string(state.range(0)) + ".iq")).string();
+        (std::filesystem::temp_directory_path() / ("bench_stages_" + std::to_string(getpid()) + "_" + std::to_string(state.range(0)) + ".iq")).string();
     std::string error;
     if (!acarsgen::writeRecording(path, spec, acarsgen::makeTraffic(traffic), &error)) {
         state.SkipWithError(error.c_str());
