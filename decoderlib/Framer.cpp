@@ -19,7 +19,13 @@ constexpr size_t kMostRepaired = 3; // characters with failed parity a block is 
 // match is taken only where its place times the expected number of such errors stays
 // below this, so the chance matches let through fall with it; what it costs are true
 // repairs in slow fades and at the edge of reception (bench/README.md has both).
-constexpr double kTriesTimesUnseen = 2;
+constexpr double kTriesTimesUnseen = 4;
+// However many such errors the soft decisions leave room for, a match among this many
+// of the likeliest is taken: were the block to hold them, a chance match stands there
+// 1 in 16,000 times, while in a fade the true repair is often there. Deeper in the
+// list the fade's own errors outweigh it (bench/README.md: 8 and 16 each took back a
+// few true repairs in fades, and also the block of a deep fade the tests refuse).
+constexpr double kLeastReach = 4;
 // Where the block may end elsewhere than where it was read, a match must stand
 // among this many besides: no combination need be the true one then.
 constexpr size_t kMostCombinations = 64;
@@ -285,7 +291,7 @@ CheckedBlock checkBlock(const RawBlock& raw)
             likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
         }
         const double unseen = noise->unseenErrors(likeliest);
-        reach = std::min(total, static_cast<size_t>(std::min(1e6, kTriesTimesUnseen / std::max(unseen, 1e-12))));
+        reach = std::min(total, static_cast<size_t>(std::min(1e6, std::max(kLeastReach, kTriesTimesUnseen / std::max(unseen, 1e-12)))));
     }
     const Combination& best = *matches.front();
     const size_t bestRank = rankOf(best);
