@@ -37,11 +37,12 @@ struct CheckedBlock {
 // taken when it is the only one of them all, or when the soft decisions vouch for
 // it: it is the only one among the likeliest few and every bit it turns is one they
 // leave in doubt. The more room the soft decisions leave for errors the parity does
-// not show, the nearer the head of the list, likeliest first, the match must stand,
-// so that a chance match stays rare; a soft value a fade or a click pulled well
-// below the block's typical magnitude leaves room whatever the noise elsewhere. A
-// block whose end may have been misread needs a match among the likeliest few, and
-// the repaired block must hold only characters an ACARS block carries.
+// not show, the nearer the head of the list, likeliest first, the match must stand
+// (among the likeliest four it always may), so that a chance match stays rare; a
+// soft value a fade or a click pulled well below the block's typical magnitude
+// leaves room whatever the noise elsewhere. A block whose end may have been misread
+// needs a match among the likeliest few, and the repaired block must hold only
+// characters an ACARS block carries.
 CheckedBlock checkBlock(const RawBlock& raw);
 // Whether every character of a block (mode .. suffix) is one a block carries in its
 // place: printable header fields (NAK as the acknowledgement, DEL as a label's second
