@@ -12,6 +12,9 @@
 namespace acars {
 namespace {
 
+// a / b rounded down (b > 0), for a of either sign.
+int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 // Twice what the demodulator wants (8 samples a bit): the channel is wide enough
 // for a carrier well off its nominal frequency, and the demodulator halves the rate
 // once it has found the carrier.
@@ -165,16 +168,12 @@ std::vector<cf> Channelizer::bandMask(double binOffsetHz, double ifHalfWidthHz) 
 
 int64_t Channelizer::inputSample(int64_t m) const
 {
-    const int64_t scaled = (m - static_cast<int64_t>(taps_ / 2)) * static_cast<int64_t>(decim_);
-    const auto u = static_cast<int64_t>(interp_);
-    return scaled >= 0 ? scaled / u : -((-scaled + u - 1) / u);
+    return floorDiv((m - static_cast<int64_t>(taps_ / 2)) * static_cast<int64_t>(decim_), static_cast<int64_t>(interp_));
 }
 
 int64_t Channelizer::outputSample(int64_t s) const
 {
-    const int64_t scaled = s * static_cast<int64_t>(interp_);
-    const auto d = static_cast<int64_t>(decim_);
-    return (scaled >= 0 ? scaled / d : -((-scaled + d - 1) / d)) + static_cast<int64_t>(taps_ / 2);
+    return floorDiv(s * static_cast<int64_t>(interp_), static_cast<int64_t>(decim_)) + static_cast<int64_t>(taps_ / 2);
 }
 
 void Channelizer::process(const cf* in, int64_t firstSample, std::vector<std::vector<cf>>& out)
