@@ -69,20 +69,19 @@ bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataS
     if (!file || !supportedWidth(bitsPerSample) || dataStart < 0)
         return false;
     file_ = std::move(file);
-    fd_ = file_->fd();
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || st.st_size <= dataStart)
+    if (::fstat(file_->fd(), &st) != 0 || st.st_size <= dataStart)
         return false;
     dataStart_ = dataStart;
     bytesPerValue_ = static_cast<int>(bitsPerSample / 8);
     total_ = (st.st_size - dataStart) / (2 * bytesPerValue_);
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(file_->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return total_ > 0;
 }
 
 size_t SampleReader::read(int64_t pos, cf* out, size_t n)
 {
-    if (fd_ < 0 || pos < 0 || pos >= total_)
+    if (!file_ || pos < 0 || pos >= total_)
         return 0;
     if (static_cast<int64_t>(n) > total_ - pos)
         n = static_cast<size_t>(total_ - pos);
@@ -103,7 +102,7 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
     size_t got = 0;
     const off_t base = static_cast<off_t>(dataStart_ + pos * static_cast<int64_t>(frame));
     while (got < bytes) {
-        const ssize_t r = ::pread(fd_, dst + got, bytes - got, base + static_cast<off_t>(got));
+        const ssize_t r = ::pread(file_->fd(), dst + got, bytes - got, base + static_cast<off_t>(got));
         if (r <= 0)
             break; // a file cut short while we read: stop at what we have
         got += static_cast<size_t>(r);

@@ -57,7 +57,6 @@ public:
 
 private:
     std::shared_ptr<const RecordingFile> file_;
-    int fd_ = -1;
     int64_t dataStart_ = 0;
     int bytesPerValue_ = 2;
     int64_t total_ = 0;
