@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/TextUtil.h"
-
 void IqFileQueue::append(const QString& path, int64_t startTimestamp, const QString& description,
                          std::optional<FileIdentity> identity) {
     iqFilesToOpen.push_back(path);
@@ -61,9 +59,7 @@ QString dateTimeText(const Date1904& d) {
 }  // namespace
 
 QString IqFileQueue::describe(const RecordingHeader& h) {
-    const double half = double(h.Bandwidth) / 2.0;
-    const QString range = text::formatHashDot000((h.CenterFreq - half) / 1000000.0) + QStringLiteral(" - ") +
-                          text::formatHashDot000((h.CenterFreq + half) / 1000000.0) + QStringLiteral(" MHz");
+    const QString range = h.bandText();
     const QString start = h.dt1 ? dateTimeText(*h.dt1) : QString();
     const QString end = h.dt2 ? dateTimeText(*h.dt2) : QString();
     return range + u' ' + start + QStringLiteral(" - ") + end;

@@ -231,7 +231,7 @@ void ProcessingDriver::ProcessFile(const QString& path, std::optional<FileIdenti
     if (!anyTabChannelInside(*header)) {
         view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: no decoder tab's frequency lies inside its "
                                                       "band (") +
-                              bandText(*header) + QStringLiteral("). Skipping") +
+                              header->bandText() + QStringLiteral("). Skipping") +
                               (prefs_.prefsDeleteAfterProcessing ? QStringLiteral("; the file is kept.")
                                                                  : QStringLiteral(".")));
         return;
@@ -275,19 +275,11 @@ void ProcessingDriver::reportChannelsOutOfReach(double centreHz, double sampleRa
     }
 }
 
-QString ProcessingDriver::bandText(const RecordingHeader& header) {
-    const double half = double(header.Bandwidth) / 2.0;
-    return text::formatHashDot000((header.CenterFreq - half) / 1000000.0) + QStringLiteral(" - ") +
-           text::formatHashDot000((header.CenterFreq + half) / 1000000.0) + QStringLiteral(" MHz");
-}
-
 bool ProcessingDriver::anyTabChannelInside(const RecordingHeader& header) const {
     // The band the library sets up its decoders in; an empty field (0) names no channel.
-    const double half = double(header.Bandwidth) / 2.0;
-    const double lower = header.CenterFreq - half, upper = header.CenterFreq + half;
     for (int i = 0; i < view_.numberDecoderTabs(); ++i) {
         const double hz = text::leadingNumber(view_.tabFrequencyText(i)) * 1000000.0;
-        if (hz != 0 && lower <= hz && hz <= upper) return true;
+        if (hz != 0 && header.lowHz() <= hz && hz <= header.highHz()) return true;
     }
     return false;
 }
@@ -295,7 +287,7 @@ bool ProcessingDriver::anyTabChannelInside(const RecordingHeader& header) const 
 void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& header) {
     theProcessingStats.startingTimestamp = nowSeconds1904();
     view_.appendDebugLine(QStringLiteral("Starting file ") + QFileInfo(path).fileName() + QStringLiteral(" at ") +
-                          nowTimeText() + QStringLiteral("    ") + bandText(header));
+                          nowTimeText() + QStringLiteral("    ") + header.bandText());
     theProcessingStats.file = path;
     theProcessingStats.seconds = header.numberSeconds;
     startingFileBytes_ = decodedAs_ ? decodedAs_->size : QFileInfo(path).size();

@@ -169,8 +169,6 @@ public:
 
 private:
     void StartingFile(const QString& path, const RecordingHeader& header);
-    // "131.000 - 133.000 MHz": the recording's band, centre less and plus half its bandwidth.
-    static QString bandText(const RecordingHeader& header);
     // True when some decoder tab's frequency lies inside the recording's band.
     bool anyTabChannelInside(const RecordingHeader& header) const;
 

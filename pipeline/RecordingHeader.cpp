@@ -1,6 +1,12 @@
 #include "pipeline/RecordingHeader.h"
 
+#include "core/TextUtil.h"
 #include "recordings/RecordingFileClass.h"
+
+QString RecordingHeader::bandText() const {
+    return text::formatHashDot000(lowHz() / 1000000.0) + QStringLiteral(" - ") +
+           text::formatHashDot000(highHz() / 1000000.0) + QStringLiteral(" MHz");
+}
 
 QString RecordingHeader::checkFailure() const {
     // The bandwidth and the length are worked out from the sample rate, so a

@@ -26,6 +26,12 @@ struct RecordingHeader {
     // the header was read quietly.
     QStringList readerMessages;
 
+    // The band the recording holds, in Hz: its centre less and plus half its bandwidth.
+    double lowHz() const { return CenterFreq - double(Bandwidth) / 2.0; }
+    double highHz() const { return CenterFreq + double(Bandwidth) / 2.0; }
+    // The same in words: "131.000 - 133.000 MHz".
+    QString bandText() const;
+
     // A reader recognised the file: both dates are known.
     bool recognised() const { return dt1.has_value() && dt2.has_value(); }
     // Every field the decoding needs is there.
