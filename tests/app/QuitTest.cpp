@@ -1,0 +1,113 @@
+// The program as a process: ended by SIGTERM while recordings from the watched
+// folder are being decoded or wait their turn, it names on standard error every
+// recording it leaves undecoded.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <csignal>
+
+#include "core/AppPaths.h"
+#include "core/Preferences.h"
+#include "core/PrefsFile.h"
+
+namespace {
+
+// A KiwiSDR recording of `seconds` of silence at 12 kS/s, 16-bit I/Q, centred on 131.550 MHz.
+void writeKiwiRecording(const QString& path, uint32_t seconds) {
+    const uint32_t data = seconds * 48000;
+    QByteArray h(44, '\0');
+    const auto put = [&h](int at, uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) h[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    h.replace(0, 4, "RIFF");
+    put(4, data + 36, 4);
+    h.replace(8, 8, "WAVEfmt ");
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, 2, 2);
+    put(24, 12000, 4);
+    put(28, 48000, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    h.replace(36, 4, "data");
+    put(40, data, 4);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(h);
+    f.write(QByteArray(qsizetype(data), '\0'));
+}
+
+// True when the process has the file open (the decoding library reads it).
+bool holdsOpen(qint64 pid, const QString& path) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == path) return true;
+    return false;
+}
+
+TEST(Quit, RecordingsLeftUndecodedAreNamedOnStandardError) {
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral(".local/share/") + apppaths::kVendorFolderName);
+    const QString watched = home.filePath("watched");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(watched));
+    // Watching on at launch, one decoder on the recordings' channel, deletion on:
+    // what is left in the folder at the end was not decoded.
+    Preferences prefs;
+    prefsfile::setDefaults(prefs);
+    prefs.noUpdateCheck = true;
+    prefs.prefsNumDecoders = 1;
+    prefs.prefsFrequency[0] = "131.550";
+    prefs.prefsIqMonitorDirectory = watched;
+    prefs.prefsMonitorOnLaunch = true;
+    prefs.prefsDeleteAfterProcessing = true;
+    prefs.dataFeedDelay = 100;  // a tenth of a second for every second of recording
+    {
+        QFile f(QDir(folder).filePath(apppaths::kPreferencesFileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(prefsfile::encode(prefs));
+    }
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_DATA_HOME");
+    env.insert("HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VK_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString marker = QDir(folder).filePath(apppaths::kMarkerFileName);
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(50);
+    QThread::msleep(500);
+
+    // Each takes 60 s to decode at that pace.
+    QStringList recordings;
+    for (int minute : {30, 31, 32}) {
+        recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_%1_00Z_131550.00_iq.wav").arg(minute));
+        writeKiwiRecording(recordings.last(), 600);
+    }
+    // The first is being decoded once the library has it open.
+    bool started = false;
+    for (int i = 0; i < 1200 && !started && program.state() == QProcess::Running; ++i) {
+        started = holdsOpen(program.processId(), recordings[0]);
+        if (!started) QThread::msleep(50);
+    }
+    ASSERT_TRUE(started) << program.readAllStandardError().toStdString();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.contains("Not decoded to its end (stopped at ")) << err.toStdString();
+    for (const QString& path : recordings) {
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();  // none was decoded whole: all are kept
+        EXPECT_TRUE(err.contains(QStringLiteral(": ") + QDir::toNativeSeparators(path) + u'\n')) << err.toStdString();
+    }
+    EXPECT_TRUE(err.contains("To have them decoded, open them with File > Open I/Q File...")) << err.toStdString();
+}
+
+}  // namespace
