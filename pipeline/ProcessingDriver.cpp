@@ -149,7 +149,8 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;  // said once
-        lines << QStringLiteral("Not decoded to its end (stopped at ") + QString::number(int64_t(currentFileSecond)) +
+        const int64_t reached = std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
+        lines << QStringLiteral("Not decoded to its end (stopped at ") + QString::number(reached) +
                      QStringLiteral(" of ") + QString::number(theProcessingStats.seconds) +
                      QStringLiteral(" seconds): ") + QDir::toNativeSeparators(theProcessingStats.file);
     }
@@ -158,6 +159,7 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     queue.clear();
     for (const QString& path : monitor.arrivedNotTaken())
         lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
+    monitor.checkingForNewFiles = false;  // the watch ends with the window
     if (lines.isEmpty()) return lines;
     lines << QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
                             "I/Q File..., or give them new names in the watched folder while monitoring is on.");

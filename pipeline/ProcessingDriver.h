@@ -86,8 +86,8 @@ public:
     // When the main window closes (at quit too): a recording the library has
     // finished is ended as on a tick; then each recording left undecoded (the
     // one mid-decode, those queued, and those the watched folder has not handed
-    // over yet) gets a line in the debug tab, and the queue is emptied. Returns
-    // those lines, for standard error.
+    // over yet) gets a line in the debug tab; the queue is emptied and
+    // monitoring switched off. Returns those lines, for standard error.
     QStringList reportLeftUndecoded();
 
     // ---- the 250 ms tick ----

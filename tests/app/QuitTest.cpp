@@ -8,6 +8,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <dirent.h>
 
 #include "core/AppPaths.h"
 #include "core/Preferences.h"
@@ -42,10 +43,17 @@ void writeKiwiRecording(const QString& path, uint32_t seconds) {
 
 // True when the process has the file open (the decoding library reads it).
 bool holdsOpen(qint64 pid, const QString& path) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
-        if (QFile::symLinkTarget(fds.filePath(fd)) == path) return true;
-    return false;
+    const QByteArray fds = QByteArray("/proc/") + QByteArray::number(pid) + "/fd/";
+    DIR* d = ::opendir(fds.constData());
+    if (!d) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + e->d_name).constData(), target, sizeof target);
+        if (n > 0 && QFile::decodeName(QByteArray(target, int(n))) == path) found = true;
+    }
+    ::closedir(d);
+    return found;
 }
 
 TEST(Quit, RecordingsLeftUndecodedAreNamedOnStandardError) {
@@ -107,7 +115,7 @@ TEST(Quit, RecordingsLeftUndecodedAreNamedOnStandardError) {
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();  // none was decoded whole: all are kept
         EXPECT_TRUE(err.contains(QStringLiteral(": ") + QDir::toNativeSeparators(path) + u'\n')) << err.toStdString();
     }
-    EXPECT_TRUE(err.contains("To have them decoded, open them with File > Open I/Q File...")) << err.toStdString();
+    EXPECT_EQ(err.count("To have them decoded, open them with File > Open I/Q File..."), 1) << err.toStdString();
 }
 
 }  // namespace
