@@ -162,7 +162,8 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     monitor.checkingForNewFiles = false;  // the watch ends with the window
     if (lines.isEmpty()) return lines;
     lines << QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
-                            "I/Q File..., or give them new names in the watched folder while monitoring is on.");
+                            "I/Q File..., or move them out of the watched folder and back in once monitoring has been "
+                            "switched on again (at the next start, say).");
     for (const QString& line : lines) view_.appendDebugLine(line);
     return lines;
 }
