@@ -96,10 +96,11 @@ uint64_t statedFileLength(const HeaderBlock& block) {
         dataSize = block.u64(28);
         none = ~uint64_t(0);
     }
-    uint64_t length = 0;
-    if (stated(riffSize, none)) length = checked::position(riffSize, 8);
-    if (data >= 0 && stated(dataSize, none)) length = std::max(length, checked::position(dataSize, data + 8));
-    return length;
+    // The samples end where the data chunk says; a RIFF size is the fallback
+    // (some writers get it wrong by a few bytes, and what follows the samples
+    // does not matter to the decoding).
+    if (data >= 0 && stated(dataSize, none)) return checked::position(dataSize, data + 8);
+    return stated(riffSize, none) ? checked::position(riffSize, 8) : 0;
 }
 
 QString unreadableSampleLayout(const WavFormat& format) {

@@ -89,29 +89,41 @@ TEST(Quit, RecordingsLeftUndecodedAreNamedOnStandardError) {
     ASSERT_TRUE(program.waitForStarted());
     const QString marker = QDir(folder).filePath(apppaths::kMarkerFileName);
     for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(50);
-    QThread::msleep(500);
 
-    // Each takes 60 s to decode at that pace.
+    // Recordings of 5 minutes, 30 s each to decode at that pace, put in the
+    // folder one after another until the first is being decoded (the library
+    // has it open). Those put there before watching started are never taken:
+    // the first taken, and every one after it, must be named.
+    // Held open, not only looked at by the header reader.
+    const auto heldOpen = [&program](const QString& path) {
+        if (!holdsOpen(program.processId(), path)) return false;
+        QThread::msleep(300);
+        return holdsOpen(program.processId(), path);
+    };
     QStringList recordings;
-    for (int minute : {30, 31, 32}) {
-        recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_%1_00Z_131550.00_iq.wav").arg(minute));
-        writeKiwiRecording(recordings.last(), 600);
+    int first = -1;
+    for (int n = 0; n < 15 && first < 0 && program.state() == QProcess::Running; ++n) {
+        recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_%1_00Z_131550.00_iq.wav").arg(10 + n));
+        writeKiwiRecording(recordings.last(), 300);
+        for (int i = 0; i < 80 && first < 0; ++i) {
+            for (int k = 0; k < recordings.size() && first < 0; ++k)
+                if (heldOpen(recordings[k])) first = k;
+            if (first < 0) QThread::msleep(50);
+        }
     }
-    // The first is being decoded once the library has it open.
-    bool started = false;
-    for (int i = 0; i < 1200 && !started && program.state() == QProcess::Running; ++i) {
-        started = holdsOpen(program.processId(), recordings[0]);
-        if (!started) QThread::msleep(50);
-    }
-    ASSERT_TRUE(started) << program.readAllStandardError().toStdString();
+    ASSERT_GE(first, 0) << program.readAllStandardError().toStdString();
+    // and one more, left waiting in the folder
+    recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_59_00Z_131550.00_iq.wav"));
+    writeKiwiRecording(recordings.last(), 300);
 
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     const QString err = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_TRUE(err.contains("Not decoded to its end (stopped at ")) << err.toStdString();
-    for (const QString& path : recordings) {
+    EXPECT_TRUE(err.contains(QStringLiteral(" seconds): ") + QDir::toNativeSeparators(recordings[first]) + u'\n'))
+        << err.toStdString();
+    for (const QString& path : recordings.mid(first)) {
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();  // none was decoded whole: all are kept
         EXPECT_TRUE(err.contains(QStringLiteral(": ") + QDir::toNativeSeparators(path) + u'\n')) << err.toStdString();
     }
