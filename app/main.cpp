@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -22,9 +21,11 @@ constexpr int kAlreadyRunningExitCode = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write to a pipe whose reader has gone (a decode log on a named pipe)
-    // fails with an error to report instead of ending the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A write to a pipe whose reader has gone (a decode log on a named pipe),
+    // or past a file-size limit (ulimit -f), fails with an error to report
+    // instead of ending the program: the decode log pauses and says so, and
+    // the preferences are still saved, or the reason given, as on a full disk.
+    SignalQuit::ignoreWriteSignals();
     QApplication qapp(argc, argv);
     // Once all below has gone, Qt's own teardown gets half a second (see the class).
     ExitDeadline exitDeadline(std::chrono::milliseconds(500));
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     theApp.services.setPrompt(std::make_unique<QtPrompt>());
     // One copy per data folder, settled before the settings are read or
     // anything is written: a second copy says so and ends, touching nothing.
-    const InstanceLock instanceLock(apppaths::vendorFolder());
+    InstanceLock instanceLock(apppaths::vendorFolder());
     if (instanceLock.state() == InstanceLock::State::HeldElsewhere) {
         const QString text = instanceLock.alreadyRunningText();
         std::fprintf(stderr, "%s\n", qUtf8Printable(text));
@@ -49,6 +50,15 @@ int main(int argc, char** argv) {
         return kAlreadyRunningExitCode;
     }
     if (instanceLock.state() == InstanceLock::State::NotLocked) theApp.reportProblem(instanceLock.notLockedText());
+    if (const auto partial = instanceLock.partialText()) theApp.reportProblem(*partial);
+    // The lock file deleted or replaced while the program runs is made and
+    // locked again, so that a copy reaching the folder by another path still
+    // finds it held.
+    QTimer keepLock;
+    QObject::connect(&keepLock, &QTimer::timeout, [&instanceLock, &theApp] {
+        if (const auto line = instanceLock.keep()) theApp.reportProblem(*line);
+    });
+    if (instanceLock.state() == InstanceLock::State::Held) keepLock.start(std::chrono::seconds(1));
 
     // A missing library is reported once by the binding; processing is then off
     // and everything else works.

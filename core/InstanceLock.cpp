@@ -1,12 +1,17 @@
 #include "core/InstanceLock.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "core/AppIdentity.h"
@@ -22,6 +27,67 @@ int openLockFile(const QByteArray& path, int flags) {
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+// The lock file at `path`, made when missing and locked without waiting: the
+// descriptor that holds the lock, or -1 and the reason (EWOULDBLOCK: another
+// process holds it).
+struct FileLock {
+    int fd = -1;
+    int error = 0;
+};
+FileLock lockFile(const QByteArray& path) {
+    int fd = openLockFile(path, O_RDWR | O_CREAT);
+    if (fd < 0) {
+        // A folder that cannot be written may still hold the file from an
+        // earlier run: a lock on it, opened for reading, serves as well.
+        const int writeError = errno;
+        fd = openLockFile(path, O_RDONLY);
+        if (fd < 0) return {-1, writeError};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {-1, regularfile::kNotRegular};
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return {fd, 0};
+    const int lockError = errno;
+    ::close(fd);
+    return {-1, lockError};
+}
+
+// Binds an abstract unix socket (one that no file stands for) named after the
+// folder's full path, links resolved. The kernel gives a name to one socket
+// at a time and frees it with the process. The socket, or -1 and the reason
+// (EADDRINUSE: another process holds the name).
+int bindFolderName(const QString& folder, int* error) {
+    QString full = QFileInfo(folder).canonicalFilePath();
+    if (full.isEmpty()) full = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // Hashed: a path may be longer than a socket's name can be.
+    const QByteArray name = QByteArray("VKQ Pexarin ACARS ") +
+                            QCryptographicHash::hash(QFile::encodeName(full), QCryptographicHash::Sha256).toHex();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    static_assert(sizeof address.sun_path > 1 + 18 + 64);
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));  // sun_path[0] = 0: abstract
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 }  // namespace
 
 InstanceLock::InstanceLock(const QString& folder) : folder_(folder) {
@@ -34,44 +100,67 @@ InstanceLock::InstanceLock(const QString& folder) : folder_(folder) {
         reason_ = QStringLiteral("the folder cannot be created");
         return;
     }
-    const QByteArray encoded = QFile::encodeName(path_);
-    int fd = openLockFile(encoded, O_RDWR | O_CREAT);
-    if (fd < 0) {
-        // A folder that cannot be written may still hold the file from an
-        // earlier run: a lock on it, opened for reading, serves as well.
-        const int writeError = errno;
-        fd = openLockFile(encoded, O_RDONLY);
-        if (fd < 0) {
-            reason_ = regularfile::reason(writeError);
-            return;
-        }
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        reason_ = regularfile::reason(regularfile::kNotRegular);
-        return;
-    }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
-        fd_ = fd;
-        state_ = State::Held;
-        return;
-    }
-    const int lockError = errno;
-    ::close(fd);
-    if (lockError == EWOULDBLOCK) {
+    int nameError = 0;
+    nameFd_ = bindFolderName(folder, &nameError);
+    if (nameFd_ < 0 && nameError == EADDRINUSE) {
         state_ = State::HeldElsewhere;
         return;
     }
-    reason_ = regularfile::reason(lockError);
+    const FileLock file = lockFile(QFile::encodeName(path_));
+    if (file.error == EWOULDBLOCK) {
+        state_ = State::HeldElsewhere;
+        return;
+    }
+    if (file.fd >= 0) {
+        fd_ = file.fd;
+        state_ = State::Held;
+        if (nameFd_ < 0) reason_ = regularfile::reason(nameError);
+        return;
+    }
+    reason_ = regularfile::reason(file.error);
+    if (nameFd_ >= 0) {
+        state_ = State::Held;  // by the name alone
+        lostSaid_ = true;      // said once, by partialText()
+    }
 }
 
 InstanceLock::~InstanceLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor drops the lock
+    // closing the only descriptors drops the locks
+    if (fd_ >= 0) ::close(fd_);
+    if (nameFd_ >= 0) ::close(nameFd_);
+}
+
+std::optional<QString> InstanceLock::keep() {
+    if (state_ != State::Held) return std::nullopt;
+    const QByteArray encoded = QFile::encodeName(path_);
+    struct stat atPath {}, held {};
+    if (fd_ >= 0 && ::stat(encoded.constData(), &atPath) == 0 && ::fstat(fd_, &held) == 0 && sameFile(atPath, held)) {
+        lostSaid_ = false;
+        return std::nullopt;
+    }
+    // The data folder itself gone: it is not made again behind the user's back
+    // (the name still holds it); its lock file comes back with it.
+    if (!QFileInfo(folder_).isDir()) return std::nullopt;
+    const FileLock file = lockFile(encoded);
+    const QString where = QDir::toNativeSeparators(path_);
+    if (file.fd >= 0) {
+        const bool hadOne = fd_ >= 0;
+        if (hadOne) ::close(fd_);
+        fd_ = file.fd;
+        lostSaid_ = false;
+        return hadOne ? QStringLiteral("The lock file %1 was deleted or replaced while the program ran; it is locked again.")
+                            .arg(where)
+                      : QStringLiteral("The lock file %1 could be made now; it is locked.").arg(where);
+    }
+    if (lostSaid_) return std::nullopt;
+    lostSaid_ = true;
+    if (file.error == EWOULDBLOCK)
+        return QStringLiteral("The lock file %1 was replaced while the program ran and another process holds the new "
+                              "one: another copy of the program may be using this data folder.")
+            .arg(where);
+    return QStringLiteral("The lock file %1 was deleted or replaced while the program ran and could not be made again "
+                          "(%2); the data folder stays locked by its name.")
+        .arg(where, regularfile::reason(file.error));
 }
 
 QString InstanceLock::alreadyRunningText() const {
@@ -84,4 +173,14 @@ QString InstanceLock::notLockedText() const {
     const QString where = folder_.isEmpty() ? QString() : QStringLiteral(" ") + QDir::toNativeSeparators(folder_);
     return QStringLiteral("Could not lock the data folder") + where + QStringLiteral(" (") + reason_ +
            QStringLiteral("): a second copy of the program started with it would not be noticed.");
+}
+
+std::optional<QString> InstanceLock::partialText() const {
+    if (state_ != State::Held || reason_.isEmpty()) return std::nullopt;
+    if (fd_ < 0)
+        return QStringLiteral("Could not make the lock file %1 (%2): the data folder is locked by its name only, so "
+                              "a second copy that reaches it by another path would not be noticed.")
+            .arg(QDir::toNativeSeparators(path_), reason_);
+    return QStringLiteral("Could not lock the data folder's name (%1): the lock file alone keeps a second copy out.")
+        .arg(reason_);
 }

@@ -3,13 +3,21 @@
 // each overwrite the other's settings at quit and both decode the watched
 // folder, logging every message twice.
 //
-// The lock is an flock() on a file in the maker's folder, held for the life of
-// the object (the program's run). The kernel drops it when the process ends,
-// however it ends, so a copy that crashed never blocks the next start. The file
-// is opened close-on-exec: a program started from this one never inherits it.
-// When the folder cannot be written and holds no lock file yet, no lock can be
-// taken: the program then runs unlocked and says why.
+// Two locks, held for the life of the object (the program's run), both dropped
+// by the kernel when the process ends, however it ends, so a copy that crashed
+// never blocks the next start:
+// - a name: an abstract unix socket named after the folder's full path. It lives
+//   in no folder, so nothing done to the lock file or the data folder (deleted,
+//   replaced, made again) frees it;
+// - an flock() on a file in the folder, which also holds where two paths lead
+//   to the same folder (a bind mount, another machine's view of a shared
+//   folder). The running copy checks now and then that the file at the path is
+//   still the one it holds (keep()) and makes and locks it again when not.
+// Both are closed on exec: a program started from this one never inherits them.
+// When the folder cannot be written and holds no lock file yet, the name alone
+// holds the folder, and the program says what it lacks.
 #include <QString>
+#include <optional>
 
 class InstanceLock {
 public:
@@ -29,13 +37,21 @@ public:
     State state() const { return state_; }
     // The lock file's path (empty without a data folder).
     const QString& path() const { return path_; }
-    // NotLocked: why, in words ("Permission denied").
+    // NotLocked, or Held without the lock file: why, in words ("Permission denied").
     const QString& reason() const { return reason_; }
+
+    // Held: checks that the lock file at path() is still the one locked, and
+    // when it was deleted or replaced, makes it again and locks it. Returns a
+    // line for the Debug tab when something was found (said once per change).
+    std::optional<QString> keep();
 
     // The text a second copy shows before it ends, and the one a copy that runs
     // unlocked reports.
     QString alreadyRunningText() const;
     QString notLockedText() const;
+    // Held by the name alone (the lock file could not be made): the line the
+    // program reports.
+    std::optional<QString> partialText() const;
 
     static constexpr const char* kFileName = "VKQ Pexarin ACARS.lock";
 
@@ -44,5 +60,7 @@ private:
     QString path_;
     QString reason_;
     State state_ = State::NotLocked;
-    int fd_ = -1;
+    int fd_ = -1;      // the locked file
+    int nameFd_ = -1;  // the socket bound to the folder's name
+    bool lostSaid_ = false;
 };

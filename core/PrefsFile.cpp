@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -474,38 +474,31 @@ void App::ReadPrefs() {
 }
 
 bool App::WritePrefs() {
-    const QString folder = apppaths::vendorFolder();
-    // Settings that cannot be saved are said to be lost, whatever the cause: the
-    // folder may have been removed while the program ran.
-    if (folder.isEmpty()) {
-        reportProblem(QStringLiteral("Could not write the preferences file: the system names no data folder"));
+    // Settings that cannot be saved are said to be lost, whatever the cause (the
+    // folder may have been removed while the program ran, the disk may be full),
+    // on standard error as well as in the Debug tab: the settings window closing
+    // and the quit both leave the user little else to read it in.
+    auto lost = [this](const QString& text) {
+        if (registry.hooks.debugLine && !quitting()) std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        reportProblem(text);
         return false;
-    }
+    };
+    const QString folder = apppaths::vendorFolder();
+    if (folder.isEmpty()) return lost(QStringLiteral("Could not write the preferences file: the system names no data folder"));
     struct stat st {};
     const int found = ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? 0 : errno;
-    if (found != 0 || !S_ISDIR(st.st_mode)) {
-        reportProblem(QStringLiteral("Could not write the preferences file in %1: %2")
-                          .arg(folder, found != 0 ? regularfile::reason(found) : QStringLiteral("not a folder")));
-        return false;
-    }
-    // Written beside the old file and put in its place in one step, so that a
-    // failed write leaves the old file whole.
+    if (found != 0 || !S_ISDIR(st.st_mode))
+        return lost(QStringLiteral("Could not write the preferences file in %1: %2")
+                        .arg(folder, found != 0 ? regularfile::reason(found) : QStringLiteral("not a folder")));
     const QString path = apppaths::preferencesFile();
     // Only a regular file is replaced: the write must not wait on a FIFO (quit
     // would hang) nor pour the settings into a device.
-    if (regularfile::existsButNotRegular(path)) {
-        reportProblem(QStringLiteral("Could not write the preferences file: %1 is not a regular file").arg(path));
-        return false;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        reportProblem(QStringLiteral("Could not write the preferences file: %1").arg(f.errorString()));
-        return false;
-    }
-    f.write(prefsfile::encode(prefs));
-    if (!f.commit()) {
-        reportProblem(QStringLiteral("Could not write the preferences file: %1").arg(f.errorString()));
-        return false;
-    }
+    if (regularfile::existsButNotRegular(path))
+        return lost(QStringLiteral("Could not write the preferences file: %1 is not a regular file").arg(path));
+    // Written beside the old file and put in its place in one step, so that a
+    // failed write (a full disk, a file-size limit) leaves the old file whole.
+    const int error = regularfile::replaceWhole(path, prefsfile::encode(prefs));
+    if (error != 0)
+        return lost(QStringLiteral("Could not write the preferences file %1: %2").arg(path, regularfile::reason(error)));
     return true;
 }

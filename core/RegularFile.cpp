@@ -1,5 +1,7 @@
 #include "core/RegularFile.h"
 
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +51,78 @@ int probe(const QString& path) {
 bool existsButNotRegular(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+namespace {
+
+// Writes all of `bytes`, going on after a short write; 0 or errno.
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;  // no progress and no reason: never taken for success
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
+int syncFd(int fd) {
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    // A file system that cannot sync (EINVAL) has nothing more to write out.
+    return rc == 0 || errno == EINVAL ? 0 : errno;
+}
+
+}  // namespace
+
+int replaceWhole(const QString& path, const QByteArray& bytes) {
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists()) target = info.canonicalFilePath();
+    const QByteArray native = QFile::encodeName(target);
+    if (native.isEmpty() || native.contains('\0')) return ENOENT;
+    struct stat old {};
+    const bool hadFile = ::stat(native.constData(), &old) == 0;
+    if (hadFile && !S_ISREG(old.st_mode)) return kNotRegular;
+
+    // A new name beside the file, in the same folder (a rename across file
+    // systems would not be one step).
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = native + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) return errno;
+    }
+    if (fd < 0) return EEXIST;
+
+    int error = hadFile && ::fchmod(fd, old.st_mode & 07777) != 0 ? errno : 0;
+    if (error == 0) error = writeAll(fd, bytes);
+    if (error == 0) error = syncFd(fd);
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error == 0 && ::rename(temp.constData(), native.constData()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
+        return error;
+    }
+    // The rename itself is made lasting by syncing the folder; a failure here
+    // leaves the new file in place, so it is not one.
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        syncFd(dir);
+        ::close(dir);
+    }
+    return 0;
 }
 
 QString reason(int error) {

@@ -23,6 +23,14 @@ int probe(const QString& path);
 // socket, a device, a folder, or a link to one of these).
 bool existsButNotRegular(const QString& path);
 
+// Puts `bytes` at `path` in one step: they are written to a new file beside it,
+// every write checked, flushed to the disk and only then renamed over `path`.
+// On any failure (a full disk, a file-size limit, a read-only folder) the file
+// at `path` stays as it was and no new file is left behind. A link at `path` is
+// followed: its target is replaced. An existing file's permissions are kept.
+// Returns 0 or the errno value of the step that failed.
+int replaceWhole(const QString& path, const QByteArray& bytes);
+
 // The system's text for an outcome ("Permission denied", "No space left on device").
 QString reason(int error);
 

@@ -20,6 +20,11 @@ extern "C" void onSignal(int sig) {
 }
 }  // namespace
 
+void SignalQuit::ignoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gFds) != 0) return;
     ::fcntl(gFds[0], F_SETFL, O_NONBLOCK);

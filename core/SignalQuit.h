@@ -15,6 +15,12 @@ public:
     // Restores the handlers that were installed before.
     ~SignalQuit() override;
 
+    // A write that cannot go through (a pipe whose reader has gone, a file at
+    // the file-size limit of `ulimit -f`) fails with an error for the writer
+    // to report (EPIPE, EFBIG) instead of ending the program: SIGPIPE and
+    // SIGXFSZ are ignored. Called once at the start.
+    static void ignoreWriteSignals();
+
     // The last signal that asked the program to quit (0: none yet).
     int lastSignal() const { return lastSignal_; }
 

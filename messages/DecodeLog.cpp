@@ -273,7 +273,9 @@ QString DecodeLogger::formatThousands(double value) {
 
 std::optional<QString> DecodeLogger::statusLine() const {
     if (!streamSet_) return std::nullopt;
-    if (!fileOpen()) return QStringLiteral("Logging paused: %1").arg(pausedBecause_);
+    // A file that is open but refuses records (a full disk, a file-size limit)
+    // pauses the log as much as one that cannot be opened.
+    if (!fileOpen() || writeFailed_) return QStringLiteral("Logging paused: %1").arg(pausedBecause_);
     const QFileInfo info(loggingFile);
     return QStringLiteral("Logging to %1 %2 messages, %3 kB")
         .arg(info.fileName(), QString::number(numMsgWrittenToLogFile),

@@ -2,12 +2,20 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sched.h>
 #include <set>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "CoreTestSupport.h"
+#include "../support/InChild.h"
 #include "../support/TestFifo.h"
 #include "core/App.h"
 #include "core/Preferences.h"
@@ -530,6 +538,113 @@ TEST(PrefsFile, SpecialFileAtThePathIsNeitherWaitedOnNorWritten) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(home.prefs()).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+namespace {
+// In the child: a private mount namespace (as a user namespace's root where
+// the process is not root) with a 64 kB file system mounted at `where`.
+std::string mountSmallFileSystem(const QString& where) {
+    if (::geteuid() != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no private mount namespace";
+        auto put = [](const char* file, const std::string& text) {
+            FILE* f = std::fopen(file, "w");
+            if (!f) return;
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        };
+        put("/proc/self/setgroups", "deny");
+        put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return "skip: no private mount namespace";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=64k") != 0)
+        return "skip: no small file system can be mounted";
+    return {};
+}
+
+// Fills the file system holding `folder` to the last byte.
+void fill(const QString& folder) {
+    QFile f(folder + "/filler");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    const QByteArray block(4096, 'f');
+    while (f.write(block) == block.size()) {}
+    while (f.write("f", 1) == 1) {}
+}
+}  // namespace
+
+// Settings that cannot be saved, at whatever point the disk refuses them, leave
+// the saved file whole and no new file beside it, and the reason is said in the
+// Debug tab and on standard error. Each case runs in its own process.
+TEST(PrefsFile, AFailedWriteKeepsTheSavedFileWhole) {
+    struct Case {
+        const char* what;
+        bool mounted;                                   // on a small file system of its own
+        std::function<void(const QString& vendor)> spoil;  // after the first save
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a full disk", true, [](const QString& vendor) { fill(QFileInfo(vendor).path()); }, "No space left on device"},
+        {"a file system made read-only", true,
+         [](const QString& vendor) {
+             ::mount(nullptr, QFile::encodeName(QFileInfo(vendor).path()).constData(), nullptr,
+                     MS_REMOUNT | MS_RDONLY, nullptr);
+         },
+         "Read-only file system"},
+        // The limit is below the file's size, so the write stops part way;
+        // SIGXFSZ is ignored as the program ignores it.
+        {"a file-size limit", false,
+         [](const QString&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{};
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 2000;
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedDataHome home;
+        const std::string found = inChild([&]() -> std::string {
+            if (c.mounted) {
+                const std::string mounted = mountSmallFileSystem(home.path());
+                if (!mounted.empty()) return mounted;
+            }
+            home.makeVendor();
+            App a;
+            QStringList lines;
+            a.installDebugLine([&](const QString& line) { lines << line; });
+            prefsfile::setDefaults(a.prefs);
+            a.prefs.prefsTextSize = 21;
+            if (!a.WritePrefs()) return "the first save failed: " + lines.join(" | ").toStdString();
+            const QByteArray saved = readFile(home.prefs());
+            c.spoil(home.vendor());
+            a.prefs.prefsTextSize = 22;
+            testing::internal::CaptureStderr();
+            const bool written = a.WritePrefs();
+            const std::string err = testing::internal::GetCapturedStderr();
+            const std::string said =
+                ("Could not write the preferences file " + home.prefs() + ": " + c.reason).toStdString();
+            std::string wrong;
+            if (written) wrong += "the save was reported as done; ";
+            if (lines.size() != 1 || lines[0].toStdString() != said)
+                wrong += "Debug tab: " + lines.join(" | ").toStdString() + "; ";
+            if (err.find(said) == std::string::npos) wrong += "standard error: " + err + "; ";
+            if (readFile(home.prefs()) != saved) wrong += "the saved file changed; ";
+            const QStringList left = QDir(home.vendor()).entryList(QDir::Files | QDir::Hidden);
+            if (left != QStringList{QFileInfo(home.prefs()).fileName()}) wrong += "files left: " + left.join(", ").toStdString();
+            return wrong;
+        });
+        if (found.rfind("skip:", 0) == 0) {
+            std::printf("%s: %s\n", c.what, found.c_str());
+            continue;
+        }
+        EXPECT_EQ(found, "");
+    }
 }
 
 namespace {

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/InChild.h"
 #include "Fakes.h"
 #include "core/App.h"
 #include "core/Prompt.h"
+#include "core/SignalQuit.h"
 #include "messages/DecodeLog.h"
 #include "messages/MessageProcessor.h"
 
@@ -402,6 +404,7 @@ TEST_F(Logs, RecordCutOffByAFullDiskIsNotCountedAndWritingResumes) {
     EXPECT_EQ(readAll(chosen), QByteArray("first\n")) << "no piece of a failed record stays";
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0], QStringLiteral("Could not write to the decode log %1: File too large").arg(chosen));
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging paused: ") + reports[0]);
 
     log.logMessage(QStringLiteral("fourth\n"));
     log.logMessage(QStringLiteral("fifth\n"));
@@ -409,6 +412,43 @@ TEST_F(Logs, RecordCutOffByAFullDiskIsNotCountedAndWritingResumes) {
     EXPECT_EQ(log.numMsgWrittenToLogFile, 3);
     EXPECT_EQ(reports, (QStringList{reports[0], QStringLiteral("Writing to the decode log %1 resumed").arg(chosen)}));
     EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to decodes.txt 3 messages,  kB"));
+}
+
+// Under a file-size limit, with the signals set as the program sets them, a
+// log that reaches the limit pauses and says so, the process goes on, and a
+// log that can be written again resumes. Run in a child: the limit and the
+// signal stay there.
+TEST_F(Logs, AFileSizeLimitPausesTheLogAndNothingElse) {
+    const std::string found = inChild([this]() -> std::string {
+        SignalQuit::ignoreWriteSignals();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 10;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no file-size limit";
+        const QString full = dir.filePath(QStringLiteral("full.txt"));
+        chosen = full;
+        log._FileStartLogging_Action();
+        log.logMessage(QStringLiteral("first\n"));
+        log.logMessage(QStringLiteral("second record\n"));
+        std::string wrong;
+        const QString said = QStringLiteral("Could not write to the decode log %1: File too large").arg(full);
+        if (reports != QStringList{said}) wrong += "reports: " + reports.join(" | ").toStdString() + "; ";
+        if (log.statusLine() != QStringLiteral("Logging paused: ") + said)
+            wrong += "status: " + log.statusLine().value_or("none").toStdString() + "; ";
+        if (readAll(full) != "first\n") wrong += "file: " + readAll(full).toStdString() + "; ";
+        // Another log, with room in it: writing resumes.
+        const QString next = dir.filePath(QStringLiteral("next.txt"));
+        chosen = next;
+        log._FileStartLogging_Action();
+        log.logMessage(QStringLiteral("third\n"));
+        if (readAll(next) != "third\n") wrong += "next file: " + readAll(next).toStdString() + "; ";
+        if (reports.size() != 2 || reports[1] != QStringLiteral("Writing to the decode log %1 resumed").arg(next))
+            wrong += "reports after: " + reports.join(" | ").toStdString() + "; ";
+        if (log.statusLine() != QStringLiteral("Logging to next.txt 1 messages,  kB"))
+            wrong += "status after: " + log.statusLine().value_or("none").toStdString();
+        return wrong;
+    });
+    EXPECT_EQ(found, "");
 }
 
 TEST_F(Logs, ClosedWhenTheLoggerGoes) {
