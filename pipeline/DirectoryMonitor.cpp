@@ -12,6 +12,7 @@
 #include "core/Prompt.h"
 #include "core/RegularFile.h"
 #include "pipeline/PipelineInterfaces.h"
+#include "recordings/RecordingFileClass.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void DirectoryMonitor::clearWatch() {
     currentNewFileLength = 0;
     newFileFinishedCounter = 0;
     failingTicks_ = -1;
+    incompleteGivenUp_ = false;
 }
 
 void DirectoryMonitor::skipWatched(const QString& why) {
@@ -113,11 +115,13 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
     const QStringList names =
         QDir(pref).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) remember(name);
-    DirectoryListing listing = readDirectory(pref);
+    const DirectoryListing listing = readDirectory(pref);
     knownRaw_.clear();
     for (const QByteArray& raw : listing.notUtf8) knownRaw_.insert(raw);
-    lastListing_ = std::move(listing.inodes);
-    toldOfNewFile_.clear();
+    knownFiles_.clear();
+    for (auto it = listing.inodes.constBegin(); it != listing.inodes.constEnd(); ++it)
+        knownFiles_.insert(it.key(), FileIdentity::of(QDir(pref).filePath(it.key())));
+    changed_.clear();
     handledSinceListed_.clear();
     return true;
 }
@@ -127,6 +131,7 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
         view_.setMonitorStatus(QString());
         return;
     }
+    ++ticks_;
     const QString pref = prefs_.prefsIqMonitorDirectory;
     if (pref.isEmpty()) {
         view_.setMonitorStatus(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
@@ -157,12 +162,13 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
             if (length > currentNewFileLength) {
                 currentNewFileLength = length;
                 failingTicks_ = -1;  // a writer is at work: its file gets the whole wait again
+                incompleteGivenUp_ = false;
                 const auto mb = int64_t(std::floor(0.5 + double(length) / 1024.0 / 1024.0));
                 view_.setMonitorStatus(QStringLiteral("Watching new file: ") + name + u' ' + QString::number(mb) +
                                        QStringLiteral(" MB"));
                 newFileFinishedCounter = 0;
             } else if (waited >= double(prefs_.prefsFileWaitTime) + 1.0) {
-                testOpenDueFile(name);
+                if (!waitForStatedLength(name, length, waited)) testOpenDueFile(name);
             } else {
                 view_.setMonitorStatus(QStringLiteral("Verifying new file is finished: ") + name + u' ' +
                                        QString::number(int64_t(std::floor(waited))) + QStringLiteral(" seconds"));
@@ -173,27 +179,82 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
     if (currentNewFile.isEmpty()) scan(pref);
 }
 
+bool DirectoryMonitor::waitForStatedLength(const QString& name, uint64_t length, double waited) {
+    if (incompleteGivenUp_) return false;
+    const uint64_t stated = statedRecordingLength(currentNewFile);
+    if (length >= stated) return false;  // complete, or its header states no length
+    const auto mb = [](uint64_t bytes) { return QString::number(int64_t(std::floor(0.5 + double(bytes) / 1048576.0))); };
+    if (waited < kIncompleteGiveUpSeconds) {
+        view_.setMonitorStatus(QStringLiteral("Waiting for the rest of new file: ") + name + u' ' + mb(length) +
+                               QStringLiteral(" of ") + mb(stated) + QStringLiteral(" MB"));
+        newFileFinishedCounter += 1;
+        return true;
+    }
+    incompleteGivenUp_ = true;
+    view_.appendDebugLine(QDir::toNativeSeparators(currentNewFile) + QStringLiteral(" is shorter than its header states (") +
+                          QString::number(length) + QStringLiteral(" of ") + QString::number(stated) +
+                          QStringLiteral(" bytes) and has not grown for ") +
+                          QString::number(int64_t(kIncompleteGiveUpSeconds)) +
+                          QStringLiteral(" seconds; it is queued as it is."));
+    return false;
+}
+
 void DirectoryMonitor::tellOfNewFilesUnderKnownNames(const QString& directory,
                                                      const QHash<QString, uint64_t>& listing) {
-    QStringList newFiles;
+    // A name gone from the folder: whatever comes under it later is new.
+    for (auto it = knownFiles_.begin(); it != knownFiles_.end();) {
+        if (listing.contains(it.key())) {
+            ++it;
+        } else {
+            changed_.remove(it.key());
+            it = knownFiles_.erase(it);
+        }
+    }
+    const double settle = double(prefs_.prefsFileWaitTime) + 1.0;
+    QStringList newFiles, newContent;
     for (auto it = listing.constBegin(); it != listing.constEnd(); ++it) {
         const QString& name = it.key();
-        const auto before = lastListing_.constFind(name);
-        if (before != lastListing_.constEnd() && before.value() == it.value()) continue;  // the same file
-        if (handledSinceListed_.contains(name) || !isKnown(name)) continue;
-        if (toldOfNewFile_.contains(name.toCaseFolded())) continue;
-        newFiles.append(name);
+        if (!isKnown(name)) continue;
+        const QString path = QDir(directory).filePath(name);
+        const std::optional<FileIdentity> now = FileIdentity::of(path);
+        const auto known = knownFiles_.constFind(name);
+        const bool isNew = known == knownFiles_.constEnd() || known.value() != now;
+        // A file queued or skipped since the last look is the one dealt with,
+        // even when it replaced the one found; one that is not a file is no recording.
+        if (handledSinceListed_.contains(name) || !now || !QFileInfo(path).isFile()) {
+            knownFiles_.insert(name, now);
+            changed_.remove(name);
+            continue;
+        }
+        if (!isNew) {
+            changed_.remove(name);
+            continue;
+        }
+        // Told once it has stayed as it is for the file-watch delay: a file
+        // still being written is one new file, not one for every look.
+        auto pending = changed_.find(name);
+        if (pending == changed_.end() || pending->file != *now) {
+            changed_.insert(name, Changed{*now, ticks_});
+            continue;
+        }
+        if (double(timerPeriodMs) * double(ticks_ - pending->since) / 1000.0 < settle) continue;
+        const bool sameFile = known != knownFiles_.constEnd() && known.value() && known.value()->sameFile(*now);
+        (sameFile ? newContent : newFiles).append(name);
+        knownFiles_.insert(name, now);
+        changed_.erase(pending);
     }
     handledSinceListed_.clear();
+    const QString notQueued =
+        QStringLiteral(" since monitoring was switched on; it is not queued again (give it another name to have it "
+                       "queued).");
     std::sort(newFiles.begin(), newFiles.end());
-    for (const QString& name : newFiles) {
-        const QString path = QDir(directory).filePath(name);
-        if (!QFileInfo(path).isFile()) continue;
-        toldOfNewFile_.insert(name.toCaseFolded());
-        view_.appendDebugLine(QDir::toNativeSeparators(path) +
-                              QStringLiteral(" is a new file under a name already seen since monitoring was switched "
-                                             "on; it is not queued again (give it another name to have it queued)."));
-    }
+    for (const QString& name : newFiles)
+        view_.appendDebugLine(QDir::toNativeSeparators(QDir(directory).filePath(name)) +
+                              QStringLiteral(" is a new file under a name already seen") + notQueued);
+    std::sort(newContent.begin(), newContent.end());
+    for (const QString& name : newContent)
+        view_.appendDebugLine(QDir::toNativeSeparators(QDir(directory).filePath(name)) +
+                              QStringLiteral(" has new content under a name already seen") + notQueued);
 }
 
 void DirectoryMonitor::scan(const QString& directory) {
@@ -201,7 +262,6 @@ void DirectoryMonitor::scan(const QString& directory) {
     // The rule stands that a name once known is never taken again, but a new
     // file under it is told of: it would otherwise wait for ever unseen.
     tellOfNewFilesUnderKnownNames(directory, listing.inodes);
-    lastListing_ = std::move(listing.inodes);
     // Qt's listing leaves out names that are not UTF-8, and no path can reach
     // them: each new one is at least told of, once.
     for (const QByteArray& raw : listing.notUtf8) {
@@ -238,6 +298,17 @@ void DirectoryMonitor::scan(const QString& directory) {
         newFileFinishedCounter = 0;
         return;
     }
+}
+
+QStringList DirectoryMonitor::arrivedNotTaken() const {
+    QStringList paths;
+    if (!checkingForNewFiles) return paths;
+    if (!currentNewFile.isEmpty()) paths << QDir::toNativeSeparators(currentNewFile);
+    const QDir dir(prefs_.prefsIqMonitorDirectory);
+    if (prefs_.prefsIqMonitorDirectory.isEmpty() || !dir.exists()) return paths;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (!isKnown(name)) paths << QDir::toNativeSeparators(dir.filePath(name));
+    return paths;
 }
 
 void DirectoryMonitor::AddFoundIqFile(const QString& path) {

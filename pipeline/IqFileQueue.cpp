@@ -5,26 +5,18 @@
 #include <algorithm>
 #include <numeric>
 
-void IqFileQueue::append(const QString& path, int64_t startTimestamp, const QString& description,
-                         std::optional<FileIdentity> identity) {
+void IqFileQueue::append(const QString& path, int64_t startTimestamp, const QString& description) {
     iqFilesToOpen.push_back(path);
     iqFilesToOpenTimestamps.push_back(startTimestamp);
     iqFilesToOpenTextInfo.push_back(description);
-    iqFilesToOpenIdentity.push_back(identity);
 }
 
-std::optional<QString> IqFileQueue::takeHead(std::optional<FileIdentity>* queuedAs) {
+std::optional<QString> IqFileQueue::takeHead() {
     if (iqFilesToOpen.empty()) return std::nullopt;
     QString head = iqFilesToOpen.front();
     iqFilesToOpen.erase(iqFilesToOpen.begin());
     if (!iqFilesToOpenTimestamps.empty()) iqFilesToOpenTimestamps.erase(iqFilesToOpenTimestamps.begin());
     if (!iqFilesToOpenTextInfo.empty()) iqFilesToOpenTextInfo.erase(iqFilesToOpenTextInfo.begin());
-    std::optional<FileIdentity> identity;
-    if (!iqFilesToOpenIdentity.empty()) {
-        identity = iqFilesToOpenIdentity.front();
-        iqFilesToOpenIdentity.erase(iqFilesToOpenIdentity.begin());
-    }
-    if (queuedAs) *queuedAs = identity;
     return head;
 }
 
@@ -32,7 +24,6 @@ void IqFileQueue::clear() {
     iqFilesToOpen.clear();
     iqFilesToOpenTimestamps.clear();
     iqFilesToOpenTextInfo.clear();
-    iqFilesToOpenIdentity.clear();
 }
 
 void IqFileQueue::sortByStart() {
@@ -42,8 +33,7 @@ void IqFileQueue::sortByStart() {
                      [this](size_t a, size_t b) { return iqFilesToOpenTimestamps[a] < iqFilesToOpenTimestamps[b]; });
     IqFileQueue sorted;
     for (size_t i : order)
-        sorted.append(iqFilesToOpen[i], iqFilesToOpenTimestamps[i], iqFilesToOpenTextInfo[i],
-                      i < iqFilesToOpenIdentity.size() ? iqFilesToOpenIdentity[i] : std::nullopt);
+        sorted.append(iqFilesToOpen[i], iqFilesToOpenTimestamps[i], iqFilesToOpenTextInfo[i]);
     *this = std::move(sorted);
 }
 

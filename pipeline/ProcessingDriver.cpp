@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "core/Prompt.h"
@@ -60,26 +62,31 @@ QString ProcessingDriver::nowTimeText() const { return clock_().toString(QString
 
 // ---------------------------------------------------------------- the queue
 
-void ProcessingDriver::reportUnreadable(const QString& path, int code, const QString& message) {
-    view_.appendDebugLine(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be opened. Skipping."));
+void ProcessingDriver::reportUnreadable(const QString& path, int code, const QString& message,
+                                         const QString& skipping) {
+    view_.appendDebugLine(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be opened. ") + skipping);
     view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(code) + u' ' + message);
+}
+
+QString ProcessingDriver::skippingAtItsTurn() const {
+    // Only a recording decoded to its end is ever deleted; with deletion on, a
+    // skipped one says that it stays.
+    return prefs_.prefsDeleteAfterProcessing ? QStringLiteral("Skipping; the file is kept.")
+                                             : QStringLiteral("Skipping.");
 }
 
 std::optional<RecordingHeader> ProcessingDriver::readHeader(const QString& path) {
     try {
         return reader_(path, false);
     } catch (const RecordingIoError& e) {
-        reportUnreadable(path, e.code(), QString::fromStdString(e.what()));
+        reportUnreadable(path, e.code(), QString::fromStdString(e.what()), skippingAtItsTurn());
     } catch (const std::exception& e) {
-        reportUnreadable(path, 0, QString::fromStdString(e.what()));
+        reportUnreadable(path, 0, QString::fromStdString(e.what()), skippingAtItsTurn());
     }
     return std::nullopt;
 }
 
 AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
-    // Which file is queued: should another take its name before its turn and
-    // fail the check then, that one is not deleted as a rejected recording.
-    const std::optional<FileIdentity> identity = FileIdentity::of(path);
     RecordingHeader header;
     try {
         header = reader_(path, quiet);
@@ -92,7 +99,7 @@ AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
     if (!header.recognised())
         return AddOutcome{AddOutcome::NotRecognised, 0, header.readerMessages.join(QStringLiteral("; ")),
                           header.readerMessages};
-    queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header), identity);
+    queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
     return AddOutcome{AddOutcome::Queued, 0, QString(), header.readerMessages};
 }
 
@@ -101,7 +108,8 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
     // it, so that a file no reader recognises is reported even when the reader
     // itself said nothing.
     const AddOutcome outcome = tryAddIqFile(path, true);
-    if (outcome.kind == AddOutcome::IoError) reportUnreadable(path, outcome.errorCode, outcome.errorMessage);
+    if (outcome.kind == AddOutcome::IoError)
+        reportUnreadable(path, outcome.errorCode, outcome.errorMessage, QStringLiteral("Skipping."));
     if (!quiet) {
         for (const QString& said : outcome.readerMessages) services_.prompt().message(said);
         if (outcome.kind == AddOutcome::NotRecognised && outcome.readerMessages.isEmpty())
@@ -133,6 +141,31 @@ void ProcessingDriver::AbortAnyProcessing() {
     queue.clear();
     SendFileDoneToLib();
     UpdateWindowIqFilesToProcess();
+}
+
+QStringList ProcessingDriver::reportLeftUndecoded() {
+    QStringList lines;
+    // Decoded to its end but not yet ended by a tick: ended (and deleted when so set) now.
+    if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
+    if (haveStartedProcessingFile) {
+        haveStartedProcessingFile = false;  // said once
+        const int64_t reached = std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
+        lines << QStringLiteral("Not decoded to its end (stopped at ") + QString::number(reached) +
+                     QStringLiteral(" of ") + QString::number(theProcessingStats.seconds) +
+                     QStringLiteral(" seconds): ") + QDir::toNativeSeparators(theProcessingStats.file);
+    }
+    for (const QString& path : queue.iqFilesToOpen)
+        lines << QStringLiteral("Not decoded (still queued): ") + QDir::toNativeSeparators(path);
+    queue.clear();
+    for (const QString& path : monitor.arrivedNotTaken())
+        lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
+    monitor.checkingForNewFiles = false;  // the watch ends with the window
+    if (lines.isEmpty()) return lines;
+    lines << QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
+                            "I/Q File..., or move them out of the watched folder and back in once monitoring has been "
+                            "switched on again (at the next start, say).");
+    for (const QString& line : lines) view_.appendDebugLine(line);
+    return lines;
 }
 
 // ---------------------------------------------------------------- the tick
@@ -178,9 +211,8 @@ void ProcessingDriver::tickSteps() {
     view_.setWindowTitle(kTitle);
 
     if (IsLibraryDoneProcessingFile() && !queue.empty()) {
-        std::optional<FileIdentity> queuedAs;
-        const auto head = queue.takeHead(&queuedAs);
-        ProcessFile(*head, queuedAs);
+        const auto head = queue.takeHead();
+        ProcessFile(*head);
         UpdateWindowIqFilesToProcess();
     }
 }
@@ -192,14 +224,22 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
         const bool aborted = currentFileAborted_;
         FinishedWithFile();
         currentFileAborted_ = false;
-        // a partly decoded recording is kept
-        if (!aborted)
-            DeleteFileIfNeeded(theProcessingStats.file, decodedAs_, QStringLiteral("while it was decoded"));
+        // Only a recording decoded whole is deleted: one stopped before its end,
+        // or one shorter than its header states, is kept.
+        if (prefs_.prefsDeleteAfterProcessing) {
+            const QString kept = QStringLiteral("Kept file ") + QDir::toNativeSeparators(theProcessingStats.file);
+            if (aborted)
+                view_.appendDebugLine(kept + QStringLiteral(": its decoding was stopped before its end"));
+            else if (decodedShort_)
+                view_.appendDebugLine(kept + QStringLiteral(": it is shorter than its header states"));
+            else
+                DeleteFileIfNeeded(theProcessingStats.file, decodedAs_, QStringLiteral("while it was decoded"));
+        }
     }
     return true;
 }
 
-void ProcessingDriver::ProcessFile(const QString& path, std::optional<FileIdentity> queuedAs) {
+void ProcessingDriver::ProcessFile(const QString& path) {
     if (path.isEmpty()) return;
     // A recording skipped at its turn always says why: otherwise the queue
     // empties and "File done processing" shows as if it had been decoded.
@@ -216,13 +256,10 @@ void ProcessingDriver::ProcessFile(const QString& path, std::optional<FileIdenti
     const std::optional<FileIdentity> checked = FileIdentity::of(path);
     const auto header = readHeader(path);
     if (!header) return;
+    // A recording that is not decoded is never deleted, whatever the reason.
     if (const QString why = header->checkFailure(); !why.isEmpty()) {
-        view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: ") + why + QStringLiteral(". Skipping."));
-        // A rejected file is deleted only when it is the one that was queued.
-        if (queuedAs)
-            DeleteFileIfNeeded(path, queuedAs, QStringLiteral("after it was queued"));
-        else
-            DeleteFileIfNeeded(path, checked, QStringLiteral("while it was checked"));
+        view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: ") + why + QStringLiteral(". ") +
+                              skippingAtItsTurn());
         return;
     }
     // With no tab's channel inside the recording's band nothing could be decoded:
@@ -231,11 +268,20 @@ void ProcessingDriver::ProcessFile(const QString& path, std::optional<FileIdenti
     if (!anyTabChannelInside(*header)) {
         view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: no decoder tab's frequency lies inside its "
                                                       "band (") +
-                              header->bandText() + QStringLiteral("). Skipping") +
-                              (prefs_.prefsDeleteAfterProcessing ? QStringLiteral("; the file is kept.")
-                                                                 : QStringLiteral(".")));
+                              header->bandText() + QStringLiteral("). ") + skippingAtItsTurn());
         return;
     }
+    // A file shorter than its header states is still being written, or was cut:
+    // what it holds is decoded, and it is kept.
+    decodedShort_ = checked && header->statedFileBytes > 0 && uint64_t(checked->size) < header->statedFileBytes;
+    if (decodedShort_)
+        view_.appendDebugLine(native + QStringLiteral(" is shorter than its header states: ") +
+                              QString::number(checked->size) + QStringLiteral(" of ") +
+                              QString::number(header->statedFileBytes) + QStringLiteral(" bytes (") +
+                              QString::number(100.0 * double(checked->size) / double(header->statedFileBytes), 'f', 1) +
+                              QStringLiteral(" %). Decoding what it holds") +
+                              (prefs_.prefsDeleteAfterProcessing ? QStringLiteral("; the file is kept.")
+                                                                 : QStringLiteral(".")));
     fileStartTimestamp = header->dt1->totalSeconds();
     const double centre = header->CenterFreq;
     const double rate = header->samples_per_sec;
@@ -322,8 +368,13 @@ void ProcessingDriver::FinishedWithFile() {
 void ProcessingDriver::DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected,
                                           const QString& when) {
     if (!prefs_.prefsDeleteAfterProcessing) return;
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    if (path.isEmpty()) return;
     const QString native = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path)) {
+        view_.appendDebugLine(QStringLiteral("Did not delete file ") + native +
+                              QStringLiteral(": it was moved away or deleted ") + when);
+        return;
+    }
     // A recording moved away and another put under its name, or one still
     // being written to, is not the file that was processed: deleting it would
     // lose a recording nobody has read.
@@ -335,13 +386,15 @@ void ProcessingDriver::DeleteFileIfNeeded(const QString& path, const std::option
         view_.appendDebugLine(QStringLiteral("Kept file ") + native + QStringLiteral(": ") + why + when);
         return;
     }
-    QFile file(path);
-    if (file.remove()) {
+    // The system's own error number and text say why a deletion failed.
+    if (remover_(QFile::encodeName(path).constData()) == 0) {
         view_.appendDebugLine(QStringLiteral("Deleted file ") + native);
         return;
     }
+    const int error = errno;
     view_.appendDebugLine(QStringLiteral("Could not delete file ") + native);
-    view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(int(file.error())) + u' ' + file.errorString());
+    view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(error) + u' ' +
+                          QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void ProcessingDriver::SendFileDoneToLib() {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 #include "pipeline/DirectoryMonitor.h"
@@ -65,6 +66,9 @@ public:
     // The reader of recording headers (tests substitute one) and the wall clock.
     void setRecordingReader(RecordingReader reader) { reader_ = std::move(reader); }
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
+    // errno set). Tests substitute failures that root's file system cannot show.
+    void setFileRemover(std::function<int(const char* path)> remover) { remover_ = std::move(remover); }
 
     // ---- the queue ----
     IqFileQueue queue;
@@ -79,13 +83,20 @@ public:
     void UpdateWindowIqFilesToProcess();
     // Empties the queue, aborts the library's data feed, refreshes the queue window.
     void AbortAnyProcessing();
+    // When the main window closes (at quit too): a recording the library has
+    // finished is ended as on a tick; then each recording left undecoded (the
+    // one mid-decode, those queued, and those the watched folder has not handed
+    // over yet) gets a line in the debug tab; the queue is emptied and
+    // monitoring switched off. Returns those lines, for standard error.
+    QStringList reportLeftUndecoded();
 
     // ---- the 250 ms tick ----
     void Timer1_Action();
     void tick() { Timer1_Action(); }
     bool IsLibraryDoneProcessingFile();
-    // `queuedAs`: the file the path named when it was queued, when known.
-    void ProcessFile(const QString& path, std::optional<FileIdentity> queuedAs = std::nullopt);
+    // Starts the decoding of a recording, or skips it with a line saying why.
+    // A skipped recording is never deleted.
+    void ProcessFile(const QString& path);
     void SendFileDoneToLib();
 
     // Recording time, read by message processing.
@@ -182,7 +193,9 @@ private:
     double nowSeconds1904() const;
     QString nowTimeText() const;
     std::optional<RecordingHeader> readHeader(const QString& path);
-    void reportUnreadable(const QString& path, int code, const QString& message);
+    void reportUnreadable(const QString& path, int code, const QString& message, const QString& skipping);
+    // How the line of a recording skipped at its turn ends.
+    QString skippingAtItsTurn() const;
 
     IDecoderLibrary& lib() { return services_.decoderLibrary(); }
 
@@ -194,9 +207,11 @@ private:
     IMessageSink& sink_;
     RecordingReader reader_;
     std::function<QDateTime()> clock_;
+    std::function<int(const char* path)> remover_ = &::unlink;
     bool currentFileAborted_ = false;
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library
+    bool decodedShort_ = false;  // it was shorter than its header states: kept
     QByteArray textBuf_;
 
     // A decoded message waiting for its turn, or (decoder below 0) the

@@ -81,6 +81,28 @@ WavFormat wavFormat(const HeaderBlock& block) {
     return f;
 }
 
+uint64_t statedFileLength(const HeaderBlock& block) {
+    const bool rf64 = block.hasTag(0, "RF64");
+    if (!(block.hasTag(0, "RIFF") || rf64) || !block.hasTag(8, "WAVE")) return 0;
+    // A size of 0 or all ones is a placeholder, not a length.
+    const auto stated = [](uint64_t size, uint64_t none) { return size != 0 && size != none; };
+    uint64_t riffSize = block.u32(4), dataSize = 0;
+    const int64_t data = findWavChunk(block, "data");
+    if (data >= 0) dataSize = block.u32(data + 4);
+    uint64_t none = 0xFFFFFFFFu;
+    if (rf64) {
+        if (!block.hasTag(12, "ds64")) return 0;
+        riffSize = block.u64(20);
+        dataSize = block.u64(28);
+        none = ~uint64_t(0);
+    }
+    // The samples end where the data chunk says; a RIFF size is the fallback
+    // (some writers get it wrong by a few bytes, and what follows the samples
+    // does not matter to the decoding).
+    if (data >= 0 && stated(dataSize, none)) return checked::position(dataSize, data + 8);
+    return stated(riffSize, none) ? checked::position(riffSize, 8) : 0;
+}
+
 QString unreadableSampleLayout(const WavFormat& format) {
     if (format.channels != 2)
         return QString::number(format.channels) +

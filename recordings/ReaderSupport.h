@@ -52,6 +52,13 @@ struct WavFormat {
 };
 WavFormat wavFormat(const HeaderBlock& block);
 
+// The length in bytes that a RIFF or RF64 WAVE file's header states the file
+// has: the end of its "data" chunk, or, when the header block holds no data
+// chunk or no size for it, the end its RIFF size gives (for RF64, the sizes of
+// its "ds64" chunk). 0 when the file is no WAVE file or states no length: a
+// writer that fills in its sizes only at the end leaves 0 or all ones there.
+uint64_t statedFileLength(const HeaderBlock& block);
+
 // Empty when the decoding library reads the samples the format states as I/Q
 // pairs (two channels of 8-bit unsigned, 16-bit or 24-bit integers, or 32-bit
 // floats); otherwise what the file holds instead, in words ("32-bit integer samples").

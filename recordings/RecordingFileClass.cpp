@@ -25,6 +25,11 @@ QString byteLine(const HeaderBlock& block, int64_t offset) {
 }
 }  // namespace
 
+uint64_t statedRecordingLength(const QString& path) {
+    const std::unique_ptr<QFile> file = regularfile::openForReading(path);
+    return file ? readers::statedFileLength(HeaderBlock(file->read(RecordingFileClass::kHeaderBlockSize))) : 0;
+}
+
 RecordingFileClass::RecordingFileClass(RecordingReaderContext context) : context_(std::move(context)) {}
 RecordingFileClass::~RecordingFileClass() = default;
 
@@ -33,6 +38,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
     numIqChannels = 1;
     filelength = 0;
     data_len = 0;
+    statedLength = 0;
     specialDataMode = 0;
 
     const QFileInfo info(path);
@@ -46,6 +52,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
         return;
     }
     const HeaderBlock block(ReadStream->read(kHeaderBlockSize));
+    statedLength = readers::statedFileLength(block);
     if (block.size() < kHeaderBlockSize) return;
 
     // The file's name decides first; the header is not looked at on this road.

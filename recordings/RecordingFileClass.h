@@ -42,6 +42,10 @@ struct RecordingReaderContext {
     static RecordingReaderContext from(Preferences& prefs, AppServices& services);
 };
 
+// The whole length the header of the recording at `path` states (see
+// RecordingFileClass::statedLength); 0 when it states none or cannot be read.
+uint64_t statedRecordingLength(const QString& path);
+
 class RecordingFileClass {
 public:
     static constexpr int64_t kHeaderBlockSize = 3000;
@@ -53,6 +57,9 @@ public:
     uint64_t avg_bytes_per_sec = 0;
     int64_t bits_per_sample = 0;  // width of one I or one Q value
     uint64_t data_len = 0;
+    // The file's whole length as its header states it; 0 when it states none.
+    // A file shorter than that is not complete (still being written, or cut).
+    uint64_t statedLength = 0;
     double CenterFreq = 0;  // Hz
     int64_t Bandwidth = 0;  // Hz
     uint64_t startTimestamp = 0;  // seconds since 1970-01-01

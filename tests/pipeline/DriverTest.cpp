@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "PipelineFakes.h"
 #include "graphs/GTSeries.h"
@@ -198,15 +200,33 @@ TEST_F(Driver, NoTabChannelInsideTheBand) {
     }
 }
 
-TEST_F(Driver, RejectedRecordingIsDeletedWhenAsked) {
+// With deletion on, a recording skipped at its turn, for whatever reason, is
+// kept, and its line says so; only a recording decoded to its end is deleted.
+TEST_F(Driver, SkippedRecordingsAreNeverDeleted) {
     app().prefs.prefsDeleteAfterProcessing = true;
-    const QString path = recording("bad.wav");
-    reader.headers[path].endTimestamp = 0;
-    driver->ProcessFile(path);
-    EXPECT_FALSE(QFileInfo::exists(path));
-    const QString native = QDir::toNativeSeparators(path);
-    EXPECT_EQ(view.debug, (QStringList{native + " cannot be decoded: its header gives no end time. Skipping.",
-                                       "Deleted file " + native}));
+    const QString noEnd = recording("no-end.wav");
+    reader.headers[noEnd].endTimestamp = 0;
+    const QString noCentre = recording("no-centre.wav");
+    reader.headers[noCentre].CenterFreq = 0;
+    const QString unreadable = recording("unreadable.wav");
+    reader.failing.insert(unreadable);
+    const QString outOfBand = recording("out-of-band.wav");
+    reader.headers[outOfBand].CenterFreq = 150000000;
+    for (const QString& path : {noEnd, noCentre, outOfBand}) ASSERT_TRUE(driver->AddIqFile(path));
+    driver->queue.append(unreadable, 1, "");
+    view.debug.clear();
+    for (int i = 0; i < 4; ++i) driver->tick();
+    EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
+    for (const QString& path : {noEnd, noCentre, unreadable, outOfBand}) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    EXPECT_EQ(view.debug,
+              (QStringList{native(noEnd) + " cannot be decoded: its header gives no end time. Skipping; the file is kept.",
+                           native(noCentre) + " cannot be decoded: its header gives no centre frequency. Skipping; the "
+                                              "file is kept.",
+                           native(outOfBand) + " cannot be decoded: no decoder tab's frequency lies inside its band "
+                                               "(148.800 - 151.200 MHz). Skipping; the file is kept.",
+                           native(unreadable) + " cannot be opened. Skipping; the file is kept.",
+                           "Error: 5 Permission denied"}));
 }
 
 TEST_F(Driver, VanishedOrUnreadableHeadIsSkipped) {
@@ -247,22 +267,44 @@ TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
          "its header gives a length of 0 seconds (sample rate 2400000)"},
         // cut below a header's length after it was queued
         {"gqrx_20240312_100000_131550000_2400_fc.raw", 100, "its header gives no sample data"},
+        // SDR++ WAVs whose "fmt " chunk states a rate of 0, and one that holds its header only
+        {"baseband_131550000Hz_10-00-00_12-03-2024.wav", -4000, "its header gives no bandwidth (sample rate 0)"},
+        {"baseband_131550000Hz_10-00-01_12-03-2024.wav", -44, "its header gives no sample data"},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        app().prefs.prefsBandwidthPercent = 0;  // the bandwidth is the file's own
-        driver->setRecordingReader([](const QString& path, bool quiet) {
-            return readRecordingHeader(RecordingReaderContext::from(app().prefs, app().services), path, quiet);
-        });
-        const QString path = makeFile(c.name, c.bytes);
-        driver->queue.append(path, 1, "");
-        driver->tick();
-        EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile")) << c.name;
-        EXPECT_TRUE(driver->queue.empty()) << c.name;
-        EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + " cannot be decoded: " + c.why +
-                                          ". Skipping."})
-            << c.name;
-        view.debug.clear();
+    for (const bool deleteAfter : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SetUp();
+            app().prefs.prefsDeleteAfterProcessing = deleteAfter;
+            app().prefs.prefsBandwidthPercent = 0;  // the bandwidth is the file's own
+            driver->setRecordingReader([](const QString& path, bool quiet) {
+                return readRecordingHeader(RecordingReaderContext::from(app().prefs, app().services), path, quiet);
+            });
+            // A negative size: a WAV file of that many bytes whose "fmt " chunk states a rate of 0.
+            QString path;
+            if (c.bytes > 0) {
+                path = makeFile(c.name, c.bytes);
+            } else {
+                path = dir.filePath(c.name);
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                const uint32_t total = uint32_t(-c.bytes);
+                QByteArray h("RIFF____WAVEfmt \x10\0\0\0\x01\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x10\0data____", 44);
+                for (int i = 0; i < 4; ++i) {
+                    h[4 + i] = char(((total - 8) >> (8 * i)) & 0xff);
+                    h[40 + i] = char(((total - 44) >> (8 * i)) & 0xff);
+                }
+                f.write(h + QByteArray(qsizetype(total - 44), '\0'));
+            }
+            driver->queue.append(path, 1, "");
+            driver->tick();
+            EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
+            EXPECT_TRUE(driver->queue.empty());
+            EXPECT_TRUE(QFileInfo::exists(path));
+            EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + " cannot be decoded: " + c.why +
+                                              (deleteAfter ? ". Skipping; the file is kept." : ". Skipping.")});
+            view.debug.clear();
+        }
     }
 }
 
@@ -276,7 +318,10 @@ TEST_F(Driver, AbortedRecordingIsKept) {
     driver->tick();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(driver->haveStartedProcessingFile);
-    EXPECT_TRUE(view.debug.last().startsWith("Ending file aborted.wav"));
+    ASSERT_GE(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[view.debug.size() - 2].startsWith("Ending file aborted.wav"));
+    EXPECT_EQ(view.debug.last(),
+              "Kept file " + QDir::toNativeSeparators(path) + ": its decoding was stopped before its end");
     // the next one is deleted as usual
     const QString next = recording("next.wav");
     driver->queue.append(next, 2, "");
@@ -314,7 +359,8 @@ TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
          },
          true, "Kept file %1: it changed while it was decoded"},
         {"moved away, nothing in its place",
-         [](const QString& path) { ASSERT_TRUE(QFile::rename(path, path + ".moved")); }, false, ""},
+         [](const QString& path) { ASSERT_TRUE(QFile::rename(path, path + ".moved")); }, false,
+         "Did not delete file %1: it was moved away or deleted while it was decoded"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -339,27 +385,99 @@ TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
     }
 }
 
-// A queued file that fails its check is deleted only when it is the file that
-// was queued: one that came under its name since is no rejected recording.
-TEST_F(Driver, ARejectedFileIsDeletedOnlyWhenItIsTheOneQueued) {
+// A failed deletion names the system's error number and its text.
+TEST_F(Driver, FailedDeletionGivesTheSystemsError) {
     app().prefs.prefsDeleteAfterProcessing = true;
-    const QString same = recording("same.wav");
-    const QString swapped = recording("swapped.wav");
-    reader.headers[same].endTimestamp = 0;  // recognised when queued, rejected at its turn
-    reader.headers[swapped].endTimestamp = 0;
-    ASSERT_TRUE(driver->AddIqFile(same));
-    ASSERT_TRUE(driver->AddIqFile(swapped));
-    ASSERT_TRUE(QFile::rename(swapped, swapped + ".old"));
-    makeFile("swapped.wav", 1000);
+    driver->setFileRemover([](const char*) {
+        errno = EACCES;
+        return -1;
+    });
+    const QString path = recording("kept.wav");
+    driver->queue.append(path, 1, "");
     driver->tick();
+    lib->feedStatus = 1;
     driver->tick();
-    EXPECT_FALSE(QFileInfo::exists(same));
-    EXPECT_TRUE(QFileInfo::exists(swapped));
-    const QString why = " cannot be decoded: its header gives no end time. Skipping.";
-    EXPECT_EQ(view.debug, (QStringList{QDir::toNativeSeparators(same) + why, "Deleted file " + QDir::toNativeSeparators(same),
-                                       QDir::toNativeSeparators(swapped) + why,
-                                       "Kept file " + QDir::toNativeSeparators(swapped) +
-                                           ": another file took its name after it was queued"}));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(view.debug.mid(2), (QStringList{"Could not delete file " + QDir::toNativeSeparators(path),
+                                              "Error: 13 " + QString::fromLocal8Bit(std::strerror(EACCES))}));
+}
+
+// A recording shorter than its header states (a copy still under way, or one
+// cut off) is decoded as far as it goes, said to be short, and never deleted.
+TEST_F(Driver, RecordingShorterThanItsHeaderStatesIsKept) {
+    struct Case {
+        const char* what;
+        uint64_t stated;  // the 1000-byte file's length as its header states it
+        bool deleted;
+    };
+    const Case cases[] = {{"a quarter of it", 4000, false},
+                          {"one byte short", 1001, false},
+                          {"whole", 1000, true},
+                          {"no length stated", 0, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        view.debug.clear();
+        app().prefs.prefsDeleteAfterProcessing = true;
+        const QString path = recording(QStringLiteral("r%1.wav").arg(++n));
+        reader.headers[path].statedFileBytes = c.stated;
+        driver->queue.append(path, 1, "");
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        lib->feedStatus = 1;
+        driver->tick();
+        EXPECT_EQ(QFileInfo::exists(path), !c.deleted);
+        const QString native = QDir::toNativeSeparators(path);
+        if (c.deleted) {
+            EXPECT_EQ(view.debug.last(), "Deleted file " + native);
+            continue;
+        }
+        ASSERT_EQ(view.debug.size(), 4);
+        const QString percent = QString::number(100000.0 / double(c.stated), 'f', 1);
+        EXPECT_EQ(view.debug[0], native + " is shorter than its header states: 1000 of " + QString::number(c.stated) +
+                                     " bytes (" + percent + " %). Decoding what it holds; the file is kept.");
+        EXPECT_TRUE(view.debug[1].startsWith("Starting file"));
+        EXPECT_EQ(view.debug[3], "Kept file " + native + ": it is shorter than its header states");
+    }
+}
+
+// When the main window closes (at quit too), the recording cut off mid-decode
+// and those still queued are named, once; one the library has finished is
+// ended as on a tick.
+TEST_F(Driver, RecordingsLeftUndecodedAtCloseAreNamed) {
+    app().prefs.prefsDeleteAfterProcessing = true;
+    const QString first = recording("first.wav");
+    const QString second = recording("second.wav");
+    const QString third = recording("third.wav");
+    for (const QString& path : {first, second, third}) driver->queue.append(path, 1, "");
+    driver->tick();
+    lib->statusSeconds = 120;
+    driver->tick();
+    view.debug.clear();
+    const QStringList lines = driver->reportLeftUndecoded();
+    const QString hint = "These recordings are kept as they are. To have them decoded, open them with File > Open I/Q "
+                         "File..., or move them out of the watched folder and back in once monitoring has been "
+                         "switched on again (at the next start, say).";
+    EXPECT_EQ(lines, (QStringList{"Not decoded to its end (stopped at 120 of 600 seconds): " + QDir::toNativeSeparators(first),
+                                  "Not decoded (still queued): " + QDir::toNativeSeparators(second),
+                                  "Not decoded (still queued): " + QDir::toNativeSeparators(third), hint}));
+    EXPECT_EQ(view.debug, lines);
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_TRUE(driver->reportLeftUndecoded().isEmpty());  // said once
+    for (const QString& path : {first, second, third}) EXPECT_TRUE(QFileInfo::exists(path));
+
+    // Finished by the library, not yet ended by a tick: ended now, nothing left.
+    SetUp();
+    app().prefs.prefsDeleteAfterProcessing = true;
+    const QString done = recording("done.wav");
+    driver->queue.append(done, 1, "");
+    driver->tick();
+    lib->feedStatus = 1;
+    view.debug.clear();
+    EXPECT_TRUE(driver->reportLeftUndecoded().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(done));
+    EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(done));
 }
 
 TEST_F(Driver, AbortKeepsTheLastFinishedRecordingsSpeed) {

@@ -88,6 +88,31 @@ struct EndToEnd : ::testing::Test {
     }
 };
 
+// A recording cut short of the length its header states, opened by hand with
+// deletion on: what it holds is decoded, it is said to be short, and it is kept.
+TEST_F(EndToEnd, RecordingCutShortIsDecodedAndKept) {
+    const std::vector<acarsgen::Burst> bursts = traffic({131.55}, 4, 5);
+    const QString path = dir.filePath(QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav"));
+    ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000));
+    const qint64 whole = QFileInfo(path).size();
+    ASSERT_TRUE(QFile::resize(path, whole / 2));
+    app().prefs.prefsDeleteAfterProcessing = true;
+    view.tabFrequencies = {"131.550"};
+    ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+    prepare(driver);
+    ASSERT_TRUE(driver.AddIqFile(path));
+    runQueue(driver);
+    const QString native = QDir::toNativeSeparators(path);
+    ASSERT_FALSE(view.debug.isEmpty());
+    EXPECT_EQ(view.debug[0], native + " is shorter than its header states: " + QString::number(whole / 2) + " of " +
+                                 QString::number(whole) + " bytes (" +
+                                 QString::number(100.0 * double(whole / 2) / double(whole), 'f', 1) +
+                                 " %). Decoding what it holds; the file is kept.");
+    EXPECT_EQ(view.debug.last(), "Kept file " + native + ": it is shorter than its header states");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(sink.got.empty());  // the messages of its first half
+}
+
 TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 3, 11);
     const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
@@ -101,7 +126,8 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
     prepare(driver);
 
-    // Dropped into the monitored folder in two parts, a few ticks apart.
+    // Dropped into the monitored folder in two parts, the copy stalling for
+    // longer than the file watch delay in between.
     const QString watched = dir.filePath("watch");
     QDir().mkpath(watched);
     app().prefs.prefsIqMonitorDirectory = watched;
@@ -111,9 +137,10 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() / 2));
     out.flush();
-    driver.monitorTick();
-    driver.monitorTick();
+    for (int i = 0; i < 8; ++i) driver.monitorTick();
     EXPECT_TRUE(driver.queue.empty());
+    EXPECT_TRUE(view.monitorLabels.last().startsWith("Waiting for the rest of new file: " + name))
+        << view.monitorLabels.last().toStdString();
     out.write(bytes.mid(bytes.size() / 2));
     out.close();
     // and a stray file beside it, which is no recording: skipped without a message box

@@ -95,22 +95,29 @@ TEST_F(Monitor, NamesTakenInOrderAndNeverAgain) {
     EXPECT_EQ(driver->queue.size(), 2u);
 }
 
-// A name once known is never taken again, but the first new file under it is
-// told of, once; a file that is only the one already known says nothing.
-TEST_F(Monitor, NewFileUnderAKnownNameIsToldOfOnce) {
+// A name once known is never taken again, but each new file under it (another
+// file, or new content in the one known) is told of, once it has stayed as it is
+// for the file-watch delay; the file known says nothing.
+TEST_F(Monitor, EachNewFileUnderAKnownNameIsToldOf) {
+    const QString newFile = " is a new file under a name already seen since monitoring was switched on; it is not "
+                            "queued again (give it another name to have it queued).";
+    const QString newContent = " has new content under a name already seen since monitoring was switched on; it is "
+                               "not queued again (give it another name to have it queued).";
     struct Case {
         const char* what;
-        void (*arrive)(Monitor& m);  // a new file under the name "a.wav", known from the switch-on
-        bool told;
+        void (*arrive)(Monitor& m);  // under the name "a.wav", known from the switch-on
+        const char* name;            // the name told of; empty: nothing told
+        bool content;                // told as new content in the same file
     };
     const Case cases[] = {
+        {"untouched", [](Monitor&) {}, "", false},
         {"deleted, then copied in again",
          [](Monitor& m) {
              QFile::remove(QDir(m.watched).filePath("a.wav"));
              m.tick();  // the folder is looked at while the name is missing
              m.put("a.wav", 10);
          },
-         true},
+         "a.wav", false},
         {"another moved over it",
          [](Monitor& m) {
              m.put("other", 10, false);
@@ -118,9 +125,24 @@ TEST_F(Monitor, NewFileUnderAKnownNameIsToldOfOnce) {
                                 QFile::encodeName(QDir(m.watched).filePath("a.wav")).constData()),
                        0);
          },
-         true},
-        {"the same name in other letters", [](Monitor& m) { m.put("A.WAV", 10); }, true},
-        {"the same file, grown", [](Monitor& m) { m.put("a.wav", 10); }, false},
+         "a.wav", false},
+        {"the same name in other letters", [](Monitor& m) { m.put("A.WAV", 10); }, "A.WAV", false},
+        {"the same file, grown", [](Monitor& m) { m.put("a.wav", 10); }, "a.wav", true},
+        {"copied in place over it",
+         [](Monitor& m) {
+             QFile f(QDir(m.watched).filePath("a.wav"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(12, 'y'));
+         },
+         "a.wav", true},
+        {"still being written for a while, then done",
+         [](Monitor& m) {
+             for (int i = 0; i < 6; ++i) {
+                 m.put("a.wav", 10);
+                 m.tick();
+             }
+         },
+         "a.wav", true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -131,41 +153,100 @@ TEST_F(Monitor, NewFileUnderAKnownNameIsToldOfOnce) {
         tick();
         c.arrive(*this);
         for (int i = 0; i < 8; ++i) tick();
-        EXPECT_EQ(view.debug.size(), c.told ? 1 : 0);
-        // a (further) new file under the name: told of only when none was before
+        QStringList expected;
+        if (*c.name)
+            expected << QDir::toNativeSeparators(QDir(watched).filePath(c.name)) + (c.content ? newContent : newFile);
+        EXPECT_EQ(view.debug, expected);
+        // a further new file under the name: told of too
         QFile::remove(QDir(watched).filePath("a.wav"));
         tick();
         put("a.wav", 10);
         for (int i = 0; i < 8; ++i) tick();
         EXPECT_TRUE(driver->queue.empty());
-        ASSERT_EQ(view.debug.size(), 1);
-        EXPECT_TRUE(view.debug[0].endsWith(
-            " is a new file under a name already seen since monitoring was switched on; it is not queued again "
-            "(give it another name to have it queued)."))
-            << view.debug[0].toStdString();
+        expected << QDir::toNativeSeparators(QDir(watched).filePath("a.wav")) + newFile;
+        EXPECT_EQ(view.debug, expected);
     }
 }
 
-// The issue's own scenario: with deletion after processing, a recording is
-// found, queued and deleted; another copied in under its name is told of.
+// With deletion after processing, a recording is found, queued and deleted, and
+// another copied in under its name is told of; without it, the decoded file
+// copied over in place is told of. A third under the name is told of too.
 TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
-    app().prefs.prefsDeleteAfterProcessing = true;
+    for (const bool deleteAfter : {true, false}) {
+        SCOPED_TRACE(deleteAfter ? "deleted after processing" : "kept after processing");
+        freshFolder(deleteAfter ? 1 : 2);
+        app().prefs.prefsDeleteAfterProcessing = deleteAfter;
+        ASSERT_TRUE(driver->StartMonitoring());
+        const QString path = put("rec.wav", 10);
+        for (int i = 0; i < 6; ++i) tick();
+        ASSERT_EQ(driver->queue.size(), 1u);
+        driver->tick();  // started
+        lib->feedStatus = 1;
+        driver->tick();  // decoded (and deleted)
+        ASSERT_EQ(QFileInfo::exists(path), !deleteAfter);
+        tick();
+        {
+            QFile f(path);  // copied in, or over the decoded file in place
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(20, 'y'));
+        }
+        for (int i = 0; i < 8; ++i) tick();
+        const QString native = QDir::toNativeSeparators(path);
+        const QString notQueued = " under a name already seen since monitoring was switched on; it is not queued "
+                                  "again (give it another name to have it queued).";
+        EXPECT_EQ(view.debug.filter("name already seen"),
+                  QStringList{native + (deleteAfter ? " is a new file" : " has new content") + notQueued});
+        put("rec.wav", 10);  // and a third
+        for (int i = 0; i < 8; ++i) tick();
+        EXPECT_EQ(view.debug.filter("name already seen").size(), 2);
+        EXPECT_EQ(view.debug.last(), native + " has new content" + notQueued);
+        EXPECT_TRUE(driver->queue.empty());
+    }
+}
+
+// A WAV file copied into the folder whose copy stalls longer than the
+// file-watch delay is shorter than its header states: it is waited for until
+// the rest arrives, or, when it never does, queued as it is after the limit.
+TEST_F(Monitor, RecordingStillBeingCopiedIsWaitedFor) {
+    const auto wavHead = [](uint32_t total) {
+        QByteArray h("RIFF____WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0data____", 44);
+        for (int i = 0; i < 4; ++i) {
+            h[4 + i] = char(((total - 8) >> (8 * i)) & 0xff);
+            h[40 + i] = char(((total - 44) >> (8 * i)) & 0xff);
+        }
+        return h;
+    };
+    const auto append = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(bytes);
+    };
     ASSERT_TRUE(driver->StartMonitoring());
-    const QString path = put("rec.wav", 10);
+    const uint32_t total = 3 * 1048576;
+    const QString path = QDir(watched).filePath("copy.wav");
+    reader.headers[path] = goodHeader();
+    append(path, wavHead(total) + QByteArray(1048576 - 44, 'x'));  // the first part
+    for (int i = 0; i < 12; ++i) tick();  // the copy stalls
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.monitorLabels.last(), "Waiting for the rest of new file: copy.wav 1 of 3 MB");
+    append(path, QByteArray(total - 1048576, 'x'));  // the rest
     for (int i = 0; i < 6; ++i) tick();
     ASSERT_EQ(driver->queue.size(), 1u);
-    driver->tick();  // started
-    lib->feedStatus = 1;
-    driver->tick();  // decoded and deleted
-    ASSERT_FALSE(QFileInfo::exists(path));
-    tick();
-    put("rec.wav", 10);
-    for (int i = 0; i < 8; ++i) tick();
-    EXPECT_TRUE(driver->queue.empty());
-    EXPECT_EQ(view.debug.last(), QDir::toNativeSeparators(path) +
-                                     " is a new file under a name already seen since monitoring was switched on; it is "
-                                     "not queued again (give it another name to have it queued).");
-    EXPECT_EQ(view.debug.filter("is a new file").size(), 1);
+    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
+
+    // A copy that never completes is queued once it has not grown for the limit
+    // (ticks of a minute here).
+    driver->monitor.timerPeriodMs = 60000;
+    const QString cut = QDir(watched).filePath("cut.wav");
+    reader.headers[cut] = goodHeader();
+    append(cut, wavHead(total) + QByteArray(1000, 'x'));
+    int ticks = 0;
+    while (driver->queue.size() < 2 && ++ticks < 20) tick();
+    EXPECT_GE(double(ticks - 1) * 60, DirectoryMonitor::kIncompleteGiveUpSeconds);
+    ASSERT_EQ(driver->queue.size(), 2u);
+    EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(cut) + " is shorter than its header states (1044 of " +
+                                      QString::number(total) +
+                                      " bytes) and has not grown for 300 seconds; it is queued as it is."});
 }
 
 // A watched file replaced before it was queued is the one queued: nothing to tell.

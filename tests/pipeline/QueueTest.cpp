@@ -26,11 +26,9 @@ TEST(IqFileQueueOps, StableSortAndParallelLists) {
     IqFileQueue q;
     q.append("c", 30, "C");
     q.append("a1", 10, "A1");
-    q.append("b", 20, "B", FileIdentity{1, 2, 3, 4});
+    q.append("b", 20, "B");
     q.append("a2", 10, "A2");
     q.sortByStart();
-    EXPECT_EQ(q.iqFilesToOpenIdentity[2], (FileIdentity{1, 2, 3, 4}));  // carried with its file
-    EXPECT_FALSE(q.iqFilesToOpenIdentity[0]);
     EXPECT_EQ(q.iqFilesToOpen, (std::vector<QString>{"a1", "a2", "b", "c"}));
     EXPECT_EQ(q.iqFilesToOpenTextInfo, (std::vector<QString>{"A1", "A2", "B", "C"}));
     EXPECT_EQ(q.iqFilesToOpenTimestamps, (std::vector<int64_t>{10, 10, 20, 30}));

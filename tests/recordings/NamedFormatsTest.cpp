@@ -107,6 +107,43 @@ TEST_F(RecordingTest, WavReadersStartAtTheDataChunkPayload) {
     }
 }
 
+// The whole length a WAV header states: what a copy still under way has not
+// reached. Placeholders (0, all ones) state none, nor does a file that is no WAV.
+TEST_F(RecordingTest, WavHeaderStatesTheFilesLength) {
+    struct Layout {
+        const char* what;
+        Bytes bytes;
+        uint64_t stated;
+    };
+    const Layout layouts[] = {
+        {"RIFF and data sizes agree", Bytes().wav(4992, 2400000, 9600000, 16).text(36, "data").u32(40, 4956), 5000},
+        {"the data chunk reaches further", Bytes().wav(4992, 2400000, 9600000, 16).text(36, "data").u32(40, 9956),
+         10000},
+        {"the RIFF size reaches further: the samples' end counts",
+         Bytes().wav(9992, 2400000, 9600000, 16).text(36, "data").u32(40, 4956), 5000},
+        {"a data size placeholder: the RIFF size counts",
+         Bytes().wav(4992, 2400000, 9600000, 16).text(36, "data").u32(40, 0), 5000},
+        {"an odd data size", Bytes().wav(4993, 2400000, 9600000, 16).text(36, "data").u32(40, 4957), 5001},
+        {"placeholders of 0", Bytes().wav(0, 2400000, 9600000, 16).text(36, "data").u32(40, 0), 0},
+        {"placeholders of all ones", Bytes().wav(0xFFFFFFFF, 2400000, 9600000, 16).text(36, "data").u32(40, 0xFFFFFFFF),
+         0},
+        {"RIFF size only", Bytes().wav(4992, 2400000, 9600000, 16), 5000},
+        {"RF64 sizes in its ds64 chunk",
+         Bytes().text(0, "RF64").u32(4, 0xFFFFFFFF).text(8, "WAVEds64").u32(16, 28).u64(20, 6000000000ull - 8)
+             .u64(28, 6000000000ull - 80).text(48, "fmt ").u32(52, 16).text(72, "data").u32(76, 0xFFFFFFFF),
+         6000000000ull},
+        {"RF64 without a ds64 chunk", Bytes().text(0, "RF64").u32(4, 4992).text(8, "WAVEfmt "), 0},
+        {"no WAV file", Bytes().text(0, "JUNK").u32(4, 4992), 0},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        const QString name = "SDRSharp_20240115_103000Z_131550000Hz_IQ.wav";
+        EXPECT_EQ(open(name, l.bytes)->statedLength, l.stated);
+        EXPECT_EQ(statedRecordingLength(path(name)), l.stated);
+    }
+    EXPECT_EQ(statedRecordingLength(path("missing.wav")), 0u);
+}
+
 // ---- SDR# baseband recorder ----
 
 TEST_F(RecordingTest, BasebandRecorderTakesTheDateFromTheFileSystem) {

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdio>
 
 #include "aircraft/AircraftDownload.h"
 #include "core/App.h"
@@ -18,6 +19,9 @@ MainWindowServices::~MainWindowServices() { processor.log().close(); }
 void MainWindowServices::closeLog() {
     try {
         driver.handOnAllDecoded();
+        // The queue goes with the window: what it held, and a recording cut off
+        // mid-decode, are named where they can still be read after the quit.
+        for (const QString& line : driver.reportLeftUndecoded()) std::fprintf(stderr, "%s\n", qUtf8Printable(line));
     } catch (const std::exception& e) {
         window_.appendDebugLine(QStringLiteral("Processing error: ") + QString::fromStdString(e.what()));
     }
