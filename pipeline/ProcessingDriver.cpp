@@ -102,6 +102,8 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
     // itself said nothing.
     const AddOutcome outcome = tryAddIqFile(path, true);
     if (outcome.kind == AddOutcome::IoError) reportUnreadable(path, outcome.errorCode, outcome.errorMessage);
+    // A file opened by hand and refused leaves its line too, as one from the watched folder does.
+    if (outcome.kind == AddOutcome::NotRecognised) view_.appendDebugLine(notRecognisedLine(path, outcome));
     if (!quiet) {
         for (const QString& said : outcome.readerMessages) services_.prompt().message(said);
         if (outcome.kind == AddOutcome::NotRecognised && outcome.readerMessages.isEmpty())
