@@ -53,8 +53,25 @@ private:
 struct AppStatistics {
     SummaryStore store;
     LogQueue toLog;
-    std::vector<TimesReceivedClass> timesReceived;  // main thread only
+    // The per-minute counters and the minute they count belong to the main
+    // thread; the statistics worker never touches them.
+    std::vector<TimesReceivedClass> timesReceived;
+    // Start of the minute of recording time that every counter's
+    // messagesThisMinute counts, in seconds since 1904-01-01; 0 before the first.
+    double timeStampForCurrentMinute = 0;
 
     // Empties the eleven dictionaries (one step) and the points of every per-minute series.
     void ClearTheSummaries();
+
+    // Opens the minute that starts at minuteStart when it is later than the open
+    // one: every counter's count becomes a point of its series at the minute
+    // that closes (the first minute opened closes none) and starts again from 0.
+    // An earlier or equal minute changes nothing: the open minute never goes back.
+    void openMinute(double minuteStart);
+    // Counts one message in counter, in the minute of its own recording time
+    // (seconds since 1904-01-01): the open minute; a later one, which this opens;
+    // or one already closed, whose point it adds to (or makes, in time order).
+    void countMessage(TimesReceivedClass& counter, double recordingTime);
+    // The start of the minute that holds a recording time.
+    static double minuteStartOf(double recordingTime);
 };

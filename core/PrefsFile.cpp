@@ -229,6 +229,12 @@ void nearestBound(int64_t& v, Preferences&) {
     v = range.clamp(v);
 }
 
+// The file-watch delay: 1 to 10 s as chosen in the settings window; a file
+// that holds no choice yet (0) gives 3 s, and a damaged one the nearest bound.
+void fileWaitRule(int64_t& v, Preferences&) {
+    v = v < settinglimits::kFileWaitSec.low ? settinglimits::kFileWaitUnchosen : settinglimits::kFileWaitSec.clamp(v);
+}
+
 // `put` is the writer's method for the encoding (by value or by reference),
 // `get` the reader's.
 template <typename T, typename Put>
@@ -363,7 +369,7 @@ const std::vector<Row>& rows() {
         texts(VK_PREF(prefsHighlightWords)),
         boolean(VK_PREF(prefsSuppressParityErrors)),
         text(VK_PREF(prefsIqMonitorDirectory)),
-        uint32(VK_PREF(prefsFileWaitTime), {}, &nearestBound<kFileWaitRead>),
+        uint32(VK_PREF(prefsFileWaitTime), {}, &fileWaitRule),
         boolean(VK_PREF(prefsDeleteAfterProcessing)),
         int32(VK_PREF(prefsUtcOffset), {}, &nearestBound<kUtcOffsetHours>),
         int32(VK_PREF(prefsDataOffset), {}, &nearestBound<kDataOffsetBytes>),

@@ -19,10 +19,11 @@ constexpr IntRange kNumDecoders{1, 30};
 // The Text Size menu; a file's size below it reads as the default size, one
 // above it as the largest.
 constexpr IntRange kTextSize{6, 30};
-// The settings window's file-watch popup, in seconds; a file never gives less
-// than 3, nor more than the popup offers.
+// The settings window's file-watch popup, in seconds; a file holds what was
+// chosen there, and 0 before anything was (written by a first start), which
+// reads as 3 s.
 constexpr IntRange kFileWaitSec{1, 10};
-constexpr IntRange kFileWaitRead{3, kFileWaitSec.high};
+constexpr int64_t kFileWaitUnchosen = 3;
 // Recording clocks are off by whole time zones at most.
 constexpr IntRange kUtcOffsetHours{-24, 24};
 // The data start moves forward into the samples, never back into the header;

@@ -142,8 +142,8 @@ void MessageProcessor::LogPlane(const QString& plane, const QString& flight, con
     entry.model = model;
     stats_.toLog.append(std::move(entry));
 
-    NewDecodeForFrequency(0);
-    NewDecodeForFrequency(double(kHz) / 1000.0);
+    NewDecodeForFrequency(0, when);
+    NewDecodeForFrequency(double(kHz) / 1000.0, when);
 }
 
 QString MessageProcessor::counterTitle(double frequency) {
@@ -151,10 +151,10 @@ QString MessageProcessor::counterTitle(double frequency) {
     return QStringLiteral("ACARS Messages Per Minute ") + text::formatZeroDot000(frequency) + QStringLiteral(" MHz");
 }
 
-void MessageProcessor::NewDecodeForFrequency(double frequency) {
+void MessageProcessor::NewDecodeForFrequency(double frequency, double recordingTime) {
     for (TimesReceivedClass& counter : stats_.timesReceived) {
         if (counter.frequency == frequency) {
-            ++counter.messagesThisMinute;
+            stats_.countMessage(counter, recordingTime);
             return;
         }
     }
@@ -162,7 +162,6 @@ void MessageProcessor::NewDecodeForFrequency(double frequency) {
 
     TimesReceivedClass counter;
     counter.frequency = frequency;
-    counter.messagesThisMinute = 1;
     // The graph draws the counter's series: one blue hollow square per closed
     // minute, joined by segments, on a time axis labelled hour:minute.
     auto graph = std::make_shared<GTGraph>();
@@ -201,6 +200,7 @@ void MessageProcessor::NewDecodeForFrequency(double frequency) {
     counter.timesReceivedGraph = std::move(graph);
     counter.timesReceivedSeries = std::move(series);
     stats_.timesReceived.push_back(std::move(counter));
+    stats_.countMessage(stats_.timesReceived.back(), recordingTime);
 }
 
 void MessageProcessor::Timer2_Action() {

@@ -49,13 +49,15 @@ public:
     // next blank, at most 6 characters; empty without a line end.
     static QString flightOf(const QString& stamped);
 
-    // Queues the message for the statistics worker and counts it for the current
-    // minute of all channels and of its channel.
+    // Queues the message for the statistics worker and counts it for all channels
+    // and for its channel, in the minute of its own recording time (the time
+    // reached so far when it has none).
     void LogPlane(const QString& plane, const QString& flight, const QString& msg, int decoder,
                   const QString& model, std::optional<double> messageTime = std::nullopt);
-    // Counts one message for the counter of `frequency` (MHz, 0: all channels),
-    // making the counter, its graph and its series on first use.
-    void NewDecodeForFrequency(double frequency);
+    // Counts one message of the recording time given (seconds since 1904-01-01)
+    // for the counter of `frequency` (MHz, 0: all channels), making the counter,
+    // its graph and its series on first use.
+    void NewDecodeForFrequency(double frequency, double recordingTime);
     // "ACARS Messages Per Minute 131.550 MHz" / "... All Frequencies".
     static QString counterTitle(double frequency);
 

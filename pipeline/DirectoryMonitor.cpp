@@ -327,8 +327,6 @@ void DirectoryMonitor::AddFoundIqFile(const QString& path) {
     if (outcome.kind == AddOutcome::IoError) {
         reportIoError(outcome.errorCode, outcome.errorMessage);
     } else if (outcome.kind == AddOutcome::NotRecognised) {
-        const QString why = outcome.errorMessage.isEmpty() ? QString() : QStringLiteral(" (") + outcome.errorMessage + u')';
-        view_.appendDebugLine(native + QStringLiteral(" is not a recording this program can read") + why +
-                              QStringLiteral(". Skipping."));
+        view_.appendDebugLine(notRecognisedLine(path, outcome));
     }
 }

@@ -29,18 +29,6 @@ QString plainNumber(double v) {
 
 int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
 
-// A series keeps every closed minute of the run up to a week of them (a folder
-// watched for days keeps its history, whatever dates its recordings carry); past
-// that the oldest go first, so a run of months does not pile up points.
-constexpr size_t kSeriesMostPoints = 7 * 24 * 60;
-
-void keepNewestPoints(GTSeries& series) {
-    auto& points = series.myDataPoints;
-    if (points.size() <= kSeriesMostPoints) return;
-    points.erase(points.begin(), points.end() - std::ptrdiff_t(kSeriesMostPoints));
-    series.fixRanges();
-}
-
 }  // namespace
 
 ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, AppServices& services,
@@ -110,6 +98,8 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
     const AddOutcome outcome = tryAddIqFile(path, true);
     if (outcome.kind == AddOutcome::IoError)
         reportUnreadable(path, outcome.errorCode, outcome.errorMessage, QStringLiteral("Skipping."));
+    // A file opened by hand and refused leaves its line too, as one from the watched folder does.
+    if (outcome.kind == AddOutcome::NotRecognised) view_.appendDebugLine(notRecognisedLine(path, outcome));
     if (!quiet) {
         for (const QString& said : outcome.readerMessages) services_.prompt().message(said);
         if (outcome.kind == AddOutcome::NotRecognised && outcome.readerMessages.isEmpty())
@@ -508,7 +498,9 @@ void ProcessingDriver::UpdateDecoder(int d) {
     for (size_t k = 0; k < tabs; ++k)
         if (decoderForTabFrequency[k] == d) UpdateGoodBadPackets(d, int(k));
 
-    // The minute closes after the messages read before it are counted.
+    // The minute closes after the messages read before it are counted: each
+    // counts in the minute of its own recording time, and one without a time of
+    // its own in the minute open when it is handed on.
     if (decoded_.empty())
         closeMinuteIfNeeded(currentFileDate);
     else
@@ -551,23 +543,9 @@ size_t ProcessingDriver::handOnAllDecoded() {
 }
 
 void ProcessingDriver::closeMinuteIfNeeded(std::optional<double> date) {
-    double t = date.value_or(0.0);
-    if (t < maximumTotalSeconds)
-        t = maximumTotalSeconds;
-    else
-        maximumTotalSeconds = t;
-    const double minuteStart = std::floor(std::max(0.0, t) / 60.0) * 60.0;
-    if (minuteStart == timeStampForCurrentMinute) return;
-    if (timeStampForCurrentMinute > 0) {
-        for (auto& counter : stats_.timesReceived) {
-            if (counter.timesReceivedSeries) {
-                counter.timesReceivedSeries->AddDataValue(timeStampForCurrentMinute, double(counter.messagesThisMinute));
-                keepNewestPoints(*counter.timesReceivedSeries);
-            }
-            counter.messagesThisMinute = 0;
-        }
-    }
-    timeStampForCurrentMinute = minuteStart;
+    // The open minute only moves on: a recording dated earlier than the latest
+    // time seen leaves it where it is.
+    stats_.openMinute(AppStatistics::minuteStartOf(date.value_or(0.0)));
 }
 
 void ProcessingDriver::UpdateGoodBadPackets(int d, int k) {

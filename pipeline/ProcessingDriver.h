@@ -164,8 +164,6 @@ public:
     // "Good: 3   Bad: 1   75%"
     static QString packetStatsText(int64_t good, int64_t bad);
 
-    double timeStampForCurrentMinute = 0;
-    double maximumTotalSeconds = 0;
     std::vector<int64_t> goodPacketsForDecoder = std::vector<int64_t>(kMaxDecoders, 0);
     std::vector<int64_t> badPacketsForDecoder = std::vector<int64_t>(kMaxDecoders, 0);
 

@@ -1,5 +1,7 @@
 #include "pipeline/RecordingHeader.h"
 
+#include <QDir>
+
 #include "core/TextUtil.h"
 #include "recordings/RecordingFileClass.h"
 
@@ -26,6 +28,13 @@ QString RecordingHeader::checkFailure() const {
         return QStringLiteral("its samples are ") + QString::number(bits_per_sample) +
                QStringLiteral(" bits wide, and only 8, 16, 24 and 32-bit samples can be decoded");
     return {};
+}
+
+QString notRecognisedLine(const QString& path, const AddOutcome& outcome) {
+    const QString why =
+        outcome.errorMessage.isEmpty() ? QString() : QStringLiteral(" (") + outcome.errorMessage + u')';
+    return QDir::toNativeSeparators(path) + QStringLiteral(" is not a recording this program can read") + why +
+           QStringLiteral(". Skipping.");
 }
 
 RecordingHeader readRecordingHeader(RecordingReaderContext context, const QString& path, bool quiet) {

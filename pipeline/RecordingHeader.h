@@ -63,6 +63,10 @@ struct AddOutcome {
     QStringList readerMessages;  // what the reader would have shown, read quietly
 };
 
+// The Debug tab's line for a file handed to the queue that no reader took:
+// "<path> is not a recording this program can read (<what the reader said>). Skipping."
+QString notRecognisedLine(const QString& path, const AddOutcome& outcome);
+
 // Reads a recording's header. `quiet`: the caller is the directory monitor,
 // which must not raise message boxes for stray files; the reader's messages are
 // collected in readerMessages instead. May throw (an I/O error

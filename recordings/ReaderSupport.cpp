@@ -23,6 +23,37 @@ double number(const QString& s) { return text::leadingNumber(s); }
 
 int64_t calendarField(const QString& s) { return limitField(text::leadingInteger(s)); }
 
+bool digitsAt(const QString& s, int64_t from, int64_t count) {
+    if (from < 1 || count < 1 || from - 1 + count > s.size()) return false;
+    for (int64_t i = from - 1; i < from - 1 + count; ++i) {
+        const char16_t c = s.at(qsizetype(i)).unicode();
+        if (c < u'0' || c > u'9') return false;
+    }
+    return true;
+}
+
+bool frequencyText(const QString& s, const QString& unit, bool unitOptional) {
+    QString number = s;
+    if (!unit.isEmpty() && s.endsWith(unit, Qt::CaseInsensitive))
+        number.chop(unit.size());
+    else if (!unit.isEmpty() && !unitOptional)
+        return false;
+    const qsizetype dot = number.indexOf(u'.');
+    if (dot < 0) return digitsAt(number, 1, number.size());
+    return digitsAt(number, 1, dot) && digitsAt(number, dot + 2, number.size() - dot - 1);
+}
+
+QString dateProblem(const QString& text, int64_t year, int64_t month, int64_t day) {
+    const bool inRange = year >= 1970 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    if (inRange && QDate(int(year), int(month), int(day)).isValid()) return {};
+    return QStringLiteral("its date \"") + text + QStringLiteral("\" is no calendar date from 1970 on");
+}
+
+QString timeProblem(const QString& text, int64_t hour, int64_t minute, int64_t second) {
+    if (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59) return {};
+    return QStringLiteral("its time \"") + text + QStringLiteral("\" is no time of day");
+}
+
 Date1904 calendarDate(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
                       int64_t second) {
     return Date1904::fromFields(limitField(year), limitField(month), limitField(day), limitField(hour),

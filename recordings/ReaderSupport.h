@@ -21,6 +21,19 @@ double number(const QString& s);
 // the date's own normalisation, but limited so that no arithmetic overflows.
 int64_t calendarField(const QString& s);
 
+// True when the 1-based positions [from, from + count) of s all hold the digits 0 to 9.
+bool digitsAt(const QString& s, int64_t from, int64_t count);
+// True when s is a frequency as recorders write it in their file names: digits,
+// perhaps a decimal fraction, then `unit` (letter case ignored). With
+// `unitOptional` the unit may be left out.
+bool frequencyText(const QString& s, const QString& unit, bool unitOptional = false);
+// Empty when the fields make a calendar date from 1970 on (the program counts
+// its times from then); otherwise why not, quoting the name's text of the date.
+QString dateProblem(const QString& text, int64_t year, int64_t month, int64_t day);
+// Empty when the fields make a time of day (00:00:00 to 23:59:59); otherwise why
+// not, quoting the name's text of the time.
+QString timeProblem(const QString& text, int64_t hour, int64_t minute, int64_t second);
+
 // A date holding the fields as they stand (no zone conversion), normalised.
 Date1904 calendarDate(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
                       int64_t second);

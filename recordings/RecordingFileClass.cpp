@@ -169,6 +169,10 @@ void RecordingFileClass::console(const QString& text) const {
     if (context_.console) context_.console(text);
 }
 
+void RecordingFileClass::refuseName(const QString& name, const QString& why, const QString& form) const {
+    message(name + QStringLiteral(" cannot be read: ") + why + QStringLiteral("; ") + form + u'.');
+}
+
 void RecordingFileClass::AdjustBandwidthIfNeeded() {
     if (!context_.bandwidthPercent) return;
     double& percent = *context_.bandwidthPercent;

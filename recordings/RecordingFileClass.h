@@ -116,6 +116,9 @@ private:
     void message(const QString& text) const;
     void debug(const QString& text) const;
     void console(const QString& text) const;
+    // Refuses a file whose name does not hold what its recorder writes there:
+    // says which file, why, and how the recorder names its recordings.
+    void refuseName(const QString& name, const QString& why, const QString& form) const;
     double utcShiftSeconds() const { return double(context_.utcOffsetHours) * 3600.0; }
 
     // Shared steps of the readers.

@@ -22,6 +22,36 @@ uint64_t pairBytesPerSecond16Or24(double rate, int64_t bits) {
 }
 
 QString longDate(const std::optional<Date1904>& d) { return d ? d->sqlDateTime() : QString("unset"); }
+
+// A number at 1-based positions of a name field that must hold only digits
+// there; -1 (no date or time field's value) when they do not.
+int64_t digitsField(const QString& s, int64_t from, int64_t count) {
+    return digitsAt(s, from, count) ? calendarField(chars(s, from, count)) : -1;
+}
+
+// How each recorder names its recordings, for the words that refuse a name.
+const QString kSdrppForm = QStringLiteral("SDR++ names its recordings baseband_<frequency>Hz_HH-MM-SS_DD-MM-YYYY.wav");
+const QString kGqrxForm =
+    QStringLiteral("Gqrx names its recordings gqrx_YYYYMMDD_HHMMSS_<frequency>_<sample rate>_fc.raw");
+const QString kSdrSharpForm = QStringLiteral("SDR# names its I/Q recordings SDRSharp_YYYYMMDD_HHMMSSZ_<frequency>Hz_IQ.wav");
+const QString kBasebandForm =
+    QStringLiteral("the SDR# baseband recorder names its recordings HH-MM-SS_<frequency>Hz.wav");
+const QString kSdrConnectForm =
+    QStringLiteral("SDRconnect names its recordings SDRconnect_IQ_YYYYMMDD_HHMMSS_<frequency>HZ.wav");
+const QString kKiwiForm =
+    QStringLiteral("KiwiSDR names its recordings <station>_YYYY-MM-DDTHH_MM_SSZ_<frequency in kHz>_iq.wav");
+
+QString frequencyProblem(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("its name gives no frequency");
+    return QStringLiteral("its frequency \"") + text + QStringLiteral("\" is no frequency in Hz");
+}
+
+// The first of the date's and the time's problems; empty when both are sound.
+QString dateTimeProblem(const QString& dateText, int64_t year, int64_t month, int64_t day, const QString& timeText,
+                        int64_t hour, int64_t minute, int64_t second) {
+    const QString date = dateProblem(dateText, year, month, day);
+    return date.isEmpty() ? timeProblem(timeText, hour, minute, second) : date;
+}
 }  // namespace
 
 // ---- SDRconnect: date, time and frequency in the name; RIFF or RF64 header ----
@@ -36,10 +66,12 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     if (f[0].compare("SDRconnect", Qt::CaseInsensitive) != 0 || f[1].compare("IQ", Qt::CaseInsensitive) != 0)
         return;
 
-    const int64_t year = calendarField(chars(f[2], 1, 4)), month = calendarField(chars(f[2], 5, 2)),
-                  day = calendarField(chars(f[2], 7, 2));
-    const int64_t hour = calendarField(chars(f[3], 1, 2)), minute = calendarField(chars(f[3], 3, 2)),
-                  second = calendarField(chars(f[3], 5, 2));
+    const int64_t year = digitsField(f[2], 1, 4), month = digitsField(f[2], 5, 2), day = digitsField(f[2], 7, 2);
+    const int64_t hour = digitsField(f[3], 1, 2), minute = digitsField(f[3], 3, 2), second = digitsField(f[3], 5, 2);
+    if (const QString why = dateTimeProblem(f[2], year, month, day, f[3], hour, minute, second); !why.isEmpty()) {
+        refuseName(name, why, kSdrConnectForm);
+        return;
+    }
     const double freq = number(f[4]);
 
     const auto layoutTags = [&](const char* riff, const char* form) {
@@ -86,6 +118,23 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
         debug("wrong number of fields: " + QString::number(f.size() - 1));
         return;
     }
+    // The name as SDR++ writes it: the frequency in whole Hz, the time as
+    // HH-MM-SS and the date as DD-MM-YYYY (the separators are not tested).
+    if (!frequencyText(f[1], QStringLiteral("Hz"))) {
+        refuseName(name, frequencyProblem(f[1]), kSdrppForm);
+        return;
+    }
+    const QString timeText = f[2], dateText = f[3].section(u'.', 0, 0);
+    const bool timeWhole = timeText.size() == 8, dateWhole = !digitsAt(f[3], 11, 1);
+    const int64_t year = dateWhole ? digitsField(f[3], 7, 4) : -1, month = digitsField(f[3], 4, 2),
+                  day = digitsField(f[3], 1, 2);
+    const int64_t hour = timeWhole ? digitsField(f[2], 1, 2) : -1, minute = digitsField(f[2], 4, 2),
+                  second = digitsField(f[2], 7, 2);
+    if (const QString why = dateTimeProblem(dateText, year, month, day, timeText, hour, minute, second);
+        !why.isEmpty()) {
+        refuseName(name, why, kSdrppForm);
+        return;
+    }
     // SDR++ writes 8-bit unsigned, 16-bit or 32-bit integer or 32-bit float
     // samples, in a WAV or an RF64 file, and its "fmt " chunk says which. A file
     // without one is taken for 16-bit samples, with the rate at byte 24.
@@ -103,10 +152,6 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
     avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
     data_len = filelength;
 
-    const int64_t year = calendarField(chars(f[3], 7, 4)), month = calendarField(chars(f[3], 4, 2)),
-                  day = calendarField(chars(f[3], 1, 2));
-    const int64_t hour = calendarField(chars(f[2], 1, 2)), minute = calendarField(chars(f[2], 4, 2)),
-                  second = calendarField(chars(f[2], 7, 2));
     CenterFreq = number(f[1]);
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
@@ -125,16 +170,25 @@ void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
         debug("wrong number of fields: " + QString::number(f.size()));
         return;
     }
+    // The date as YYYYMMDD, the time as HHMMSS, the frequency in Hz.
+    const int64_t year = f[1].size() == 8 ? digitsField(f[1], 1, 4) : -1, month = digitsField(f[1], 5, 2),
+                  day = digitsField(f[1], 7, 2);
+    const int64_t hour = f[2].size() == 6 ? digitsField(f[2], 1, 2) : -1, minute = digitsField(f[2], 3, 2),
+                  second = digitsField(f[2], 5, 2);
+    if (const QString why = dateTimeProblem(f[1], year, month, day, f[2], hour, minute, second); !why.isEmpty()) {
+        refuseName(name, why, kGqrxForm);
+        return;
+    }
+    if (!frequencyText(f[3], QStringLiteral("Hz"), true)) {
+        refuseName(name, frequencyProblem(f[3]), kGqrxForm);
+        return;
+    }
     filelength = streamLength();
     samples_per_sec = number(f[4]);
     avg_bytes_per_sec = checked::toU64(samples_per_sec * 8);
     bits_per_sample = 32;
     data_len = filelength;
 
-    const int64_t year = calendarField(chars(f[1], 1, 4)), month = calendarField(chars(f[1], 5, 2)),
-                  day = calendarField(chars(f[1], 7, 2));
-    const int64_t hour = calendarField(chars(f[2], 1, 2)), minute = calendarField(chars(f[2], 3, 2)),
-                  second = calendarField(chars(f[2], 5, 2));
     CenterFreq = number(f[3]);
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
@@ -150,15 +204,30 @@ void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
 
 void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QString& name) {
     debug("OpenSdrSharpFile");
+    // SDRSharp_YYYYMMDD_HHMMSSZ_<frequency>Hz_IQ.wav; its audio recordings end in _AF.wav.
+    const QString dateText = chars(name, 10, 8), timeText = chars(name, 19, 6);
+    const QString freqText = chars(name, 27, int64_t(name.size()) - 35);
+    const int64_t year = digitsField(name, 10, 4), month = digitsField(name, 14, 2), day = digitsField(name, 16, 2),
+                  hour = digitsField(name, 19, 2), minute = digitsField(name, 21, 2), second = digitsField(name, 23, 2);
+    if (!name.endsWith(QStringLiteral("Hz_IQ.wav"), Qt::CaseInsensitive)) {
+        refuseName(name, QStringLiteral("its name does not end in Hz_IQ.wav"), kSdrSharpForm);
+        return;
+    }
+    if (const QString why = dateTimeProblem(dateText, year, month, day, timeText, hour, minute, second);
+        !why.isEmpty()) {
+        refuseName(name, why, kSdrSharpForm);
+        return;
+    }
+    if (!frequencyText(freqText, QString())) {
+        refuseName(name, frequencyProblem(freqText), kSdrSharpForm);
+        return;
+    }
     filelength = block.u32(4);
     samples_per_sec = block.u32(24);
     avg_bytes_per_sec = block.u32(28);
     bits_per_sample = block.u16(34);
     data_len = block.u32(86);
 
-    const int64_t year = calendarField(chars(name, 10, 4)), month = calendarField(chars(name, 14, 2)),
-                  day = calendarField(chars(name, 16, 2)), hour = calendarField(chars(name, 19, 2)),
-                  minute = calendarField(chars(name, 21, 2)), second = calendarField(chars(name, 23, 2));
     CenterFreq = number(chars(name, 27, int64_t(name.size()) - 35));
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
@@ -172,6 +241,20 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
 
 void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& block, const QString& name) {
     debug("OpenSdrSharpBasebandRecorderFile");
+    // HH-MM-SS_<frequency>Hz.wav: the time of day and the frequency in whole Hz.
+    const QString freqText = chars(name, 10, int64_t(name.size()) - 15);
+    const int64_t hour = digitsField(name, 1, 2), minute = digitsField(name, 4, 2), second = digitsField(name, 7, 2);
+    const bool timeFirst = hour >= 0 && minute >= 0 && second >= 0 && chars(name, 9, 1) == QStringLiteral("_");
+    const QString why = timeFirst ? timeProblem(chars(name, 1, 8), hour, minute, second)
+                                  : QStringLiteral("its name does not begin with a time of day HH-MM-SS_");
+    if (!why.isEmpty()) {
+        refuseName(name, why, kBasebandForm);
+        return;
+    }
+    if (!frequencyText(freqText, QString())) {
+        refuseName(name, frequencyProblem(freqText), kBasebandForm);
+        return;
+    }
     filelength = block.u32(4);
     samples_per_sec = block.u32(24);
     avg_bytes_per_sec = block.u32(28);
@@ -180,8 +263,6 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
 
     // The name holds only the time of day; the date is the file's creation date.
     const Date1904 created = fileDates().creationDate(theFIle).value_or(Date1904::now());
-    const int64_t hour = calendarField(chars(name, 1, 2)), minute = calendarField(chars(name, 4, 2)),
-                  second = calendarField(chars(name, 7, 2));
     CenterFreq = number(chars(name, 10, int64_t(name.size()) - 15));
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
@@ -214,6 +295,12 @@ void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString
     }
     const int64_t year = calendarField(parts[0]), month = calendarField(parts[1]), day = calendarField(parts[2]),
                   hour = calendarField(parts[3]), minute = calendarField(f[2]), second = calendarField(f[3]);
+    if (const QString why = dateTimeProblem(parts[0] + u'-' + parts[1] + u'-' + parts[2], year, month, day,
+                                            parts[3] + u'_' + f[2] + u'_' + f[3], hour, minute, second);
+        !why.isEmpty()) {
+        refuseName(name, why, kKiwiForm);
+        return;
+    }
     CenterFreq = number(f[4]) * 1000;
 
     filelength = block.u32(4);

@@ -269,7 +269,11 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
              v.ifWidth = -5;
          },
          [](FileValues& v) { v.decay = 3600000, v.threshold = -1000, v.gain = 1000, v.slope = -1000, v.ifWidth = 0; }},
-        {"file wait 2", [](FileValues& v) { v.fileWait = 2; }, [](FileValues& v) { v.fileWait = 3; }},
+        // What the settings window offers (1 to 10 s) reads back as chosen; a file
+        // written before any choice (0) gives 3 s.
+        {"file wait 1", [](FileValues& v) { v.fileWait = 1; }, [](FileValues& v) { v.fileWait = 1; }},
+        {"file wait 2", [](FileValues& v) { v.fileWait = 2; }, [](FileValues& v) { v.fileWait = 2; }},
+        {"file wait 0", [](FileValues& v) { v.fileWait = 0; }, [](FileValues& v) { v.fileWait = 3; }},
         // The settings window's bounds hold for what a damaged file gives.
         {"file wait 10", [](FileValues& v) { v.fileWait = 10; }, [](FileValues& v) { v.fileWait = 10; }},
         {"file wait 11", [](FileValues& v) { v.fileWait = 11; }, [](FileValues& v) { v.fileWait = 10; }},
@@ -301,7 +305,7 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
     };
     for (const Case& c : cases) {
         FileValues in, out;
-        in.fileWait = out.fileWait = 3;  // a read file never gives less
+        in.fileWait = out.fileWait = 3;
         c.in(in);
         c.out(out);
         EXPECT_EQ(readAndWriteBack(in.build()), out.build()) << c.name;

@@ -359,6 +359,60 @@ TEST_F(QueuedMessages, MessagesBeyondOneTicksShareFollowInOrder) {
 }
 
 
+// Each message counts in the minute of its own recording time, on every channel,
+// whatever the tick that reads it: three recordings named for S, S + 2 and S + 5
+// minutes, with a tick that crosses a minute on both decoders, and a later one
+// dated back among minutes already closed.
+TEST_F(QueuedMessages, EachMessageCountsInTheMinuteOfItsOwnRecordingTime) {
+    const double S = 60.0 * 50000000;  // a minute's start, seconds since 1904
+    auto texts = [](int decoder, std::initializer_list<int> offsets) {
+        QByteArray b;
+        for (int offset : offsets)
+            b += QStringLiteral(".N%1D%2  H1[%1]\rbody\x01").arg(offset).arg(decoder).toLatin1();
+        return b;
+    };
+    struct Tick {
+        double start;
+        int64_t second;
+        std::initializer_list<int> decoder0, decoder1;
+    };
+    const Tick ticks[] = {
+        {S, 30, {5, 10, 25}, {20}},
+        {S, 65, {40, 59, 61}, {58, 62, 64}},  // crosses into S + 60 on both decoders
+        {S + 120, 10, {2, 8}, {5}},           // the first tick of a recording two minutes on
+        {S + 300, 30, {1, 29}, {10}},
+        {S + 300, 70, {}, {}},                // closes S + 300
+        {S + 60, 140, {30}, {70, 130}},       // dated back: S + 60, S + 120 and S + 180 (jumped over)
+    };
+    for (const Tick& t : ticks) {
+        driver.fileStartTimestamp = t.start;
+        lib->second = t.second;
+        lib->next[0] = texts(0, t.decoder0);
+        lib->next[1] = texts(1, t.decoder1);
+        driver.tick();
+    }
+    driver.handOnAllDecoded();
+
+    using Points = std::vector<std::pair<double, double>>;
+    auto points = [](const TimesReceivedClass& c) {
+        Points p;
+        for (const auto& point : c.timesReceivedSeries->myDataPoints) p.emplace_back(point->XValue(), point->YValue());
+        return p;
+    };
+    ASSERT_EQ(a.stats.timesReceived.size(), 3u);
+    EXPECT_EQ(a.stats.timesReceived[0].frequency, 0);
+    EXPECT_EQ(points(a.stats.timesReceived[0]),
+              (Points{{S, 7}, {S + 60, 4}, {S + 120, 4}, {S + 180, 1}, {S + 300, 3}}));
+    EXPECT_EQ(a.stats.timesReceived[1].frequency, 131.55);
+    EXPECT_EQ(points(a.stats.timesReceived[1]), (Points{{S, 5}, {S + 60, 2}, {S + 120, 2}, {S + 300, 2}}));
+    EXPECT_EQ(a.stats.timesReceived[2].frequency, 131.725);
+    EXPECT_EQ(points(a.stats.timesReceived[2]),
+              (Points{{S, 2}, {S + 60, 2}, {S + 120, 2}, {S + 180, 1}, {S + 300, 1}}));
+    for (const TimesReceivedClass& c : a.stats.timesReceived) EXPECT_EQ(c.messagesThisMinute, 0);
+    EXPECT_DOUBLE_EQ(a.stats.timeStampForCurrentMinute, S + 360);
+    EXPECT_EQ(a.stats.toLog.size(), 19u);
+}
+
 // Closing the window hands on what is still queued before the log closes: every
 // message read from the library is logged, in order, however far behind it was.
 TEST_F(QueuedMessages, MessagesStillQueuedAtCloseAreLogged) {

@@ -704,7 +704,7 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     EXPECT_DOUBLE_EQ(series->myDataPoints[0]->YValue(), 4);
     EXPECT_EQ(app().stats.timesReceived[0].messagesThisMinute, 0);
     EXPECT_EQ(app().stats.timesReceived[1].messagesThisMinute, 0);
-    EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 60);
+    EXPECT_DOUBLE_EQ(app().stats.timeStampForCurrentMinute, S + 60);
 
     // a three-minute jump: one point, for the minute that was open
     app().stats.timesReceived[0].messagesThisMinute = 7;
@@ -712,13 +712,13 @@ TEST_F(Minutes, ClosesWhenTheMinuteChanges) {
     ASSERT_EQ(series->myDataPoints.size(), 2u);
     EXPECT_DOUBLE_EQ(series->myDataPoints[1]->XValue(), S + 60);
     EXPECT_DOUBLE_EQ(series->myDataPoints[1]->YValue(), 7);
-    EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
+    EXPECT_DOUBLE_EQ(app().stats.timeStampForCurrentMinute, S + 240);
 
     // a recording that starts earlier: the time stands at the latest seen
     driver->fileStartTimestamp = S - 3600;
     at(10);
     EXPECT_EQ(series->myDataPoints.size(), 2u);
-    EXPECT_DOUBLE_EQ(driver->timeStampForCurrentMinute, S + 240);
+    EXPECT_DOUBLE_EQ(app().stats.timeStampForCurrentMinute, S + 240);
 }
 
 TEST_F(Minutes, SeriesKeepEveryMinuteOfTheRunUpToAWeekOfThem) {

@@ -75,9 +75,12 @@ TEST_F(QueueDialog, BadChoicesAreSkippedTheRestQueued) {
     EXPECT_TRUE(driver->_FileOpenIQFile_Action());
     EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{older, good}));
     EXPECT_EQ(prompt->messages, QStringList{"No RIFF Field"});  // the reader's own message for the stray file
-    ASSERT_EQ(view.debug.size(), 2);
-    EXPECT_EQ(view.debug[0], QDir::toNativeSeparators(locked) + " cannot be opened. Skipping.");
-    EXPECT_EQ(view.debug[1], "Error: 5 Permission denied");
+    // Each refusal leaves its line in the Debug tab too, as one from the watched folder does.
+    ASSERT_EQ(view.debug.size(), 3);
+    EXPECT_EQ(view.debug[0],
+              QDir::toNativeSeparators(stray) + " is not a recording this program can read (No RIFF Field). Skipping.");
+    EXPECT_EQ(view.debug[1], QDir::toNativeSeparators(locked) + " cannot be opened. Skipping.");
+    EXPECT_EQ(view.debug[2], "Error: 5 Permission denied");
 }
 
 TEST_F(QueueDialog, ChoiceNoReaderRecognisesIsReportedEvenWhenTheReaderSaysNothing) {
@@ -89,6 +92,8 @@ TEST_F(QueueDialog, ChoiceNoReaderRecognisesIsReportedEvenWhenTheReaderSaysNothi
     EXPECT_EQ(driver->queue.iqFilesToOpen, std::vector<QString>{good});
     EXPECT_EQ(prompt->messages,
               QStringList{QDir::toNativeSeparators(silent) + " is not a recording this program can read."});
+    EXPECT_EQ(view.debug,
+              QStringList{QDir::toNativeSeparators(silent) + " is not a recording this program can read. Skipping."});
 }
 
 TEST_F(QueueDialog, CancelChangesNothing) {

@@ -57,11 +57,6 @@ TEST_F(RecordingTest, SdrSharpEdgeCases) {
          "2024-01-15 10:30:00"},
         {"byte rate 0", "SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", 9600000, 0, 0, 131550000,
          "2024-01-15 10:30:00"},
-        {"35 characters: empty frequency", "SDRSharp_20240115_103000Z_Hz_IQ.wav", 9600000, 9600000, 1, 0,
-         "2024-01-15 10:30:00"},
-        {"month 13 and hour 24 normalise", "SDRSharp_20241315_240000Z_131550000Hz_IQ.wav", 9600000, 9600000, 1,
-         131550000, "2025-01-16 00:00:00"},
-        {"short name: month and day 0 normalise", "SDRSharp_2024.wav", 9600000, 9600000, 1, 0, "2023-11-30 00:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,8 +400,6 @@ TEST_F(RecordingTest, GqrxNameVariants) {
          800000, 1, 100000},
         {"gqrx_20240115_103000_131550000Hz_100000_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 100000,
          800000, 0, 100000},
-        {"gqrx_2024115_103000_131550000_100000_fc.raw", 3000, 0, "2024-11-05 10:30:00", 131550000, 100000, 800000,
-         0, 100000},
         {"gqrx_20240115_103000_131550000_0.1_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 0.1, 0, 0, 0},
         {"gqrx_20240115_103000_131550000_-5_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, -5, 0, 0, -5},
     };
@@ -463,7 +456,6 @@ TEST_F(RecordingTest, KiwiSdrNameVariants) {
         {"station_2024-01-15T10T_30_00Z_131550.00_iq.wav", "2024-01-15 10:30:00", 131550000},
         {"station_2024-01-15T10_30_00Z_131550.5_iq.wav", "2024-01-15 10:30:00", 131550500},
         {"STATION_2024-01-15T10_30_00Z_131550.00_IQ.WAV", "2024-01-15 10:30:00", 131550000},
-        {"station_2024-01-32T10_30_00Z_131550.00_iq.wav", "2024-02-01 10:30:00", 131550000},
         {"station_T10_30_00Z_131550.00_iq.wav", "unset", 0},
     };
     for (const Case& c : cases) {
@@ -472,11 +464,73 @@ TEST_F(RecordingTest, KiwiSdrNameVariants) {
         EXPECT_EQ(r->CenterFreq, c.centre);
         EXPECT_EQ(when(r->dt1), c.start);
     }
-    // A huge year is no crash: the date is far in the future, the count still defined.
-    auto far = open("station_99999999999999999999-1-1T1_30_00Z_131550.00_iq.wav", header);
-    ASSERT_TRUE(far->dt1.has_value());
-    EXPECT_GT(far->startTimestamp, 0u);
     // The length comes from the RIFF size, not from the file.
     auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", Bytes().wav(0, 12000, 48000, 16), 57600044);
     EXPECT_EQ(r->numberSeconds, 0);
+}
+
+// ---- Names that do not hold what their recorder writes there ----
+
+// A date, time or frequency that no recorder writes is refused before anything
+// is read, with the file, the reason and the form the recorder gives its names;
+// nothing is normalised into another date or read as another frequency.
+TEST_F(RecordingTest, NamesWithImpossibleValuesAreRefused) {
+    const QString sdrpp = "; SDR++ names its recordings baseband_<frequency>Hz_HH-MM-SS_DD-MM-YYYY.wav.";
+    const QString gqrx = "; Gqrx names its recordings gqrx_YYYYMMDD_HHMMSS_<frequency>_<sample rate>_fc.raw.";
+    const QString sdrSharp = "; SDR# names its I/Q recordings SDRSharp_YYYYMMDD_HHMMSSZ_<frequency>Hz_IQ.wav.";
+    const QString baseband = "; the SDR# baseband recorder names its recordings HH-MM-SS_<frequency>Hz.wav.";
+    const QString connect = "; SDRconnect names its recordings SDRconnect_IQ_YYYYMMDD_HHMMSS_<frequency>HZ.wav.";
+    const QString kiwi = "; KiwiSDR names its recordings <station>_YYYY-MM-DDTHH_MM_SSZ_<frequency in kHz>_iq.wav.";
+    struct Case {
+        QString name, why, form;
+    };
+    const Case cases[] = {
+        {"baseband_145000000Hz_12-30-00_15-13-2024.wav", R"(its date "15-13-2024" is no calendar date from 1970 on)",
+         sdrpp},
+        {"baseband_145000000Hz_12-30-00_30-02-2024.wav", R"(its date "30-02-2024" is no calendar date from 1970 on)",
+         sdrpp},
+        {"baseband_145000000Hz_12-30-00_15-03-1969.wav", R"(its date "15-03-1969" is no calendar date from 1970 on)",
+         sdrpp},
+        {"baseband_145000000Hz_12-30-00_15-03-20245.wav", R"(its date "15-03-20245" is no calendar date from 1970 on)",
+         sdrpp},
+        {"baseband_145000000Hz_99-99-99_15-03-2024.wav", R"(its time "99-99-99" is no time of day)", sdrpp},
+        {"baseband_145000000Hz_24-00-00_15-03-2024.wav", R"(its time "24-00-00" is no time of day)", sdrpp},
+        {"baseband_145000000Hz_1a-30-00_15-03-2024.wav", R"(its time "1a-30-00" is no time of day)", sdrpp},
+        {"baseband_145000000Hz_12-30_15-03-2024.wav", R"(its time "12-30" is no time of day)", sdrpp},
+        {"baseband_131.6MHz_12-30-00_15-03-2024.wav", R"(its frequency "131.6MHz" is no frequency in Hz)", sdrpp},
+        {"baseband_145000000_12-30-00_15-03-2024.wav", R"(its frequency "145000000" is no frequency in Hz)", sdrpp},
+        {"baseband_Hz_12-30-00_15-03-2024.wav", R"(its frequency "Hz" is no frequency in Hz)", sdrpp},
+        {"gqrx_20241315_103000_131550000_2400000_fc.raw", R"(its date "20241315" is no calendar date from 1970 on)",
+         gqrx},
+        {"gqrx_2024115_103000_131550000_2400000_fc.raw", R"(its date "2024115" is no calendar date from 1970 on)",
+         gqrx},
+        {"gqrx_20240115_106000_131550000_2400000_fc.raw", R"(its time "106000" is no time of day)", gqrx},
+        {"gqrx_20240115_103000_131.55MHz_2400000_fc.raw", R"(its frequency "131.55MHz" is no frequency in Hz)", gqrx},
+        {"SDRSharp_20241315_103000Z_131550000Hz_IQ.wav", R"(its date "20241315" is no calendar date from 1970 on)",
+         sdrSharp},
+        {"SDRSharp_20240115_240000Z_131550000Hz_IQ.wav", R"(its time "240000" is no time of day)", sdrSharp},
+        {"SDRSharp_20240115_103000Z_Hz_IQ.wav", "its name gives no frequency", sdrSharp},
+        {"SDRSharp_20240115_103000Z_131550kHz_IQ.wav", R"(its frequency "131550k" is no frequency in Hz)", sdrSharp},
+        {"SDRSharp_20240115_103000Z_131550000Hz_AF.wav", "its name does not end in Hz_IQ.wav", sdrSharp},
+        {"SDRSharp_2024.wav", "its name does not end in Hz_IQ.wav", sdrSharp},
+        {"weird_131600000Hz.wav", "its name does not begin with a time of day HH-MM-SS_", baseband},
+        {"25-30-00_131550000Hz.wav", R"(its time "25-30-00" is no time of day)", baseband},
+        {"10-30-00_131.55MHz.wav", R"(its frequency "131.55M" is no frequency in Hz)", baseband},
+        {"SDRconnect_IQ_20240230_143000_132000000HZ.wav", R"(its date "20240230" is no calendar date from 1970 on)",
+         connect},
+        {"SDRconnect_IQ_20240315_146000_132000000HZ.wav", R"(its time "146000" is no time of day)", connect},
+        {"station_2024-01-32T10_30_00Z_131550.00_iq.wav", R"(its date "2024-01-32" is no calendar date from 1970 on)",
+         kiwi},
+        {"station_99999999999999999999-1-1T1_30_00Z_131550.00_iq.wav",
+         R"(its date "99999999999999999999-1-1" is no calendar date from 1970 on)", kiwi},
+        {"station_2024-01-15T10_61_00Z_131550.00_iq.wav", R"(its time "10_61_00Z" is no time of day)", kiwi},
+    };
+    created->date = Date1904::fromFields(2024, 1, 15, 10, 31, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        messages.clear();
+        auto r = open(c.name, Bytes().wav(9600036, 2400000, 9600000, 16).text(36, "data").u32(40, 9600000), 9600044);
+        expectNothingRead(*r);
+        EXPECT_EQ(messages, QStringList{c.name + " cannot be read: " + c.why + c.form});
+    }
 }
