@@ -15,6 +15,7 @@
 
 #include "core/App.h"
 #include "core/AppPaths.h"
+#include "ui/shared/CloseKeys.h"
 #include "ui/shared/MenuBarHost.h"
 #include "core/Prompt.h"
 #include "ui/shared/SingleWindow.h"
@@ -111,6 +112,7 @@ WindowPreferences::WindowPreferences() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
+    closekeys::closeOnEscape(this);
 }
 
 WindowPreferences::~WindowPreferences() = default;
@@ -212,6 +214,7 @@ void WindowPreferences::CreateControls() {
     connect(PushButtonSetRollingLogsDirectory, &QPushButton::clicked, this,
             [this] { PushButtonSetRollingLogsDirectory_Action(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    anchors::setReadingTabOrder(c);
 }
 
 void WindowPreferences::PopupMenuNumDecoders_Open() {
