@@ -9,8 +9,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/App.h"
@@ -139,7 +141,13 @@ void WindowPreferences::fitTo(QSize room) {
     const QSize content = client->size();
     const int bar = menuBar_->barHeight();
     const QSize below(room.width(), std::max(0, room.height() - bar));
-    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    // The scroll bars as wide as they show, and on a screen of fractional scale
+    // a unit more for the rounding of their edges to device pixels.
+    const double ratio = devicePixelRatioF();
+    const int extent = std::max({style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_),
+                                 scroller_->verticalScrollBar()->sizeHint().width(),
+                                 scroller_->horizontalScrollBar()->sizeHint().height()}) +
+                       (ratio == std::floor(ratio) ? 0 : 1);
     QSize view = content;
     const bool tall = view.height() > below.height();
     if (tall) view.rwidth() += extent;
