@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -429,6 +432,27 @@ TEST_F(SettingsWindowsLayout, AtTheirMinimumTheControlsAndAFewRowsShow) {
             EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join('\n').toStdString();
         }
         for (const Shown& s : windows) delete s.window;
+    }
+}
+
+// On a screen too low for the settings but wide enough, the window scrolls down
+// only: it is as wide as its content and the vertical scroll bar together.
+TEST_F(SettingsWindowsLayout, ALowScreenScrollsTheSettingsDownOnly) {
+    placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1024, 420)}; });
+    const auto restore = qScopeGuard([] { placement::setScreenProvider({}); });
+    for (double scale : {1.0, 1.5}) {
+        const ScaledAppFont font(scale);
+        ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+        WindowPreferences* w = WindowPreferences::existing();
+        ASSERT_TRUE(w);
+        w->show();
+        QApplication::processEvents();
+        auto* scroller = w->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroller);
+        EXPECT_TRUE(scroller->verticalScrollBar()->isVisible()) << scale;
+        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << scale;
+        EXPECT_LE(w->frameGeometry().height(), 420) << scale;
+        delete w;
     }
 }
 
