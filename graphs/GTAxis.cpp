@@ -135,11 +135,16 @@ int64_t GTAxis::widestSteppedLabel(GTGraphics& measure, int64_t length) const {
     const TickStep step = tickStep(length);
     int64_t widest = 0;
     int64_t passes = 0;
-    for (double v = myMin; v < myMax;) {
-        const double w = measure.stringWidth(formatTickLabel(v));
+    const auto measureLabel = [&](double v) {
+        const double w = std::ceil(measure.stringWidth(formatTickLabel(v)));
         if (w > double(widest)) widest = GTTrunc(w);
+    };
+    for (double v = myMin; v < myMax;) {
+        measureLabel(v);
         if (!advance(v, step.increment, passes)) break;
     }
+    // the label at the maximum too, which the axis draws at its end
+    if (!skipLastTickLabel) measureLabel(myMax);
     return widest;
 }
 

@@ -57,6 +57,8 @@ QRectF normalRect(double x, double y, double w, double h) { return QRectF(x, y, 
 
 int pixelSizeOf(double size) { return std::isfinite(size) ? std::max(1, int(std::lround(std::min(size, 1e6)))) : 1; }
 
+double gTextScale = 1;
+
 // Fonts and their measures by name and pixel size, made once: the graphs measure
 // every label and title at every drawing. Kept for the whole run (main thread only).
 struct FontEntry {
@@ -66,9 +68,10 @@ struct FontEntry {
 
 const FontEntry& fontEntry(const QString& name, double size) {
     static auto* cache = new std::map<std::pair<QString, int>, std::unique_ptr<FontEntry>>;
-    auto& entry = (*cache)[{name, pixelSizeOf(size)}];
+    const double shown = size * gTextScale;
+    auto& entry = (*cache)[{name, pixelSizeOf(shown)}];
     if (!entry) {
-        const QFont font = GTQPainterGraphics::fontFor(name, size);
+        const QFont font = GTQPainterGraphics::fontFor(name, shown);
         entry = std::make_unique<FontEntry>(FontEntry{font, QFontMetricsF(font)});
     }
     return *entry;
@@ -131,6 +134,10 @@ QFont GTQPainterGraphics::fontFor(const QString& name, double size) {
     f.setPixelSize(pixelSizeOf(size));
     return f;
 }
+
+void GTQPainterGraphics::setTextScale(double scale) { gTextScale = std::isfinite(scale) && scale > 0 ? std::min(scale, 16.0) : 1.0; }
+
+double GTQPainterGraphics::textScale() { return gTextScale; }
 
 QColor GTQPainterGraphics::shown(const QColor& c) const {
     return whiteShowsAs_.isValid() && c == QColor(Qt::white) ? whiteShowsAs_ : c;

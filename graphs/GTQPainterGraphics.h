@@ -42,6 +42,12 @@ public:
     // The Qt font for a font name and a size in pixels ("System" is the desktop's font).
     static QFont fontFor(const QString& name, double size);
 
+    // How many times their size every text of the graphs is drawn and measured,
+    // on this surface and the scratch one alike: a desktop set to a larger font
+    // gets the graphs' texts larger by as much. 1 at first.
+    static void setTextScale(double scale);
+    static double textScale();
+
 private:
     const QFontMetricsF& metrics() const;
     QColor shown(const QColor& c) const;

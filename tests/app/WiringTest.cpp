@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/ProgramParts.h"
 #include "tests/app/EveryWindow.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
+#include "ui/settings/WindowAddFrequencies.h"
 #include "ui/settings/WindowPreferences.h"
 #include "ui/views/MessagesWindow.h"
 
@@ -121,6 +123,77 @@ TEST_F(ProgramWiringTest, NamesThatLookLikeMarkupAreShownAsTheyAre) {
     EXPECT_TRUE(settingsSeen);
     EXPECT_GE(opened.size(), 14);
     for (const QPointer<QWidget>& w : opened) delete w.data();
+}
+
+// Whichever window is in front, Ctrl+W closes it (the main window excepted,
+// which closes by its title bar), Escape closes the settings windows, and the
+// kiosk keeps Escape for its full screen. The main window's commands that act
+// on the program are on in every window.
+TEST_F(ProgramWiringTest, EveryWindowInFrontClosesByKeyboard) {
+    app_.registry.show(AppWindow::Main);
+    Window1& main = *Window1::existing();
+    openEveryWindow(app_, QStringLiteral(".N1"));
+    QApplication::processEvents();
+    QList<QPointer<QWidget>> opened;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->isWindow() && top != &main) opened << top;
+    EXPECT_GE(opened.size(), 14);
+
+    // once the main window has been brought to the front as it opened
+    ASSERT_TRUE(QTest::qWaitFor([&main] {
+        return !main.findChild<QObject*>(QStringLiteral("frontwindow::FrontWhenShown"), Qt::FindDirectChildrenOnly);
+    }));
+    const auto front = [](QWidget* w) {
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w);
+    };
+    const auto closed = [](const QPointer<QWidget>& w) {
+        QApplication::processEvents();
+        return w.isNull() || !w->isVisible();
+    };
+    const auto press = [](QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key, modifiers);
+    };
+    const QStringList escapes{"WindowPreferences", "WindowAddFrequencies", "WindowFrequenciesInPassband",
+                              "WindowHighlightingText"};
+    int escaped = 0;
+    for (const QPointer<QWidget>& w : opened) {
+        if (w.isNull()) continue;
+        const QString name = QString::fromLatin1(w->metaObject()->className());
+        SCOPED_TRACE(name.toStdString() + " \"" + w->windowTitle().toStdString() + "\"");
+        ASSERT_TRUE(front(w));
+        MainMenuBar::instance().updateEnabling();
+        for (MenuCommand c : {MenuCommand::FileOpenIQFile, MenuCommand::FileStartLogging, MenuCommand::FileClose})
+            EXPECT_TRUE(MainMenuBar::instance().item(c)->isEnabled()) << menucommands::name(c);
+        if (escapes.contains(name)) {
+            press(w, Qt::Key_Escape);
+            EXPECT_TRUE(closed(w));
+            ++escaped;
+            continue;
+        }
+        if (name == QLatin1String("WindowKiosk")) {
+            press(w, Qt::Key_Escape);
+            EXPECT_TRUE(w->isVisible());  // full screen, not closed
+            EXPECT_TRUE(w->isFullScreen());
+            press(w, Qt::Key_Escape);
+        }
+        press(w, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(closed(w));
+    }
+    EXPECT_EQ(escaped, escapes.size());
+    // The settings windows close with Ctrl+W too, with or without the menu bar.
+    ASSERT_TRUE(MainMenuBar::instance().choose(MenuCommand::EditSettings));
+    app_.registry.menus.showAddFrequencies();
+    for (const QPointer<QWidget>& w : {QPointer<QWidget>(WindowPreferences::existing()),
+                                      QPointer<QWidget>(WindowAddFrequencies::existing())}) {
+        ASSERT_TRUE(w && front(w));
+        press(w, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(closed(w));
+    }
+    // The main window stays open under Ctrl+W.
+    ASSERT_TRUE(front(&main));
+    press(&main, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(main.isVisible());
 }
 
 }  // namespace

@@ -134,23 +134,26 @@ TEST(AxisRoom, TitleTicksAndLabelsAcrossOrAlongTheAxis) {
     EXPECT_EQ(y.height(400), 0);
     y.SetRange(0, 100);
     y.tickIncrement(25);
-    // widest of .0, 25.0, 50.0, 75.0 (the closing 100.0 is not measured)
+    // widest of .0, 25.0, 50.0, 75.0 and the closing 100.0, which the axis draws too
+    EXPECT_EQ(y.width(400), 12 + 7 + 30);
+    EXPECT_EQ(y.tickLabelSize(), 30);
+    y.skipLastTickLabel = true;  // one left out is not measured
     EXPECT_EQ(y.width(400), 12 + 7 + 24);
-    EXPECT_EQ(y.tickLabelSize(), 24);
-    y.SetRange(10, 0);  // nothing stepped
-    EXPECT_EQ(y.width(400), 12 + 7);
+    y.skipLastTickLabel = false;
+    y.SetRange(10, 0);  // nothing stepped: the closing .0 alone
+    EXPECT_EQ(y.width(400), 12 + 7 + 12);
     y.SetRange(0, 100);
     y.text("Messages");
     y.horizontalTitle(true);
     y.innerMargin(5);
-    EXPECT_EQ(y.width(400), 48 + 7 + 24 + 5);
+    EXPECT_EQ(y.width(400), 48 + 7 + 30 + 5);
 
     // A step that does not move ends the measure after the first label.
     for (double increment : {0.0, -5.0}) {
         GTAxis z(1);
         z.SetRange(0, 1e9);
         z.tickIncrement(increment);
-        EXPECT_EQ(z.width(100), 12 + 7 + 12) << increment;  // ".0" only
+        EXPECT_EQ(z.width(100), 12 + 7 + 72) << increment;  // ".0", then the closing "1000000000.0"
     }
     GTAxis far(1);
     far.SetRange(1e17, 2e17);
@@ -161,7 +164,7 @@ TEST(AxisRoom, TitleTicksAndLabelsAcrossOrAlongTheAxis) {
     turned.tickLabelsVertical(true);
     turned.SetRange(0, 100);
     turned.tickIncrement(50);
-    EXPECT_EQ(turned.height(100), 12 + 7 + 24);  // 50.0 the widest
+    EXPECT_EQ(turned.height(100), 12 + 7 + 30);  // the closing 100.0 the widest
 }
 
 TEST(AxisTickValues, TheAxisKeepsItsOwnListOfThePoints) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <cmath>
 
 #include "core/App.h"
 #include "ui/placement/ScreenFit.h"
@@ -101,6 +102,39 @@ TEST(ScreenFit, AWindowComesWholeOntoTheScreenItIsNearest) {
     };
     for (const auto& c : cases) EXPECT_EQ(keptInside(c.frame, left), c.to) << c.frame.x() << "," << c.frame.y();
     EXPECT_EQ(placement::roomInside(left, QMargins(1, 20, 1, 5)), QSize(1022, 715));
+}
+
+// A window as large as the screen allows, on a screen scaled by a ratio that is
+// not whole: worked out in units, then put on the screen's device pixels as Qt
+// does (each position and size scaled and rounded), its frame (the window
+// manager's, in device pixels) stays within the screen; with a whole ratio the
+// area is used to its last unit.
+TEST(ScreenFit, FramesStayOnScreensOfFractionalScale) {
+    const QMargins native(1, 20, 1, 5);  // the window manager's frame, in device pixels
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 800), QSize(1366, 768)}) {
+        for (double ratio : {1.0, 1.25, 1.5, 2.0}) {
+            const auto units = [ratio](int pixels) { return int(std::lround(pixels / ratio)); };
+            const auto pixels = [ratio](int count) { return int(std::lround(count * ratio)); };
+            const QRect area(0, 0, units(screen.width()), units(screen.height()));
+            const QMargins frame(units(native.left()), units(native.top()), units(native.right()), units(native.bottom()));
+            const QRect usable = placement::usableArea(area, ratio);
+            const QSize room = placement::roomInside(usable, frame);
+            const QPoint at = placement::keptInside(QRect(QPoint(400, 300), room.grownBy(frame)), usable);
+            // the window's own area on the device, and its frame around it
+            const int left = pixels(at.x() + frame.left()), top = pixels(at.y() + frame.top());
+            const int right = left + pixels(room.width()) + native.right();
+            const int bottom = top + pixels(room.height()) + native.bottom();
+            const std::string what = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + " at " +
+                                     std::to_string(ratio);
+            EXPECT_GE(left - native.left(), 0) << what;
+            EXPECT_GE(top - native.top(), 0) << what;
+            EXPECT_LE(right, screen.width()) << what;
+            EXPECT_LE(bottom, screen.height()) << what;
+            if (ratio == std::floor(ratio)) {
+                EXPECT_EQ(usable, area) << what;
+            }
+        }
+    }
 }
 
 class PlacementWindowTest : public ::testing::Test {

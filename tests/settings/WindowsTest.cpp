@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +20,7 @@
 #include "tests/support/ScaledAppFont.h"
 #include "tests/support/TextRects.h"
 #include "ui/main/TabPanel.h"
+#include "ui/messages/WindowHighlightingText.h"
 
 namespace {
 // Counts the main windows made: each one is shown by its opening.
@@ -393,6 +397,93 @@ TEST_F(SettingsWindowsLayout, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
     }
 }
 
+// Made as small as they go, the calculator, Set Frequencies and Text To
+// Highlight still show their controls whole above a few rows of their list, at
+// the design's font and at half again; their minimum stays within the design.
+TEST_F(SettingsWindowsLayout, AtTheirMinimumTheControlsAndAFewRowsShow) {
+    openMain(1);
+    for (double scale : {1.0, 1.5}) {
+        const ScaledAppFont font(scale);
+        app_.registry.menus.showPassband();
+        app_.registry.menus.showAddFrequencies();
+        WindowHighlightingText* words = WindowHighlightingText::showSingle(app_);
+        struct Shown {
+            QWidget* window;
+            QAbstractItemView* list;
+            QSize design;
+        };
+        const Shown windows[] = {
+            {WindowFrequenciesInPassband::existing(), WindowFrequenciesInPassband::existing()->Listbox1, {600, 618}},
+            {WindowAddFrequencies::existing(), WindowAddFrequencies::existing()->Listbox1, {600, 614}},
+            {words, words->ListboxSetup, {390, 496}},
+        };
+        for (const Shown& s : windows) {
+            const std::string name = s.window->windowTitle().toStdString() + " at " + std::to_string(scale);
+            const QSize least = s.window->minimumSize();
+            EXPECT_GE(least.width(), 300) << name;
+            EXPECT_GE(least.height(), 150) << name;
+            EXPECT_LE(least.width(), int(s.design.width() * scale) + 1) << name;
+            EXPECT_LT(least.height(), int(s.design.height() * scale)) << name;
+            s.window->resize(least);
+            QApplication::processEvents();
+            EXPECT_GE(s.list->viewport()->height(), 3 * QFontMetrics(s.list->font()).height()) << name;
+            EXPECT_TRUE(s.window->rect().contains(s.list->geometry().translated(s.list->parentWidget()->mapTo(s.window, QPoint())))) << name;
+            const QStringList faults = textrects::faults(s.window);
+            EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join('\n').toStdString();
+        }
+        for (const Shown& s : windows) delete s.window;
+    }
+}
+
+// On a screen too low for the settings but wide enough, the window scrolls down
+// only: it is as wide as its content and the vertical scroll bar together.
+TEST_F(SettingsWindowsLayout, ALowScreenScrollsTheSettingsDownOnly) {
+    placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1024, 420)}; });
+    const auto restore = qScopeGuard([] { placement::setScreenProvider({}); });
+    for (double scale : {1.0, 1.5}) {
+        const ScaledAppFont font(scale);
+        ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+        WindowPreferences* w = WindowPreferences::existing();
+        ASSERT_TRUE(w);
+        w->show();
+        QApplication::processEvents();
+        auto* scroller = w->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroller);
+        EXPECT_TRUE(scroller->verticalScrollBar()->isVisible()) << scale;
+        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << scale;
+        EXPECT_LE(w->frameGeometry().height(), 420) << scale;
+        delete w;
+    }
+}
+
+// Tab goes through the settings as they read: row by row from the top, each
+// row from the left, and through every control that takes the focus.
+TEST_F(SettingsWindowsLayout, TabGoesThroughTheSettingsInReadingOrder) {
+    ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+    WindowPreferences* w = WindowPreferences::existing();
+    ASSERT_TRUE(w);
+    QList<QWidget*> focusable;
+    for (QWidget* c : w->client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->focusPolicy() & Qt::TabFocus) focusable << c;
+    ASSERT_EQ(focusable.size(), 20);
+    QWidget* first = w->PopupMenuNumDecoders;
+    QList<QWidget*> order{first};
+    for (QWidget* c = first->nextInFocusChain(); c != first && order.size() <= focusable.size(); c = c->nextInFocusChain())
+        if (focusable.contains(c)) order << c;
+    EXPECT_EQ(order.size(), focusable.size());
+    const int halfLine = QFontMetrics(w->client->font()).height() / 2;
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        const QRect a = order[i - 1]->geometry(), b = order[i]->geometry();
+        const bool sameRow = std::abs(a.center().y() - b.center().y()) <= halfLine;
+        EXPECT_TRUE(sameRow ? b.x() > a.x() : b.center().y() > a.center().y())
+            << order[i - 1]->objectName().toStdString() << i << " then " << a.x() << "," << a.y() << " -> " << b.x() << "," << b.y();
+    }
+    EXPECT_EQ(order.value(1), w->TextFieldFeedDelay);
+    EXPECT_EQ(order.value(2), w->PopupMenuFileWaitTime);
+    EXPECT_EQ(order.value(3), w->CheckBoxDeleteAfterProcessing);
+    EXPECT_EQ(order.last(), w->TextFieldIFWidth);
+}
+
 class PassbandWindow : public SettingsTest {};
 
 TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
@@ -444,11 +535,12 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
         EXPECT_GT(light, shot.width() * shot.height() / 2) << row;
     }
 
-    // Growing the window lengthens the list only.
-    const QRect list = w->Listbox1->geometry();
+    // Growing the window grows the list with it, and the fields stay.
+    const QRect list = w->Listbox1->geometry(), centre = w->TextFieldCenter->geometry();
     w->resize(w->width() + 100, w->height() + 100);
     QApplication::processEvents();
-    EXPECT_EQ(w->Listbox1->geometry(), list.adjusted(0, 0, 0, 100));
+    EXPECT_EQ(w->Listbox1->geometry(), list.adjusted(0, 0, 100, 100));
+    EXPECT_EQ(w->TextFieldCenter->geometry(), centre);
 
     closeNow(w);
     ASSERT_TRUE(bar().choose(MenuCommand::FileFrequenciesInPassbandWindow));

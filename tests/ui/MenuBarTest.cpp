@@ -46,11 +46,14 @@ void expectMenu(QMenu* menu, const std::vector<Row>& rows) {
     }
 }
 
-// Items the main window binds, and items the application binds.
-const QStringList mainOnly{"FileOpenIQFile", "FileStartLogging", "EditDownloadaircraftcsv",
-                           "EditClearDecodes", "EditClearAllDecodes", "EditSortDecoderTabFrequencies",
+// Items the main window binds: those that act on the program, which every
+// window offers while the main window is open, and those that act on its pages;
+// and items the application binds.
+const QStringList mainAnywhere{"FileOpenIQFile", "FileStartLogging", "EditDownloadaircraftcsv"};
+const QStringList mainPages{"EditClearDecodes", "EditClearAllDecodes", "EditSortDecoderTabFrequencies",
                            "EditClearDecoderTabFrequencies", "EditAddFrequencies", "EditNextTab",
                            "EditPreviousTab"};
+const QStringList mainOnly = mainAnywhere + mainPages;
 const QStringList appWide{"FileAbortProcessing", "FileSetDirectoryToMonitorForNewIQFiles",
                           "FileMonitorIQFileDirectory", "FileShowIQFilesAwaitingProcessing",
                           "FileFrequencyListWindow", "FilePlanesWindow", "FileFlightsListWindow",
@@ -193,10 +196,10 @@ TEST_F(MenuBarTest, EnablingPerFrontWindow) {
     bar().bindWindow(&list, MenuCommand::EditClearSummaries, [&](int) { return true; });
     bar().setFrontWindowProvider([&list] { return &list; });
     bar().updateEnabling();
-    for (const QString& n : mainOnly) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
-    for (const QString& n : appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
+    for (const QString& n : mainPages) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
+    for (const QString& n : mainAnywhere + appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
     EXPECT_FALSE(bar().item(MenuCommand::FrequencyItem, 3)->isEnabled());
-    EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
+    EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());  // as the main window says: no log open
     EXPECT_TRUE(bar().item("EditSetTextSize")->isEnabled());
     EXPECT_TRUE(bar().item("EditSetTextSize")->menu()->actions().front()->isEnabled());
     EXPECT_TRUE(bar().choose(MenuCommand::FileClose));
@@ -263,8 +266,9 @@ TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
 }
 
 // The queue window and the highlight-words window carry the bar above their
-// controls; with either in front the application's commands are on, the main
-// window's are off, and choosing runs the application's handler.
+// controls; with either in front the application's commands are on, and so are
+// the main window's that act on the program (not those on its pages) and Close;
+// choosing runs the application's handler.
 TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
     openMain(1);
     app_.registry.show(AppWindow::IqFilesToProcess);
@@ -327,9 +331,9 @@ TEST_F(MenuBarTest, QueueAndHighlightWindowsCarryTheBar) {
 
         bar().setFrontWindowProvider([w = c.window] { return w; });
         bar().updateEnabling();
-        for (const QString& n : mainOnly) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
-        for (const QString& n : appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
-        EXPECT_FALSE(bar().item(MenuCommand::FileClose)->isEnabled());
+        for (const QString& n : mainPages) EXPECT_FALSE(bar().item(n)->isEnabled()) << n.toStdString();
+        for (const QString& n : mainAnywhere + appWide) EXPECT_TRUE(bar().item(n)->isEnabled()) << n.toStdString();
+        EXPECT_TRUE(bar().item(MenuCommand::FileClose)->isEnabled());
         EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
         EXPECT_FALSE(bar().item(MenuCommand::FrequencyItem, 0)->isEnabled());
         EXPECT_TRUE(bar().item("EditSetTextFont")->isEnabled());

@@ -8,6 +8,7 @@
 #include "core/App.h"
 #include "ui/shared/MenuBarHost.h"
 #include "ui/shared/SingleWindow.h"
+#include "graphs/GTQPainterGraphics.h"
 #include "ui/graphs/PerMinuteGraph.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
@@ -27,8 +28,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // The chart's texts follow the desktop's font size.
+        GTQPainterGraphics::setTextScale(perminute::textScale(logicalDpiY()));
         perminute::canvasPicture(picture_, app().stats.timesReceived, window_->graphNumberToDisplay, width(), height(),
-                                 window_->palette().color(QPalette::Window));
+                                 window_->palette().color(QPalette::Window), devicePixelRatioF());
         QPainter(this).drawImage(0, 0, picture_);
     }
 

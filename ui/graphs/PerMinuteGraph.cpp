@@ -1,5 +1,6 @@
 #include "ui/graphs/PerMinuteGraph.h"
 
+#include <algorithm>
 #include <QPainter>
 #include <QSet>
 #include <cmath>
@@ -120,7 +121,8 @@ Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
     Fit f;
     // With points, their ranges; without, the ranges the last fit left, which
     // are fitted again as if they were points, so that an emptied chart keeps
-    // the same whole steps and labels.
+    // the same whole steps and labels. A chart that never had a point has no
+    // time range.
     s.fixRanges();
     const double xMin = s.XMin(), xMax = s.XMax(), yMin = s.YMin(), yMax = s.YMax();
     f.nX = ticksAcross(canvasWidth);
@@ -128,10 +130,18 @@ Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
     f.nY = ticksDown(canvasHeight);
     f.stepY = evenStep(yMax - yMin, f.nY);
 
-    if (s.Count() == 0 && xMin == 0 && xMax == 0 && yMin == 0 && yMax == 0) {
-        // Never a point: nothing to place, and no step.
-        s.XAxis().tickIncrement(double(f.stepX));
+    // Counts are named with their whole part, 0 as "0.0".
+    s.YAxis().tickLabelFormat(QStringLiteral("-0.0#"));
+
+    if (s.Count() == 0 && xMin == 0 && xMax == 0) {
+        // Never a point: no time to name, and the count axis from 0 over one
+        // step, each of its two labels at its value.
+        f.stepX = 0;
+        f.stepY = 2;
+        s.XAxis().tickIncrement(0);
+        s.XAxis().skipLastTickLabel = true;
         s.YAxis().tickIncrement(double(f.stepY));
+        s.SetYRange(0, double(f.stepY));
         return f;
     }
 
@@ -142,6 +152,7 @@ Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
     f.stepX = minuteStep(f.stepX);
     const int64_t firstStepX = f.stepX;
     const bool clock = namesClockMinutes(x);
+    x.skipLastTickLabel = false;
     if (clock) nameClockMinutes(x, false);
     Snapped across = fitSteps(xMin, xMax, f.stepX, kMinute, f.nX, &x);
     if (clock && across.hi - across.lo > double(kDay)) {
@@ -174,16 +185,20 @@ bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTG
 }
 
 QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                     const QColor& background) {
+                     const QColor& background, double pixelRatio) {
     QImage image;
-    canvasPicture(image, counters, n, width, height, background);
+    canvasPicture(image, counters, n, width, height, background, pixelRatio);
     return image;
 }
 
 void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                   const QColor& background) {
-    const QSize size(std::max(1, width), std::max(1, height));
+                   const QColor& background, double pixelRatio) {
+    // Drawn in the canvas's own units on as many pixels as the screen shows it
+    // with, so that a screen of more pixels gets a sharper chart, not a larger one.
+    const double ratio = std::isfinite(pixelRatio) ? std::clamp(pixelRatio, 1.0, 8.0) : 1.0;
+    const QSize size(std::max(1, int(std::ceil(width * ratio))), std::max(1, int(std::ceil(height * ratio))));
     if (image.size() != size || image.format() != QImage::Format_RGB32) image = QImage(size, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     // Untouched and pure white pixels show the window's background: the picture
     // starts as that background and white is drawn in it.
     image.fill(background);
@@ -193,6 +208,8 @@ void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counter
     g.setWhiteShowsAs(background);
     drawCounter(counters, n, g, width, height);
 }
+
+double textScale(double logicalDpi) { return std::isfinite(logicalDpi) ? std::max(1.0, logicalDpi / 96.0) : 1.0; }
 
 QStringList menuTexts(const std::vector<TimesReceivedClass>& counters) {
     QStringList out;

@@ -46,12 +46,18 @@ bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTG
                  int64_t canvasHeight);
 
 // The canvas's picture: what drawCounter draws, on the window's background,
-// which untouched and pure white pixels show.
+// which untouched and pure white pixels show. `width` and `height` are the
+// canvas's; the picture has `pixelRatio` times as many pixels each way (the
+// screen's device pixel ratio) and says so as its own ratio.
 QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                     const QColor& background);
+                     const QColor& background, double pixelRatio = 1);
 // The same into an image kept from the last paint (its memory is used again).
 void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                   const QColor& background);
+                   const QColor& background, double pixelRatio = 1);
+
+// How many times its design size the chart's text is drawn at a screen's
+// logical dots per inch: 1 at 96 or fewer, larger with a larger desktop font.
+double textScale(double logicalDpi);
 
 // One menu item per counter, in list order: "Combined" or the frequency "000.000".
 QStringList menuTexts(const std::vector<TimesReceivedClass>& counters);

@@ -394,6 +394,7 @@ void Window1::bindMenuHandlers() {
     bind(MenuCommand::EditPreviousTab, [this] { return _EditPreviousTab_Action(); });
     bar.bindWindow(this, MenuCommand::FrequencyItem, [this](int index) { return _FrequencyItem_Action(index); });
     bar.setEnableStep(this, [this] { Event_EnableMenuItems(); });
+    bar.setMainWindow(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,16 +16,17 @@
 #include "core/TextUtil.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
+#include "ui/shared/CloseKeys.h"
 
 namespace {
 SingleWindow<WindowHighlightingText> gSingle;
 constexpr int kListTop = 142;
+constexpr int kListMinimumRows = 100;  // the list's heading and about four rows
 constexpr int kLeftMargin = 12;  // of the controls above the list
 }
 
 WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app) {
     setWindowTitle(QStringLiteral("Text To Highlight"));
-    setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
     // The controls stand in a client area below the shared menu bar, 390 x 496 at
     // opening in the design's coordinates, which grow with a larger desktop font.
@@ -35,6 +36,7 @@ WindowHighlightingText::WindowHighlightingText(App& app, QWidget* parent) : QWid
     CreateControls();
     Event_Open();
     attachHandlers();
+    closekeys::closeOnEscape(this);
 }
 
 WindowHighlightingText* WindowHighlightingText::showSingle(App& app) {
@@ -125,6 +127,9 @@ void WindowHighlightingText::placeSettingRows() {
         labels[r][1]->setGeometry(rightStart, tops[r], rightEnd - rightStart, kFieldHeight);
         fields[r][1]->setGeometry(rightEnd + kGap, tops[r], kFieldWidth, kFieldHeight);
     }
+    // No narrower than these rows and no lower than a few rows of the list below them.
+    const int rowsWidth = std::max(rightEnd + kGap + kFieldWidth + at(10), CheckBoxAlert->geometry().right() + 1 + at(2));
+    menuBar_->setMinimumContentPixels(QSize(rowsWidth, at(kListTop + kListMinimumRows)));
 }
 
 void WindowHighlightingText::attachHandlers() {

@@ -34,6 +34,7 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     listbox1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // the shared menu bar on top; the list fills the 900 x 400 below it
     menuBar_ = new MenuBarHost(app().registry.hooks, this, listbox1_, QSize(900, 400));
+    menuBar_->setMinimumContent(MenuBarHost::kListMinimum);
     // remembers its place and size in its slot on every move and resize
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::IqFilesToProcess));
     placement::keepOnScreen(this);

@@ -105,6 +105,11 @@ QPoint keptInside(const QRect& frame, const QRect& area) {
             keptWithin(frame.top(), frame.height(), area.top(), area.top() + area.height())};
 }
 
+QRect usableArea(const QRect& area, double pixelRatio) {
+    if (!std::isfinite(pixelRatio) || pixelRatio == std::floor(pixelRatio) || area.isEmpty()) return area;
+    return area.adjusted(0, 0, -1, -1);
+}
+
 QSize roomInside(const QRect& area, const QMargins& frame) {
     return {std::max(0, area.width() - frame.left() - frame.right()),
             std::max(0, area.height() - frame.top() - frame.bottom())};
@@ -127,7 +132,7 @@ void fitToScreen(QWidget* window, const Adapt& adapt) {
     if (areas.empty()) return;
     const QMargins frame = frameMargins(window);
     const QPoint at = window->frameGeometry().topLeft();
-    const QRect area = areaFor(QRect(at, window->size().grownBy(frame)), areas);
+    const QRect area = usableArea(areaFor(QRect(at, window->size().grownBy(frame)), areas), window->devicePixelRatioF());
     const QSize room = roomInside(area, frame);
     if (adapt) adapt(room);
     if (QLayout* l = window->layout()) l->activate();

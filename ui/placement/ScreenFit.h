@@ -24,6 +24,13 @@ QRect areaFor(const QRect& frame, const std::vector<QRect>& areas);
 // Where a frame goes to lie whole in `area`, moved as little as possible; a frame
 // larger than the area has its top left corner at the area's.
 QPoint keptInside(const QRect& frame, const QRect& area);
+// The part of a free area that a window may take on a screen of `pixelRatio`
+// device pixels per unit. A ratio that is not whole (1.25, 1.5) rounds the
+// area's size and the window's frame to whole units, each up to half a unit
+// over its device pixels, so a frame that reaches the last unit of the area can
+// stand a device pixel past the screen: the area loses its last unit across
+// and down. A whole ratio keeps the area as it is.
+QRect usableArea(const QRect& area, double pixelRatio);
 // The room for a window's own area when its frame (title bar and borders) must
 // stay within `area`.
 QSize roomInside(const QRect& area, const QMargins& frame);

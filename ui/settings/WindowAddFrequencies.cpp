@@ -14,6 +14,7 @@
 #include "pipeline/ProgramPipeline.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
+#include "ui/shared/CloseKeys.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 
@@ -48,13 +49,14 @@ void WindowAddFrequencies::showSingle() {
 WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Set Frequencies"));
-    setMinimumSize(64, 64);
     // No menu bar: the window is its own client area.
     client = this;
     // The design's size, larger with a larger desktop font.
     resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
     placement::keepOnScreen(this);
     CreateControls();
+    closekeys::closeOnCtrlW(this);
+    closekeys::closeOnEscape(this);
 }
 
 void WindowAddFrequencies::CreateControls() {
@@ -87,7 +89,7 @@ void WindowAddFrequencies::CreateControls() {
     Listbox1->setShowGrid(false);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    a->add(Listbox1, {31, 52, 549, 542}, lock::Left | lock::Top | lock::Bottom);
+    a->add(Listbox1, {31, 52, 549, 542}, lock::All);
     // Rows low enough for all the channels to show in the list's design height,
     // without going below the text's own height.
     const int fit = (Listbox1->height() - 2 * Listbox1->frameWidth()) / int(AcarsChannelList().size());
@@ -95,6 +97,9 @@ void WindowAddFrequencies::CreateControls() {
     Listbox1->verticalHeader()->setMinimumSectionSize(lineHeight);
     Listbox1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Listbox1->verticalHeader()->setDefaultSectionSize(std::max(lineHeight, std::min(fit, lineHeight + 8)));
+
+    // No smaller than the row of controls above a few rows of the list.
+    setMinimumSize(a->minimumWidth(), anchors::placed(client, {0, 0, 0, kMinimumHeight}).height());
 
     setTabOrder(PopupMenuStartingDecoder, Listbox1);
     setTabOrder(Listbox1, PushButtonSet);

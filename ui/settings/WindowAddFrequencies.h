@@ -15,6 +15,7 @@ class WindowAddFrequencies : public QWidget {
 public:
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 614;
+    static constexpr int kMinimumHeight = 200;  // the controls and about six rows
 
     // The accessor: the open window, or a new one with nothing ticked.
     static WindowAddFrequencies& instance();

@@ -11,6 +11,7 @@
 #include "ui/shared/SingleWindow.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
+#include "ui/shared/CloseKeys.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 
@@ -65,13 +66,14 @@ void WindowFrequenciesInPassband::showSingle() {
 WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Show Frequencies In Passband"));
-    setMinimumSize(64, 64);
     // No menu bar: the window is its own client area.
     client = this;
     // The design's size, larger with a larger desktop font.
     resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
     placement::keepOnScreen(this);
     CreateControls();
+    closekeys::closeOnCtrlW(this);
+    closekeys::closeOnEscape(this);
 }
 
 void WindowFrequenciesInPassband::CreateControls() {
@@ -108,7 +110,9 @@ void WindowFrequenciesInPassband::CreateControls() {
     Listbox1->setItemDelegate(new KeepRowColourDelegate(Listbox1));
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    a->add(Listbox1, {20, 84, 560, 515}, lock::Left | lock::Top | lock::Bottom);
+    a->add(Listbox1, {20, 84, 560, 515}, lock::All);
+    // No smaller than the fields and the range above a few rows of the list.
+    setMinimumSize(a->minimumWidth(), anchors::placed(client, {0, 0, 0, kMinimumHeight}).height());
 
     setTabOrder(Listbox1, TextFieldSampleRate);
     setTabOrder(TextFieldSampleRate, TextFieldCenter);

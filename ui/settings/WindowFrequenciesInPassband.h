@@ -14,6 +14,7 @@ class WindowFrequenciesInPassband : public QWidget {
 public:
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 618;
+    static constexpr int kMinimumHeight = 220;  // the fields, the range and about six rows
 
     // The accessor: the open calculator, or a new one with its default texts.
     static WindowFrequenciesInPassband& instance();

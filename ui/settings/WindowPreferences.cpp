@@ -9,12 +9,15 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/App.h"
 #include "core/AppPaths.h"
+#include "ui/shared/CloseKeys.h"
 #include "ui/shared/MenuBarHost.h"
 #include "core/Prompt.h"
 #include "ui/shared/SingleWindow.h"
@@ -111,6 +114,7 @@ WindowPreferences::WindowPreferences() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
+    closekeys::closeOnEscape(this);
 }
 
 WindowPreferences::~WindowPreferences() = default;
@@ -137,7 +141,13 @@ void WindowPreferences::fitTo(QSize room) {
     const QSize content = client->size();
     const int bar = menuBar_->barHeight();
     const QSize below(room.width(), std::max(0, room.height() - bar));
-    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    // The scroll bars as wide as they show, and on a screen of fractional scale
+    // a unit more for the rounding of their edges to device pixels.
+    const double ratio = devicePixelRatioF();
+    const int extent = std::max({style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_),
+                                 scroller_->verticalScrollBar()->sizeHint().width(),
+                                 scroller_->horizontalScrollBar()->sizeHint().height()}) +
+                       (ratio == std::floor(ratio) ? 0 : 1);
     QSize view = content;
     const bool tall = view.height() > below.height();
     if (tall) view.rwidth() += extent;
@@ -212,6 +222,7 @@ void WindowPreferences::CreateControls() {
     connect(PushButtonSetRollingLogsDirectory, &QPushButton::clicked, this,
             [this] { PushButtonSetRollingLogsDirectory_Action(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    anchors::setReadingTabOrder(c);
 }
 
 void WindowPreferences::PopupMenuNumDecoders_Open() {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QWidget>
@@ -176,6 +177,24 @@ void AnchorLayout::add(QWidget* control, const QRect& design, int locks) {
     const QRect fitted = fittedToText(control, placed(container_, design));
     entries_.push_back({control, fitted, locks});
     relayout();
+}
+
+void setReadingTabOrder(QWidget* container) {
+    std::vector<QWidget*> controls;
+    for (QWidget* c : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if ((c->focusPolicy() & Qt::TabFocus) && !c->isWindow()) controls.push_back(c);
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->geometry().center().y() < b->geometry().center().y(); });
+    const int halfLine = QFontMetrics(container->font()).height() / 2;
+    for (size_t start = 0; start < controls.size();) {
+        size_t end = start + 1;
+        const int rowMiddle = controls[start]->geometry().center().y();
+        while (end < controls.size() && controls[end]->geometry().center().y() - rowMiddle <= halfLine) ++end;
+        std::stable_sort(controls.begin() + std::ptrdiff_t(start), controls.begin() + std::ptrdiff_t(end),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        start = end;
+    }
+    for (size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
 }
 
 std::vector<Placed> AnchorLayout::placedControls() const {

@@ -62,6 +62,11 @@ int narrowestContainer(const std::vector<Placed>& controls, const QSize& designS
 // text needs at its font when the design is narrower; any other control's as it is.
 QRect fittedToText(const QWidget* control, const QRect& design);
 
+// Chains the Tab key through the controls of `container` that take the focus
+// by it, in reading order: row by row from the top (controls whose middles lie
+// within half a line of the row's first are one row), each row from the left.
+void setReadingTabOrder(QWidget* container);
+
 // Keeps the controls of one container at their anchored places whenever the
 // container is resized.
 class AnchorLayout : public QObject {

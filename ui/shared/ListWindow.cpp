@@ -209,6 +209,7 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
     connect(retry_, &QTimer::timeout, this, [this] { UpdateTheList(); });
 
     menuBar_ = new MenuBarHost(app().registry.hooks, this, Listbox1, design.size);
+    menuBar_->setMinimumContent(MenuBarHost::kListMinimum);
     placement_ = new placement::WindowPlacement(this, design.slot);
     placement::keepOnScreen(this);
     bindMenuHandlers();

@@ -325,6 +325,17 @@ bool MainMenuBar::handles(QObject* window, MenuCommand command) const {
     return it != windowHandlers_.end() && it->second.count(command) > 0;
 }
 
+QObject* MainMenuBar::answeringWindow(QWidget* front, MenuCommand command) const {
+    if (front && handles(front, command)) return front;
+    if (menucommands::answeredFromEveryWindow(command) && mainWindow_ && handles(mainWindow_.data(), command))
+        return mainWindow_.data();
+    return nullptr;
+}
+
+bool MainMenuBar::closesFront(QWidget* front, MenuCommand command) const {
+    return command == FileClose && front && front != mainWindow_.data() && !handles(front, command);
+}
+
 QStringList MainMenuBar::unansweredCommands(QWidget* mainWindow) const {
     QStringList missing;
     for (size_t i = 0; i < size_t(MenuCommand::Count); ++i) {
@@ -374,13 +385,16 @@ void MainMenuBar::updateEnabling() {
         }
         const std::optional<MenuCommand> command = commandOf(a);
         if (!command || standardEdit(*command)) continue;
-        a->setEnabled((front && handles(front, *command)) || appHandles(*command));
+        a->setEnabled(answeringWindow(front, *command) || closesFront(front, *command) || appHandles(*command));
     }
     updateStandardEditItems();
-    if (front) {
-        auto it = enableSteps_.find(front);
+    const auto step = [this](QObject* window) {
+        auto it = enableSteps_.find(window);
         if (it != enableSteps_.end() && it->second) it->second();
-    }
+    };
+    // The main window's commands it answers from every window are enabled as it says.
+    if (mainWindow_ && mainWindow_.data() != front) step(mainWindow_.data());
+    if (front) step(front);
 }
 
 void MainMenuBar::updateStandardEditItems() {
@@ -418,12 +432,10 @@ bool MainMenuBar::dispatch(MenuCommand command, int index) {
         }
         return true;
     }
-    if (front) {
-        auto it = windowHandlers_.find(front);
-        if (it != windowHandlers_.end()) {
-            auto h = it->second.find(command);
-            if (h != it->second.end()) return h->second(index);
-        }
+    if (QObject* window = answeringWindow(front, command)) return windowHandlers_.at(window).at(command)(index);
+    if (closesFront(front, command)) {
+        front->close();
+        return true;
     }
     auto h = appHandlers_.find(command);
     if (h != appHandlers_.end()) return h->second(index);

@@ -8,6 +8,12 @@
 // handler for its command, else the application's. Before a menu shows and before a
 // shortcut is acted on, an item is enabled exactly when one of the two has a
 // handler for it; the front window's enable step then runs.
+//
+// Two exceptions make every window as useful as the main one: the main window's
+// program-wide commands (menucommands::answeredFromEveryWindow) go to the main
+// window while it is open, whichever window is in front, its enable step running
+// too; and Close closes the window in front when that window binds no Close of
+// its own, the main window excepted.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -72,6 +78,8 @@ public:
     void bindWindow(QWidget* window, MenuCommand command, MenuHandler handler);
     void setEnableStep(QWidget* window, std::function<void()> step);
     bool appHandles(MenuCommand command) const;
+    // The main window (see above); forgotten when it goes.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
     bool windowHandles(QWidget* window, MenuCommand command) const;
 
     // The commands that lack what their owner should have bound (see
@@ -104,6 +112,10 @@ private:
     void updateStandardEditItems();
     static bool standardEdit(MenuCommand command);
     bool handles(QObject* window, MenuCommand command) const;
+    // The window whose handler answers the command with `front` in front, if any.
+    QObject* answeringWindow(QWidget* front, MenuCommand command) const;
+    // Whether Close closes `front` itself.
+    bool closesFront(QWidget* front, MenuCommand command) const;
 
     std::vector<QMenu*> topMenus_;
     QMenu* freqMenu_ = nullptr;
@@ -116,4 +128,5 @@ private:
     std::function<QWidget*()> frontProvider_;
     std::map<QObject*, QPointer<QWidget>> barWindows_;  // menu bar -> its window
     QPointer<QWidget> lastBarWindow_;                  // whose menu bar the user used last
+    QPointer<QWidget> mainWindow_;
 };

@@ -23,6 +23,14 @@ int MenuBarHost::heightAt(int width) const {
 
 int MenuBarHost::barHeight() const { return heightAt(window_->width()); }
 
+void MenuBarHost::setMinimumContent(QSize designMinimum) {
+    setMinimumContentPixels(anchors::scaled(designMinimum, anchors::designScale(window_->font())));
+}
+
+void MenuBarHost::setMinimumContentPixels(QSize content) {
+    window_->setMinimumSize(content.width(), content.height() + heightAt(content.width()));
+}
+
 void MenuBarHost::place() {
     const int top = barHeight();
     if (bar_) bar_->setGeometry(0, 0, window_->width(), top);

@@ -20,6 +20,15 @@ public:
     QMenuBar* bar() const { return bar_; }
     // The height the bar takes at the window's present width; 0 without a bar.
     int barHeight() const;
+    // Makes the window no smaller than a content of `designMinimum` (in the
+    // design's coordinates, scaled like the content) below its bar.
+    void setMinimumContent(QSize designMinimum);
+    // The same for a content measured in pixels.
+    void setMinimumContentPixels(QSize content);
+
+    // The smallest content of a window that shows a list: its headings and a
+    // few rows, and room for a title bar's buttons.
+    static constexpr QSize kListMinimum{240, 120};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

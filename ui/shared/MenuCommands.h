@@ -67,7 +67,7 @@ enum class MenuCommand {
 enum class MenuCommandOwner {
     App,          // application-wide, at start-up
     MainWindow,   // the main window, as it opens
-    ListWindows,  // the list and messages windows; elsewhere the item stays disabled
+    ListWindows,  // the list and messages windows; any other window but the main one is closed by the menu bar
     TextControl,  // none needed: the menu bar acts on the focused text control (a window may bind it)
 };
 
@@ -86,6 +86,15 @@ inline constexpr std::array<Info, size_t(MenuCommand::Count)> kAll{{
 
 inline constexpr const char* name(MenuCommand c) { return kAll[size_t(c)].name.data(); }
 inline constexpr MenuCommandOwner owner(MenuCommand c) { return kAll[size_t(c)].owner; }
+
+// The main window's commands that act on the program rather than on the main
+// window's pages (opening a recording, the decode log, the aircraft file): they
+// stay enabled, and go to the main window, whichever window is in front.
+inline constexpr bool answeredFromEveryWindow(MenuCommand c) {
+    using enum MenuCommand;
+    return c == FileOpenIQFile || c == FileStartLogging || c == FileStartRollingLog || c == FileStopLogging ||
+           c == EditDownloadaircraftcsv;
+}
 
 // The command whose item carries `objectName`, if any.
 inline std::optional<MenuCommand> named(const QString& objectName) {

@@ -21,6 +21,7 @@ MessagesWindow::MessagesWindow() {
     TextArea1 = new MessageTextView(this);
     TextArea1->installEventFilter(this);
     menuBar_ = new MenuBarHost(app().registry.hooks, this, TextArea1, QSize(kDesignWidth, kDesignHeight));
+    menuBar_->setMinimumContent(MenuBarHost::kListMinimum);
     placement_ = new placement::WindowPlacement(this, placement::kMessages);
     placement::keepOnScreen(this);
     Timer1 = new QTimer(this);

@@ -9,7 +9,8 @@ namespace views {
 void setUpDocumentWindow(QWidget* window, const QString& title) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
-    window->setMinimumSize(64, 64);
+    // a minimum the window set for its content stays
+    window->setMinimumSize(window->minimumSize().expandedTo(QSize(64, 64)));
     window->setMaximumSize(32000, 32000);
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowCloseButtonHint);

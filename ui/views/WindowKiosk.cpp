@@ -8,6 +8,7 @@
 #include "core/App.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
+#include "ui/shared/CloseKeys.h"
 #include "ui/shared/SingleWindow.h"
 #include "ui/messages/RunTextArea.h"
 #include "ui/views/ViewWindow.h"
@@ -36,6 +37,8 @@ WindowKiosk::WindowKiosk() {
     TextArea1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TextArea1->setLineWrapMode(QTextEdit::WidgetWidth);
     TextArea1->installEventFilter(this);
+    // Escape is the full screen's; Ctrl+W closes, as in the windows with a menu bar.
+    closekeys::closeOnCtrlW(this);
     layout->addWidget(TextArea1);
     resize(anchors::scaled(QSize(600, 400), anchors::designScale(font())));
     placement::keepOnScreen(this);

@@ -13,6 +13,7 @@
 #include "core/App.h"
 #include "core/Date1904.h"
 #include "graphs/GTGraph.h"
+#include "graphs/GTQPainterGraphics.h"
 #include "graphs/GTSeries.h"
 #include "ui/graphs/MessagesPerMinuteWindow.h"
 #include "ui/graphs/PerMinuteGraph.h"
@@ -91,8 +92,10 @@ TEST(PerMinuteFit, IncrementsStayRangesRunOverWholeStepsAroundThePoints) {
     TimesReceivedClass fresh = counterFor(0, {});
     const perminute::Fit none = perminute::fitAxes(*fresh.timesReceivedSeries, 600, 400);
     EXPECT_EQ(none.stepX, 0);
-    EXPECT_EQ(none.stepY, 0);
+    EXPECT_EQ(none.stepY, 2);  // a count axis from 0 to 2, waiting for the first minute
     EXPECT_EQ(fresh.timesReceivedSeries->XMax(), 0);
+    EXPECT_EQ(fresh.timesReceivedSeries->YMin(), 0);
+    EXPECT_EQ(fresh.timesReceivedSeries->YMax(), 2);
 
     // flat, and a single point: a step on either side
     TimesReceivedClass flat = counterFor(0, {{60, 5}, {120, 5}});
@@ -313,6 +316,57 @@ TEST(PerMinuteDrawing, AFlatSeriesAndASinglePointGetReadableLabelsAndStayInside)
     }
 }
 
+// A counter whose first minute has not closed: no time is named, and each
+// count label reads as the number it stands at ("0.0" at the bottom, not ".0"
+// alone at the top). Once minutes come, the time labels are there again.
+TEST(PerMinuteDrawing, AChartWithoutPointsNamesNoTimeAndItsCountsAtTheirValues) {
+    TimesReceivedClass c = counterFor(0, {});
+    for (const QSize size : {QSize(600, 400), QSize(1600, 1000)}) {
+        const Drawn d = drawAndRead(c, size.width(), size.height());
+        EXPECT_TRUE(d.xLabels.empty());
+        ASSERT_EQ(d.yLabels.size(), 2u);
+        EXPECT_EQ(d.yLabels[0].text, "0.0");
+        EXPECT_EQ(d.yLabels[1].text, "2.0");
+        EXPECT_NEAR(d.yLabels[0].at, d.top + d.height, 1.0);
+        EXPECT_LE(d.yLabels[1].at, d.top + RecordingGraphics::ascentAt(12) + 1);
+    }
+    const double noon = 40000.0 * 86400 + 12 * 3600;
+    c.timesReceivedSeries->AddDataValue(noon, 3);
+    c.timesReceivedSeries->AddDataValue(noon + 60, 5);
+    expectLabelsAtTheirValues(c, 600, 400, "the first minutes");
+}
+
+// The turned count title and the count labels beside it do not overlap, a
+// label at the top wider than those below it ("10.0" over "8.0") included, on a
+// chart low enough for the title to reach the top;
+// nor do the time title and the time labels.
+TEST(PerMinuteDrawing, AxisTitlesKeepClearOfTheTickLabels) {
+    const double noon = 40000.0 * 86400 + 12 * 3600;
+    for (const std::vector<double>& counts : std::vector<std::vector<double>>{{1, 9, 10}, {3, 99, 100}, {0, 1}}) {
+        for (const QSize size : {QSize(600, 400), QSize(1000, 700), QSize(600, 200)}) {
+            TimesReceivedClass c = minutesFrom(noon, counts);
+            GTSetScratchFactory([] { return std::make_unique<RecordingGraphics>(); });
+            RecordingGraphics g(size.width(), size.height());
+            std::vector<TimesReceivedClass> counters{c};
+            ASSERT_TRUE(perminute::drawCounter(counters, 0, g, size.width(), size.height()));
+            GTSetScratchFactory({});
+            std::vector<std::pair<QString, QRectF>> texts;
+            for (const RecordedOp& op : g.of("string"))
+                texts.push_back({op.text, QRectF(op.v[0], op.v[1] - RecordingGraphics::ascentAt(op.size),
+                                                 RecordingGraphics::widthOf(op.text, op.size), op.size)});
+            for (const RecordedOp& op : g.of("picture"))
+                for (const GTShape& s : op.shapes)
+                    if (s.kind == GTShape::Text) texts.push_back({s.text, QRectF(op.v[0], op.v[1], op.v[2], op.v[3])});
+            ASSERT_GT(texts.size(), 6u);
+            for (size_t i = 0; i < texts.size(); ++i)
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
+                        << counts.back() << " at " << size.width() << ": \"" << texts[i].first.toStdString() << "\" and \""
+                        << texts[j].first.toStdString() << "\"";
+        }
+    }
+}
+
 TEST(PerMinuteDrawing, NothingWithoutACounterElseTheWholeChart) {
     GTSetScratchFactory([] { return std::make_unique<RecordingGraphics>(); });
     std::vector<TimesReceivedClass> counters;
@@ -362,6 +416,42 @@ TEST(PerMinuteDrawing, ThePictureShowsThePointsAndLetsWhiteThrough) {
     EXPECT_GT(shown, 100000);  // the white body and the untouched margins
     EXPECT_EQ(white, 0);
     EXPECT_EQ(perminute::canvasPicture({}, 0, 600, 400, background).pixelColor(300, 200), background);
+}
+
+// On a screen of two device pixels per unit the chart is drawn on all of them,
+// not drawn at one and doubled: the picture says its ratio, has twice the
+// pixels each way, and its text and lines have detail finer than 2 x 2 blocks.
+// A larger desktop font makes the chart's texts larger by as much.
+TEST(PerMinuteDrawing, DrawnOnEveryDevicePixelAndWithTheDesktopsTextSize) {
+    const double start = 40000.0 * 86400;
+    std::vector<TimesReceivedClass> counters{counterFor(0, {{start, 1}, {start + 60, 20}, {start + 120, 10}})};
+    const QColor background(200, 180, 160);
+    const QImage sharp = perminute::canvasPicture(counters, 0, 600, 400, background, 2.0);
+    EXPECT_EQ(sharp.size(), QSize(1200, 800));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    int finer = 0;
+    for (int y = 0; y + 1 < sharp.height(); y += 2)
+        for (int x = 0; x + 1 < sharp.width(); x += 2) {
+            const QRgb p = sharp.pixel(x, y);
+            if (sharp.pixel(x + 1, y) != p || sharp.pixel(x, y + 1) != p || sharp.pixel(x + 1, y + 1) != p) ++finer;
+        }
+    EXPECT_GT(finer, 1000);
+    EXPECT_EQ(perminute::canvasPicture(counters, 0, 600, 400, background).devicePixelRatio(), 1.0);
+
+    EXPECT_EQ(perminute::textScale(96), 1.0);
+    EXPECT_EQ(perminute::textScale(72), 1.0);
+    EXPECT_EQ(perminute::textScale(144), 1.5);
+    // measured and drawn alike: the room the count labels take beside the plot
+    const auto labelRoom = [&] {
+        GTSeries& s = *counters[0].timesReceivedSeries;
+        perminute::fitAxes(s, 800, 500);
+        return double(s.YAxis().width(500));
+    };
+    const double plain = labelRoom();
+    GTQPainterGraphics::setTextScale(1.5);
+    const double larger = labelRoom();
+    GTQPainterGraphics::setTextScale(1);
+    EXPECT_NEAR(larger / plain, 1.5, 0.15) << plain;
 }
 
 TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {
