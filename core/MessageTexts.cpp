@@ -32,10 +32,9 @@ MessageTexts::Id MessageTexts::add(QStringView text) {
 }
 
 QString MessageTexts::text(Id id) const {
-    const Span& s = spans_[id];
-    const QByteArrayView bytes = bytesOf(s);
-    if (s.bytes & kAsciiBit) return QString::fromLatin1(bytes.data(), bytes.size());
-    return QString::fromUtf8(bytes);
+    QString out;
+    appendTo(out, id);
+    return out;
 }
 
 void MessageTexts::appendTo(QString& out, Id id) const {
@@ -49,7 +48,8 @@ void MessageTexts::appendTo(QString& out, Id id) const {
     const qsizetype at = out.size();
     if (out.capacity() < at + bytes.size()) out.reserve(std::max(at + bytes.size(), 2 * out.capacity()));
     out.resize(at + bytes.size());
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // A text is taken whole: a byte-order mark at its start is a character of it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QChar* end = decoder.appendToBuffer(out.data() + at, bytes);
     out.truncate(qsizetype(end - out.constData()));
 }

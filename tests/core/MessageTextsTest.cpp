@@ -8,8 +8,8 @@ namespace {
 
 // Texts of every kind the store files: empty, plain ASCII with the line ends a
 // message keeps, Latin-1 and other letters from the aircraft details, a
-// character outside the basic plane (a surrogate pair) and a text longer than
-// one block.
+// character outside the basic plane (a surrogate pair), a text longer than one
+// block and one that begins with a byte-order mark.
 std::vector<QString> kindsOfText() {
     return {
         QString(),
@@ -18,6 +18,7 @@ std::vector<QString> kindsOfText() {
         QStringLiteral("[Комсомольск 航空 ✈] \U0001F6E9 end\n"),
         QString(1500000, QLatin1Char('x')) + QStringLiteral("é"),
         QStringLiteral("\t\x01\x7f last"),
+        QString(QChar(0xFEFF)) + QStringLiteral("ZWNBSP first"),
     };
 }
 
