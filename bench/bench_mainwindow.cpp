@@ -36,6 +36,7 @@
 
 #include "AcarsGenerator.h"
 #include "BenchSupport.h"
+#include "BenchWindows.h"
 #include "TimedEvents.h"
 #include "core/App.h"
 #include "core/PrefsFile.h"
@@ -172,17 +173,7 @@ void runAreaStep() {
     std::fflush(stdout);
 }
 
-class SilentPrompt final : public IPrompt {
-public:
-    QString savePath;  // what a save dialog answers
-    void message(const QString& text) override { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); }
-    int ask(const QString&, const QStringList&, int cancel) override { return cancel; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return savePath; }
-    QString selectFolder(const QString&, const QString&) override { return {}; }
-    bool pickColour(const QString&, QColor&) override { return false; }
-};
-
+using bench::SilentPrompt;
 using bench::threadCpuMs;
 
 // Keeps the events dispatched since it was last emptied: what one pass of the
@@ -352,18 +343,7 @@ struct WindowRun {
 
 // The windows a user watching the traffic has open besides the main window.
 void openEveryWindow(App& theApp, const Busiest& busiest) {
-    registerViewWindows(theApp);
-    registerGraphWindows(theApp);
-    registerListWindows(theApp);
-    for (AppWindow w : {AppWindow::Planes, AppWindow::Flights, AppWindow::FrequencyList, AppWindow::PlaneModels,
-                        AppWindow::MessageList, AppWindow::MessagesPerMinute})
-        theApp.registry.show(w);
-    WindowPlanesFromModels::open(QStringLiteral("Unknown"));
-    MenuWindows& m = app().registry.menus;
-    callIfSet(m.showKiosk);
-    callIfSet(m.openMessagesForLabel, busiest.label, QString());
-    if (!busiest.plane.isEmpty()) callIfSet(m.openMessagesForPlane, busiest.plane);
-    callIfSet(m.openMessagesForFrequency, int64_t(std::llround(channelMHz(0) * 1000)));
+    bench::openEveryWindow(theApp, busiest.label, busiest.plane, int64_t(std::llround(channelMHz(0) * 1000)));
 }
 
 int runWindowStep(const std::string& library, const WindowRun& run) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/MessageTexts.h"
 #include "core/TextUtil.h"
 
 // A dictionary keyed by text without regard to letter case.
@@ -214,16 +215,19 @@ struct SummaryStore {
     CiDict<double> firstSightingDictionary;   // seconds since 1904
     CiDict<double> lastSightingDictionary;
     CiDict<int64_t> numberMessagesDictionary;
-    CiDict<QStringList> messagesDictionary;
+    CiDict<MessageIds> messagesDictionary;
     // flight
     CiDict<double> firstSightingFlightsDictionary;
     CiDict<double> lastSightingFlightsDictionary;
     CiDict<int64_t> numberMessagesFlightsDictionary;
-    CiDict<QStringList> messagesFlightsDictionary;
+    CiDict<MessageIds> messagesFlightsDictionary;
     // label
-    CiDict<QStringList> sortedMessagesDictionary;
+    CiDict<MessageIds> sortedMessagesDictionary;
     // channel frequency in kHz
-    QHash<int64_t, QStringList> messagesForFrequencyDict;
+    QHash<int64_t, MessageIds> messagesForFrequencyDict;
+    // The texts of the messages the four lists above name by number: each
+    // message's text once, whichever lists it is in.
+    MessageTexts messageTexts;
     // aircraft model
     CiDict<QVector<ModelPlaneCount>> messagesForPlaneModelDictionary;
     // The plane and flight keys (as first seen) in the order first applied, so a
@@ -260,5 +264,6 @@ struct SummaryStore {
         modelPlaneIndex.clear();
         planeKeysInOrder.clear();
         flightKeysInOrder.clear();
+        messageTexts.clear();
     }
 };

@@ -78,44 +78,47 @@ void NewLogsThread::applyEntry(SummaryStore& s, const LogClass& e, const Diagnos
 
     // A new plane or flight starts with its first sighting, a count of 0 and an
     // empty list; the steps below then add this message to it.
-    QStringList* planeList = s.messagesDictionary.find(plane);
+    MessageIds* planeList = s.messagesDictionary.find(plane);
     if (!s.firstSightingDictionary.has(plane)) s.planeKeysInOrder.append(plane);
     if (!s.firstSightingDictionary.has(plane) || !planeList) {
         s.firstSightingDictionary.set(plane, t);
         s.numberMessagesDictionary.set(plane, 0);
-        s.messagesDictionary.set(plane, QStringList());
+        s.messagesDictionary.set(plane, MessageIds());
         planeList = s.messagesDictionary.find(plane);
     }
-    QStringList* flightList = s.messagesFlightsDictionary.find(flight);
+    MessageIds* flightList = s.messagesFlightsDictionary.find(flight);
     if (!s.firstSightingFlightsDictionary.has(flight)) s.flightKeysInOrder.append(flight);
     if (!s.firstSightingFlightsDictionary.has(flight) || !flightList) {
         s.firstSightingFlightsDictionary.set(flight, t);
         s.numberMessagesFlightsDictionary.set(flight, 0);
-        s.messagesFlightsDictionary.set(flight, QStringList());
+        s.messagesFlightsDictionary.set(flight, MessageIds());
         flightList = s.messagesFlightsDictionary.find(flight);
     }
+
+    // The text is kept once; the plane's, label's, frequency's and flight's lists take its number.
+    const MessageTexts::Id msg = s.messageTexts.add(e.msg);
 
     // Plane.
     s.lastSightingDictionary.set(plane, t);
     s.numberMessagesDictionary.set(plane, s.numberMessagesDictionary.get(plane) + 1);
-    planeList->append(e.msg);
+    planeList->append(msg);
 
     // Label.
-    if (!s.sortedMessagesDictionary.has(label)) s.sortedMessagesDictionary.set(label, QStringList());
-    s.sortedMessagesDictionary.find(label)->append(e.msg);
+    if (!s.sortedMessagesDictionary.has(label)) s.sortedMessagesDictionary.set(label, MessageIds());
+    s.sortedMessagesDictionary.find(label)->append(msg);
 
     // Frequency.
     auto freqIt = s.messagesForFrequencyDict.find(frequency);
     if (freqIt == s.messagesForFrequencyDict.end()) {
-        freqIt = s.messagesForFrequencyDict.insert(frequency, QStringList());
+        freqIt = s.messagesForFrequencyDict.insert(frequency, MessageIds());
         if (diagnostic) diagnostic(QStringLiteral("new key messagesForFrequencyDict ") + QString::number(frequency));
     }
-    freqIt->append(e.msg);
+    freqIt->append(msg);
 
     // Flight.
     s.lastSightingFlightsDictionary.set(flight, t);
     s.numberMessagesFlightsDictionary.set(flight, s.numberMessagesFlightsDictionary.get(flight) + 1);
-    flightList->append(e.msg);
+    flightList->append(msg);
 
     // Model: one pair per plane (letter case ignored), carrying the newest spelling.
     QVector<ModelPlaneCount>* pairs = s.messagesForPlaneModelDictionary.find(model);

@@ -27,7 +27,7 @@ TEST(App, ClearingEmptiesTheStoreAndTheSeriesButKeepsCountersAndQueue) {
     App a;
     a.ClearTheSummaries();  // no counters yet: only the dictionaries
     a.stats.store.numberMessagesDictionary.set("N123AB", 3);
-    a.stats.store.messagesForFrequencyDict.insert(131550, {"msg"});
+    a.stats.store.messagesForFrequencyDict.insert(131550, {a.stats.store.messageTexts.add(u"msg")});
     a.stats.store.messagesForPlaneModelDictionary.set("Unknown", {{"N123AB", 3}});
     TimesReceivedClass counter;
     counter.timesReceivedSeries = std::make_shared<GTSeries>();
@@ -43,6 +43,7 @@ TEST(App, ClearingEmptiesTheStoreAndTheSeriesButKeepsCountersAndQueue) {
     a.ClearTheSummaries();
     EXPECT_TRUE(a.stats.store.numberMessagesDictionary.isEmpty());
     EXPECT_TRUE(a.stats.store.messagesForFrequencyDict.isEmpty());
+    EXPECT_EQ(a.stats.store.messageTexts.size(), 0);
     EXPECT_TRUE(a.stats.store.messagesForPlaneModelDictionary.isEmpty());
     ASSERT_EQ(a.stats.timesReceived.size(), 2u);
     const auto& series = *a.stats.timesReceived[0].timesReceivedSeries;

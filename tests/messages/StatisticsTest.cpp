@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/App.h"
 #include "messages/NewLogsThread.h"
@@ -21,6 +22,13 @@ LogClass entry(const QString& plane, const QString& flight, const QString& msg, 
     e.frequencykHz = kHz;
     e.model = model;
     return e;
+}
+
+// The texts a list names.
+QStringList textsOf(const SummaryStore& s, const MessageIds& ids) {
+    QStringList out;
+    for (MessageTexts::Id id : ids) out << s.messageTexts.text(id);
+    return out;
 }
 
 // The store's invariants; returns the number of messages applied.
@@ -43,7 +51,7 @@ int64_t checkInvariants(const SummaryStore& s) {
         EXPECT_EQ(s.messagesFlightsDictionary.get(key).size(), n);
         flights += n;
     });
-    s.sortedMessagesDictionary.forEach([&](const QString&, const QStringList& l) {
+    s.sortedMessagesDictionary.forEach([&](const QString&, const MessageIds& l) {
         EXPECT_GE(l.size(), 1);
         labels += l.size();
     });
@@ -63,6 +71,13 @@ int64_t checkInvariants(const SummaryStore& s) {
     EXPECT_EQ(planes, labels);
     EXPECT_EQ(planes, freqs);
     EXPECT_EQ(planes, models);
+    // Each text is kept once: every list of a kind names each message once.
+    EXPECT_EQ(planes, int64_t(s.messageTexts.size()));
+    std::vector<int> named(size_t(s.messageTexts.size()), 0);
+    s.messagesDictionary.forEach([&](const QString&, const MessageIds& l) {
+        for (MessageTexts::Id id : l) ++named.at(id);
+    });
+    EXPECT_EQ(std::count(named.begin(), named.end(), 1), qsizetype(named.size()));
     return planes;
 }
 
@@ -186,7 +201,7 @@ TEST(StatisticsWorker, RunsAppliesInOrderAndStops) {
     }
     worker.stop();
     EXPECT_FALSE(worker.running());
-    EXPECT_EQ(a.stats.store.messagesDictionary.get(QStringLiteral("P")),
+    EXPECT_EQ(textsOf(a.stats.store, a.stats.store.messagesDictionary.get(QStringLiteral("P"))),
               (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")}));
     // Entries queued after the stop stay queued.
     a.stats.toLog.append(entry(QStringLiteral("Q"), QString(), QStringLiteral("m"), 1, QString()));
@@ -296,8 +311,8 @@ TEST(StatisticsWorkerStress, ReadersAndClearsWhileApplying) {
                 const QStringList keys = a.stats.store.messagesDictionary.keys();
                 // Texts copied out under the lock (a list of their own, not a
                 // shared copy of the store's list) stay readable afterwards.
-                if (const QStringList* l = keys.isEmpty() ? nullptr : a.stats.store.messagesDictionary.find(keys.front()))
-                    copied = QStringList(l->cbegin(), l->cend());
+                if (const MessageIds* l = keys.isEmpty() ? nullptr : a.stats.store.messagesDictionary.find(keys.front()))
+                    copied = textsOf(a.stats.store, *l);
             }
             int64_t chars = 0;
             for (const QString& m : std::as_const(copied)) chars += m.size();

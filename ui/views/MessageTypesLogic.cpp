@@ -19,7 +19,7 @@ Listing buildListing(const SummaryStore& store, const LabelDictionary& labels, c
     Listing out;
     {
         std::lock_guard<StoreMutex> lock(store.mutex);
-        store.sortedMessagesDictionary.forEach([&](const QString& label, const QStringList& messages) {
+        store.sortedMessagesDictionary.forEach([&](const QString& label, const MessageIds& messages) {
             out.rows.push_back(Row{int64_t(messages.size()), label, QString()});
             out.totalMessages += int64_t(messages.size());
         });

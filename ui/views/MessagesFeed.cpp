@@ -21,7 +21,7 @@ void preferHugePages(QString& s) {
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-const QStringList* listFor(const SummaryStore& s, MessagesFeed::Kind kind, const MessagesFeed& f) {
+const MessageIds* listFor(const SummaryStore& s, MessagesFeed::Kind kind, const MessagesFeed& f) {
     switch (kind) {
         case MessagesFeed::Kind::Plane: return s.messagesDictionary.find(f.plane);
         case MessagesFeed::Kind::Flight: return s.messagesFlightsDictionary.find(f.flightStr);
@@ -45,14 +45,14 @@ bool MessagesFeed::gather(const SummaryStore& store, Kind kind, const StepMark& 
             seenGeneration_ = store.clearGeneration;
             nextMsgToDisplay = 0;
         }
-        const QStringList* list = listFor(store, kind, *this);
+        const MessageIds* list = listFor(store, kind, *this);
         if (!list) return false;
         if (first && mark) mark(0);
         n = list->size();
         if (first && mark) mark(1);
         const int64_t end = std::min<int64_t>(n, nextMsgToDisplay + kMessagesPerLock);
         qsizetype bytes = 0;
-        for (int64_t i = nextMsgToDisplay; i < end; ++i) bytes += list->at(qsizetype(i)).size();
+        for (int64_t i = nextMsgToDisplay; i < end; ++i) bytes += store.messageTexts.lengthBound(list->at(qsizetype(i)));
         if (pending_.size() + bytes > pending_.capacity()) {
             // Room for the whole rest of the list, judged from this pass's
             // messages, so a long list read in many passes is rarely copied;
@@ -62,7 +62,7 @@ bool MessagesFeed::gather(const SummaryStore& store, Kind kind, const StepMark& 
             pending_.reserve(std::max({pending_.size() + bytes, guess, 2 * pending_.capacity()}));
             preferHugePages(pending_);
         }
-        for (int64_t i = nextMsgToDisplay; i < end; ++i) pending_ += list->at(qsizetype(i));
+        for (int64_t i = nextMsgToDisplay; i < end; ++i) store.messageTexts.appendTo(pending_, list->at(qsizetype(i)));
         nextMsgToDisplay = end;
         if (nextMsgToDisplay >= n) break;
         // The lock is let go here, so the worker may apply entries between passes.
