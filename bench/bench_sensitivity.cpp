@@ -233,6 +233,7 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 bench::DecodeRun run = bench::decodeRunFor(library, path, spec, channelsMHz);
+                run.bandwidthHz = rate; // every channel of the band planned: the library says which it carries
                 run.oneCore = true; // speed is not measured here
                 const bench::DecodeResult r = bench::runDecode(run);
                 std::filesystem::remove(path);

@@ -526,9 +526,9 @@ TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
 
 // Recordings below the channel rate, as a KiwiSDR (12 kS/s) or a narrow SDR writes
 // them: a channel on the centre or off it decodes, its carrier off the channel by a
-// receiver's frequency error too, as long as the carrier lies inside the channel
-// filters' transition at the band's edge. A channel nearer the edge than that is
-// not decoded, so the search does not hand it the bursts of the channel beside it.
+// receiver's frequency error too, as long as the carrier lies a quarter of a kHz
+// inside the band's edge. A channel nearer the edge than that is not decoded, so
+// the search does not hand it the bursts of the channel beside it.
 TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
 {
     struct Case {
@@ -592,19 +592,19 @@ TEST(Decoding, RecordingsWithoutNoiseDecodeWholeAtLowAndOddRates)
     }
 }
 
-// A channel near the edge of a narrow band decodes as far as its carrier lies
-// inside the channel filters' transition there, the same above the centre as
-// below it (131.55 MHz is no exact double: its offset from the centre comes out a
-// little more than the whole hertz); one within the transition is not decoded.
+// A channel near the edge of a narrow band decodes to within a quarter of a kHz of
+// the edge, the same above the centre as below it (131.55 MHz is no exact double:
+// its offset from the centre comes out a little more than the whole hertz); one
+// nearer than that is not decoded.
 TEST(Decoding, ChannelsNearTheBandsEdgeDecodeAlikeAboveAndBelowTheCentre)
 {
     struct Case {
         double rate, distanceHz;
         bool carried;
     };
-    const Case cases[] = {{12000, 3000, true},  {12000, 5000, true},  {12000, 5500, false},
-                          {24000, 9000, true},  {24000, 10500, true}, {24000, 11500, false},
-                          {48000, 21000, true}, {48000, 21500, true}, {48000, 23500, false}};
+    const Case cases[] = {{12000, 3000, true},  {12000, 5500, true},  {12000, 5900, false},
+                          {24000, 9000, true},  {24000, 11500, true}, {24000, 11900, false},
+                          {48000, 21000, true}, {48000, 23500, true}, {48000, 23900, false}};
     for (const Case& c : cases)
         for (double side : {1.0, -1.0}) {
             const double offset = side * c.distanceHz;
