@@ -3,6 +3,7 @@
 #include "AcarsGenerator.h"
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,10 @@ The generator uses two threads and the decoding one core.
   --channels N      channels the messages are spread over (default 8)
   --rate RATE       sample rate in S/s, 8000 or more (default 2000000); a
                     channel outside the recording's band is not decoded
+  --rates LIST      every step at each of these rates instead, comma-separated,
+                    FROM:TO:STEP for a range (e.g. 12000:64000:500,12345,22050);
+                    the table then has one row per rate
+  --no-noise        no noise in the recordings (C/N0 then sets the level only)
   --centre MHZ      centre frequency (default 131.0); the channels lie 25 kHz
                     apart from 131.050 MHz up
   --format FMT      u8, s16, s24 or f32 (default s16)
@@ -75,6 +80,8 @@ int main(int argc, char** argv)
     std::string library = bench::defaultLibraryPath(argv[0]);
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool verbose = false;
+    std::vector<double> rates; // --rates: a sweep of sample rates
+    bool noise = true;
     acarsgen::PathEffects pathEffects;
     acarsgen::RecordingSpec impaired; // its rate error and clicks
     std::string impairments;
@@ -99,6 +106,29 @@ int main(int argc, char** argv)
             centreMHz = bench::number(argv[++i]);
         } else if (a == "--rate" && hasValue) {
             rate = bench::number(argv[++i]);
+        } else if (a == "--rates" && hasValue) {
+            // FROM:TO:STEP ranges and single rates, comma-separated.
+            std::vector<double> parts;
+            for (const char* p = argv[++i]; *p;) {
+                const char* end = nullptr;
+                const double v = bench::number(p, &end);
+                if (end == p)
+                    break;
+                parts.push_back(v);
+                if (*end == ':') {
+                    p = end + 1;
+                    continue;
+                }
+                if (parts.size() == 3 && parts[2] > 0)
+                    for (double r = parts[0]; r <= parts[1] + 1e-9; r += parts[2])
+                        rates.push_back(r);
+                else
+                    rates.insert(rates.end(), parts.begin(), parts.end());
+                parts.clear();
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else if (a == "--no-noise") {
+            noise = false;
         } else if (a == "--seed" && hasValue) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (a == "--bit-errors" && hasValue) {
@@ -132,7 +162,8 @@ int main(int argc, char** argv)
         }
     }
     if (messages < 1 || channels < 1 || bitErrors < 0 || doubleBitErrors < 0 || channels > 30 || !(step > 0) || from > to || indexes.empty() ||
-        offsetsKHz.empty() || !(rate >= 8000)) {
+        offsetsKHz.empty() || !(rate >= 8000) ||
+        std::any_of(rates.begin(), rates.end(), [](double r) { return !(r >= 8000); })) {
         std::fprintf(stderr, "bench_sensitivity: bad option values (see --help)\n");
         return 2;
     }
@@ -143,8 +174,12 @@ int main(int argc, char** argv)
         channelsMHz.push_back(131.050 + 0.025 * c);
 
     std::printf("machine: %s\nlibrary: %s\n", bench::machineDescription().c_str(), library.c_str());
-    std::printf("%d messages per step over %d channels, %.3f MS/s %d-bit, text 0..220 characters, 30%% uplinks\n",
-                messages, channels, rate / 1e6, acarsgen::bitsPerSample(format));
+    const bool sweep = !rates.empty();
+    if (!sweep)
+        rates.push_back(rate);
+    std::printf("%d messages per step over %d channels, %s MS/s %d-bit, text 0..220 characters, 30%% uplinks%s\n",
+                messages, channels, sweep ? "several rates" : std::to_string(rate / 1e6).c_str(),
+                acarsgen::bitsPerSample(format), noise ? "" : ", no noise");
     if (!impairments.empty())
         std::printf("impairments:%s\n", impairments.c_str());
     if (bitErrors > 0)
@@ -153,17 +188,19 @@ int main(int argc, char** argv)
         std::printf("%d characters of each burst with two bits flipped\n", doubleBitErrors);
     int failures = 0;
     struct Row {
-        double index, offsetKHz, ninetyAt;
+        double rate, index, offsetKHz, ninetyAt;
         std::vector<double> shares;
         int wrong;
     };
     std::vector<Row> rows;
+    for (double rowRate : rates)
     for (double index : indexes) {
         for (double offsetKHz : offsetsKHz) {
-            std::printf("\nmodulation index %.2f, carrier offset %+.1f kHz\n%8s %9s %8s %6s %8s %6s\n", index,
-                        offsetKHz, "C/N0", "decoded", "share", "wrong", "damaged", "dupl");
+            rate = rowRate;
+            std::printf("\n%.0f S/s, modulation index %.2f, carrier offset %+.1f kHz\n%8s %9s %8s %6s %8s %6s\n", rate,
+                        index, offsetKHz, "C/N0", "decoded", "share", "wrong", "damaged", "dupl");
             double ninetyAt = NAN;
-            Row row{index, offsetKHz, NAN, {}, 0};
+            Row row{rate, index, offsetKHz, NAN, {}, 0};
             for (int s = 0; from + s * step <= to + 1e-9; ++s) {
                 const double cn0 = from + s * step;
                 acarsgen::TrafficSpec traffic;
@@ -186,6 +223,7 @@ int main(int argc, char** argv)
                 spec.format = format;
                 spec.seed = seed + static_cast<std::uint64_t>(s) * 1000 + static_cast<std::uint64_t>(index * 100);
                 spec.threads = 2; // a shared machine: the figures do not depend on it
+                spec.noise = noise;
                 spec.rateErrorPpm = impaired.rateErrorPpm;
                 spec.clicks = impaired.clicks;
                 const std::string path = dir + "/bench_sensitivity.iq";
@@ -195,6 +233,7 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 bench::DecodeRun run = bench::decodeRunFor(library, path, spec, channelsMHz);
+                run.bandwidthHz = rate; // every channel of the band planned: the library says which it carries
                 run.oneCore = true; // speed is not measured here
                 const bench::DecodeResult r = bench::runDecode(run);
                 std::filesystem::remove(path);
@@ -231,14 +270,16 @@ int main(int argc, char** argv)
     }
 
     // Summary: percent decoded per step, one row per index and offset.
-    std::printf("\n| index | offset kHz |");
+    std::printf("\n|%s index | offset kHz |", sweep ? " S/s |" : "");
     for (int s = 0; from + s * step <= to + 1e-9; ++s)
         std::printf(" %g |", from + s * step);
-    std::printf(" 90 %% from | wrong |\n|---|---|");
+    std::printf(" 90 %% from | wrong |\n|%s---|---|", sweep ? "---|" : "");
     for (int s = 0; from + s * step <= to + 1e-9; ++s)
         std::printf("---|");
     std::printf("---|---|\n");
     for (const Row& r : rows) {
+        if (sweep)
+            std::printf("| %.0f ", r.rate);
         std::printf("| %.1f | %+.1f |", r.index, r.offsetKHz);
         for (double share : r.shares)
             if (std::isnan(share))

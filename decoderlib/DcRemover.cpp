@@ -238,6 +238,10 @@ void DcRemover::add(std::complex<double> mean, double power, size_t n)
 
 void DcRemover::settle(bool carrierNear)
 {
+    // The block in which the channel shut still holds the end of its carrier.
+    const bool carrierOn = carrierNear || carrierBefore_;
+    carrierBefore_ = carrierNear;
+    carrierNear = carrierOn;
     if (carrierNear && dropped_ < mostDropped_) {
         dropped_ += heldSamples_;
         held_.clear();

@@ -18,7 +18,9 @@
 // the stretches with neither; a part far out of the others (a click, damaged
 // values) counts in none of it. While decoding, the means of blocks over which a
 // channel near the centre was open never count, nor those of the blocks just
-// before (the squelch opens a little after the carrier came).
+// before (the squelch opens a little after the carrier came), nor that of the
+// block in which it shut (it shuts a little after the carrier went: at a low
+// sample rate a block lasts tens of milliseconds, much of it the carrier's end).
 //
 // The offset is followed only over blocks like the input it was found in: a block
 // whose mean power is 20 dB above that input's (values of a damaged recording, an
@@ -81,6 +83,7 @@ private:
     std::deque<Held> held_;
     int64_t heldSamples_ = 0;
     int64_t dropped_ = 0; // samples dropped in a row under a carrier near the centre
+    bool carrierBefore_ = false; // settle() was told of a carrier near the centre last time
     int64_t loud_ = 0;    // samples passed over in a row, far above the level
     std::complex<double> dc_{0, 0};
     double level_ = 0; // mean power of the input the offset was found in; 0: not known

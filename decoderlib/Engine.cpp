@@ -163,6 +163,7 @@ void Engine::processFile(const char* path, int64_t dataStart, int64_t bitsPerSam
         job.centre = centreHz;
         job.rate = sampleRate;
         job.decoderHz = decodersHz_;
+        job.channelHz = channelsHz_;
         job.dropDamaged = suppress_;
         job.settings = settings_;
         job.delayMs = delayMs_;
@@ -214,11 +215,20 @@ void Engine::run(Job job)
     if (debug_) {
         std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
                      static_cast<long long>(total), job.decoderHz.size());
-        for (double f : job.decoderHz)
-            if (const ChannelReach r = channelReach(f - job.centre, rate); r.fit != ChannelReach::Fit::Carried)
-                std::fprintf(stderr, "qorvlib: %.4f MHz not decoded: %s\n", f / 1e6,
-                             r.fit == ChannelReach::Fit::OutsideBand ? "outside the recording's band"
-                                                                     : "too near the band's edge for an ACARS signal");
+        // A channel the plan left out lies outside the band the recording's header gives.
+        for (double f : job.channelHz) {
+            if (!std::isfinite(f) || f == 0)
+                continue;
+            const bool planned = std::find(job.decoderHz.begin(), job.decoderHz.end(), f) != job.decoderHz.end();
+            const ChannelReach r = channelReach(f - job.centre, rate);
+            if ((planned && r.fit == ChannelReach::Fit::Carried) ||
+                (!planned && job.decoderHz.size() >= static_cast<size_t>(kMaxDecoders)))
+                continue;
+            std::fprintf(stderr, "qorvlib: %.4f MHz not decoded: %s\n", f / 1e6,
+                         !planned || r.fit == ChannelReach::Fit::OutsideBand
+                             ? "outside the recording's band"
+                             : "too near the band's edge for an ACARS signal");
+        }
     }
 
     // The furthest sample really read: short of the total when the file shrank.

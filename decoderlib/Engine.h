@@ -59,6 +59,7 @@ private:
         int64_t dataStart = 0, bits = 0;
         double centre = 0, rate = 0;
         std::vector<double> decoderHz;
+        std::vector<double> channelHz; // every channel set, decoded or not (the debug lines)
         std::array<bool, kMaxDecoders> dropDamaged{};
         DemodSettings settings;
         int64_t delayMs = 0;

@@ -114,7 +114,8 @@ Squelch::Event Squelch::endStep(bool busy)
     afterSilence_ = afterSilence_ || floor_ == 0;
 
     if (open_) {
-        const bool quiet = p < floor_ * kCloseRatio && !busy && pos_ >= startup_;
+        // Exact silence over a floor of zeros (a recording without noise) is quiet too.
+        const bool quiet = (p < floor_ * kCloseRatio || p == 0) && !busy && pos_ >= startup_;
         quietSteps_ = quiet ? quietSteps_ + 1 : 0;
         if (quietSteps_ < kQuietSteps)
             return Event::None;

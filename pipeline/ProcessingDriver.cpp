@@ -289,8 +289,16 @@ void ProcessingDriver::ProcessFile(const QString& path) {
 
 void ProcessingDriver::reportChannelsOutOfReach(double centreHz, double sampleRate) {
     // The library decodes nothing on such a channel and has no way to say so: the
-    // same rule, applied here, says why.
-    for (const double hz : decoderHz) {
+    // same rule, applied here, says why. A tab's channel wholly outside the band
+    // gets no decoder at all: it is named too.
+    std::vector<double> channels = decoderHz;
+    for (int i = 0; i < view_.numberDecoderTabs(); ++i) {
+        const double hz = text::leadingNumber(view_.tabFrequencyText(i)) * 1000000.0;
+        const bool known = std::any_of(channels.begin(), channels.end(),
+                                       [&](double c) { return nearestKHz(c / 1e6) == nearestKHz(hz / 1e6); });
+        if (hz != 0 && std::isfinite(hz) && !known) channels.push_back(hz);
+    }
+    for (const double hz : channels) {
         const acars::ChannelReach reach = acars::channelReach(hz - centreHz, sampleRate);
         if (reach.fit == acars::ChannelReach::Fit::Carried) continue;
         const QString channel = text::formatHashDot000(hz / 1e6) + QStringLiteral(" MHz is not decoded: ");

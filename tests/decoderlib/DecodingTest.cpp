@@ -526,9 +526,9 @@ TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
 
 // Recordings below the channel rate, as a KiwiSDR (12 kS/s) or a narrow SDR writes
 // them: a channel on the centre or off it decodes, its carrier off the channel by a
-// receiver's frequency error too, as long as the carrier lies 3 kHz inside the band's
-// edge. A channel nearer the edge than that is not decoded, so the search does not
-// hand it the bursts of the channel beside it.
+// receiver's frequency error too, as long as the carrier lies a quarter of a kHz
+// inside the band's edge. A channel nearer the edge than that is not decoded, so
+// the search does not hand it the bursts of the channel beside it.
 TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
 {
     struct Case {
@@ -566,6 +566,66 @@ TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
             EXPECT_TRUE(msgs[1].empty());
         }
     }
+}
+
+// A recording without noise (a synthesised file, or a receiver's digital silence
+// between bursts) at low and odd rates: long texts on a channel on the centre all
+// come out. Silence must not hold the squelch open, nor may the offset at the
+// centre be taken from the carrier of a burst.
+TEST(Decoding, RecordingsWithoutNoiseDecodeWholeAtLowAndOddRates)
+{
+    for (double rate : {12000.0, 12500.0, 16000.0, 22050.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        const double centre = 131.55e6;
+        auto traffic = countedTraffic({131.55}, 60);
+        traffic.cn0DbHz = 60;
+        traffic.maxTextLength = 220;
+        traffic.gapSec = 0.3;
+        const auto bursts = acarsgen::makeTraffic(traffic);
+        Recording rec(spec(centre, rate, 0, false), bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.55e6}, centre, rate, rate), 1);
+        const Tally t = tally(decode(h, rec, centre, rate), {131.55}, bursts);
+        EXPECT_EQ(t.exact, 60);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
+// A channel near the edge of a narrow band decodes to within a quarter of a kHz of
+// the edge, the same above the centre as below it (131.55 MHz is no exact double:
+// its offset from the centre comes out a little more than the whole hertz); one
+// nearer than that is not decoded.
+TEST(Decoding, ChannelsNearTheBandsEdgeDecodeAlikeAboveAndBelowTheCentre)
+{
+    struct Case {
+        double rate, distanceHz;
+        bool carried;
+    };
+    const Case cases[] = {{12000, 3000, true},  {12000, 5500, true},  {12000, 5900, false},
+                          {24000, 9000, true},  {24000, 11500, true}, {24000, 11900, false},
+                          {48000, 21000, true}, {48000, 23500, true}, {48000, 23900, false}};
+    for (const Case& c : cases)
+        for (double side : {1.0, -1.0}) {
+            const double offset = side * c.distanceHz;
+            SCOPED_TRACE(testing::Message() << c.rate << " S/s, channel " << offset << " Hz from the centre");
+            const double channelMHz = 131.55;
+            const double centre = channelMHz * 1e6 - offset;
+            EXPECT_EQ(acars::channelReach(channelMHz * 1e6 - centre, c.rate).fit == acars::ChannelReach::Fit::Carried,
+                      c.carried);
+            if (!c.carried)
+                continue;
+            std::vector<acarsgen::Burst> bursts{burst(channelMHz, 0.2, "M95AED0095AT THE EDGE ONE"),
+                                                burst(channelMHz, 0.9, "M96AED0096AT THE EDGE TWO", '3')};
+            for (auto& b : bursts)
+                b.cn0DbHz = 60;
+            Recording rec(spec(centre, c.rate, 1.6, true), bursts);
+            LibraryHarness h;
+            ASSERT_EQ(h.plan({channelMHz * 1e6}, centre, c.rate, c.rate), 1);
+            const auto msgs = decode(h, rec, centre, c.rate);
+            EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM95AED0095AT THE EDGE ONE",
+                                                         ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM96AED0096AT THE EDGE TWO"}));
+        }
 }
 
 // Two aircraft keying up on one channel: a much stronger burst that starts while

@@ -81,20 +81,23 @@ TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
     struct Case {
         const char* what;
         double rate, bandwidth;
-        std::vector<double> decoderMHz;
-        QStringList lines;  // after "Starting file"
+        std::vector<double> decoderMHz;  // as the library plans them
+        QStringList otherTabs;           // tabs' channels the library plans no decoder for
+        QStringList lines;               // after "Starting file"
     };
     const Case cases[] = {
-        {"12 kS/s: on the centre and 2 kHz off decode", 12000, 12000, {131.550, 131.552}, {}},
-        {"12 kS/s: 5 kHz off the centre", 12000, 12000, {131.550, 131.555},
-         {"131.555 MHz is not decoded: at 12000 samples/s an ACARS carrier must lie within 3 kHz of the centre "
-          "frequency, 131.550 MHz, and this channel lies 5 kHz from it."}},
-        {"a header's bandwidth beyond its rate", 12000, 48000, {131.570, 131.530},
+        {"12 kS/s: on the centre and 5 kHz off decode", 12000, 12000, {131.550, 131.555}, {}, {}},
+        {"8 kS/s: 4 kHz off the centre, on the band's edge", 8000, 8000, {131.550, 131.554}, {},
+         {"131.554 MHz is not decoded: at 8000 samples/s an ACARS carrier must lie within 3.75 kHz of the centre "
+          "frequency, 131.550 MHz, and this channel lies 4 kHz from it."}},
+        {"a header's bandwidth beyond its rate", 12000, 48000, {131.570, 131.530}, {},
          {"131.570 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz).",
           "131.530 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
-        {"too narrow a band", 5000, 5000, {131.550},
+        {"a tab's channel wholly outside the band", 12000, 12000, {131.550}, {"131.625", "0", ""},
+         {"131.625 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
+        {"too narrow a band", 5000, 5000, {131.550}, {},
          {"131.550 MHz is not decoded: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s at least)."}},
-        {"2.4 MS/s", 2400000, 2400000, {131.550, 130.400}, {}},
+        {"2.4 MS/s", 2400000, 2400000, {131.550, 130.400}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +108,9 @@ TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
         h.samples_per_sec = c.rate;
         h.Bandwidth = int64_t(c.bandwidth);
         lib->decoderMHz = c.decoderMHz;
+        view.tabFrequencies.clear();
+        for (double mhz : c.decoderMHz) view.tabFrequencies << QString::number(mhz, 'f', 3);
+        view.tabFrequencies << c.otherTabs;
         driver->ProcessFile(path);
         ASSERT_TRUE(lib->calls.contains("ProcessAcarsIqFile"));
         ASSERT_EQ(view.debug.size(), c.lines.size() + 1) << view.debug.join("\n").toStdString();

@@ -173,9 +173,12 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     EXPECT_EQ(driver.queue.size(), 0u);
     EXPECT_EQ(driver.numberActiveDecoders, 2);
     EXPECT_EQ(driver.decoderForTabFrequency[2], -1);
-    ASSERT_GE(view.debug.size(), 2);
+    ASSERT_GE(view.debug.size(), 3);
     EXPECT_TRUE(view.debug[0].startsWith("Starting file " + name));
-    EXPECT_TRUE(view.debug[1].startsWith("Ending file " + name));
+    // the third tab's channel lies outside the recording's band
+    EXPECT_TRUE(view.debug[1].startsWith("136.900 MHz is not decoded: it lies outside the band of this recording"))
+        << view.debug[1].toStdString();
+    EXPECT_TRUE(view.debug[2].startsWith("Ending file " + name));
 
     // Every burst reached the tab of its channel, and only that tab.
     for (const acarsgen::Burst& b : bursts) {

@@ -333,8 +333,12 @@ bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, Pre
         if (std::string why = checkBurst(b); !why.empty())
             return fail("burst " + std::to_string(i + 1) + ": " + why);
         const double offset = b.channelMHz * 1e6 + b.frequencyOffsetHz - spec.centreHz;
-        if (std::fabs(offset) + 3000.0 > spec.sampleRate / 2)
-            return fail("burst " + std::to_string(i + 1) + ": channel lies outside the recorded band");
+        // The carrier within the band (to the hertz, so that a channel frequency no
+        // double holds exactly fares alike on either side of the centre); what of
+        // its audio lies beyond the band's edge folds over to the other edge, as a
+        // receiver without an anti-alias filter there would record it.
+        if (std::fabs(std::round(offset)) > spec.sampleRate / 2)
+            return fail("burst " + std::to_string(i + 1) + ": its carrier lies outside the recorded band");
         if (!std::isfinite(b.cn0DbHz))
             return fail("burst " + std::to_string(i + 1) + ": C/N0 must be finite");
         prepared->bursts.push_back(prepare(b, i, spec, noisePower, false));
