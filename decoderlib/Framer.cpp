@@ -65,10 +65,12 @@ const std::vector<uint16_t>& syndromeTable()
 // level steps and two aircraft, and at the edge of reception, a value pulled to x of
 // the block's typical magnitude turned about 0.5 exp(-x / kPulledScale) of the times
 // (40 % near 0, 2 % at 0.25, 1 in 3,000 at 0.6; behind clicks just that, in fast
-// fades less). Such errors come in bunches: beside one, another bit of the same
-// character turns twice as often as alone, so a pair counts each value twice.
+// fades less). Such errors come in bunches (a quarter of the characters a fast fade
+// damages hold two): for the room left to two errors in one character, each pulled
+// value counts kBunching times over.
 // The check sequence's two bytes count as two more characters.
 constexpr double kPulledScale = 0.076;
+constexpr double kBunching = 3;
 class ErrorModel {
 public:
     explicit ErrorModel(const RawBlock& raw) : raw_(raw)
@@ -140,7 +142,7 @@ private:
     double pulled(size_t bit) const { return std::min(static_cast<double>(raw_.reliability[bit]), level_[bit / 8]) / typical_; }
     double pulledChance(size_t bit) const { return 0.5 * std::exp(-pulled(bit) / kPulledScale); }
     // One bit's share of the chance that it turned with another of its character.
-    double pairWeight(size_t bit) const { return std::max(noiseChance(bit), 2 * pulledChance(bit)); }
+    double pairWeight(size_t bit) const { return std::min(1.0, std::max(noiseChance(bit), kBunching * pulledChance(bit))); }
 
     const RawBlock& raw_;
     std::vector<double> level_;
@@ -297,6 +299,25 @@ CheckedBlock checkBlock(const RawBlock& raw)
             c.weight -= weight[bit];
             c.syndrome ^= syndromeOf(bit);
         }
+    }
+    // With no parity failure, two errors in one character may hide in it. Where the
+    // model marks them (its two likeliest bits, both in doubt), that pair is one more
+    // candidate.
+    if (k == 0) {
+        for (size_t g = 0; g < nChars; ++g) {
+            std::array<size_t, 8> order{};
+            for (size_t b = 0; b < 8; ++b)
+                order[b] = g * 8 + b;
+            std::partial_sort(order.begin(), order.begin() + 2, order.end(),
+                              [&](size_t a, size_t b) { return model.logOdds(a) > model.logOdds(b); });
+            if (!repair::inDoubt(model.flip(order[0])) || !repair::inDoubt(model.flip(order[1])))
+                continue;
+            Candidate c{-model.logOdds(order[0]) - model.logOdds(order[1]), static_cast<uint32_t>(candidates.size()),
+                        static_cast<uint16_t>(syndromeOf(order[0]) ^ syndromeOf(order[1])),
+                        {static_cast<int32_t>(order[0]), static_cast<int32_t>(order[1]), -1, -1}};
+            candidates.push_back(c);
+        }
+        total = candidates.size();
     }
     auto likelier = [](const Candidate& a, const Candidate& b) {
         return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;

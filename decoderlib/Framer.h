@@ -33,7 +33,8 @@ struct CheckedBlock {
 
 // Checks a block and repairs it when that can be done without doubt: one bit in
 // each character whose parity failed (at most three) and at most one in the check
-// sequence. An error model gives each bit the chance that its decision is wrong, from
+// sequence; where no parity failed, also two bits of one character that the soft
+// decisions mark (its two likeliest, both in doubt). An error model gives each bit the chance that its decision is wrong, from
 // its soft value against the noise measured over the block and the block's typical
 // magnitude; the candidates are ranked by it, likeliest first, and each is checked
 // against the 16-bit check. Whether a match is taken is `repair::matchTaken`'s call.

@@ -77,7 +77,7 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
         {{20, 100, 38 * 8 + 1}, true, 3},     // two characters and the check sequence
         {{1, 60, 150, 38 * 8 + 7}, true, 4},  // three characters and the check sequence
         {{20, 38 * 8 + 1, 38 * 8 + 9}, false, 0}, // two in the check sequence: not placed
-        {{9, 10}, false, 0},        // two in one character: parity holds, CRC fails
+        {{9, 10}, true, 2},         // two in one character (parity holds), both marked: the pair
         {{0, 8, 16, 24}, false, 0}, // too many
     };
     for (const Case& c : cases) {
@@ -95,6 +95,10 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
             EXPECT_EQ(checked.chars, std::vector<uint8_t>(clean.begin(), clean.end() - 3));
         }
     }
+    // Two in one character that the soft decisions call certain: nothing marks them.
+    acarsgen::Burst b = downlink();
+    b.flipBits = {9, 10};
+    EXPECT_FALSE(checkBlock(rawFromAir(testsig::airBytes(b))).good);
 }
 
 // The end character sits after the text; one bit error there makes the framer read
