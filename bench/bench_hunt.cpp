@@ -56,7 +56,9 @@ again (give them to --case, or to acarsgen with the fixed options printed first)
   --kinds LIST      draw only these impairments, comma-separated: rayleigh,
                     rician, clicks, second-path, drift, level-ramp,
                     two-aircraft (default: all, fades and clicks twice as
-                    often as the others)
+                    often as the others); also, only when named here,
+                    fast-rayleigh (10-20 Hz at 60-72 dB-Hz) and heavy-clicks
+                    (20 dB over 150 samples, no bits turned)
   --verbose         one line per run with its counts
   --list            print each run's generator options, and stop
 )";
@@ -114,7 +116,9 @@ struct Kind {
 };
 const Kind kKinds[] = {{"rayleigh", "Rayleigh fading", 2}, {"rician", "Rician fading", 2},   {"clicks", "clicks", 2},
                        {"second-path", "second path", 1},  {"drift", "drift", 1},            {"level-ramp", "level ramp", 1},
-                       {"two-aircraft", "two aircraft at once", 1}};
+                       {"two-aircraft", "two aircraft at once", 1},
+                       // Only when asked for (--kinds): the fades and clicks that fool the repair most.
+                       {"fast-rayleigh", "fast Rayleigh fading", 0}, {"heavy-clicks", "heavy clicks", 0}};
 
 RunCase drawnCase(std::uint64_t seed, const std::vector<std::string>& kinds)
 {
@@ -125,21 +129,27 @@ RunCase drawnCase(std::uint64_t seed, const std::vector<std::string>& kinds)
     std::string o = "--seed " + std::to_string(seed) + " --cn0 " + shown(cn0);
     auto chosen = [&](const Kind& k) { return kinds.empty() || std::find(kinds.begin(), kinds.end(), k.name) != kinds.end(); };
     int weights = 0;
+    auto weightOf = [&](const Kind& k) { return kinds.empty() ? k.weight : std::max(k.weight, 1); };
     for (const Kind& k : kKinds)
-        weights += chosen(k) ? k.weight : 0;
+        weights += chosen(k) ? weightOf(k) : 0;
     int slot = d.integer(0, weights - 1);
     std::string kind;
     for (const Kind& k : kKinds) {
         if (!chosen(k))
             continue;
-        if (slot < k.weight) {
+        if (slot < weightOf(k)) {
             kind = k.name;
             c.kind = k.title;
             break;
         }
-        slot -= k.weight;
+        slot -= weightOf(k);
     }
-    if (kind == "rayleigh") {
+    if (kind == "fast-rayleigh") {
+        const double strong = std::round(d.uniform(60, 72) * 2) / 2; // strong signals: the fade, not the noise
+        o = "--seed " + std::to_string(seed) + " --cn0 " + shown(strong) + " --fading rayleigh," + std::to_string(d.integer(10, 20));
+    } else if (kind == "heavy-clicks") {
+        o += " --clicks 20,150";
+    } else if (kind == "rayleigh") {
         o += " --fading rayleigh," + std::to_string(d.integer(2, 20));
     } else if (kind == "rician") {
         o += " --fading rician," + std::to_string(d.integer(2, 20)) + "," + std::to_string(d.integer(0, 10));
@@ -158,7 +168,7 @@ RunCase drawnCase(std::uint64_t seed, const std::vector<std::string>& kinds)
         o += " --alternate " + std::to_string(d.integer(-10, 20)) + "," + std::to_string(d.integer(250, 3000) * (d.integer(0, 1) ? 1 : -1)) +
              "," + shown(d.integer(5, 90) / 100.0, 2);
     }
-    if (d.integer(0, 1) == 1) {
+    if (kind != "heavy-clicks" && d.integer(0, 1) == 1) {
         const int bits = d.integer(1, 3);
         o += " --bit-errors " + std::to_string(bits);
         c.kind += ", bits turned";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace acars {
 namespace {
@@ -13,35 +12,6 @@ constexpr int kMaxChars = kHeaderChars + 1 + kMaxText + 1; // + STX, text, suffi
 constexpr int kSyncBits = 48;
 constexpr int kSyncTolerance = 4;
 constexpr size_t kMostRepaired = 3; // characters with failed parity a block is repaired from
-// Combinations of flipped bits, the likeliest first by the soft decisions. Were the
-// block to hold errors the repair cannot see, each place down the list would be one
-// more chance that the 16-bit check agrees with a wrong block (1 in 65,536 each). A
-// match is taken only where its place times the expected number of such errors stays
-// below this, so the chance matches let through fall with it; what it costs are true
-// repairs in slow fades and at the edge of reception (bench/README.md has both).
-constexpr double kTriesTimesUnseen = 4;
-// However many such errors the soft decisions leave room for, a match among this many
-// of the likeliest is taken: were the block to hold them, a chance match stands there
-// 1 in 16,000 times, while in a fade the true repair is often there. Deeper in the
-// list the fade's own errors outweigh it (bench/README.md: 8 and 16 each took back a
-// few true repairs in fades, and also the block of a deep fade the tests refuse).
-constexpr double kLeastReach = 4;
-// Where the block may end elsewhere than where it was read, a match must stand
-// among this many besides: no combination need be the true one then.
-constexpr size_t kMostCombinations = 64;
-// A bit the soft decisions leave in doubt: it turns at least this often.
-constexpr double kDoubtfulBit = 1e-4;
-// How often a soft value turns, against its magnitude over the block's typical one
-// (x): measured over generated recordings with fades, clicks, drift, a second path,
-// level steps and two aircraft at once, and at the edge of reception, a value
-// pulled to x turned about 0.5 exp(-x / 0.076) of the times (40 % near 0, 2 % at
-// 0.25, 1 in 3,000 at 0.6) whatever the noise around it, because what pulls it (a
-// fade, a click, the receiver's gain catching up) turns bits as noise does not.
-constexpr double kPulledScale = 0.076;
-// Two such values in one character turned together more often than the above
-// twice over (errors come in bunches): each counts exp(-x / 0.09) towards a pair,
-// 0.6 for two values near 0, 1 in 5,000 for two at 0.4.
-constexpr double kPairScale = 0.09;
 // How far past a damaged end the framer may read before something there looks like
 // an end: the check sequence's two bytes, DEL, and a few characters of noise.
 constexpr size_t kEndReadOn = 6;
@@ -86,15 +56,24 @@ const std::vector<uint16_t>& syndromeTable()
     return table;
 }
 
-// What the soft decisions say about errors. The noise is measured as the spread of
-// the soft magnitudes within characters (the median over the block), the signal as
-// their mean around each character. That alone trusts a value a fade or a click
-// pulled down as long as the noise elsewhere is low, so a value well below the
-// block's typical magnitude counts as in doubt by itself, as measured over faded and
-// clicked blocks. The check sequence's two bytes count as two more characters.
-class NoiseModel {
+// The error model: the chance that each bit's decision is wrong, from its soft value.
+// Two things turn a decision. Noise: its spread is measured within characters (the
+// median over the block) and the signal as the mean magnitude around each
+// character, which gives the chance the usual way. And whatever pulled the value
+// down (a fade, a click, the receiver's gain catching up), which the noise elsewhere
+// does not show: over generated recordings with fades, clicks, drift, a second path,
+// level steps and two aircraft, and at the edge of reception, a value pulled to x of
+// the block's typical magnitude turned about 0.5 exp(-x / kPulledScale) of the times
+// (40 % near 0, 2 % at 0.25, 1 in 3,000 at 0.6; behind clicks just that, in fast
+// fades less). Such errors come in bunches (a quarter of the characters a fast fade
+// damages hold two): for the room left to two errors in one character, each pulled
+// value counts kBunching times over.
+// The check sequence's two bytes count as two more characters.
+constexpr double kPulledScale = 0.076;
+constexpr double kBunching = 3;
+class ErrorModel {
 public:
-    explicit NoiseModel(const RawBlock& raw) : raw_(raw)
+    explicit ErrorModel(const RawBlock& raw) : raw_(raw)
     {
         const size_t groups = raw.chars.size() + 2;
         std::vector<double> mean(groups), spread(groups);
@@ -107,9 +86,7 @@ public:
             mean[g] = sum / 8;
             spread[g] = std::max(0.0, sq / 8 - mean[g] * mean[g]) * 8 / 7;
         }
-        std::vector<double> sorted(spread);
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(groups / 2), sorted.end());
-        variance_ = std::max(sorted[groups / 2], 1e-12);
+        variance_ = std::max(median(spread), 1e-12);
         level_.resize(groups);
         for (size_t g = 0; g < groups; ++g) {
             const size_t lo = g == 0 ? 0 : g - 1, hi = std::min(groups - 1, g + 1);
@@ -118,16 +95,23 @@ public:
                 level += mean[h];
             level_[g] = level / static_cast<double>(hi - lo + 1);
         }
-        std::vector<float> magnitudes(raw.reliability.begin(), raw.reliability.begin() + static_cast<long>(groups * 8));
-        std::nth_element(magnitudes.begin(), magnitudes.begin() + static_cast<long>(magnitudes.size() / 2), magnitudes.end());
-        typical_ = std::max(static_cast<double>(magnitudes[magnitudes.size() / 2]), 1e-12);
+        typical_ = std::max(median(std::vector<float>(raw.reliability.begin(),
+                                                      raw.reliability.begin() + static_cast<long>(groups * 8))),
+                            1e-12);
     }
     size_t groups() const { return level_.size(); }
-    // The chance that this bit is wrong: noise turned it, or what pulled it down.
-    double errorChance(size_t bit) const { return std::max(noiseChance(bit), 0.5 * std::exp(-pulled(bit) / kPulledScale)); }
-    // The expected number of errors the repair cannot see: two in a character whose
-    // parity held, three where one is repaired (`assumed` holds the bit taken as that
-    // one), two in the check sequence.
+    // The chance that this bit's decision is wrong.
+    double flip(size_t bit) const { return std::max(noiseChance(bit), pulledChance(bit)); }
+    // The same as log odds, the candidates' ranking weight (a sum over their bits).
+    double logOdds(size_t bit) const
+    {
+        const double noise = -std::min(50.0, noiseExponent(bit));
+        const double p = pulledChance(bit);
+        return std::max(noise, std::log(p) - std::log1p(-p));
+    }
+    // The expected number of errors no candidate holds: two more in a character
+    // (whose parity then holds), `assumed` being the bits taken as the errors parity
+    // showed.
     double unseenErrors(const std::vector<size_t>& assumed) const
     {
         double expected = 0;
@@ -136,24 +120,29 @@ public:
             for (size_t b = g * 8; b < g * 8 + 8; ++b) {
                 if (std::find(assumed.begin(), assumed.end(), b) != assumed.end())
                     continue;
-                const double p = std::max(noiseChance(b), std::exp(-pulled(b) / kPairScale));
+                const double p = pairWeight(b);
                 s1 += p;
                 s2 += p * p;
             }
-            expected += (s1 * s1 - s2) / 2; // two more errors in the group
+            expected += (s1 * s1 - s2) / 2; // every pair in the group
         }
         return expected;
     }
 
 private:
-    // The chance that noise of the measured spread turned this bit.
-    double noiseChance(size_t bit) const
+    template <typename T> static double median(std::vector<T> v)
     {
-        return 1 / (1 + std::exp(std::min(50.0, 2 * level_[bit / 8] * raw_.reliability[bit] / variance_)));
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return static_cast<double>(v[v.size() / 2]);
     }
-    // The bit's soft magnitude over the block's typical one; one standing above a
-    // stretch that was pulled down counts as that stretch.
+    double noiseExponent(size_t bit) const { return 2 * level_[bit / 8] * raw_.reliability[bit] / variance_; }
+    double noiseChance(size_t bit) const { return 1 / (1 + std::exp(std::min(50.0, noiseExponent(bit)))); }
+    // The bit's magnitude over the block's typical one; a value standing above a
+    // stretch pulled down counts as that stretch.
     double pulled(size_t bit) const { return std::min(static_cast<double>(raw_.reliability[bit]), level_[bit / 8]) / typical_; }
+    double pulledChance(size_t bit) const { return 0.5 * std::exp(-pulled(bit) / kPulledScale); }
+    // One bit's share of the chance that it turned with another of its character.
+    double pairWeight(size_t bit) const { return std::min(1.0, std::max(noiseChance(bit), kBunching * pulledChance(bit))); }
 
     const RawBlock& raw_;
     std::vector<double> level_;
@@ -198,6 +187,54 @@ bool plausibleBlock(const std::vector<uint8_t>& chars)
     return true;
 }
 
+namespace repair {
+
+// Were the block to hold errors no candidate holds, each candidate would be one more
+// chance that the 16-bit check agrees with a wrong block (1 in 65,536 each). A match
+// is taken only within a reach: so many candidates that the reach times the expected
+// number of such errors stays below this. What it costs are true repairs in fades and
+// at the edge of reception (bench/README.md has both).
+constexpr double kReachTimesUnseen = 4;
+// However many such errors the model expects, a match among this many of the
+// likeliest may be taken: were the block to hold them, a chance match stands there 1
+// in 16,000 times, while in a fade the true repair is often there.
+constexpr double kLeastReach = 4;
+// Where the block may end elsewhere than where it was read, no candidate need be the
+// true one: the reach goes no further than this.
+constexpr size_t kReachEndInDoubt = 64;
+// A bit the model leaves in doubt: it turns at least this often.
+constexpr double kInDoubt = 1e-4;
+
+size_t reach(const MatchEvidence& e)
+{
+    const double byUnseen = kReachTimesUnseen / std::max(e.unseenErrors, 1e-12);
+    size_t r = static_cast<size_t>(std::min(1e6, std::max(kLeastReach, byUnseen)));
+    r = std::min(r, e.candidates);
+    return e.endInDoubt ? std::min(r, kReachEndInDoubt) : r;
+}
+
+bool matchTaken(const MatchEvidence& e)
+{
+    // A block that may end elsewhere and whose check sequence reads on like a block
+    // (DEL, or more text behind an end that failed its parity) is left unless the
+    // model vouches for the bits, where more than one character failed.
+    if (e.endInDoubt && e.tailReadsOn && e.damagedChars > 1 && !e.bitsInDoubt)
+        return false;
+    const size_t r = reach(e);
+    if (e.rank > r)
+        return false;
+    // The only match: the candidates hold the true repair unless the block holds
+    // errors they cannot, which the reach bounds. With a rival, only the model's word
+    // can choose: every bit the match turns is one it leaves in doubt (errors in bits
+    // it calls certain say nothing about which bit of a character is wrong), and the
+    // rival stands beyond the reach.
+    return e.rivalRank == 0 || (e.bitsInDoubt && e.rivalRank > r);
+}
+
+bool inDoubt(double flipChance) { return flipChance >= kInDoubt; }
+
+} // namespace repair
+
 CheckedBlock checkBlock(const RawBlock& raw)
 {
     CheckedBlock out;
@@ -223,16 +260,23 @@ CheckedBlock checkBlock(const RawBlock& raw)
     if (raw.endAssumed || failed.size() > kMostRepaired)
         return out;
 
-    // The combinations: one flipped bit in each character whose parity failed and,
+    // The candidates: one flipped bit in each character whose parity failed and,
     // besides, none or one in the check sequence (which has no parity of its own);
-    // with no parity failure, exactly one there. Each costs the soft magnitudes of
-    // the bits it flips, so the likeliest come first.
+    // with no parity failure, exactly one there. Each is weighed by the model (the sum
+    // of its bits' log odds), the likeliest first; the check tells which match.
+    if (raw.reliability.size() < totalBits)
+        return out; // without soft decisions nothing ranks the candidates
+    const ErrorModel model(raw);
+    std::vector<double> weight(totalBits, 0.0);
+    for (size_t f : failed)
+        for (size_t b = f * 8; b < f * 8 + 8; ++b)
+            weight[b] = model.logOdds(b);
+    for (size_t b = nChars * 8; b < totalBits; ++b)
+        weight[b] = model.logOdds(b);
     const auto& syn = syndromeTable();
     auto syndromeOf = [&](size_t bitPos) { return syn[totalBits - 1 - bitPos]; };
-    const bool soft = raw.reliability.size() >= totalBits;
-    auto costOf = [&](size_t bitPos) { return soft ? raw.reliability[bitPos] : 1.0f; };
-    struct Combination {
-        float cost;
+    struct Candidate {
+        double weight;
         uint32_t order;
         uint16_t syndrome;
         std::array<int32_t, kMostRepaired + 1> bits;
@@ -242,98 +286,90 @@ CheckedBlock checkBlock(const RawBlock& raw)
     size_t total = bcsChoices;
     for (size_t f = 0; f < k; ++f)
         total *= 8;
-    std::vector<Combination> combos(total);
+    std::vector<Candidate> candidates(total);
     for (size_t index = 0; index < total; ++index) {
-        Combination& c = combos[index];
-        c = Combination{0.f, static_cast<uint32_t>(index), 0, {-1, -1, -1, -1}};
+        Candidate& c = candidates[index];
+        c = Candidate{0.0, static_cast<uint32_t>(index), 0, {-1, -1, -1, -1}};
         size_t rest = index;
-        for (size_t f = 0; f < k; ++f, rest /= 8) {
-            const size_t bit = failed[f] * 8 + rest % 8;
+        for (size_t f = 0; f <= k; ++f, rest /= 8) {
+            const size_t bit = f < k ? failed[f] * 8 + rest % 8 : nChars * 8 + rest;
+            if (f == k && rest >= 16)
+                break; // no check-sequence bit
             c.bits[f] = static_cast<int32_t>(bit);
-            c.cost += costOf(bit);
-            c.syndrome ^= syndromeOf(bit);
-        }
-        if (rest < 16) {
-            const size_t bit = nChars * 8 + rest;
-            c.bits[k] = static_cast<int32_t>(bit);
-            c.cost += costOf(bit);
+            c.weight -= weight[bit];
             c.syndrome ^= syndromeOf(bit);
         }
     }
-    // Every combination that explains the block, the likeliest first, and where each
-    // stands among all the combinations.
-    auto likelier = [](const Combination& a, const Combination& b) {
-        return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
+    // With no parity failure, two errors in one character may hide in it. Where the
+    // model marks them (its two likeliest bits, both in doubt), that pair is one more
+    // candidate.
+    if (k == 0) {
+        for (size_t g = 0; g < nChars; ++g) {
+            std::array<size_t, 8> order{};
+            for (size_t b = 0; b < 8; ++b)
+                order[b] = g * 8 + b;
+            std::partial_sort(order.begin(), order.begin() + 2, order.end(),
+                              [&](size_t a, size_t b) { return model.logOdds(a) > model.logOdds(b); });
+            if (!repair::inDoubt(model.flip(order[0])) || !repair::inDoubt(model.flip(order[1])))
+                continue;
+            Candidate c{-model.logOdds(order[0]) - model.logOdds(order[1]), static_cast<uint32_t>(candidates.size()),
+                        static_cast<uint16_t>(syndromeOf(order[0]) ^ syndromeOf(order[1])),
+                        {static_cast<int32_t>(order[0]), static_cast<int32_t>(order[1]), -1, -1}};
+            candidates.push_back(c);
+        }
+        total = candidates.size();
+    }
+    auto likelier = [](const Candidate& a, const Candidate& b) {
+        return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
     };
-    std::vector<const Combination*> matches;
-    for (const Combination& c : combos)
+    std::vector<const Candidate*> matches;
+    for (const Candidate& c : candidates)
         if (c.syndrome == residue)
             matches.push_back(&c);
     if (matches.empty())
         return out;
-    std::sort(matches.begin(), matches.end(), [&](const Combination* a, const Combination* b) { return likelier(*a, *b); });
-    auto rankOf = [&](const Combination& m) {
+    std::sort(matches.begin(), matches.end(), [&](const Candidate* a, const Candidate* b) { return likelier(*a, *b); });
+    auto rankOf = [&](const Candidate& m) {
         size_t rank = 1;
-        for (const Combination& c : combos)
+        for (const Candidate& c : candidates)
             rank += likelier(c, m) ? 1 : 0;
         return rank;
     };
-    // How far down the list a match may stand: were the block to hold errors the
-    // repair cannot see, each combination up to there would be one more chance that
-    // the check agrees with a wrong block (1 in 65,536).
-    size_t reach = std::min(total, kMostCombinations);
-    std::optional<NoiseModel> noise;
-    if (soft) {
-        noise.emplace(raw);
-        std::vector<size_t> likeliest; // each failed character's weakest bit, taken as its error
-        for (size_t f : failed) {
-            const auto first = raw.reliability.begin() + static_cast<long>(f * 8);
-            likeliest.push_back(static_cast<size_t>(std::min_element(first, first + 8) - raw.reliability.begin()));
-        }
-        const double unseen = noise->unseenErrors(likeliest);
-        reach = std::min(total, static_cast<size_t>(std::min(1e6, std::max(kLeastReach, kTriesTimesUnseen / std::max(unseen, 1e-12)))));
-    }
-    const Combination& best = *matches.front();
-    const size_t bestRank = rankOf(best);
+    const Candidate& best = *matches.front();
+
+    repair::MatchEvidence evidence;
+    evidence.rank = rankOf(best);
+    evidence.rivalRank = matches.size() > 1 ? rankOf(*matches[1]) : 0;
+    evidence.candidates = total;
+    evidence.damagedChars = static_cast<int>(k);
+    std::vector<size_t> likeliest; // each failed character's likeliest bit, taken as its error
+    for (size_t f : failed)
+        likeliest.push_back(static_cast<size_t>(
+            std::max_element(weight.begin() + static_cast<long>(f * 8), weight.begin() + static_cast<long>(f * 8 + 8)) -
+            weight.begin()));
+    evidence.unseenErrors = model.unseenErrors(likeliest);
+    evidence.bitsInDoubt = std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
+        return b < 0 || repair::inDoubt(model.flip(static_cast<size_t>(b)));
+    });
     // The block may end elsewhere when one of its last few characters failed its
     // parity one bit from an end character (a damaged end read on into the check
-    // sequence and past it, or a text character taken for an end): then no
-    // combination is the true one.
-    const bool mayEndElsewhere = std::any_of(failed.begin(), failed.end(), [&](size_t f) {
+    // sequence and past it, or a text character taken for an end): then no candidate
+    // is the true one. The check sequence may say so: it holds the DEL that follows a
+    // block, or, behind an end that failed its parity, reads like two more of the
+    // block's characters.
+    evidence.endInDoubt = std::any_of(failed.begin(), failed.end(), [&](size_t f) {
         return f + kEndReadOn >= nChars && (oneBitFrom(raw.chars[f], kEtxSent) || oneBitFrom(raw.chars[f], kEtbSent));
     });
-    // Every bit the match turns is one noise could have turned.
-    const bool doubtful = noise && std::all_of(best.bits.begin(), best.bits.end(), [&](int32_t b) {
-        return b < 0 || noise->errorChance(static_cast<size_t>(b)) >= kDoubtfulBit;
-    });
-    // Where a failed character is not the only one and the soft decisions do not
-    // vouch for the match, the check sequence may say the block did end elsewhere:
-    // no repair then. It holds the DEL that follows a block (a damaged end read on),
-    // or, behind an end that failed its parity, it reads like two more of the
-    // block's characters (a text character taken for an end).
-    if (mayEndElsewhere && k > 1 && !doubtful) {
+    if (evidence.endInDoubt) {
         auto blockLike = [](uint8_t c) {
             const uint8_t low = c & 0x7F;
             return oddParity(c) && ((low >= 0x20 && low <= 0x7F) || low == '\r' || low == '\n');
         };
         const uint8_t low = static_cast<uint8_t>(raw.bcs & 0xFF), high = static_cast<uint8_t>(raw.bcs >> 8);
         const bool endFailed = failed.back() == nChars - 1;
-        if ((endFailed && blockLike(low) && blockLike(high)) || low == kDel || high == kDel)
-            return out;
+        evidence.tailReadsOn = (endFailed && blockLike(low) && blockLike(high)) || low == kDel || high == kDel;
     }
-    // Something must vouch for the match. Either it is the only one among all the
-    // combinations, which hold the true one unless the block holds errors the repair
-    // cannot see, and it stands within the reach; where the block may end elsewhere,
-    // also among the likeliest few. Or the soft decisions prefer it: it stands within
-    // the reach with no other there, and every bit it turns is one in doubt. Errors
-    // the soft decisions call certain say nothing about which bit of a character is
-    // wrong, so their true combination may stand anywhere in the list.
-    if (mayEndElsewhere)
-        reach = std::min(reach, kMostCombinations);
-    bool vouched = matches.size() == 1 && bestRank <= reach;
-    if (!vouched && doubtful && matches.size() > 1 && bestRank <= reach && rankOf(*matches[1]) > reach)
-        vouched = true;
-    if (!vouched)
+    if (!repair::matchTaken(evidence))
         return out;
     std::vector<uint8_t> repaired = raw.chars;
     int corrected = 0;

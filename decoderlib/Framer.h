@@ -33,17 +33,36 @@ struct CheckedBlock {
 
 // Checks a block and repairs it when that can be done without doubt: one bit in
 // each character whose parity failed (at most three) and at most one in the check
-// sequence. Every such combination is checked against the 16-bit check. A match is
-// taken when it is the only one of them all, or when the soft decisions vouch for
-// it: it is the only one among the likeliest few and every bit it turns is one they
-// leave in doubt. The more room the soft decisions leave for errors the parity does
-// not show, the nearer the head of the list, likeliest first, the match must stand
-// (among the likeliest four it always may), so that a chance match stays rare; a
-// soft value a fade or a click pulled well below the block's typical magnitude
-// leaves room whatever the noise elsewhere. A block whose end may have been misread
-// needs a match among the likeliest few, and the repaired block must hold only
-// characters an ACARS block carries.
+// sequence; where no parity failed, also two bits of one character that the soft
+// decisions mark (its two likeliest, both in doubt). An error model gives each bit the chance that its decision is wrong, from
+// its soft value against the noise measured over the block and the block's typical
+// magnitude; the candidates are ranked by it, likeliest first, and each is checked
+// against the 16-bit check. Whether a match is taken is `repair::matchTaken`'s call.
+// The repaired block must hold only characters an ACARS block carries.
 CheckedBlock checkBlock(const RawBlock& raw);
+namespace repair {
+// What is known of a match when the framer decides whether to take it.
+struct MatchEvidence {
+    size_t rank = 1;           // its place among the candidates, likeliest first (1: the head)
+    size_t rivalRank = 0;      // the next match's place; 0: no other candidate matches
+    size_t candidates = 1;     // how many there are
+    double unseenErrors = 0;   // the expected number of errors the model finds room for that no
+                               // candidate holds (two in a character whose parity held)
+    bool bitsInDoubt = false;  // every bit the match turns is one the model leaves in doubt
+    bool endInDoubt = false;   // a failed character near the end is one bit from an end
+                               // character: the block may end elsewhere
+    bool tailReadsOn = false;  // the check sequence holds DEL, or reads like more text
+    int damagedChars = 0;      // characters whose parity failed
+};
+// Taken when the match stands within a reach that shrinks as the room for unseen
+// errors grows (never below the likeliest four; at most 64 where the end is in
+// doubt), and either no other candidate matches or the model vouches for every bit
+// it turns and the rival stands beyond the reach.
+bool matchTaken(const MatchEvidence& e);
+// How far down the list a match may stand.
+size_t reach(const MatchEvidence& e);
+} // namespace repair
+
 // Whether every character of a block (mode .. suffix) is one a block carries in its
 // place: printable header fields (NAK as the acknowledgement, DEL as a label's second
 // character), STX, text of printable characters, CR, LF and tab, then ETX or ETB.

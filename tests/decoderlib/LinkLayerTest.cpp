@@ -77,7 +77,7 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
         {{20, 100, 38 * 8 + 1}, true, 3},     // two characters and the check sequence
         {{1, 60, 150, 38 * 8 + 7}, true, 4},  // three characters and the check sequence
         {{20, 38 * 8 + 1, 38 * 8 + 9}, false, 0}, // two in the check sequence: not placed
-        {{9, 10}, false, 0},        // two in one character: parity holds, CRC fails
+        {{9, 10}, true, 2},         // two in one character (parity holds), both marked: the pair
         {{0, 8, 16, 24}, false, 0}, // too many
     };
     for (const Case& c : cases) {
@@ -95,6 +95,10 @@ TEST(LinkLayer, RepairsOneAndTwoBitErrorsAndRefusesWhatItCannotPlace)
             EXPECT_EQ(checked.chars, std::vector<uint8_t>(clean.begin(), clean.end() - 3));
         }
     }
+    // Two in one character that the soft decisions call certain: nothing marks them.
+    acarsgen::Burst b = downlink();
+    b.flipBits = {9, 10};
+    EXPECT_FALSE(checkBlock(rawFromAir(testsig::airBytes(b))).good);
 }
 
 // The end character sits after the text; one bit error there makes the framer read
@@ -189,6 +193,41 @@ TEST(LinkLayer, InADeepFadeTheCheckAloneDoesNotRepair)
         if (!fade) {
             EXPECT_EQ(checked.chars, cleanChars(downlink()));
         }
+    }
+}
+
+// Whether a match is taken, from what is known of it: its place among the candidates,
+// a rival's, the room the soft decisions leave for errors no candidate holds, and
+// whether the block may end elsewhere.
+TEST(LinkLayer, AMatchIsTakenWithinTheReachTheUnseenErrorsLeave)
+{
+    struct Case {
+        const char* what;
+        repair::MatchEvidence e;
+        size_t reach;
+        bool taken;
+    } cases[] = {
+        // rank, rival, candidates, unseen, bits in doubt, end in doubt, tail reads on, damaged
+        {"the only match, no room for unseen errors: anywhere", {512, 0, 1088, 0.0, false, false, false, 2}, 1088, true},
+        {"the only match at the end of a long list", {8704, 0, 8704, 1e-9, false, false, false, 3}, 8704, true},
+        {"the only match within 4 / unseen", {40, 0, 1088, 0.1, false, false, false, 2}, 40, true},
+        {"the only match just beyond it", {41, 0, 1088, 0.1, false, false, false, 2}, 40, false},
+        {"much room: the likeliest four still", {4, 0, 1088, 50.0, false, false, false, 2}, 4, true},
+        {"much room: the fifth is not", {5, 0, 1088, 50.0, false, false, false, 2}, 4, false},
+        {"a rival beyond the reach, bits in doubt", {1, 9, 1088, 0.5, true, false, false, 2}, 8, true},
+        {"a rival beyond the reach, bits called certain", {1, 9, 1088, 0.5, false, false, false, 2}, 8, false},
+        {"a rival within the reach, bits in doubt", {1, 8, 1088, 0.5, true, false, false, 2}, 8, false},
+        {"end in doubt: no further than 64", {64, 0, 8704, 0.0, false, true, false, 3}, 64, true},
+        {"end in doubt: the 65th is not", {65, 0, 8704, 0.0, false, true, false, 3}, 64, false},
+        {"end in doubt, the tail reads on, two damaged", {1, 0, 1088, 0.0, false, true, true, 2}, 64, false},
+        {"the same with the bits in doubt", {1, 0, 1088, 0.0, true, true, true, 2}, 64, true},
+        {"the same with one damaged character", {1, 0, 136, 0.0, false, true, true, 1}, 64, true},
+        {"only the check sequence's bits: 16 candidates", {16, 0, 16, 0.0, false, false, false, 0}, 16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(repair::reach(c.e), c.reach);
+        EXPECT_EQ(repair::matchTaken(c.e), c.taken);
     }
 }
 
