@@ -43,6 +43,19 @@ double number(const char* text, const char** end)
         *end = stop;
     return ok ? v : 0;
 }
+ValueReader formatReader(acarsgen::SampleFormat* format, bool* given)
+{
+    return [format, given](const std::string& value, std::string* error) {
+        if (!acarsgen::parseSampleFormat(value, format)) {
+            *error = "unknown format " + value;
+            return false;
+        }
+        if (given)
+            *given = true;
+        return true;
+    };
+}
+
 namespace {
 
 // The entry points, bound by name as the program binds them.

@@ -6,6 +6,7 @@
 #define BENCH_BENCHSUPPORT_H
 
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,10 @@ namespace bench {
 // (Qt sets the user's): leading blanks and a "+" skipped, 0 when there is none;
 // `end`, when given, is left just past what was read.
 double number(const char* text, const char** end = nullptr);
+
+// The value of a --format option (u8, s16, s24 or f32) into *format; *given, when
+// asked for, is set once one was read.
+ValueReader formatReader(acarsgen::SampleFormat* format, bool* given = nullptr);
 
 struct DecodeRun {
     std::string libraryPath;          // libqorvlibtest.so

@@ -2,7 +2,6 @@
 // dataset's shape, or one given), how long the load takes, how much memory the
 // process needed at its peak, how long the event loop of the thread that asked
 // for the load was ever kept waiting meanwhile, and the time of one look-up.
-// Usage: bench_aircraft [--mb N (default 200)] [--file PATH] [--lookups N (default 1000000)]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +16,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "BenchOptions.h"
 #include "aircraft/AircraftTable.h"
 
 namespace {
@@ -83,20 +83,18 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     double mb = 200;
     long long lookups = 1000000;
-    QString given;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
-            mb = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--lookups") && i + 1 < argc)
-            lookups = std::atoll(argv[++i]);
-        else if (!std::strcmp(argv[i], "--file") && i + 1 < argc)
-            given = QString::fromLocal8Bit(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: bench_aircraft [--mb N] [--file PATH] [--lookups N]\n");
-            return 2;
-        }
+    std::string file;
+    const bench::Options commandLine("bench_aircraft", "Usage: bench_aircraft [options]\n\n",
+        {{"--mb", &mb, "N", "size of the made-up file in MB (default 200)"},
+         {"--file", &file, "PATH", "load this file instead"},
+         {"--lookups", &lookups, "N", "look-ups timed (default 1000000)"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
+    const QString given = QString::fromLocal8Bit(file.c_str());
+    if (!(mb > 0) || lookups <= 0) {
+        std::fprintf(stderr, "bench_aircraft: --mb and --lookups must be above 0\n");
+        return 2;
     }
-    if (mb <= 0 || lookups <= 0) return 2;
 
     QTemporaryDir dir;
     QString path = given;

@@ -2,6 +2,7 @@
 // samples it lost written as zeros), decoded by one or more libraries; or any
 // recording the generator wrote, counted against its truth list.
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: bench_dropout [options]
+const char* const kIntro = R"(Usage: bench_dropout [options]
        bench_dropout --recording FILE --format FMT --rate RATE --centre MHZ [options]
 
 Without --recording: for each dropout kind, writes a recording of 8 channels
@@ -28,21 +29,8 @@ decodes it with each library and prints, per start, the bursts decoded exactly.
 Kinds: s16 (zeros), f32 (zeros), u8 (bytes 128: no signal) and u8dc (bytes 0: the
 full-scale DC a zeroed buffer writes in an 8-bit file).
 
-  --kinds LIST      kinds, comma-separated (default s16,f32,u8,u8dc)
-  --starts A,B,S    burst starts from A to B seconds after the noise comes back,
-                    every S; repeatable (default 0,1,0.02 and 0.40,0.60,0.005)
-  --dropout SEC     length of each dropout (default 0.5)
-  --at-start        the recording begins with the dropout (one per recording)
-  --cn0 DBHZ        bursts' C/N0 (default 60)
-  --centre-channel  the channels from 131.000 MHz up: the first on the centre,
-                    where the receiver's DC offset is taken out
-  --seed N          seed (default 1)
-  --dir DIR         where the recordings go (default: a new
-                    folder in the temporary folder)
-  --verbose         a row for every start, not only those where a burst was lost
-  --library PATH    decoding library; repeatable, each decodes every recording
-                    (default: ../lib/libqorvlibtest.so beside this program)
-
+)";
+const char* const kOutro = R"(
 With --recording: decodes FILE (raw interleaved I/Q as the generator writes it,
 of the given format, rate (k and M suffixes allowed) and centre) on the channels of its truth list (default
 FILE.truth, or --truth) and prints the messages decoded exactly, wrong, damaged
@@ -174,77 +162,68 @@ int main(int argc, char** argv)
     std::string dir = bench::scratchFolder("bench_dropout"), recording, truth;
     acarsgen::SampleFormat fileFormat = acarsgen::SampleFormat::S16;
     bool formatGiven = false;
-    auto addStarts = [&](const char* text) {
-        const char* p = text;
-        const char* end = nullptr;
-        const double a = bench::number(p, &end);
-        const double b = *end == ',' ? bench::number(end + 1, &end) : -1;
-        const double s = *end == ',' ? bench::number(end + 1, &end) : 0;
-        if (!(a >= 0 && b >= a && s > 0))
-            return false;
-        for (int i = 0; a + i * s <= b + 1e-9; ++i)
-            starts.push_back(std::round((a + i * s) * 1e6) / 1e6);
+    const bench::ValueReader readKinds = [&](const std::string& value, std::string* error) {
+        for (const std::string& name : split(value)) {
+            Kind k;
+            if (!kindNamed(name, &k)) {
+                *error = "unknown kind " + name;
+                return false;
+            }
+            kinds.push_back(k);
+        }
         return true;
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--library" && hasValue) {
-            libraries.push_back(argv[++i]);
-        } else if (a == "--kinds" && hasValue) {
-            for (const std::string& name : split(argv[++i])) {
-                Kind k;
-                if (!kindNamed(name, &k)) {
-                    std::fprintf(stderr, "bench_dropout: unknown kind %s\n", name.c_str());
-                    return 2;
-                }
-                kinds.push_back(k);
-            }
-        } else if (a == "--starts" && hasValue) {
-            if (!addStarts(argv[++i])) {
-                std::fprintf(stderr, "bench_dropout: bad --starts %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--dropout" && hasValue) {
-            dropoutSec = bench::number(argv[++i]);
-        } else if (a == "--at-start") {
-            atStart = true;
-        } else if (a == "--centre-channel") {
-            centreChannel = true;
-        } else if (a == "--cn0" && hasValue) {
-            cn0 = bench::number(argv[++i]);
-        } else if (a == "--seed" && hasValue) {
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (a == "--dir" && hasValue) {
-            dir = argv[++i];
-        } else if (a == "--verbose") {
-            verbose = true;
-        } else if (a == "--recording" && hasValue) {
-            recording = argv[++i];
-        } else if (a == "--truth" && hasValue) {
-            truth = argv[++i];
-        } else if (a == "--format" && hasValue) {
-            formatGiven = acarsgen::parseSampleFormat(argv[++i], &fileFormat);
-            if (!formatGiven) {
-                std::fprintf(stderr, "bench_dropout: unknown format %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--rate" && hasValue) {
-            const char* end = nullptr;
-            rate = bench::number(argv[++i], &end);
-            rate *= *end == 'k' ? 1e3 : *end == 'M' ? 1e6 : 1;
-            rateGiven = true;
-        } else if (a == "--centre" && hasValue) {
-            centreMHz = bench::number(argv[++i]);
-            centreGiven = true;
-        } else {
-            std::fprintf(stderr, "bench_dropout: bad option %s (see --help)\n", a.c_str());
-            return 2;
+    const bench::ValueReader readStarts = [&](const std::string& value, std::string* error) {
+        std::vector<double> l;
+        if (!bench::readReals(value, &l) || l.size() != 3 || !(l[0] >= 0 && l[1] >= l[0] && l[2] > 0)) {
+            *error = "bad --starts " + value;
+            return false;
         }
-    }
+        for (int i = 0; l[0] + i * l[2] <= l[1] + 1e-9; ++i)
+            starts.push_back(std::round((l[0] + i * l[2]) * 1e6) / 1e6);
+        return true;
+    };
+    // A rate may end in k or M.
+    const bench::ValueReader readRate = [&](const std::string& value, std::string* error) {
+        const char last = value.empty() ? 0 : value.back();
+        const double scale = last == 'k' ? 1e3 : last == 'M' ? 1e6 : 1;
+        if (!bench::readReal(scale == 1 ? value : value.substr(0, value.size() - 1), &rate)) {
+            *error = "--rate wants a number (k and M allowed), not '" + value + "'";
+            return false;
+        }
+        rate *= scale;
+        rateGiven = true;
+        return true;
+    };
+    const bench::ValueReader readCentre = [&](const std::string& value, std::string* error) {
+        centreGiven = bench::readReal(value, &centreMHz);
+        if (!centreGiven)
+            *error = "--centre wants a number, not '" + value + "'";
+        return centreGiven;
+    };
+    const bench::Options commandLine("bench_dropout", kIntro,
+        {{"--kinds", readKinds, "LIST", "kinds, comma-separated (default s16,f32,u8,u8dc)"},
+         {"--starts", readStarts, "A,B,S", "burst starts from A to B seconds after the noise comes back,\n"
+                                           "every S; repeatable (default 0,1,0.02 and 0.40,0.60,0.005)"},
+         {"--dropout", &dropoutSec, "SEC", "length of each dropout (default 0.5)"},
+         {"--at-start", &atStart, "", "the recording begins with the dropout (one per recording)"},
+         {"--cn0", &cn0, "DBHZ", "bursts' C/N0 (default 60)"},
+         {"--centre-channel", &centreChannel, "", "the channels from 131.000 MHz up: the first on the centre,\n"
+                                                  "where the receiver's DC offset is taken out"},
+         {"--seed", &seed, "N", "seed (default 1)"},
+         {"--dir", &dir, "DIR", "where the recordings go (default: a new\n"
+                                "folder in the temporary folder)"},
+         {"--verbose", &verbose, "", "a row for every start, not only those where a burst was lost"},
+         {"--library", &libraries, "PATH", "decoding library; repeatable, each decodes every recording\n"
+                                           "(default: ../lib/libqorvlibtest.so beside this program)"},
+         {"--recording", &recording, "FILE", "decode this recording instead (see below)"},
+         {"--truth", &truth, "FILE", "its truth list (default FILE.truth)"},
+         {"--format", bench::formatReader(&fileFormat, &formatGiven), "FMT", "its format: u8, s16, s24 or f32"},
+         {"--rate", readRate, "RATE", "its sample rate in S/s (k and M suffixes allowed)"},
+         {"--centre", readCentre, "MHZ", "its centre frequency"}},
+        kOutro);
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
     if (libraries.empty())
         libraries.push_back(bench::defaultLibraryPath(argv[0]));
     if (!recording.empty()) {
@@ -261,8 +240,9 @@ int main(int argc, char** argv)
             kinds.push_back(k);
         }
     if (starts.empty()) {
-        addStarts("0,1,0.02");
-        addStarts("0.40,0.60,0.005");
+        std::string unused;
+        readStarts("0,1,0.02", &unused);
+        readStarts("0.40,0.60,0.005", &unused);
     }
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());

@@ -3,6 +3,7 @@
 // at the recording's centre, where the receiver's DC offset is found afresh at the
 // start of every stretch. Each recording is decoded by every library given.
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -20,40 +21,8 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: bench_edges [options]
+const char* const kIntro = R"(Usage: bench_edges [options]
 
-  --case start      a float recording (4 channels at 250 kS/s, 24 messages
-                    after the first 0.5 s) with damage written over it: huge
-                    values or random bytes from the start (0.01 to 2.5 s of
-                    them), at 0.2 s or at 3 s, or one sample in every 10,000;
-                    printed per
-                    row: messages decoded exactly and those lost that the damage
-                    does not touch (a burst is touched when the damage reaches
-                    within 50 ms of it)
-  --case centre     bursts on a channel at the centre frequency (2 MS/s float, 4
-                    channels, the decoding process pinned to --cores cores so
-                    that the stretches are 6 s long): the recording of
-                    `acarsgen --rate 2M --centre 129.925 --format f32 --channels
-                    129.100,129.375,129.925,130.200 --messages 13 --seed 1003`;
-                    then a sweep: pairs of long bursts on the centre channel (the
-                    second 0.3 s after the first, both at 56, 62 or 68 dB-Hz)
-                    whose first starts at offsets from -1.2 s to +0.8 s around
-                    each seam, among traffic on the other channels; and bursts
-                    0.1 s apart filling the second from which each stretch
-                    first finds the DC offset
-  --case dropout    an 8-bit recording (the same channels, 48 messages over 28 s)
-                    with (0, 0) bytes, an 8-bit receiver's dropout to full
-                    scale, for 1, 3 or 10 s from 6.2, 8.0 or 9.3 s
-  --case all        all three (default)
-  --cores N         cores of the decoding process (default: all it may use, at
-                    most 8)
-  --offsets N       offsets of the sweep (default 40)
-  --dir DIR         where the recordings go (default: a new
-                    folder in the temporary folder)
-  --only TEXT       only the rows that hold TEXT ("sweep": the sweep)
-  --verbose         list the messages lost (on the error output)
-  --library PATH    decoding library; give it once per library to compare
-                    (default: ../lib/libqorvlibtest.so beside this program)
 )";
 
 std::string dir, only;
@@ -448,31 +417,40 @@ int main(int argc, char** argv)
     std::string which = "all";
     int offsets = 40;
     dir = bench::scratchFolder("bench_edges");
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--case" && hasValue) {
-            which = argv[++i];
-        } else if (a == "--cores" && hasValue) {
-            cores = std::atoi(argv[++i]);
-        } else if (a == "--offsets" && hasValue) {
-            offsets = std::atoi(argv[++i]);
-        } else if (a == "--dir" && hasValue) {
-            dir = argv[++i];
-        } else if (a == "--only" && hasValue) {
-            only = argv[++i];
-        } else if (a == "--verbose") {
-            verbose = true;
-        } else if (a == "--library" && hasValue) {
-            libraries.push_back(argv[++i]);
-        } else {
-            std::fprintf(stderr, "bench_edges: bad option %s (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
+    const bench::Options commandLine("bench_edges", kIntro,
+        {{"--case", &which, "start", "a float recording (4 channels at 250 kS/s, 24 messages\n"
+                                     "after the first 0.5 s) with damage written over it: huge\n"
+                                     "values or random bytes from the start (0.01 to 2.5 s of\n"
+                                     "them), at 0.2 s or at 3 s, or one sample in every 10,000;\n"
+                                     "printed per row: messages decoded exactly and those lost\n"
+                                     "that the damage does not touch (a burst is touched when the\n"
+                                     "damage reaches within 50 ms of it)"},
+         {"--case", &which, "centre", "bursts on a channel at the centre frequency (2 MS/s float, 4\n"
+                                      "channels, the decoding process pinned to --cores cores so\n"
+                                      "that the stretches are 6 s long): the recording of\n"
+                                      "`acarsgen --rate 2M --centre 129.925 --format f32 --channels\n"
+                                      "129.100,129.375,129.925,130.200 --messages 13 --seed 1003`;\n"
+                                      "then a sweep: pairs of long bursts on the centre channel (the\n"
+                                      "second 0.3 s after the first, both at 56, 62 or 68 dB-Hz)\n"
+                                      "whose first starts at offsets from -1.2 s to +0.8 s around\n"
+                                      "each seam, among traffic on the other channels; and bursts\n"
+                                      "0.1 s apart filling the second from which each stretch\n"
+                                      "first finds the DC offset"},
+         {"--case", &which, "dropout", "an 8-bit recording (the same channels, 48 messages over 28 s)\n"
+                                       "with (0, 0) bytes, an 8-bit receiver's dropout to full\n"
+                                       "scale, for 1, 3 or 10 s from 6.2, 8.0 or 9.3 s"},
+         {"--case", &which, "all", "all three (default)"},
+         {"--cores", &cores, "N", "cores of the decoding process (default: all it may use, at\n"
+                                  "most 8)"},
+         {"--offsets", &offsets, "N", "offsets of the sweep (default 40)"},
+         {"--dir", &dir, "DIR", "where the recordings go (default: a new\n"
+                                "folder in the temporary folder)"},
+         {"--only", &only, "TEXT", "only the rows that hold TEXT (\"sweep\": the sweep)"},
+         {"--verbose", &verbose, "", "list the messages lost (on the error output)"},
+         {"--library", &libraries, "PATH", "decoding library; give it once per library to compare\n"
+                                           "(default: ../lib/libqorvlibtest.so beside this program)"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
     if (which != "start" && which != "centre" && which != "dropout" && which != "all") {
         std::fprintf(stderr, "bench_edges: unknown case %s\n", which.c_str());
         return 2;

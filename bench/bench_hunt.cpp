@@ -4,6 +4,7 @@
 // messages decoded exactly and those matching nothing sent, each of the latter
 // listed with the command that makes its recording again.
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 
 #include <fcntl.h>
@@ -29,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-const char* const kHelp = R"(Usage: bench_hunt [options]
+const char* const kIntro = R"(Usage: bench_hunt [options]
 
 Each run writes a recording with the generator (acarsgen beside this program):
 8 channels 131.050-131.225 MHz, 25 kHz apart, centre 131.0 MHz, 2 MS/s 16-bit,
@@ -43,24 +44,6 @@ decoded exactly and wrong (decoded text matching nothing sent), the same per
 impairment, and every wrong message with the options that make its recording
 again (give them to --case, or to acarsgen with the fixed options printed first).
 
-  --runs N          runs (default 100)
-  --first-seed S    seed of the first run; run i has seed S + i (default 1)
-  --jobs J          runs at a time, each on a core of its own (default 4)
-  --library PATH    decoding library, given once for each (default:
-                    ../lib/libqorvlibtest.so beside this program); every
-                    recording is decoded by each in turn
-  --case "OPTIONS"  instead of drawn runs, one run with these generator options
-                    (as printed beside a wrong message); may be given again
-  --dir DIR         where the recordings go (default: a new
-                    folder in the temporary folder)
-  --kinds LIST      draw only these impairments, comma-separated: rayleigh,
-                    rician, clicks, second-path, drift, level-ramp,
-                    two-aircraft (default: all, fades and clicks twice as
-                    often as the others); also, only when named here,
-                    fast-rayleigh (10-20 Hz at 60-72 dB-Hz) and heavy-clicks
-                    (20 dB over 150 samples, no bits turned)
-  --verbose         one line per run with its counts
-  --list            print each run's generator options, and stop
 )";
 
 const std::vector<double> kChannelsMHz{131.050, 131.075, 131.100, 131.125, 131.150, 131.175, 131.200, 131.225};
@@ -180,8 +163,11 @@ RunCase drawnCase(std::uint64_t seed, const std::vector<std::string>& kinds)
 std::string fixedOptions()
 {
     std::string channels;
-    for (double c : kChannelsMHz)
-        channels += (channels.empty() ? "" : ",") + shown(c, 3);
+    for (double c : kChannelsMHz) {
+        if (!channels.empty())
+            channels += ',';
+        channels += shown(c, 3);
+    }
     return "--channels " + channels + " --centre 131.0 --rate 2M --format s16 --messages 25 --mod-index 0.5";
 }
 
@@ -317,42 +303,38 @@ int main(int argc, char** argv)
     std::vector<std::string> libraries, cases, kinds;
     std::string dir = bench::scratchFolder("bench_hunt");
     bool verbose = false, list = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--runs" && hasValue) {
-            runs = std::atoi(argv[++i]);
-        } else if (a == "--first-seed" && hasValue) {
-            firstSeed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (a == "--jobs" && hasValue) {
-            jobs = std::atoi(argv[++i]);
-        } else if (a == "--library" && hasValue) {
-            libraries.push_back(argv[++i]);
-        } else if (a == "--case" && hasValue) {
-            cases.push_back(argv[++i]);
-        } else if (a == "--dir" && hasValue) {
-            dir = argv[++i];
-        } else if (a == "--kinds" && hasValue) {
-            std::string names = argv[++i];
-            std::replace(names.begin(), names.end(), ',', ' ');
-            kinds = words(names);
-            for (const std::string& k : kinds)
-                if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const Kind& known) { return k == known.name; })) {
-                    std::fprintf(stderr, "bench_hunt: unknown impairment %s (see --help)\n", k.c_str());
-                    return 2;
-                }
-        } else if (a == "--verbose") {
-            verbose = true;
-        } else if (a == "--list") {
-            list = true;
-        } else {
-            std::fprintf(stderr, "bench_hunt: bad option %s (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
+    const bench::ValueReader readKinds = [&](const std::string& value, std::string* error) {
+        std::string names = value;
+        std::replace(names.begin(), names.end(), ',', ' ');
+        kinds = words(names);
+        for (const std::string& k : kinds)
+            if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const Kind& known) { return k == known.name; })) {
+                *error = "unknown impairment " + k + " (see --help)";
+                return false;
+            }
+        return true;
+    };
+    const bench::Options commandLine("bench_hunt", kIntro,
+        {{"--runs", &runs, "N", "runs (default 100)"},
+         {"--first-seed", &firstSeed, "S", "seed of the first run; run i has seed S + i (default 1)"},
+         {"--jobs", &jobs, "J", "runs at a time, each on a core of its own (default 4)"},
+         {"--library", &libraries, "PATH", "decoding library, given once for each (default:\n"
+                                           "../lib/libqorvlibtest.so beside this program); every\n"
+                                           "recording is decoded by each in turn"},
+         {"--case", &cases, "\"OPTIONS\"", "instead of drawn runs, one run with these generator options\n"
+                                           "(as printed beside a wrong message); may be given again"},
+         {"--dir", &dir, "DIR", "where the recordings go (default: a new\n"
+                                "folder in the temporary folder)"},
+         {"--kinds", readKinds, "LIST", "draw only these impairments, comma-separated: rayleigh,\n"
+                                        "rician, clicks, second-path, drift, level-ramp,\n"
+                                        "two-aircraft (default: all, fades and clicks twice as\n"
+                                        "often as the others); also, only when named here,\n"
+                                        "fast-rayleigh (10-20 Hz at 60-72 dB-Hz) and heavy-clicks\n"
+                                        "(20 dB over 150 samples, no bits turned)"},
+         {"--verbose", &verbose, "", "one line per run with its counts"},
+         {"--list", &list, "", "print each run's generator options, and stop"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
     if (runs < 1 || jobs < 1) {
         std::fprintf(stderr, "bench_hunt: bad option values (see --help)\n");
         return 2;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 #include "TimedEvents.h"
 #include "core/App.h"
@@ -486,39 +487,31 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
     return finishedAt >= 0;
 }
 
-void usage() {
-    std::printf(
-        "bench_lists [--rebuilds N] [--store-only | --decode-only | --flood-only] [--seconds S] [--messages N]\n"
-        "            [--flood-messages N] [--flood-planes N] [--library PATH]\n"
-        "  --rebuilds N   rebuilds of each list per sort setting in the store case (default 10)\n"
-        "  --seconds S    length of the 30-channel recording of the decode case (default 60)\n"
-        "  --messages N   messages per channel in that recording (default 50)\n"
-        "  --flood-messages N, --flood-planes N\n"
-        "                 the statistics worker's flood: messages and unknown planes (default 200000, 50000)\n"
-        "  --library PATH the decoding library (default: lib/ beside bin/)\n");
-}
+const char* const kIntro =
+    "Usage: bench_lists [--rebuilds N] [--store-only | --decode-only | --flood-only] [--seconds S] [--messages N]\n"
+    "                   [--flood-messages N] [--flood-planes N] [--library PATH]\n\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--rebuilds") o.rebuilds = std::max(1, std::atoi(value()));
-        else if (arg == "--store-only") o.decode = o.flood = false;
-        else if (arg == "--decode-only") o.store = o.flood = false;
-        else if (arg == "--flood-only") o.store = o.decode = false;
-        else if (arg == "--flood-messages") o.floodMessages = std::max(1, std::atoi(value()));
-        else if (arg == "--flood-planes") o.floodPlanes = std::max(1, std::atoi(value()));
-        else if (arg == "--seconds") o.seconds = std::max(1.0, bench::number(value()));
-        else if (arg == "--messages") o.messagesPerChannel = std::max(1, std::atoi(value()));
-        else if (arg == "--library") o.library = value();
-        else {
-            usage();
-            return arg == "--help" ? 0 : 2;
-        }
-    }
+    const bench::Options commandLine("bench_lists", kIntro,
+        {{"--rebuilds", &o.rebuilds, "N", "rebuilds of each list per sort setting in the store case (default 10)"},
+         {"--store-only", bench::FlagAction([&] { o.decode = o.flood = false; }), "", "only the store case"},
+         {"--decode-only", bench::FlagAction([&] { o.store = o.flood = false; }), "", "only the decode case"},
+         {"--flood-only", bench::FlagAction([&] { o.store = o.decode = false; }), "", "only the statistics worker's flood"},
+         {"--seconds", &o.seconds, "S", "length of the 30-channel recording of the decode case (default 60)"},
+         {"--messages", &o.messagesPerChannel, "N", "messages per channel in that recording (default 50)"},
+         {"--flood-messages", &o.floodMessages, "N", "the statistics worker's flood: messages (default 200000)"},
+         {"--flood-planes", &o.floodPlanes, "N", "and unknown planes (default 50000)"},
+         {"--library", &o.library, "PATH", "the decoding library (default: lib/ beside bin/)"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
+    o.rebuilds = std::max(1, o.rebuilds);
+    o.seconds = std::max(1.0, o.seconds);
+    o.messagesPerChannel = std::max(1, o.messagesPerChannel);
+    o.floodMessages = std::max(1, o.floodMessages);
+    o.floodPlanes = std::max(1, o.floodPlanes);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

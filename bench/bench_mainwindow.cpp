@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 #include "BenchWindows.h"
 #include "TimedEvents.h"
@@ -57,23 +58,12 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: bench_mainwindow [options]
+const char* const kIntro = R"(Usage: bench_mainwindow [options]
 
 Times appending and trimming decoded messages in a text area, then decodes a
 generated 30-channel 10 MS/s recording through the main window (30 decoder tabs,
 offscreen, data-feed delay 0) and reports the longest gap of the event loop.
 
-  --seconds SEC     length of the recording (default 30)
-  --gap SEC         silence between bursts on one channel (default 0.4)
-  --copies N        queue the recording N times, decoded one after another (default 1)
-  --all-windows     open every list, view, graph and kiosk window too
-  --recording PATH  decode this WAV (made by an earlier --keep run) instead
-  --dir DIR         where the recording goes (default: a new
-                    folder in the temporary folder)
-  --keep            keep the recording
-  --area-only       only the text-area step
-  --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
-                    this program)
 )";
 
 constexpr int kTabs = 30;
@@ -490,35 +480,21 @@ int main(int argc, char** argv) {
     std::string recording;
     bool keep = false, areaOnly = false, allWindows = false;
     int copies = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--seconds" && hasValue) {
-            seconds = bench::number(argv[++i]);
-        } else if (a == "--gap" && hasValue) {
-            gapSec = bench::number(argv[++i]);
-        } else if (a == "--recording" && hasValue) {
-            recording = argv[++i];
-        } else if (a == "--dir" && hasValue) {
-            dir = argv[++i];
-        } else if (a == "--library" && hasValue) {
-            library = argv[++i];
-        } else if (a == "--copies" && hasValue) {
-            copies = std::max(1, std::atoi(argv[++i]));
-        } else if (a == "--all-windows") {
-            allWindows = true;
-        } else if (a == "--keep") {
-            keep = true;
-        } else if (a == "--area-only") {
-            areaOnly = true;
-        } else {
-            std::fprintf(stderr, "bench_mainwindow: bad option %s (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
+    const bench::Options commandLine("bench_mainwindow", kIntro,
+        {{"--seconds", &seconds, "SEC", "length of the recording (default 30)"},
+         {"--gap", &gapSec, "SEC", "silence between bursts on one channel (default 0.4)"},
+         {"--copies", &copies, "N", "queue the recording N times, decoded one after another (default 1)"},
+         {"--all-windows", &allWindows, "", "open every list, view, graph and kiosk window too"},
+         {"--recording", &recording, "PATH", "decode this WAV (made by an earlier --keep run) instead"},
+         {"--dir", &dir, "DIR", "where the recording goes (default: a new\n"
+                                "folder in the temporary folder)"},
+         {"--keep", &keep, "", "keep the recording"},
+         {"--area-only", &areaOnly, "", "only the text-area step"},
+         {"--library", &library, "PATH", "decoding library (default: ../lib/libqorvlibtest.so beside\n"
+                                         "this program)"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
+    copies = std::max(1, copies);
     if (!(seconds >= 2) || !(gapSec > 0)) {
         std::fprintf(stderr, "bench_mainwindow: --seconds must be at least 2 and --gap above 0\n");
         return 2;

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 #include "BenchWindows.h"
 #include "TimedEvents.h"
@@ -55,14 +56,7 @@
 
 namespace {
 
-const char* kHelp =
-    "bench_memory: resident memory and time per decoded message\n"
-    "  --messages N     messages measured (100000)\n"
-    "  --warmup N       messages before the measurement (5000)\n"
-    "  --per-day N      messages a day of recording time (20000, a busy airport)\n"
-    "  --planes N       planes in the traffic (3000)\n"
-    "  --all-windows    also the five lists, message types, per-minute graph, kiosk\n"
-    "                   and messages windows on the busiest label, a plane and a channel\n";
+const char* const kIntro = "bench_memory: resident memory and time per decoded message\n";
 
 constexpr int kTabs = 8;
 constexpr double kChannelsMHz[kTabs] = {131.125, 131.450, 131.475, 131.525, 131.550, 131.725, 131.825, 131.850};
@@ -237,27 +231,17 @@ int main(int argc, char** argv) {
     double perDay = 20000;
     int planes = 3000;
     bool allWindows = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--messages" && hasValue) {
-            messages = int64_t(bench::number(argv[++i]));
-        } else if (a == "--warmup" && hasValue) {
-            warmup = int64_t(bench::number(argv[++i]));
-        } else if (a == "--per-day" && hasValue) {
-            perDay = bench::number(argv[++i]);
-        } else if (a == "--planes" && hasValue) {
-            planes = int(bench::number(argv[++i]));
-        } else if (a == "--all-windows") {
-            allWindows = true;
-        } else {
-            std::fprintf(stderr, "bench_memory: bad option %s (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
+    long long messagesWanted = messages, warmupWanted = warmup;
+    const bench::Options commandLine("bench_memory", kIntro,
+        {{"--messages", &messagesWanted, "N", "messages measured (100000)"},
+         {"--warmup", &warmupWanted, "N", "messages before the measurement (5000)"},
+         {"--per-day", &perDay, "N", "messages a day of recording time (20000, a busy airport)"},
+         {"--planes", &planes, "N", "planes in the traffic (3000)"},
+         {"--all-windows", &allWindows, "", "also the five lists, message types, per-minute graph, kiosk\n"
+                                            "and messages windows on the busiest label, a plane and a channel"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0) return exit;
+    messages = messagesWanted;
+    warmup = warmupWanted;
     if (messages < 1 || warmup < 0 || !(perDay > 0) || planes < 1) {
         std::fprintf(stderr, "bench_memory: --messages, --per-day and --planes must be above 0\n");
         return 2;

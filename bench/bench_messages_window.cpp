@@ -1,7 +1,6 @@
 // Messages window: the time to open a window on a label that holds N messages
 // (filled, laid out and painted), then the time of one update that brings k new
 // messages, for several k, with the window holding N or N / 10 messages before.
-// Usage: bench_messages_window [messages (default 200000)]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "BenchOptions.h"
 #include "core/App.h"
 #include "core/PrefsFile.h"
 #include "messages/NewLogsThread.h"
@@ -75,9 +75,13 @@ double update(QApplication& qapp, App& a, MessagesWindow* w, long long& next, in
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const long long n = argc > 1 ? std::atoll(argv[1]) : 200000;
+    long long n = 200000;
+    const bench::Options commandLine("bench_messages_window", "Usage: bench_messages_window [messages]\n\n",
+        {{"messages", &n, "", "messages on the label (default 200000)"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
     if (n <= 0) {
-        std::fprintf(stderr, "usage: bench_messages_window [messages]\n");
+        std::fprintf(stderr, "bench_messages_window: messages must be above 0\n");
         return 2;
     }
     App a;

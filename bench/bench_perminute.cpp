@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "BenchOptions.h"
 #include "core/App.h"
 #include "graphs/GTGraph.h"
 #include "graphs/GTSeries.h"
@@ -81,12 +83,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     int repaints = 60, minutes = 7 * 1440;
-    QString savePrefix;  // --save P: each size's chart also goes to P-<w>x<h>.png, to look at
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--repaints") repaints = std::max(1, atoi(argv[++i]));
-        else if (QByteArray(argv[i]) == "--minutes") minutes = std::max(1, atoi(argv[++i]));
-        else if (QByteArray(argv[i]) == "--save") savePrefix = QString::fromLocal8Bit(argv[++i]);
-    }
+    std::string save;
+    const bench::Options commandLine("bench_perminute", "Usage: bench_perminute [options]\n\n",
+        {{"--repaints", &repaints, "N", "repaints timed at each size, after 10 warm-up ones (default 60)"},
+         {"--minutes", &minutes, "N", "per-minute points in the series (default a week: 10080)"},
+         {"--save", &save, "P", "also write each size's chart to P-<w>x<h>.png, to look at"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
+    repaints = std::max(1, repaints);
+    minutes = std::max(1, minutes);
+    const QString savePrefix = QString::fromLocal8Bit(save.c_str());
 
     App theApp;
     theApp.stats.timesReceived.push_back(minutesOfCounts(minutes));

@@ -1,5 +1,6 @@
 // The link layer's repair on random blocks with random bit errors: how many
 // damaged blocks it restores, and how many blocks it accepts that were never sent.
+#include "BenchOptions.h"
 #include "LinkTrials.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: bench_repair [options]
+const char* const kIntro = R"(Usage: bench_repair [options]
 
 Random valid blocks (the generator's made-up traffic) go bit by bit through one
 framer as soft decisions after white noise, steady or with Rayleigh fading, or
@@ -24,8 +25,6 @@ repairs), accepted after a repair but never sent (false repairs) and their rate
 per damaged block, and blocks whose errors kept every parity bit and the check
 (undetected: no repair is involved, the check's own limit).
 
-  --blocks N   blocks per path (default 20000)
-  --seed N     seed (default 1)
 )";
 
 struct Case {
@@ -70,21 +69,12 @@ void print(const char* name, const linktrials::Tally& t)
 int main(int argc, char** argv)
 {
     int blocks = 20000;
-    unsigned long long seed = 1;
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--help")) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (!std::strcmp(argv[i], "--blocks") && hasValue) {
-            blocks = std::atoi(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--seed") && hasValue) {
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        } else {
-            std::fprintf(stderr, "bench_repair: bad option %s (see --help)\n", argv[i]);
-            return 2;
-        }
-    }
+    std::uint64_t seed = 1;
+    const bench::Options commandLine("bench_repair", kIntro,
+        {{"--blocks", &blocks, "N", "blocks per path (default 20000)"},
+         {"--seed", &seed, "N", "seed (default 1)"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
     if (blocks < 1) {
         std::fprintf(stderr, "bench_repair: bad option values (see --help)\n");
         return 2;

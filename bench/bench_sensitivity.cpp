@@ -1,6 +1,7 @@
 // Sensitivity: the share of generated messages decoded exactly per C/N0 step, and
 // the messages delivered that match nothing that was sent (which must stay 0).
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: bench_sensitivity [options]
+const char* const kIntro = R"(Usage: bench_sensitivity [options]
 
 For each modulation index, carrier offset and C/N0 step, generates a recording
 holding the chosen number of messages spread over several channels, decodes it
@@ -22,37 +23,8 @@ the share decoded exactly and the number of wrong messages (decoded text matchin
 no message sent); at the end a table of the shares, one row per index and offset.
 The generator uses two threads and the decoding one core.
 
-  --messages N      messages per step (default 200)
-  --from DBHZ       lowest C/N0 (default 40)
-  --to DBHZ         highest C/N0 (default 60)
-  --step DB         step (default 1)
-  --index LIST      modulation indexes, comma-separated (default 0.5,1.0)
-  --offset LIST     carrier offsets from the channel frequency in kHz, the same
-                    for every burst (a receiver's frequency error), comma-
-                    separated (default 0)
-  --channels N      channels the messages are spread over (default 8)
-  --rate RATE       sample rate in S/s, 8000 or more (default 2000000); a
-                    channel outside the recording's band is not decoded
-  --rates LIST      every step at each of these rates instead, comma-separated,
-                    FROM:TO:STEP for a range (e.g. 12000:64000:500,12345,22050);
-                    the table then has one row per rate
-  --no-noise        no noise in the recordings (C/N0 then sets the level only)
-  --centre MHZ      centre frequency (default 131.0); the channels lie 25 kHz
-                    apart from 131.050 MHz up
-  --format FMT      u8, s16, s24 or f32 (default s16)
-  --seed N          seed (default 7)
-  --bit-errors N    bits flipped in each burst before it is sent, one in each of
-                    N distinct characters (default 0): errors the soft decisions
-                    call certain
-  --double-bit-errors N
-                    besides, N further characters of each burst with two bits
-                    flipped each: errors whose parity holds (default 0)
-  --dir DIR         where the recordings go (default: a new
-                    folder in the temporary folder)
-  --verbose         also list the messages not decoded (truth-list lines)
-  --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
-                    this program)
-
+)";
+const char* const kOutro = R"(
 Impairments of every step, as the generator (acarsgen) gives them:
 )";
 
@@ -64,16 +36,6 @@ int main(int argc, char** argv)
     double from = 40, to = 60, step = 1, rate = 2e6;
     std::vector<double> indexes{0.5, 1.0};
     std::vector<double> offsetsKHz{0};
-    auto parseList = [](const char* p, std::vector<double>& out) {
-        out.clear();
-        while (*p) {
-            const char* end = nullptr;
-            out.push_back(bench::number(p, &end));
-            if (end == p)
-                break;
-            p = *end == ',' ? end + 1 : end;
-        }
-    };
     std::uint64_t seed = 7;
     double centreMHz = 131.0;
     std::string dir = bench::scratchFolder("bench_sensitivity");
@@ -81,86 +43,73 @@ int main(int argc, char** argv)
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool verbose = false;
     std::vector<double> rates; // --rates: a sweep of sample rates
-    bool noise = true;
+    bool noNoise = false;
+    // FROM:TO:STEP ranges and single rates, comma-separated.
+    const bench::ValueReader readRates = [&](const std::string& value, std::string* error) {
+        for (std::size_t start = 0; start <= value.size();) {
+            const std::size_t comma = std::min(value.find(',', start), value.size());
+            const std::string item = value.substr(start, comma - start);
+            start = comma + 1;
+            std::string spec = item;
+            std::replace(spec.begin(), spec.end(), ':', ',');
+            std::vector<double> parts;
+            if (!bench::readReals(spec, &parts) || (parts.size() != 1 && parts.size() != 3) ||
+                (parts.size() == 3 && !(parts[2] > 0))) {
+                *error = "--rates wants rates or FROM:TO:STEP ranges, not '" + item + "'";
+                return false;
+            }
+            if (parts.size() == 3)
+                for (double r = parts[0]; r <= parts[1] + 1e-9; r += parts[2])
+                    rates.push_back(r);
+            else
+                rates.push_back(parts[0]);
+        }
+        return true;
+    };
     acarsgen::PathEffects pathEffects;
     acarsgen::RecordingSpec impaired; // its rate error and clicks
     std::string impairments;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(kHelp, stdout);
-            std::fputs(acarsgen::kImpairmentHelp, stdout);
+    bench::Options commandLine("bench_sensitivity", kIntro,
+        {{"--messages", &messages, "N", "messages per step (default 200)"},
+         {"--from", &from, "DBHZ", "lowest C/N0 (default 40)"},
+         {"--to", &to, "DBHZ", "highest C/N0 (default 60)"},
+         {"--step", &step, "DB", "step (default 1)"},
+         {"--index", &indexes, "LIST", "modulation indexes, comma-separated (default 0.5,1.0)"},
+         {"--offset", &offsetsKHz, "LIST", "carrier offsets from the channel frequency in kHz, the same\n"
+                                           "for every burst (a receiver's frequency error), comma-\n"
+                                           "separated (default 0)"},
+         {"--channels", &channels, "N", "channels the messages are spread over (default 8)"},
+         {"--rate", &rate, "RATE", "sample rate in S/s, 8000 or more (default 2000000); a\n"
+                                   "channel outside the recording's band is not decoded"},
+         {"--rates", readRates, "LIST", "every step at each of these rates instead, comma-separated,\n"
+                                        "FROM:TO:STEP for a range (e.g. 12000:64000:500,12345,22050);\n"
+                                        "the table then has one row per rate"},
+         {"--no-noise", &noNoise, "", "no noise in the recordings (C/N0 then sets the level only)"},
+         {"--centre", &centreMHz, "MHZ", "centre frequency (default 131.0); the channels lie 25 kHz\n"
+                                         "apart from 131.050 MHz up"},
+         {"--format", bench::formatReader(&format), "FMT", "u8, s16, s24 or f32 (default s16)"},
+         {"--seed", &seed, "N", "seed (default 7)"},
+         {"--bit-errors", &bitErrors, "N", "bits flipped in each burst before it is sent, one in each of\n"
+                                           "N distinct characters (default 0): errors the soft decisions\n"
+                                           "call certain"},
+         {"--double-bit-errors", &doubleBitErrors, "N", "besides, N further characters of each burst with two bits\n"
+                                                        "flipped each: errors whose parity holds (default 0)"},
+         {"--dir", &dir, "DIR", "where the recordings go (default: a new\n"
+                                "folder in the temporary folder)"},
+         {"--verbose", &verbose, "", "also list the messages not decoded (truth-list lines)"},
+         {"--library", &library, "PATH", "decoding library (default: ../lib/libqorvlibtest.so beside\n"
+                                         "this program)"}},
+        std::string(kOutro) + acarsgen::kImpairmentHelp);
+    commandLine.setExtra([&](const std::string& name, const char* value, std::string* error) {
+        if (!value || acarsgen::readImpairmentOption(name, value, &pathEffects, &impaired, error) == 0)
             return 0;
-        } else if (a == "--messages" && hasValue) {
-            messages = std::atoi(argv[++i]);
-        } else if (a == "--from" && hasValue) {
-            from = bench::number(argv[++i]);
-        } else if (a == "--to" && hasValue) {
-            to = bench::number(argv[++i]);
-        } else if (a == "--step" && hasValue) {
-            step = bench::number(argv[++i]);
-        } else if (a == "--channels" && hasValue) {
-            channels = std::atoi(argv[++i]);
-        } else if (a == "--centre" && hasValue) {
-            centreMHz = bench::number(argv[++i]);
-        } else if (a == "--rate" && hasValue) {
-            rate = bench::number(argv[++i]);
-        } else if (a == "--rates" && hasValue) {
-            // FROM:TO:STEP ranges and single rates, comma-separated.
-            std::vector<double> parts;
-            for (const char* p = argv[++i]; *p;) {
-                const char* end = nullptr;
-                const double v = bench::number(p, &end);
-                if (end == p)
-                    break;
-                parts.push_back(v);
-                if (*end == ':') {
-                    p = end + 1;
-                    continue;
-                }
-                if (parts.size() == 3 && parts[2] > 0)
-                    for (double r = parts[0]; r <= parts[1] + 1e-9; r += parts[2])
-                        rates.push_back(r);
-                else
-                    rates.insert(rates.end(), parts.begin(), parts.end());
-                parts.clear();
-                p = *end == ',' ? end + 1 : end;
-            }
-        } else if (a == "--no-noise") {
-            noise = false;
-        } else if (a == "--seed" && hasValue) {
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (a == "--bit-errors" && hasValue) {
-            bitErrors = std::atoi(argv[++i]);
-        } else if (a == "--double-bit-errors" && hasValue) {
-            doubleBitErrors = std::atoi(argv[++i]);
-        } else if (a == "--dir" && hasValue) {
-            dir = argv[++i];
-        } else if (a == "--verbose") {
-            verbose = true;
-        } else if (a == "--library" && hasValue) {
-            library = argv[++i];
-        } else if (a == "--index" && hasValue) {
-            parseList(argv[++i], indexes);
-        } else if (a == "--offset" && hasValue) {
-            parseList(argv[++i], offsetsKHz);
-        } else if (a == "--format" && hasValue) {
-            if (!acarsgen::parseSampleFormat(argv[++i], &format)) {
-                std::fprintf(stderr, "bench_sensitivity: unknown format %s\n", argv[i]);
-                return 2;
-            }
-        } else if (std::string error; hasValue && acarsgen::readImpairmentOption(a, argv[i + 1], &pathEffects, &impaired, &error) != 0) {
-            if (!error.empty()) {
-                std::fprintf(stderr, "bench_sensitivity: %s\n", error.c_str());
-                return 2;
-            }
-            impairments += " " + a + " " + argv[++i];
-        } else {
-            std::fprintf(stderr, "bench_sensitivity: bad option %s (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
+        if (!error->empty())
+            return -1;
+        impairments += " " + name + " " + value;
+        return 1;
+    });
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
     if (messages < 1 || channels < 1 || bitErrors < 0 || doubleBitErrors < 0 || channels > 30 || !(step > 0) || from > to || indexes.empty() ||
         offsetsKHz.empty() || !(rate >= 8000) ||
         std::any_of(rates.begin(), rates.end(), [](double r) { return !(r >= 8000); })) {
@@ -179,7 +128,7 @@ int main(int argc, char** argv)
         rates.push_back(rate);
     std::printf("%d messages per step over %d channels, %s MS/s %d-bit, text 0..220 characters, 30%% uplinks%s\n",
                 messages, channels, sweep ? "several rates" : std::to_string(rate / 1e6).c_str(),
-                acarsgen::bitsPerSample(format), noise ? "" : ", no noise");
+                acarsgen::bitsPerSample(format), noNoise ? ", no noise" : "");
     if (!impairments.empty())
         std::printf("impairments:%s\n", impairments.c_str());
     if (bitErrors > 0)
@@ -223,7 +172,7 @@ int main(int argc, char** argv)
                 spec.format = format;
                 spec.seed = seed + static_cast<std::uint64_t>(s) * 1000 + static_cast<std::uint64_t>(index * 100);
                 spec.threads = 2; // a shared machine: the figures do not depend on it
-                spec.noise = noise;
+                spec.noise = !noNoise;
                 spec.rateErrorPpm = impaired.rateErrorPpm;
                 spec.clicks = impaired.clicks;
                 const std::string path = dir + "/bench_sensitivity.iq";

@@ -1,6 +1,7 @@
 // Decoding speed: × real time on one core and on all cores, and peak memory, for
 // generated recordings of 8 channels at 2.4 MS/s and 30 channels at 10 MS/s.
 #include "AcarsGenerator.h"
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: bench_speed [options]
+const char* const kIntro = R"(Usage: bench_speed [options]
 
 Generates recordings and decodes them with the decoding library (data-feed delay
 0), once pinned to one core and once on all cores; prints × real time, peak
@@ -21,22 +22,6 @@ memory of the decoding process, the share of messages decoded, the cores the
 run had and the machine's load average (1 minute) when it ended: on a shared
 machine the figures mean little without it.
 
-  --seconds SEC     length of each recording (default 60)
-  --case NAME       8ch (8 channels, 2.4 MS/s), 8ch2M (the same channels at
-                    2 MS/s), 30ch (30 channels, 10 MS/s) or all (default)
-  --format FMT      u8, s16, s24 or f32 (default s16)
-  --cn0 DBHZ        carrier-to-noise density of the bursts (default 55)
-  --cores WHICH     1 (pinned to one core), all, or both (default)
-  --repeat N        decode each recording N times per core setting (default 1)
-  --abort N         instead of decoding whole: N times per core setting, abort
-                    the feed at moments spread over its first half and print
-                    how long AbortDataFeedTask took (median and longest)
-  --dir DIR         where the recordings go (default: a new
-                    folder in the temporary folder)
-  --keep            keep the recordings
-  --library PATH    decoding library (default: ../lib/libqorvlibtest.so beside
-                    this program); given more than once, each recording is
-                    decoded by each in turn (to compare builds side by side)
 )";
 
 struct Case {
@@ -106,40 +91,24 @@ int main(int argc, char** argv)
     bool keep = false;
     std::string cores = "both";
     int repeat = 1, aborts = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--seconds" && hasValue) {
-            seconds = bench::number(argv[++i]);
-        } else if (a == "--cn0" && hasValue) {
-            cn0 = bench::number(argv[++i]);
-        } else if (a == "--case" && hasValue) {
-            which = argv[++i];
-        } else if (a == "--dir" && hasValue) {
-            dir = argv[++i];
-        } else if (a == "--library" && hasValue) {
-            libraries.push_back(argv[++i]);
-        } else if (a == "--cores" && hasValue) {
-            cores = argv[++i];
-        } else if (a == "--repeat" && hasValue) {
-            repeat = std::atoi(argv[++i]);
-        } else if (a == "--abort" && hasValue) {
-            aborts = std::atoi(argv[++i]);
-        } else if (a == "--keep") {
-            keep = true;
-        } else if (a == "--format" && hasValue) {
-            if (!acarsgen::parseSampleFormat(argv[++i], &format)) {
-                std::fprintf(stderr, "bench_speed: unknown format %s\n", argv[i]);
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "bench_speed: bad option %s (see --help)\n", a.c_str());
-            return 2;
-        }
-    }
+    const bench::Options commandLine("bench_speed", kIntro,
+        {{"--seconds", &seconds, "SEC", "length of each recording (default 60)"},
+         {"--case", &which, "NAME", "8ch (8 channels, 2.4 MS/s), 8ch2M (the same channels at\n"
+                                    "2 MS/s), 30ch (30 channels, 10 MS/s) or all (default)"},
+         {"--format", bench::formatReader(&format), "FMT", "u8, s16, s24 or f32 (default s16)"},
+         {"--cn0", &cn0, "DBHZ", "carrier-to-noise density of the bursts (default 55)"},
+         {"--cores", &cores, "WHICH", "1 (pinned to one core), all, or both (default)"},
+         {"--repeat", &repeat, "N", "decode each recording N times per core setting (default 1)"},
+         {"--abort", &aborts, "N", "instead of decoding whole: N times per core setting, abort\n"
+                                   "the feed at moments spread over its first half and print\n"
+                                   "how long AbortDataFeedTask took (median and longest)"},
+         {"--dir", &dir, "DIR", "where the recordings go (default: a new\nfolder in the temporary folder)"},
+         {"--keep", &keep, "", "keep the recordings"},
+         {"--library", &libraries, "PATH", "decoding library (default: ../lib/libqorvlibtest.so beside\n"
+                                           "this program); given more than once, each recording is\n"
+                                           "decoded by each in turn (to compare builds side by side)"}});
+    if (const int exit = commandLine.parse(argc, argv); exit >= 0)
+        return exit;
     if (!(seconds >= 2)) {
         std::fprintf(stderr, "bench_speed: --seconds must be at least 2\n");
         return 2;

@@ -12,11 +12,14 @@
 #include "ChannelDemod.h"
 #include "Channelizer.h"
 #include "DcRemover.h"
+#include "GapPredictor.h"
 #include "Framer.h"
 #include "MskDemod.h"
 #include "SampleReader.h"
 #include "Squelch.h"
 
+#include <algorithm>
+#include <complex>
 #include <cstdio>
 #include <unistd.h>
 #include <cstdlib>
@@ -386,6 +389,27 @@ void Blanker(benchmark::State& state)
     setRate(state, blocks * block, rate);
 }
 BENCHMARK(Blanker)->Unit(benchmark::kMillisecond);
+
+// The gap predictor, as the blanker calls it below 200 kS/s for a click of
+// state.range(0) samples: 64 samples either side of the gap, taken from a channel
+// with bursts in it (one gap every 200 samples of it; items per second are gaps).
+void GapPredictor(benchmark::State& state)
+{
+    const size_t gap = static_cast<size_t>(state.range(0));
+    constexpr size_t kSide = 64;
+    const auto& x = channelSignal();
+    std::vector<std::complex<double>> context(kSide + gap + kSide);
+    size_t gaps = 0, filled = 0;
+    for (auto _ : state)
+        for (size_t from = 0; from + context.size() <= x.size(); from += 200) {
+            std::copy_n(x.data() + from, context.size(), context.data());
+            filled += acars::fillGap(context.data(), kSide, gap, kSide) ? 1 : 0;
+            ++gaps;
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(gaps));
+    state.counters["filled"] = static_cast<double>(filled) / static_cast<double>(std::max<size_t>(gaps, 1));
+}
+BENCHMARK(GapPredictor)->Arg(1)->Arg(5)->Arg(12)->Unit(benchmark::kMillisecond);
 
 // Channelizer and eight channel chains on 2 MS/s, as a recording is decoded
 // (without reading the file); argument 1: with the click blanker before them.
