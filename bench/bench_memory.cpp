@@ -132,7 +132,8 @@ public:
                         std::to_string(offset) + "]\r\n";
         char flight[8];
         std::snprintf(flight, sizeof flight, "%04d", p.flight % 10000);
-        std::string text = uplink ? std::string(10, ' ') : "M" + std::to_string(10 + rng_() % 90) + "A" + p.airline + flight;
+        std::string text = uplink ? std::string(10, ' ') : std::string("M");
+        if (!uplink) text.append(std::to_string(10 + rng_() % 90)).append("A").append(p.airline).append(flight);
         const size_t length = text.size() + rng_() % 221;
         while (text.size() < length) {
             const size_t line = 30 + rng_() % 40;
