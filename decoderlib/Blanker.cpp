@@ -4,6 +4,7 @@
 #include "Simd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -88,6 +89,36 @@ QORV_HOT_LOOP void chunkPowers(const cf* x, size_t n, float* peak, float* sum)
 }
 
 float power(cf s) { return s.real() * s.real() + s.imag() * s.imag(); }
+
+// Below 200 kS/s: the samples on each side of a click its carrier's power is taken
+// over (at 12 kS/s about two cycles of the lower tone), and how far above it a
+// click's peak stands (7 dB). The carrier's power on a side is the one two thirds of
+// its samples lie below: at full modulation an AM cycle's peak is under twice that
+// (plus the noise), while other clicks among them (one every 2 ms or more) leave it
+// where the carrier puts it.
+constexpr size_t kCarrierSide = 24;
+constexpr float kOverCarrier = 5.0f;
+
+// Whether the highest sample of x[first .. last] stands kOverCarrier over the
+// carrier's power on either side of the run x[from .. to).
+bool standsOverCarrier(const cf* x, size_t n, size_t from, size_t to, size_t first, size_t last)
+{
+    float peak = 0;
+    for (size_t k = first; k <= last; ++k)
+        peak = std::max(peak, power(x[k]));
+    auto carrier = [x](size_t a, size_t b) {
+        std::array<float, kCarrierSide> p{};
+        for (size_t k = a; k < b; ++k)
+            p[k - a] = power(x[k]);
+        if (b == a)
+            return 0.0f;
+        const auto at = p.begin() + static_cast<std::ptrdiff_t>((2 * (b - a)) / 3);
+        std::nth_element(p.begin(), at, p.begin() + static_cast<std::ptrdiff_t>(b - a));
+        return *at;
+    };
+    const float side = std::max(carrier(from - std::min(from, kCarrierSide), from), carrier(to, std::min(n, to + kCarrierSide)));
+    return peak > kOverCarrier * side;
+}
 
 using cd = std::complex<double>;
 
@@ -194,7 +225,13 @@ size_t Blanker::process(cf* x, size_t n, cf fill)
             const bool continued = i == 0 && carried > 0;
             const float before = i > 0 ? power(x[i - 1]) : continued ? 0.0f : lastPower_;
             const float after = j < n ? power(x[j]) : 0.0f;
-            const bool apart = std::max(before, after) * kContrast < lowest;
+            bool apart = std::max(before, after) * kContrast < lowest;
+            // Below 200 kS/s a cycle of a deeply modulated carrier lasts only a few
+            // samples and its troughs fall near nothing: it stands apart from them like
+            // a click. A click also stands far above the carrier's mean power on either
+            // side of it, over a few cycles of its audio; a cycle's peak does not.
+            if (predicting_ && apart && !continued)
+                apart = standsOverCarrier(x, n, i, j, first, last);
             // One or two samples must stand higher still: noise alone reaches the
             // threshold now and then, but not this (and then leaves the recording as it was).
             const size_t core = last + 1 - first;

@@ -26,7 +26,11 @@
 // to two beside it that stand 6 dB over the level are taken with it (its length is
 // still that of its samples over the threshold, from the first to the last). And a
 // signal's run is looked at again against its own level (a block lasts up to 80 ms,
-// and clicks on the first part of a burst would otherwise pass).
+// and clicks on the first part of a burst would otherwise pass). Below 200 kS/s, too,
+// a cycle of a fully modulated carrier lasts only a few samples, between troughs near
+// nothing, so it stands apart like a click: there a click must also stand 7 dB over
+// the carrier's power on one side of it or the other (taken over 24 samples each,
+// where an AM cycle's peak stays under twice that power).
 #include <complex>
 #include <cstddef>
 #include <cstdint>

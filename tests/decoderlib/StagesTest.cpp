@@ -621,6 +621,33 @@ TEST(Blanker, ClicksAtLowRatesAreFilledWithWhatTheirNeighboursPredict)
     }
 }
 
+// Below 200 kS/s a cycle of a fully modulated carrier lasts a few samples and its
+// troughs fall to the noise: each stands apart from them like a click. None of a
+// burst's samples is taken for one, at 60 dB-Hz (noise some 20 dB under the carrier
+// at 12 kS/s), from its first cycle on, at any of the low rates.
+TEST(Blanker, AFullyModulatedCarrierAtLowRatesIsNoClick)
+{
+    for (const double rate : {12000.0, 12500.0, 14000.0, 15000.0, 16000.0, 24000.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        auto s = testsig::spec(131.05e6, rate, 1.2, true);
+        s.noiseDbfs = -40;
+        acarsgen::Burst b = testsig::burst(131.05, 0.1, "M41ATT0041" + std::string(120, 'K'));
+        b.modulationIndex = 1.0;
+        b.cn0DbHz = 60; // the noise some 19 dB under the carrier at 12 kS/s, 13 dB at 48 kS/s
+        auto x = testsig::samples(s, {b});
+        const std::vector<cf> sent = x;
+        acars::Blanker blanker(rate);
+        for (size_t pos = 0; pos < x.size(); pos += 997)
+            blanker.process(x.data() + pos, std::min<size_t>(997, x.size() - pos), cf(0, 0));
+        // (outside the burst a lone noise peak may be filled in, as ever)
+        const auto from = static_cast<size_t>(0.1 * rate), to = static_cast<size_t>((0.1 + acarsgen::burstDurationSec(b)) * rate);
+        size_t changed = 0;
+        for (size_t i = from; i < to; ++i)
+            changed += x[i] != sent[i] ? 1 : 0;
+        EXPECT_EQ(changed, 0u);
+    }
+}
+
 // A float recording holds whatever its writer put there: each value is read
 // within the bound, sign kept, and a NaN or infinity as nothing.
 TEST(SampleReader, FloatValuesAreBoundedAndNanOrInfinityReadAsZero)
