@@ -92,12 +92,13 @@ float power(cf s) { return s.real() * s.real() + s.imag() * s.imag(); }
 
 // Below 200 kS/s: the samples on each side of a click its carrier's power is taken
 // over (at 12 kS/s about two cycles of the lower tone), and how far above it a
-// click's peak stands (7 dB). The carrier's power on a side is the one two thirds of
+// click's peak stands (5 dB, the middle of the 3-7 dB over which the benchmarks
+// give the same counts). The carrier's power on a side is the one two thirds of
 // its samples lie below: at full modulation an AM cycle's peak is under twice that
 // (plus the noise), while other clicks among them (one every 2 ms or more) leave it
 // where the carrier puts it.
 constexpr size_t kCarrierSide = 24;
-constexpr float kOverCarrier = 5.0f;
+constexpr float kOverCarrier = 3.16f;
 
 // Whether the highest sample of x[first .. last] stands kOverCarrier over the
 // carrier's power on either side of the run x[from .. to).

@@ -28,7 +28,7 @@
 // signal's run is looked at again against its own level (a block lasts up to 80 ms,
 // and clicks on the first part of a burst would otherwise pass). Below 200 kS/s, too,
 // a cycle of a fully modulated carrier lasts only a few samples, between troughs near
-// nothing, so it stands apart like a click: there a click must also stand 7 dB over
+// nothing, so it stands apart like a click: there a click must also stand 5 dB over
 // the carrier's power on one side of it or the other (taken over 24 samples each,
 // where an AM cycle's peak stays under twice that power).
 #include <complex>
