@@ -22,7 +22,7 @@ namespace acars {
 class CarrierTuner {
 public:
     static constexpr double kSearchHz = ChannelReach::kCarrierSearchHz; // carriers this far off the channel frequency are found
-    static constexpr double kAudioHz = 3600;   // the MSK audio's reach either side of the carrier
+    static constexpr double kAudioHz = ChannelReach::kAudioHz; // the MSK audio's reach either side of the carrier
     static constexpr size_t kFftSize = 256;    // samples of the wide channel a search looks at
     // Frequencies from the channel frequency, in Hz.
     struct Span {

@@ -1,18 +1,25 @@
 #pragma once
 // What a recording's band leaves of a channel. A recording of sample rate R holds
-// R/2 either side of its centre frequency. The channel filters take the band's
-// last kBandEdgeHz on either side for their transition; a burst still decodes with
-// its carrier within it, up to kEdgeCarrierHz from the edge (its MSK audio, which
-// reaches 2.4 kHz and more either side of the carrier, then loses part of one
-// sideband, and the AM detector reads the audio from the other). So a carrier
-// decodes within R/2 - kEdgeCarrierHz of the centre, a channel's carrier is
-// searched within kCarrierSearchHz of the channel frequency as far as that reach
-// goes, and a channel whose own frequency lies beyond it is not decoded; nor is any
-// channel of a band narrower than 2 kCarrierRoomHz, which cannot hold an ACARS
-// signal at all. The decision is taken on the offset rounded to the hertz, so that
-// a channel frequency a double cannot hold exactly (131.55 MHz) fares the same
-// above the centre as below it. Header only: the program applies the same rule to
-// say why a channel of a recording is not decoded.
+// R/2 either side of its centre frequency, and its band is a circle: what lay
+// beyond one edge when it was recorded stands folded over at the other, so a burst
+// near the edge keeps the whole of its signal, one sideband on each side of the
+// band. Each channel sees one turn of that circle, cut at a seam where its filters
+// take kBandEdgeHz on either side for their transition: the band's edge, unless the
+// channel lies so near it that its own burst (kAudioHz either side of the carrier)
+// would reach the seam; then the seam moves round past the edge just so far as to
+// leave the burst whole (or to the point opposite the channel, in a band too narrow
+// for that). So a channel decodes anywhere in the band, up to its very edge (where
+// the edge above the centre and the one below it are one and the same: a channel
+// there on either side takes a burst there); not in a band narrower than
+// 2 kCarrierRoomHz, which cannot hold an ACARS signal at all.
+// A channel's carrier is searched within kCarrierSearchHz of the channel frequency,
+// inside the band, and no nearer the seam than kEdgeCarrierHz (a burst whose
+// carrier lies in the seam's transition loses part of one sideband and still
+// decodes, the AM detector reading the audio from the other). The decision is taken
+// on the offset rounded to the hertz, so that a channel frequency a double cannot
+// hold exactly (131.55 MHz) fares the same above the centre as below it. Header
+// only: the program applies the same rule to say why a channel of a recording is
+// not decoded.
 #include <algorithm>
 #include <cmath>
 
@@ -20,13 +27,13 @@ namespace acars {
 
 struct ChannelReach {
     // Carried: decoded. OutsideBand: the channel lies beyond the recording's band.
-    // NoRoom: inside the band, but at its very edge (or the band too narrow) for an
-    // ACARS signal on the channel frequency.
+    // NoRoom: inside the band, but the band is too narrow for an ACARS signal.
     enum class Fit { Carried, OutsideBand, NoRoom };
 
     static constexpr double kCarrierSearchHz = 9500; // a receiver's frequency error up to about 70 ppm at 131 MHz
+    static constexpr double kAudioHz = 3600;         // the MSK audio's reach either side of the carrier
     static constexpr double kBandEdgeHz = 1000;
-    static constexpr double kEdgeCarrierHz = 250; // a carrier this near the edge is lost
+    static constexpr double kEdgeCarrierHz = 250; // a carrier this near the seam is lost
     static constexpr double kCarrierRoomHz = 3000;
 
     Fit fit = Fit::OutsideBand;
@@ -34,7 +41,11 @@ struct ChannelReach {
     double carrierReachHz = 0;
     // The span the channel's carrier is searched in, from the channel frequency.
     double searchLowHz = 0, searchHighHz = 0;
-    // The band's edges, less the filters' transition, from the channel frequency.
+    // The turn of the band the channel sees: from seamHz - R to seamHz, from the
+    // channel frequency.
+    double seamHz = 0;
+    // The part of it that lies inside the band, less the filters' transition, from
+    // the channel frequency.
     double bandLowHz = 0, bandHighHz = 0;
 };
 
@@ -47,17 +58,25 @@ inline ChannelReach channelReach(double offsetHz, double sampleRate)
     const double half = sampleRate / 2;
     const double offset = std::round(offsetHz);
     const double distance = std::fabs(offset);
-    r.carrierReachHz = half < ChannelReach::kCarrierRoomHz ? -1 : half - ChannelReach::kEdgeCarrierHz;
-    r.bandLowHz = -half + ChannelReach::kBandEdgeHz - offset;
-    r.bandHighHz = half - ChannelReach::kBandEdgeHz - offset;
+    // From the nearer edge, the seam moves round by what the burst needs beyond it,
+    // at most to the point opposite the channel; taken for a channel above the
+    // centre and mirrored for one below it, so that both fare alike.
+    const double room = std::min(ChannelReach::kAudioHz + ChannelReach::kBandEdgeHz, half);
+    const double seam = std::max(half - distance, room);
+    r.seamHz = offset >= 0 ? seam : sampleRate - seam;
+    r.carrierReachHz = half < ChannelReach::kCarrierRoomHz ? -1 : half;
+    r.bandLowHz = std::max(-half - offset, r.seamHz - sampleRate) + ChannelReach::kBandEdgeHz;
+    r.bandHighHz = std::min(half - offset, r.seamHz) - ChannelReach::kBandEdgeHz;
     if (distance > half) {
         r.fit = ChannelReach::Fit::OutsideBand;
     } else if (!(distance <= r.carrierReachHz)) {
         r.fit = ChannelReach::Fit::NoRoom;
     } else {
         r.fit = ChannelReach::Fit::Carried;
-        r.searchLowHz = std::max(-ChannelReach::kCarrierSearchHz, -r.carrierReachHz - offset);
-        r.searchHighHz = std::min(ChannelReach::kCarrierSearchHz, r.carrierReachHz - offset);
+        r.searchLowHz = std::max({-ChannelReach::kCarrierSearchHz, -half - offset,
+                                  r.seamHz - sampleRate + ChannelReach::kEdgeCarrierHz});
+        r.searchHighHz =
+            std::min({ChannelReach::kCarrierSearchHz, half - offset, r.seamHz - ChannelReach::kEdgeCarrierHz});
     }
     return r;
 }

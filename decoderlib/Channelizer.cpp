@@ -82,7 +82,7 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
         overlap_ = (taps_ - 1) * decim_;
     } else {
         // The filter's transition (kTransition * (kTaps - 1) * rate / (taps - 1) for a
-        // Kaiser design of this stop band) fits in the band's last kBandEdgeHz.
+        // Kaiser design of this stop band) fits in kBandEdgeHz beside the seam.
         interp_ = static_cast<size_t>(
             std::clamp(std::ceil(kMinOutputRate / sampleRate), 2.0, static_cast<double>(kMostInterpolation)));
         overlap_ = static_cast<size_t>(
@@ -109,7 +109,8 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
             ch.ramp[j] = cf(static_cast<float>(r.real()), static_cast<float>(r.imag()));
         }
         if (interp_ > 1)
-            ch.mask = bandMask(static_cast<double>(ch.bin) * binHz, ifHalfWidthHz);
+            ch.mask = bandMask(static_cast<double>(ch.bin) * binHz, std::round(off) + channelReach(off, sampleRate).seamHz,
+                               ifHalfWidthHz);
         chans_.push_back(std::move(ch));
     }
 
@@ -139,16 +140,17 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
     smallOut_ = FftBuffer(nc_);
 }
 
-std::vector<cf> Channelizer::bandMask(double binOffsetHz, double ifHalfWidthHz) const
+std::vector<cf> Channelizer::bandMask(double binOffsetHz, double seamHz, double ifHalfWidthHz) const
 {
-    // Flat over the channel's IF width as far as the recording's band goes, and the
-    // stop band reached where the band ends (beyond it stand the band's copies):
-    // a low-pass moved to the middle of that span. Bins of the channel's inverse
-    // FFT lie binOffsetHz above the centre frequency, bin 0 first.
+    // Flat over the channel's IF width as far as its turn of the recording's band
+    // goes, and the stop band reached at the seam, seamHz above the centre frequency,
+    // and one band's width below it (beyond stand the band's copies): a low-pass
+    // moved to the middle of that span. Bins of the channel's inverse FFT lie
+    // binOffsetHz above the centre frequency, bin 0 first.
     const double rate = outputRate();
     const double transition = kTransition * (kTaps - 1) * rate / static_cast<double>(taps_ - 1);
-    double high = std::min(ifHalfWidthHz, sampleRate_ / 2 - binOffsetHz - transition);
-    double low = std::max(-ifHalfWidthHz, -sampleRate_ / 2 - binOffsetHz + transition);
+    double high = std::min(ifHalfWidthHz, seamHz - binOffsetHz - transition);
+    double low = std::max(-ifHalfWidthHz, seamHz - sampleRate_ - binOffsetHz + transition);
     if (high < low)
         low = high = (low + high) / 2;
     const double middle = (low + high) / 2;

@@ -8,10 +8,13 @@
 // removed by a phase ramp at the low rate, continuous from block to block), so any
 // centre frequency and sample rate work. A recording below 38,400 S/s is
 // interpolated by an integer U instead: its spectrum stands U times over a
-// channel's inverse FFT (the input zero-stuffed), and each channel's filter ends
-// where the recording's band ends, taking the band's last
-// ChannelReach::kBandEdgeHz for its transition, so the band's copies are stopped
-// and the channel chain runs at its one rate whatever the recording's. FFT plans
+// channel's inverse FFT (the input zero-stuffed), and each channel's filter holds
+// one turn of the band, the stop band reached at the channel's seam (the band's
+// edge, or past it for a channel near the edge, whose burst then comes out whole
+// with what of it lies folded over at the other edge: ChannelReach.h), taking
+// ChannelReach::kBandEdgeHz on either side for its transition, so the band's
+// copies are stopped and the channel chain runs at its one rate whatever the
+// recording's. FFT plans
 // come from the library's one store (Fft.h), shared by every channelizer of the
 // process.
 #include <complex>
@@ -69,7 +72,7 @@ private:
         std::vector<cf> ramp; // the fine mixing over one block's output, from phase 0
         std::vector<cf> mask; // interpolating: the channel's own filter (else mask_)
     };
-    std::vector<cf> bandMask(double binOffsetHz, double ifHalfWidthHz) const;
+    std::vector<cf> bandMask(double binOffsetHz, double seamHz, double ifHalfWidthHz) const;
     std::vector<Chan> chans_;
     std::complex<double> dc_{0, 0}, windowMean_{0, 0};
     bool ran_ = false;

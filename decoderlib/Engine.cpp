@@ -112,12 +112,13 @@ int64_t Engine::planDecoders(double* decoderMHz, double centreHz, double sampleR
     (void)sampleRate;
     std::lock_guard<std::mutex> lock(mu_);
     decodersHz_.clear();
-    const double lower = centreHz - bandwidthHz / 2;
-    const double upper = centreHz + bandwidthHz / 2;
+    // The band's edges included, the distance taken to the hertz as the decoding
+    // takes it (ChannelReach.h), so that a channel on the edge fares alike above and
+    // below the centre.
     for (double f : channelsHz_) {
         if (static_cast<int>(decodersHz_.size()) == kMaxDecoders)
             break;
-        if (std::isfinite(f) && f != 0 && lower <= f && f <= upper)
+        if (std::isfinite(f) && f != 0 && std::fabs(std::round(f - centreHz)) <= bandwidthHz / 2)
             decodersHz_.push_back(f);
     }
     if (decoderMHz)
@@ -227,7 +228,7 @@ void Engine::run(Job job)
             std::fprintf(stderr, "qorvlib: %.4f MHz not decoded: %s\n", f / 1e6,
                          !planned || r.fit == ChannelReach::Fit::OutsideBand
                              ? "outside the recording's band"
-                             : "too near the band's edge for an ACARS signal");
+                             : "the band is too narrow for an ACARS signal");
         }
     }
 

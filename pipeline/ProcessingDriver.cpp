@@ -307,14 +307,9 @@ void ProcessingDriver::reportChannelsOutOfReach(double centreHz, double sampleRa
         if (reach.fit == acars::ChannelReach::Fit::OutsideBand)
             why = QStringLiteral("it lies outside the band of this recording (") + rate + QStringLiteral(" around ") +
                   text::formatHashDot000(centreHz / 1e6) + QStringLiteral(" MHz).");
-        else if (reach.carrierReachHz < 0)
+        else  // inside the band, which is too narrow
             why = rate + QStringLiteral(" is too narrow a band for an ACARS signal (") +
                   plainNumber(2 * acars::ChannelReach::kCarrierRoomHz) + QStringLiteral(" samples/s at least).");
-        else
-            why = QStringLiteral("at ") + rate + QStringLiteral(" an ACARS carrier must lie within ") +
-                  plainNumber(reach.carrierReachHz / 1000) + QStringLiteral(" kHz of the centre frequency, ") +
-                  text::formatHashDot000(centreHz / 1e6) + QStringLiteral(" MHz, and this channel lies ") +
-                  plainNumber(std::fabs(hz - centreHz) / 1000) + QStringLiteral(" kHz from it.");
         view_.appendDebugLine(channel + why);
     }
 }

@@ -10,6 +10,7 @@
 #include <complex>
 #include <vector>
 
+#include "ChannelReach.h"
 #include "Channelizer.h"
 
 namespace {
@@ -87,18 +88,21 @@ TEST(Channelizer, AnInputSampleLandsWhereTheLeadAndDecimationSay)
 }
 
 // Below the channel rate the input is interpolated: the channel comes out at 38,400
-// S/s or more, a tone near the band's edge with unbroken phase and unit amplitude
-// (the band's copies beyond the edge stopped), and an input sample lands where
-// inputSample() says.
+// S/s or more, a tone near either end of the channel's turn of the band with
+// unbroken phase and unit amplitude (the band's copies beyond the seam stopped),
+// and an input sample lands where inputSample() says. Beside a channel near the
+// band's edge, a tone beyond the edge (in the recording folded over to the other
+// edge) comes out where it was sent.
 TEST(Channelizer, LowRatesAreInterpolatedWithTheBandsCopiesStopped)
 {
     for (double rate : {12000.0, 12500.0, 16000.0, 24000.0}) {
-        for (double channel : {0.0, 2000.0, -3000.0}) {
+        for (double channel : {0.0, 2000.0, -3000.0, rate / 2 - 300, -rate / 2 + 50}) {
             SCOPED_TRACE(testing::Message() << rate << " S/s, channel at " << channel << " Hz");
             acars::Channelizer chz(rate, {channel}, 13100);
             EXPECT_GE(chz.outputRate(), 38400);
             EXPECT_GT(chz.interpolation(), 1);
-            for (double toneHz : {rate / 2 - 1100, -rate / 2 + 1100, channel + 700}) {
+            const double seam = channel + acars::channelReach(channel, rate).seamHz;
+            for (double toneHz : {seam - 1100, seam - rate + 1100, channel + 700, channel - 700}) {
                 SCOPED_TRACE(toneHz);
                 if (std::fabs(toneHz - channel) > 13100)
                     continue; // beyond the channel's own width

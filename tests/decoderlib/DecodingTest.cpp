@@ -525,10 +525,9 @@ TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
 }
 
 // Recordings below the channel rate, as a KiwiSDR (12 kS/s) or a narrow SDR writes
-// them: a channel on the centre or off it decodes, its carrier off the channel by a
-// receiver's frequency error too, as long as the carrier lies a quarter of a kHz
-// inside the band's edge. A channel nearer the edge than that is not decoded, so
-// the search does not hand it the bursts of the channel beside it.
+// them: a channel on the centre or off it, up to the band's edge, decodes, its
+// carrier off the channel by a receiver's frequency error too (the carrier inside
+// the band). A channel beside it that the band does not carry decodes nothing.
 TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
 {
     struct Case {
@@ -538,7 +537,8 @@ TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
         {12000, 0, 0},     {12000, 0, 2500},    {12000, 0, -3000},  {12000, 2000, 0},   {12000, -3000, 0},
         {12500, 0, 0},     {12500, 3200, 0},    {16000, 0, 0},      {16000, -4500, 0},  {16000, 0, 4900},
         {24000, 0, 0},     {24000, 8000, 500},  {24000, -9000, 0},  {48000, 0, 0},      {48000, 21000, 0},
-        {48000, 0, -9000}, {9600, 0, 1500},     {12000, 500, -3500},
+        {48000, 0, -9000}, {9600, 0, 1500},     {12000, 500, -3500}, {12000, 5900, -2500}, {24000, -11900, 4000},
+        {16000, -7990, 900},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " S/s, channel " << c.channelOffsetHz << " Hz from the centre, carrier "
@@ -553,7 +553,7 @@ TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
         }
         Recording rec(spec(centre, c.rate, 1.6, true), bursts);
         LibraryHarness h;
-        // Beside it a channel 4.5 kHz further out: at 12 and 16 kS/s too near the edge.
+        // Beside it a channel 4.5 kHz further out: inside the band or beyond it.
         const double beside = channelMHz * 1e6 + (c.channelOffsetHz < 0 ? -4500 : 4500);
         const int64_t planned = h.plan({channelMHz * 1e6, beside}, centre, c.rate, c.rate);
         ASSERT_GE(planned, 1);
@@ -592,19 +592,24 @@ TEST(Decoding, RecordingsWithoutNoiseDecodeWholeAtLowAndOddRates)
     }
 }
 
-// A channel near the edge of a narrow band decodes to within a quarter of a kHz of
-// the edge, the same above the centre as below it (131.55 MHz is no exact double:
-// its offset from the centre comes out a little more than the whole hertz); one
-// nearer than that is not decoded.
+// A channel near the edge of a narrow band decodes up to the edge itself, the same
+// above the centre as below it (131.55 MHz is no exact double: its offset from the
+// centre comes out a little more or less than the whole hertz). Its burst reaches
+// beyond the edge, and what lies there stands folded over at the other edge of the
+// recording. One beyond the edge is not decoded.
 TEST(Decoding, ChannelsNearTheBandsEdgeDecodeAlikeAboveAndBelowTheCentre)
 {
     struct Case {
         double rate, distanceHz;
         bool carried;
     };
-    const Case cases[] = {{12000, 3000, true},  {12000, 5500, true},  {12000, 5900, false},
-                          {24000, 9000, true},  {24000, 11500, true}, {24000, 11900, false},
-                          {48000, 21000, true}, {48000, 23500, true}, {48000, 23900, false}};
+    const Case cases[] = {
+        {12000, 3000, true},   {12000, 5500, true},   {12000, 5900, true},   {12000, 5999, true},
+        {12000, 6000, true},   {12000, 6001, false},  {12345, 6172, true},   {16000, 7950, true},
+        {22050, 11025, true},  {24000, 9000, true},   {24000, 11500, true},  {24000, 11900, true},
+        {24000, 12000, true},  {44100, 22000, true},  {48000, 21000, true},  {48000, 23500, true},
+        {48000, 23900, true},  {48000, 24000, true},  {64000, 31990, true},
+    };
     for (const Case& c : cases)
         for (double side : {1.0, -1.0}) {
             const double offset = side * c.distanceHz;
@@ -613,6 +618,8 @@ TEST(Decoding, ChannelsNearTheBandsEdgeDecodeAlikeAboveAndBelowTheCentre)
             const double centre = channelMHz * 1e6 - offset;
             EXPECT_EQ(acars::channelReach(channelMHz * 1e6 - centre, c.rate).fit == acars::ChannelReach::Fit::Carried,
                       c.carried);
+            LibraryHarness h;
+            ASSERT_EQ(h.plan({channelMHz * 1e6}, centre, c.rate, c.rate), c.carried ? 1 : 0);
             if (!c.carried)
                 continue;
             std::vector<acarsgen::Burst> bursts{burst(channelMHz, 0.2, "M95AED0095AT THE EDGE ONE"),
@@ -620,8 +627,6 @@ TEST(Decoding, ChannelsNearTheBandsEdgeDecodeAlikeAboveAndBelowTheCentre)
             for (auto& b : bursts)
                 b.cn0DbHz = 60;
             Recording rec(spec(centre, c.rate, 1.6, true), bursts);
-            LibraryHarness h;
-            ASSERT_EQ(h.plan({channelMHz * 1e6}, centre, c.rate, c.rate), 1);
             const auto msgs = decode(h, rec, centre, c.rate);
             EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM95AED0095AT THE EDGE ONE",
                                                          ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM96AED0096AT THE EDGE TWO"}));

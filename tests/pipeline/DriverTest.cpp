@@ -87,9 +87,7 @@ TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
     };
     const Case cases[] = {
         {"12 kS/s: on the centre and 5 kHz off decode", 12000, 12000, {131.550, 131.555}, {}, {}},
-        {"8 kS/s: 4 kHz off the centre, on the band's edge", 8000, 8000, {131.550, 131.554}, {},
-         {"131.554 MHz is not decoded: at 8000 samples/s an ACARS carrier must lie within 3.75 kHz of the centre "
-          "frequency, 131.550 MHz, and this channel lies 4 kHz from it."}},
+        {"8 kS/s: 4 kHz off the centre, on the band's edge, decodes", 8000, 8000, {131.550, 131.554, 131.546}, {}, {}},
         {"a header's bandwidth beyond its rate", 12000, 48000, {131.570, 131.530}, {},
          {"131.570 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz).",
           "131.530 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
