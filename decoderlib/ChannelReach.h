@@ -7,8 +7,8 @@
 // take kBandEdgeHz on either side for their transition: the band's edge, unless the
 // channel lies so near it that its own burst (kAudioHz either side of the carrier)
 // would reach the seam; then the seam moves round past the edge just so far as to
-// leave the burst whole (or to the point opposite the channel, in a band too narrow
-// for that). So a channel decodes anywhere in the band, up to its very edge (where
+// leave the burst whole (below about 15 kS/s, its carrier and one sideband: see
+// channelReach()). So a channel decodes anywhere in the band, up to its very edge (where
 // the edge above the centre and the one below it are one and the same: a channel
 // there on either side takes a burst there); not in a band narrower than
 // 2 kCarrierRoomHz, which cannot hold an ACARS signal at all.
@@ -60,8 +60,16 @@ inline ChannelReach channelReach(double offsetHz, double sampleRate)
     const double distance = std::fabs(offset);
     // From the nearer edge, the seam moves round by what the burst needs beyond it,
     // at most to the point opposite the channel; taken for a channel above the
-    // centre and mirrored for one below it, so that both fare alike.
-    const double room = std::min(ChannelReach::kAudioHz + ChannelReach::kBandEdgeHz, half);
+    // centre and mirrored for one below it, so that both fare alike. Where it moves,
+    // it comes to lie 'room' short of a band's width from the channel on the other
+    // side: as far as the carrier search reaches and the filters' transition beyond
+    // it, so that no carrier the search finds (a receiver's frequency error) meets
+    // it. That leaves the whole burst from about 15 kS/s up; below, the carrier
+    // with one sideband clear of the transition.
+    const double room = std::min(std::clamp(sampleRate - ChannelReach::kCarrierSearchHz - ChannelReach::kBandEdgeHz,
+                                            2 * ChannelReach::kBandEdgeHz,
+                                            ChannelReach::kAudioHz + ChannelReach::kBandEdgeHz),
+                                 half);
     const double seam = std::max(half - distance, room);
     r.seamHz = offset >= 0 ? seam : sampleRate - seam;
     r.carrierReachHz = half < ChannelReach::kCarrierRoomHz ? -1 : half;
