@@ -34,6 +34,7 @@ struct ChannelReach {
     static constexpr double kAudioHz = 3600;         // the MSK audio's reach either side of the carrier
     static constexpr double kBandEdgeHz = 1000;
     static constexpr double kEdgeCarrierHz = 250; // a carrier this near the seam is lost
+    static constexpr double kNarrowRoomHz = 1500; // a seam this far from the carrier leaves it one sideband
     static constexpr double kCarrierRoomHz = 3000;
 
     Fit fit = Fit::OutsideBand;
@@ -62,14 +63,14 @@ inline ChannelReach channelReach(double offsetHz, double sampleRate)
     // at most to the point opposite the channel; taken for a channel above the
     // centre and mirrored for one below it, so that both fare alike. Where it moves,
     // it comes to lie 'room' short of a band's width from the channel on the other
-    // side: as far as the carrier search reaches and the filters' transition beyond
-    // it, so that no carrier the search finds (a receiver's frequency error) meets
-    // it. That leaves the whole burst from about 15 kS/s up; below, the carrier
-    // with one sideband clear of the transition.
-    const double room = std::min(std::clamp(sampleRate - ChannelReach::kCarrierSearchHz - ChannelReach::kBandEdgeHz,
-                                            2 * ChannelReach::kBandEdgeHz,
-                                            ChannelReach::kAudioHz + ChannelReach::kBandEdgeHz),
-                                 half);
+    // side, and there it must stay beyond the carrier search and the filters'
+    // transition, lest it take a carrier with a receiver's frequency error. From
+    // about 15 kS/s up that leaves the whole burst; below, the seam keeps
+    // kNarrowRoomHz from the channel, as near as the band's edge used to come to a
+    // channel that decoded as well as any within 2.5 kHz of it.
+    const double whole = ChannelReach::kAudioHz + ChannelReach::kBandEdgeHz;
+    const double wide = sampleRate - ChannelReach::kCarrierSearchHz - ChannelReach::kBandEdgeHz;
+    const double room = std::min(wide >= whole ? whole : ChannelReach::kNarrowRoomHz, half);
     const double seam = std::max(half - distance, room);
     r.seamHz = offset >= 0 ? seam : sampleRate - seam;
     r.carrierReachHz = half < ChannelReach::kCarrierRoomHz ? -1 : half;

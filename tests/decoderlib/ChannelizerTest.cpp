@@ -104,8 +104,8 @@ TEST(Channelizer, LowRatesAreInterpolatedWithTheBandsCopiesStopped)
             const double seam = channel + acars::channelReach(channel, rate).seamHz;
             for (double toneHz : {seam - 1100, seam - rate + 1100, channel + 700, channel - 700}) {
                 SCOPED_TRACE(toneHz);
-                if (std::fabs(toneHz - channel) > 13100)
-                    continue; // beyond the channel's own width
+                if (std::fabs(toneHz - channel) > 13100 || toneHz > seam - 1100 || toneHz < seam - rate + 1100)
+                    continue; // beyond the channel's own width, or within the seam's transition
                 const auto out = run(chz, rate, 0.3, [&](int64_t n) { return tone(toneHz, rate, n); });
                 const double step = 2 * M_PI * (toneHz - channel) / chz.outputRate();
                 const auto& a = out[0];
