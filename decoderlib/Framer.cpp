@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace acars {
 namespace {
@@ -18,6 +19,12 @@ constexpr size_t kEndReadOn = 6;
 constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
+
+double logAdd(double a, double b)
+{
+    const double hi = std::max(a, b), lo = std::min(a, b);
+    return lo == -std::numeric_limits<double>::infinity() ? hi : hi + std::log1p(std::exp(lo - hi));
+}
 
 bool oneBitFrom(uint8_t c, uint8_t target) { return __builtin_popcount(static_cast<unsigned>(c ^ target)) == 1; }
 
@@ -67,10 +74,14 @@ const std::vector<uint16_t>& syndromeTable()
 // (40 % near 0, 2 % at 0.25, 1 in 3,000 at 0.6; behind clicks just that, in fast
 // fades less). Such errors come in bunches (a quarter of the characters a fast fade
 // damages hold two): for the room left to two errors in one character, each pulled
-// value counts kBunching times over.
+// value counts kBunching times over. And however certain its soft value, a decision
+// still turns kSureTurns of the times (a bit turned before the demodulator: the
+// transmitter's, a torn bit behind a click), so that the bits of a character whose
+// parity failed while every bit looked certain are alike as candidates.
 // The check sequence's two bytes count as two more characters.
 constexpr double kPulledScale = 0.076;
 constexpr double kBunching = 3;
+constexpr double kSureTurns = 1e-5;
 class ErrorModel {
 public:
     explicit ErrorModel(const RawBlock& raw) : raw_(raw)
@@ -101,12 +112,12 @@ public:
     }
     size_t groups() const { return level_.size(); }
     // The chance that this bit's decision is wrong.
-    double flip(size_t bit) const { return std::max(noiseChance(bit), pulledChance(bit)); }
-    // The same as log odds, the candidates' ranking weight (a sum over their bits).
+    double flip(size_t bit) const { return std::max({kSureTurns, noiseChance(bit), pulledChance(bit)}); }
+    // The same as log odds, the candidates' weight (a sum over their bits).
     double logOdds(size_t bit) const
     {
         const double noise = -std::min(50.0, noiseExponent(bit));
-        const double p = pulledChance(bit);
+        const double p = std::max(kSureTurns, pulledChance(bit));
         return std::max(noise, std::log(p) - std::log1p(-p));
     }
     // The expected number of errors no candidate holds: two more in a character
@@ -189,29 +200,53 @@ bool plausibleBlock(const std::vector<uint8_t>& chars)
 
 namespace repair {
 
-// Were the block to hold errors no candidate holds, each candidate would be one more
-// chance that the 16-bit check agrees with a wrong block (1 in 65,536 each). A match
-// is taken only within a reach: so many candidates that the reach times the expected
-// number of such errors stays below this. What it costs are true repairs in fades and
-// at the edge of reception (bench/README.md has both).
-constexpr double kReachTimesUnseen = 4;
-// However many such errors the model expects, a match among this many of the
-// likeliest may be taken: were the block to hold them, a chance match stands there 1
-// in 16,000 times, while in a fade the true repair is often there.
-constexpr double kLeastReach = 4;
+// A candidate that is not the true repair agrees with the 16-bit check 1 in 65,536
+// times. A match is taken where the model makes it at least kTakeOdds times likelier
+// the true repair than such a chance match: its share of the likelihood of all
+// candidates (they hold the true repair unless the block holds errors none can, which
+// the model's room for unseen errors says), over the chance that the true repair is
+// missing and a wrong candidate agreed instead.
+constexpr double kTakeOdds = 64;
+// The chance that the candidates miss the true repair is never taken below this (a
+// block read from noise, or cut short where an end was misread, looks clean).
+constexpr double kLeastMissed = 1e-4;
+// Nor the chance that they hold it below this, however much room the model finds for
+// unseen errors: it finds too much in fast fades, where a strong match is often true.
+constexpr double kLeastHeld = 0.02;
+// And a match stands no further down the list than this over the chance that the
+// true repair is missing: where the model's chances are off (a click's wake, bits
+// turned with full confidence), no block risks more than a few chance matches.
+constexpr double kReachTimesMissed = 8;
 // Where the block may end elsewhere than where it was read, no candidate need be the
 // true one: the reach goes no further than this.
 constexpr size_t kReachEndInDoubt = 64;
 // A bit the model leaves in doubt: it turns at least this often.
 constexpr double kInDoubt = 1e-4;
 
+double missedChance(const MatchEvidence& e)
+{
+    return std::clamp(-std::expm1(-e.unseenErrors), kLeastMissed, 1.0);
+}
+
+double matchOdds(double share, const MatchEvidence& e)
+{
+    const double held = std::max(std::log(kLeastHeld), -e.unseenErrors);
+    return share + held - std::log(missedChance(e)) + std::log(65536.0);
+}
+
 size_t reach(const MatchEvidence& e)
 {
-    const double byUnseen = kReachTimesUnseen / std::max(e.unseenErrors, 1e-12);
-    size_t r = static_cast<size_t>(std::min(1e6, std::max(kLeastReach, byUnseen)));
-    r = std::min(r, e.candidates);
+    const double byMissed = std::min(1e9, std::max(1.0, kReachTimesMissed / missedChance(e)));
+    const size_t r = std::min(static_cast<size_t>(byMissed), e.candidates);
     return e.endInDoubt ? std::min(r, kReachEndInDoubt) : r;
 }
+
+namespace {
+bool wouldTake(size_t rank, double share, const MatchEvidence& e)
+{
+    return rank <= reach(e) && matchOdds(share, e) >= std::log(kTakeOdds);
+}
+} // namespace
 
 bool matchTaken(const MatchEvidence& e)
 {
@@ -220,15 +255,12 @@ bool matchTaken(const MatchEvidence& e)
     // model vouches for the bits, where more than one character failed.
     if (e.endInDoubt && e.tailReadsOn && e.damagedChars > 1 && !e.bitsInDoubt)
         return false;
-    const size_t r = reach(e);
-    if (e.rank > r)
+    if (!wouldTake(e.rank, e.share, e))
         return false;
-    // The only match: the candidates hold the true repair unless the block holds
-    // errors they cannot, which the reach bounds. With a rival, only the model's word
-    // can choose: every bit the match turns is one it leaves in doubt (errors in bits
-    // it calls certain say nothing about which bit of a character is wrong), and the
-    // rival stands beyond the reach.
-    return e.rivalRank == 0 || (e.bitsInDoubt && e.rivalRank > r);
+    // With a rival, only the model's word can choose: every bit the match turns is one
+    // it leaves in doubt (errors in bits it calls certain say nothing about which bit
+    // of a character is wrong), and the rival would not be taken on its own.
+    return e.rivalRank == 0 || (e.bitsInDoubt && !wouldTake(e.rivalRank, e.rivalShare, e));
 }
 
 bool inDoubt(double flipChance) { return flipChance >= kInDoubt; }
@@ -329,6 +361,11 @@ CheckedBlock checkBlock(const RawBlock& raw)
     if (matches.empty())
         return out;
     std::sort(matches.begin(), matches.end(), [&](const Candidate* a, const Candidate* b) { return likelier(*a, *b); });
+    // Each match's share of the likelihood of all candidates, as a logarithm.
+    double allLikelihood = -std::numeric_limits<double>::infinity();
+    for (const Candidate& c : candidates)
+        allLikelihood = logAdd(allLikelihood, -c.weight);
+    auto shareOf = [&](const Candidate& m) { return -m.weight - allLikelihood; };
     auto rankOf = [&](const Candidate& m) {
         size_t rank = 1;
         for (const Candidate& c : candidates)
@@ -339,7 +376,10 @@ CheckedBlock checkBlock(const RawBlock& raw)
 
     repair::MatchEvidence evidence;
     evidence.rank = rankOf(best);
+    evidence.share = shareOf(best);
     evidence.rivalRank = matches.size() > 1 ? rankOf(*matches[1]) : 0;
+    if (matches.size() > 1)
+        evidence.rivalShare = shareOf(*matches[1]);
     evidence.candidates = total;
     evidence.damagedChars = static_cast<int>(k);
     std::vector<size_t> likeliest; // each failed character's likeliest bit, taken as its error

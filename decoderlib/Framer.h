@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct MatchEvidence {
     size_t rank = 1;           // its place among the candidates, likeliest first (1: the head)
     size_t rivalRank = 0;      // the next match's place; 0: no other candidate matches
     size_t candidates = 1;     // how many there are
+    double share = 0;          // its share of the likelihood of all candidates, as a natural
+                               // logarithm (0: all of it)
+    double rivalShare = -std::numeric_limits<double>::infinity(); // the next match's
     double unseenErrors = 0;   // the expected number of errors the model finds room for that no
                                // candidate holds (two in a character whose parity held)
     bool bitsInDoubt = false;  // every bit the match turns is one the model leaves in doubt
@@ -54,13 +58,16 @@ struct MatchEvidence {
     bool tailReadsOn = false;  // the check sequence holds DEL, or reads like more text
     int damagedChars = 0;      // characters whose parity failed
 };
-// Taken when the match stands within a reach that shrinks as the room for unseen
-// errors grows (never below the likeliest four; at most 64 where the end is in
-// doubt), and either no other candidate matches or the model vouches for every bit
-// it turns and the rival stands beyond the reach.
+// Taken when the model makes the match far likelier the true repair than a chance
+// agreement with the check (its share of the candidates' likelihood against the chance
+// that the true repair is missing), within a reach that shrinks as that chance grows
+// (at most 64 where the end is in doubt), and either no other candidate matches or the
+// model vouches for every bit it turns and the rival would not be taken on its own.
 bool matchTaken(const MatchEvidence& e);
 // How far down the list a match may stand.
 size_t reach(const MatchEvidence& e);
+// The chance that no candidate is the true repair.
+double missedChance(const MatchEvidence& e);
 } // namespace repair
 
 // Whether every character of a block (mode .. suffix) is one a block carries in its

@@ -7,7 +7,10 @@
 #include "TestSignals.h"
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
 using namespace acars;
 
@@ -196,10 +199,13 @@ TEST(LinkLayer, InADeepFadeTheCheckAloneDoesNotRepair)
     }
 }
 
-// Whether a match is taken, from what is known of it: its place among the candidates,
-// a rival's, the room the soft decisions leave for errors no candidate holds, and
-// whether the block may end elsewhere.
-TEST(LinkLayer, AMatchIsTakenWithinTheReachTheUnseenErrorsLeave)
+// Whether a match is taken, from what is known of it: its place among the candidates
+// and its share of their likelihood, a rival's, the room the soft decisions leave for
+// errors no candidate holds, and whether the block may end elsewhere. A match needs
+// odds of 64 over a chance agreement with the check (1 in 65,536); the room for unseen
+// errors u gives the chance that the true repair is missing, 1 - exp(-u) (never below
+// 1 in 10,000), and the reach, 8 over that chance.
+TEST(LinkLayer, AMatchIsTakenWhenTheModelMakesItFarLikelierThanAChanceOne)
 {
     struct Case {
         const char* what;
@@ -207,28 +213,97 @@ TEST(LinkLayer, AMatchIsTakenWithinTheReachTheUnseenErrorsLeave)
         size_t reach;
         bool taken;
     } cases[] = {
-        // rank, rival, candidates, unseen, bits in doubt, end in doubt, tail reads on, damaged
-        {"the only match, no room for unseen errors: anywhere", {512, 0, 1088, 0.0, false, false, false, 2}, 1088, true},
-        {"the only match at the end of a long list", {8704, 0, 8704, 1e-9, false, false, false, 3}, 8704, true},
-        {"the only match within 4 / unseen", {40, 0, 1088, 0.1, false, false, false, 2}, 40, true},
-        {"the only match just beyond it", {41, 0, 1088, 0.1, false, false, false, 2}, 40, false},
-        {"much room: the likeliest four still", {4, 0, 1088, 50.0, false, false, false, 2}, 4, true},
-        {"much room: the fifth is not", {5, 0, 1088, 50.0, false, false, false, 2}, 4, false},
-        {"a rival beyond the reach, bits in doubt", {1, 9, 1088, 0.5, true, false, false, 2}, 8, true},
-        {"a rival beyond the reach, bits called certain", {1, 9, 1088, 0.5, false, false, false, 2}, 8, false},
-        {"a rival within the reach, bits in doubt", {1, 8, 1088, 0.5, true, false, false, 2}, 8, false},
-        {"end in doubt: no further than 64", {64, 0, 8704, 0.0, false, true, false, 3}, 64, true},
-        {"end in doubt: the 65th is not", {65, 0, 8704, 0.0, false, true, false, 3}, 64, false},
-        {"end in doubt, the tail reads on, two damaged", {1, 0, 1088, 0.0, false, true, true, 2}, 64, false},
-        {"the same with the bits in doubt", {1, 0, 1088, 0.0, true, true, true, 2}, 64, true},
-        {"the same with one damaged character", {1, 0, 136, 0.0, false, true, true, 1}, 64, true},
-        {"only the check sequence's bits: 16 candidates", {16, 0, 16, 0.0, false, false, false, 0}, 16, true},
+        {"the only match, no room for unseen errors: anywhere on the list",
+         {.rank = 512, .candidates = 1088, .share = -7}, 1088, true},
+        {"the same with a share too small to stand out from a chance match",
+         {.rank = 1, .candidates = 1088, .share = -17}, 1088, false},
+        {"some room (u = 0.1): a match in place 84",
+         {.rank = 84, .candidates = 1088, .share = -5, .unseenErrors = 0.1}, 84, true},
+        {"the same in place 85",
+         {.rank = 85, .candidates = 1088, .share = -5, .unseenErrors = 0.1}, 84, false},
+        {"much room (a fast fade): a strong match among the first eight",
+         {.rank = 3, .candidates = 1088, .share = -1, .unseenErrors = 50}, 8, true},
+        {"much room: a weaker one is not",
+         {.rank = 3, .candidates = 1088, .share = -4, .unseenErrors = 50}, 8, false},
+        {"much room: the ninth place is beyond the reach, however strong",
+         {.rank = 9, .candidates = 1088, .share = -0.5, .unseenErrors = 50}, 8, false},
+        {"a rival beyond the reach, bits in doubt",
+         {.rank = 1, .rivalRank = 21, .candidates = 1088, .share = -0.1, .rivalShare = -3, .unseenErrors = 0.5, .bitsInDoubt = true},
+         20, true},
+        {"the same with the bits called certain",
+         {.rank = 1, .rivalRank = 21, .candidates = 1088, .share = -0.1, .rivalShare = -3, .unseenErrors = 0.5}, 20, false},
+        {"a rival within the reach too weak to be taken on its own, bits in doubt",
+         {.rank = 1, .rivalRank = 5, .candidates = 1088, .share = -0.1, .rivalShare = -9, .unseenErrors = 0.5, .bitsInDoubt = true},
+         20, true},
+        {"a rival that would be taken on its own",
+         {.rank = 1, .rivalRank = 5, .candidates = 1088, .share = -0.1, .rivalShare = -2, .unseenErrors = 0.5, .bitsInDoubt = true},
+         20, false},
+        {"end in doubt: no further than 64", {.rank = 64, .candidates = 8704, .share = -8, .endInDoubt = true}, 64, true},
+        {"end in doubt: the 65th is not", {.rank = 65, .candidates = 8704, .share = -8, .endInDoubt = true}, 64, false},
+        {"end in doubt, the tail reads on, two damaged",
+         {.rank = 1, .candidates = 1088, .share = 0, .endInDoubt = true, .tailReadsOn = true, .damagedChars = 2}, 64, false},
+        {"the same with the bits in doubt",
+         {.rank = 1, .candidates = 1088, .share = 0, .bitsInDoubt = true, .endInDoubt = true, .tailReadsOn = true, .damagedChars = 2},
+         64, true},
+        {"the same with one damaged character",
+         {.rank = 1, .candidates = 136, .share = 0, .endInDoubt = true, .tailReadsOn = true, .damagedChars = 1}, 64, true},
+        {"only the check sequence's bits, all alike: the last of 16",
+         {.rank = 16, .candidates = 16, .share = -2.77}, 16, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(repair::reach(c.e), c.reach);
         EXPECT_EQ(repair::matchTaken(c.e), c.taken);
     }
+}
+
+// Blocks read off generated recordings whose check a wrong repair met by chance: one
+// in a fast fade where the model found room for some twenty unseen errors (a match in
+// second place was taken), one behind clicks with two bits turned in one character
+// where every bit looked certain (a match in place 612 of 1,088). Neither is taken as
+// anything but the block sent.
+TEST(LinkLayer, BlocksAChanceMatchOnceRepairedWronglyAreNotTakenAsWhatWasNotSent)
+{
+    std::ifstream in(LINK_DATA_DIR "/chance-matches.txt");
+    ASSERT_TRUE(in.good());
+    auto bytes = [](std::istringstream& fields) {
+        std::vector<uint8_t> out;
+        std::string hex;
+        while (fields >> hex)
+            out.push_back(static_cast<uint8_t>(std::stoul(hex, nullptr, 16)));
+        return out;
+    };
+    RawBlock raw;
+    std::vector<uint8_t> sent;
+    int blocks = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        if (key == "chars") {
+            raw = RawBlock{};
+            raw.chars = bytes(fields);
+        } else if (key == "bcs") {
+            std::string hex;
+            fields >> hex;
+            raw.bcs = static_cast<uint16_t>(std::stoul(hex, nullptr, 16));
+        } else if (key == "soft") {
+            float v = 0;
+            while (fields >> v)
+                raw.reliability.push_back(v);
+        } else if (key == "sent") {
+            sent = bytes(fields);
+        } else if (key == "taken") {
+            ++blocks;
+            SCOPED_TRACE(blocks);
+            ASSERT_EQ(raw.reliability.size(), raw.chars.size() * 8 + 16);
+            ASSERT_NE(bytes(fields), sent);
+            const CheckedBlock checked = checkBlock(raw);
+            EXPECT_TRUE(!checked.good || checked.chars == sent);
+        }
+    }
+    EXPECT_EQ(blocks, 2);
 }
 
 // Random blocks, random bit errors from white noise, from fading (where errors come
