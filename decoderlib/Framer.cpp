@@ -20,12 +20,6 @@ constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
 
-double logAdd(double a, double b)
-{
-    const double hi = std::max(a, b), lo = std::min(a, b);
-    return lo == -std::numeric_limits<double>::infinity() ? hi : hi + std::log1p(std::exp(lo - hi));
-}
-
 bool oneBitFrom(uint8_t c, uint8_t target) { return __builtin_popcount(static_cast<unsigned>(c ^ target)) == 1; }
 
 uint16_t crcStep(uint16_t crc, unsigned bit)
@@ -361,10 +355,16 @@ CheckedBlock checkBlock(const RawBlock& raw)
     if (matches.empty())
         return out;
     std::sort(matches.begin(), matches.end(), [&](const Candidate* a, const Candidate* b) { return likelier(*a, *b); });
-    // Each match's share of the likelihood of all candidates, as a logarithm.
-    double allLikelihood = -std::numeric_limits<double>::infinity();
+    // Each match's share of the likelihood of all candidates, as a logarithm (those
+    // e^40 times less likely than the likeliest add nothing that counts).
+    double lightest = std::numeric_limits<double>::infinity();
     for (const Candidate& c : candidates)
-        allLikelihood = logAdd(allLikelihood, -c.weight);
+        lightest = std::min(lightest, c.weight);
+    double relative = 0;
+    for (const Candidate& c : candidates)
+        if (c.weight - lightest < 40)
+            relative += std::exp(lightest - c.weight);
+    const double allLikelihood = std::log(relative) - lightest;
     auto shareOf = [&](const Candidate& m) { return -m.weight - allLikelihood; };
     auto rankOf = [&](const Candidate& m) {
         size_t rank = 1;
