@@ -217,16 +217,20 @@ constexpr size_t kReachEndInDoubt = 64;
 // A bit the model leaves in doubt: it turns at least this often.
 constexpr double kInDoubt = 1e-4;
 
+namespace {
+// The chance that no candidate is the true repair.
 double missedChance(const MatchEvidence& e)
 {
     return std::clamp(-std::expm1(-e.unseenErrors), kLeastMissed, 1.0);
 }
 
+// The log odds that a match with this share is the true repair rather than a chance one.
 double matchOdds(double share, const MatchEvidence& e)
 {
     const double held = std::max(std::log(kLeastHeld), -e.unseenErrors);
     return share + held - std::log(missedChance(e)) + std::log(65536.0);
 }
+} // namespace
 
 size_t reach(const MatchEvidence& e)
 {

@@ -66,8 +66,6 @@ struct MatchEvidence {
 bool matchTaken(const MatchEvidence& e);
 // How far down the list a match may stand.
 size_t reach(const MatchEvidence& e);
-// The chance that no candidate is the true repair.
-double missedChance(const MatchEvidence& e);
 } // namespace repair
 
 // Whether every character of a block (mode .. suffix) is one a block carries in its
