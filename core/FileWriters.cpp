@@ -1,0 +1,128 @@
+#include "core/FileWriters.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filewriters {
+namespace {
+
+// A lease is released at once, but a writer opening the file in that instant
+// breaks it, and the kernel then sends SIGIO, whose default action ends the
+// process. Nothing in the program uses SIGIO, so it is ignored unless someone
+// has set a handler.
+void keepLeaseBreaksHarmless() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGIO, &ignore, nullptr);
+        }
+    });
+}
+
+QByteArray readSmallFile(const QByteArray& path) {
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return out;
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) out = QByteArray(buf, static_cast<int>(n));
+    ::close(fd);
+    return out;
+}
+
+// The access mode of an open descriptor, from the "flags:" line of its fdinfo (octal).
+bool fdinfoSaysWriting(const QByteArray& fdinfo) {
+    for (const QByteArray& line : fdinfo.split('\n')) {
+        if (!line.startsWith("flags:")) continue;
+        bool ok = false;
+        const unsigned long flags = line.mid(6).trimmed().toULong(&ok, 8);
+        if (!ok) return false;
+        const unsigned long mode = flags & O_ACCMODE;
+        return mode == O_WRONLY || mode == O_RDWR;
+    }
+    return false;
+}
+
+bool isNumber(const char* name) {
+    if (!*name) return false;
+    for (const char* c = name; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+QString writersListed(unsigned long long device, unsigned long long inode, const QString& procRoot) {
+    const QByteArray root = procRoot.toLocal8Bit();
+    DIR* procs = ::opendir(root.constData());
+    if (!procs) return {};
+    QStringList found;
+    while (dirent* p = ::readdir(procs)) {
+        if (!isNumber(p->d_name)) continue;
+        const QByteArray pidDir = root + '/' + p->d_name;
+        const QByteArray fdDir = pidDir + "/fd";
+        DIR* fds = ::opendir(fdDir.constData());
+        if (!fds) continue;  // gone meanwhile, or another user's
+        bool writes = false;
+        while (dirent* f = ::readdir(fds)) {
+            if (!isNumber(f->d_name)) continue;
+            struct stat st {};
+            if (::stat((fdDir + '/' + f->d_name).constData(), &st) != 0) continue;
+            if (static_cast<unsigned long long>(st.st_dev) != device ||
+                static_cast<unsigned long long>(st.st_ino) != inode)
+                continue;
+            if (fdinfoSaysWriting(readSmallFile(pidDir + "/fdinfo/" + f->d_name))) {
+                writes = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+        if (!writes) continue;
+        const QString command = QString::fromLocal8Bit(readSmallFile(pidDir + "/comm")).trimmed();
+        const QString pid = QString::fromLatin1(p->d_name);
+        found << (command.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                                    : QStringLiteral("%1 (process %2)").arg(command, pid));
+    }
+    ::closedir(procs);
+    return found.join(QStringLiteral(", "));
+}
+
+Answer openForWriting(const QString& path) {
+    keepLeaseBreaksHarmless();
+    const QByteArray name = path.toLocal8Bit();
+    // Non-blocking, so a FIFO put in the folder is not waited on.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    int leaseError = 0;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    else
+        leaseError = errno;
+    ::close(fd);
+    if (leaseError == 0) return {Writing::No, {}};
+
+    const QString who = writersListed(static_cast<unsigned long long>(st.st_dev),
+                                      static_cast<unsigned long long>(st.st_ino));
+    if (leaseError == EAGAIN)  // the kernel knows of a writer, seen or not
+        return {Writing::Yes, who.isEmpty() ? QStringLiteral("a process this user cannot see") : who};
+    // No lease on this file or file system: what /proc shows is all there is.
+    return {who.isEmpty() ? Writing::No : Writing::Yes, who};
+}
+
+}  // namespace filewriters

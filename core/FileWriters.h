@@ -1,0 +1,35 @@
+#pragma once
+// Whether a process on this machine still holds a file open for writing: a
+// recording copied in by a writer that pauses keeps its size for a while, so a
+// size that has stopped changing proves nothing while the writer is still there.
+//
+// The kernel answers first: a read lease cannot be taken on a file that any
+// process has open for writing. Where no lease can be taken (a file of another
+// user, a file system without leases) the open descriptors listed under /proc
+// are read instead. Either way the writers found are named from /proc.
+//
+// The calls open and stat the file: run them off the main thread, where a slow
+// or hung file system can only hold up the caller.
+#include <QString>
+
+namespace filewriters {
+
+enum class Writing {
+    No,       // no process on this machine has it open for writing
+    Yes,      // one has; `who` names it where it can be seen
+    Unknown,  // it could not be looked at (missing, unreadable, not a regular file)
+};
+
+struct Answer {
+    Writing writing = Writing::Unknown;
+    QString who;  // "cp (process 4711)", or what is known of it
+};
+
+Answer openForWriting(const QString& path);
+
+// The writers of the file with this device and inode found among the descriptors
+// under `procRoot` ("/proc" but in tests), described; empty when none is seen.
+QString writersListed(unsigned long long device, unsigned long long inode,
+                      const QString& procRoot = QStringLiteral("/proc"));
+
+}  // namespace filewriters
