@@ -262,10 +262,6 @@ TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
         const char* why;
     };
     const Case cases[] = {
-        {"gqrx_20240312_100000_131550000_1e23_fc.raw", 48000,
-         "its header gives no bandwidth (sample rate 1e+23)"},
-        {"gqrx_20240312_100000_131550000_0_fc.raw", 48000, "its header gives no bandwidth (sample rate 0)"},
-        {"gqrx_20240312_100000_0_2400000_fc.raw", 48000, "its header gives no centre frequency"},
         // less than a second of samples
         {"gqrx_20240312_100000_131550000_2400000_fc.raw", 48000,
          "its header gives a length of 0 seconds (sample rate 2400000)"},

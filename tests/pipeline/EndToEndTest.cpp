@@ -313,6 +313,11 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
          sdrpp + " cannot be read: it holds 32-bit integer samples; this program reads I/Q samples of 8-bit "
                  "unsigned, 16-bit or 24-bit integers or of 32-bit floats.",
          "", 0},
+        {"a Gqrx name with a rate Gqrx never writes", "gqrx_20240315_123000_131500000_2.4M_fc.raw",
+         acarsgen::SampleFormat::F32, 0, {"131.550", "131.450"},
+         "gqrx_20240315_123000_131500000_2.4M_fc.raw cannot be read: its sample rate \"2.4M\" is no rate in whole "
+         "samples per second; Gqrx names its recordings gqrx_YYYYMMDD_HHMMSS_<frequency>_<sample rate>_fc.raw.",
+         "", 0},
         {"no tab's channel inside", sdrpp, acarsgen::SampleFormat::S16, 0, {"136.900", "", "131.300"}, "",
          "%1 cannot be decoded: no decoder tab's frequency lies inside its band (131.375 - 131.625 MHz). "
          "Skipping; the file is kept.",
