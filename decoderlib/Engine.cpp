@@ -379,6 +379,16 @@ void Engine::quit()
     planes_.clear();
     planes_.shrink_to_fit();
     planeCount_ = 0;
+    // Nothing of the last run is left: the library stands as when it was loaded.
+    for (auto& o : out_)
+        o.good = o.bad = 0;
+    channelsHz_.clear();
+    decodersHz_.clear();
+    suppress_.fill(true);
+    settings_ = DemodSettings{};
+    delayMs_ = 0;
+    debug_ = false;
+    status_ = 0;
 }
 
 } // namespace acars

@@ -12,6 +12,12 @@ struct LibraryHarness {
     DecoderLibrary lib{QStringLiteral(QORV_LIBRARY_PATH)};
     std::vector<double> decoderMHz;
 
+    LibraryHarness() = default;
+    LibraryHarness(const LibraryHarness&) = delete;
+    LibraryHarness& operator=(const LibraryHarness&) = delete;
+    // The library is loaded once per process: each test leaves it as it was loaded.
+    ~LibraryHarness() { lib.QuitTessareneAcarsStuff(); }
+
     // Plans decoders for the channels (Hz) and returns how many the library set up.
     int64_t plan(const std::vector<double>& channelsHz, double centre, double rate, double bandwidth,
                  int64_t suppressParity = 1)

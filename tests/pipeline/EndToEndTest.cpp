@@ -22,15 +22,17 @@ struct EndToEnd : ::testing::Test {
     FakePrompt* prompt = nullptr;
     QTemporaryDir dir;
     DecoderLibrary* lib = nullptr;
+    std::optional<KeptAppState> keptApp;
 
     void SetUp() override {
+        if (!keptApp) keptApp.emplace(app());
         auto l = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
         lib = l.get();
         ASSERT_TRUE(lib->available()) << lib->errorText().toStdString();
         app().services.setDecoderLibrary(std::move(l));
         auto p = std::make_unique<FakePrompt>();
         prompt = p.get();
-        app().services.setPrompt(std::move(p));
+        keptApp->setPrompt(std::move(p));
         App& a = app();
         a.prefs.prefsAgcOn = true;
         a.prefs.prefsAgcHang = false;
@@ -45,7 +47,11 @@ struct EndToEnd : ::testing::Test {
         a.prefs.prefsFileWaitTime = 1;
         a.stats.timesReceived.clear();
     }
-    void TearDown() override { app().services.setDecoderLibrary(nullptr); }
+    void TearDown() override {
+        // The library as when it was loaded, for the tests after this one.
+        if (lib) lib->QuitTessareneAcarsStuff();
+        keptApp.reset();
+    }
 
     // Generator traffic: `perChannel` messages on each channel.
     static std::vector<acarsgen::Burst> traffic(std::vector<double> channelsMHz, int perChannel, uint64_t seed) {

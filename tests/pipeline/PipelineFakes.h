@@ -183,9 +183,11 @@ inline RecordingHeader goodHeader(uint64_t start = 1700000000, int64_t seconds =
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "core/App.h"
 #include "pipeline/ProcessingDriver.h"
+#include "tests/support/KeptAppState.h"
 
 // A driver wired to fakes, with a temporary folder for recordings.
 struct PipelineFixture : ::testing::Test {
@@ -198,13 +200,16 @@ struct PipelineFixture : ::testing::Test {
     std::unique_ptr<ProcessingDriver> driver;
     QDateTime now = QDateTime(QDate(2024, 3, 12), QTime(10, 0, 0));
 
+    std::optional<KeptAppState> keptApp;
+
     void SetUp() override {
+        if (!keptApp) keptApp.emplace(app());
         auto l = std::make_unique<FakeLibrary>();
         lib = l.get();
         app().services.setDecoderLibrary(std::move(l));
         auto p = std::make_unique<FakePrompt>();
         prompt = p.get();
-        app().services.setPrompt(std::move(p));
+        keptApp->setPrompt(std::move(p));
         app().prefs.prefsDeleteAfterProcessing = false;
         app().prefs.prefsSuppressParityErrors = false;
         app().prefs.dataFeedDelay = 100;
@@ -215,7 +220,10 @@ struct PipelineFixture : ::testing::Test {
         driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
     }
-    void TearDown() override { driver.reset(); }
+    void TearDown() override {
+        driver.reset();
+        keptApp.reset();
+    }
 
     // Creates a file of the given size in the temporary folder and returns its path.
     QString makeFile(const QString& name, qint64 bytes = 1000) {
