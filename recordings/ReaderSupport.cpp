@@ -120,7 +120,8 @@ WavFormat wavFormat(const HeaderBlock& block) {
     }
     const QByteArray g = block.raw(c + 24, 16);
     const auto hex = [&](int from, int count) { return g.mid(from, count).toHex(); };
-    f.subFormat = QString::asprintf("{%08x-%04x-%04x-", number, block.u16(c + 28), block.u16(c + 30)) +
+    f.subFormat = QString::asprintf("{%08x-%04x-%04x-", unsigned(number), unsigned(block.u16(c + 28)),
+                                    unsigned(block.u16(c + 30))) +
                   QString::fromLatin1(hex(8, 2) + '-' + hex(10, 6)) + u'}';
     return f;
 }
