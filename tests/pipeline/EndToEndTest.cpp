@@ -119,6 +119,53 @@ TEST_F(EndToEnd, RecordingCutShortIsDecodedAndKept) {
     EXPECT_FALSE(sink.got.empty());  // the messages of its first half
 }
 
+// An SDR++ recording whose "fmt " chunk is the extensible kind, naming 16-bit or
+// float samples by its sub-format, decodes as its plain form does.
+TEST_F(EndToEnd, ExtensibleFormatChunkDecodesAsItsPlainForm) {
+    const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 2, 21);
+    view.tabFrequencies = {"131.550", "131.450"};
+    struct Case {
+        acarsgen::SampleFormat format;
+        uint16_t subFormat;  // 1 integer samples, 3 floats
+    };
+    for (const Case c : {Case{acarsgen::SampleFormat::S16, 1}, Case{acarsgen::SampleFormat::F32, 3}}) {
+        SCOPED_TRACE(c.subFormat);
+        const QString path = dir.filePath(QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav"));
+        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, c.format));
+        // The canonical 44-byte header becomes one with a 40-byte extensible chunk.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray plain = f.readAll();
+        f.close();
+        ASSERT_GT(plain.size(), 44);
+        ASSERT_EQ(plain.mid(36, 4), "data");
+        const auto le = [](uint32_t v, int bytes) {
+            QByteArray out;
+            for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xff));
+            return out;
+        };
+        const QByteArray samples = plain.mid(44);
+        const QByteArray header = "RIFF" + le(uint32_t(4 + 8 + 40 + 8 + samples.size()), 4) + "WAVEfmt " + le(40, 4) +
+                                  le(0xFFFE, 2) + plain.mid(22, 14) + le(22, 2) + plain.mid(34, 2) + le(3, 4) +
+                                  le(c.subFormat, 4) + QByteArray::fromHex("000010008000" "00aa00389b71") + "data" +
+                                  le(uint32_t(samples.size()), 4);
+        ASSERT_EQ(header.size(), 68);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(header + samples);
+        f.close();
+
+        sink.got.clear();
+        view.debug.clear();
+        ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        prepare(driver);
+        ASSERT_TRUE(driver.AddIqFile(path));
+        runQueue(driver);
+        EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join('\n').toStdString();
+        EXPECT_EQ(sink.got.size(), bursts.size()) << view.debug.join('\n').toStdString();
+        QFile::remove(path);
+    }
+}
+
 TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 3, 11);
     const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
