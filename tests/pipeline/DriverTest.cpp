@@ -63,6 +63,10 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     lib->feedStatus = 1;  // done
     driver->tick();
     EXPECT_EQ(view.progress, "File done processing");
+    // The deletion runs off the main thread; the next recording waits for it.
+    EXPECT_EQ(driver->queue.size(), 1u);
+    finishDeletions();
+    driver->tick();
     ASSERT_GE(view.debug.size(), 4);
     EXPECT_EQ(view.debug[1], "Ending file first.wav of length 600 seconds, at 10:02:00 processing took 120 seconds 5.00x");
     EXPECT_EQ(view.debug[2], "Deleted file " + QDir::toNativeSeparators(first));
@@ -76,7 +80,8 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
 }
 
 // A channel the recording's band cannot carry decodes nothing in the library, which
-// has no way to say so: the Debug tab says which and why, once a recording.
+// has no way to say so: one line a recording, in the Debug tab and on standard
+// error, says which and why.
 TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
     struct Case {
         const char* what;
@@ -89,12 +94,20 @@ TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
         {"12 kS/s: on the centre and 5 kHz off decode", 12000, 12000, {131.550, 131.555}, {}, {}},
         {"8 kS/s: 4 kHz off the centre, on the band's edge, decodes", 8000, 8000, {131.550, 131.554, 131.546}, {}, {}},
         {"a header's bandwidth beyond its rate", 12000, 48000, {131.570, 131.530}, {},
-         {"131.570 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz).",
-          "131.530 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
+         {"131.570, 131.530 MHz are not decoded in %1: they lie outside the band of this recording (12000 samples/s "
+          "around 131.550 MHz)."}},
         {"a tab's channel wholly outside the band", 12000, 12000, {131.550}, {"131.625", "0", ""},
-         {"131.625 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
+         {"131.625 MHz is not decoded in %1: it lies outside the band of this recording (12000 samples/s around "
+          "131.550 MHz)."}},
         {"too narrow a band", 5000, 5000, {131.550}, {},
-         {"131.550 MHz is not decoded: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s at least)."}},
+         {"131.550 MHz is not decoded in %1: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s "
+          "at least)."}},
+        {"too narrow a band, and tabs outside it", 5000, 5000, {131.550}, {"131.725", "131.825"},
+         {"131.550 MHz is not decoded in %1: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s "
+          "at least); 131.725, 131.825 MHz are not decoded: they lie outside the band of this recording (5000 "
+          "samples/s around 131.550 MHz)."}},
+        {"a band narrowed by the settings", 2400000, 240000, {131.550}, {"130.550"},
+         {"130.550 MHz is not decoded in %1: it lies outside the band of this recording (131.430 - 131.670 MHz)."}},
         {"2.4 MS/s", 2400000, 2400000, {131.550, 130.400}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -113,7 +126,10 @@ TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
         ASSERT_TRUE(lib->calls.contains("ProcessAcarsIqFile"));
         ASSERT_EQ(view.debug.size(), c.lines.size() + 1) << view.debug.join("\n").toStdString();
         EXPECT_TRUE(view.debug[0].startsWith("Starting file kiwi.wav"));
-        EXPECT_EQ(view.debug.mid(1), c.lines);
+        QStringList lines;
+        for (const QString& line : c.lines) lines << QString(line).replace("%1", QDir::toNativeSeparators(path));
+        EXPECT_EQ(view.debug.mid(1), lines);
+        EXPECT_EQ(standardError, lines);
         view.debug.clear();
     }
 }
@@ -332,6 +348,7 @@ TEST_F(Driver, AbortedRecordingIsKept) {
     driver->tick();
     lib->feedStatus = 1;
     driver->tick();
+    finishDeletions();
     EXPECT_FALSE(QFileInfo::exists(next));
 }
 
@@ -379,6 +396,7 @@ TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
         c.meanwhile(path);
         lib->feedStatus = 1;
         driver->tick();
+        finishDeletions();
         EXPECT_EQ(QFileInfo::exists(path), c.kept);
         if (QFileInfo::exists(path + ".moved")) {
             EXPECT_EQ(QFileInfo(path + ".moved").size(), 1000);
@@ -401,6 +419,7 @@ TEST_F(Driver, FailedDeletionGivesTheSystemsError) {
     driver->tick();
     lib->feedStatus = 1;
     driver->tick();
+    finishDeletions();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(view.debug.mid(2), (QStringList{"Could not delete file " + QDir::toNativeSeparators(path),
                                               "Error: 13 " + QString::fromLocal8Bit(std::strerror(EACCES))}));
@@ -431,6 +450,7 @@ TEST_F(Driver, RecordingShorterThanItsHeaderStatesIsKept) {
         ASSERT_TRUE(driver->haveStartedProcessingFile);
         lib->feedStatus = 1;
         driver->tick();
+        finishDeletions();
         EXPECT_EQ(QFileInfo::exists(path), !c.deleted);
         const QString native = QDir::toNativeSeparators(path);
         if (c.deleted) {

@@ -85,6 +85,7 @@ struct EndToEnd : ::testing::Test {
         }
         driver.tick();
         driver.handOnAllDecoded();
+        ASSERT_TRUE(driver.finishDeletions(std::chrono::seconds(60)));
     }
 };
 
@@ -176,7 +177,8 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_GE(view.debug.size(), 3);
     EXPECT_TRUE(view.debug[0].startsWith("Starting file " + name));
     // the third tab's channel lies outside the recording's band
-    EXPECT_TRUE(view.debug[1].startsWith("136.900 MHz is not decoded: it lies outside the band of this recording"))
+    EXPECT_TRUE(view.debug[1].startsWith("136.900 MHz is not decoded in " + QDir::toNativeSeparators(path) +
+                                         ": it lies outside the band of this recording"))
         << view.debug[1].toStdString();
     EXPECT_TRUE(view.debug[2].startsWith("Ending file " + name));
 
@@ -241,6 +243,7 @@ TEST_F(EndToEnd, RecordingReplacedWhileDecodedIsNotDeleted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     driver.handOnAllDecoded();
+    ASSERT_TRUE(driver.finishDeletions(std::chrono::seconds(60)));
     EXPECT_EQ(QFileInfo(path).size(), bytes);
     EXPECT_EQ(QFileInfo(moved).size(), bytes);
     EXPECT_EQ(view.debug.filter("Deleted file").size(), 0);
