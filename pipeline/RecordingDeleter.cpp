@@ -118,7 +118,14 @@ QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdent
     // 4. What was renamed must be the file opened, as it was, and nobody may
     // have asked to write to it.
     struct stat now {};
-    const bool same = ::stat(privatePath.constData(), &now) == 0 && FileIdentity::of(now).sameFile(opened);
+    if (::stat(privatePath.constData(), &now) != 0) {
+        const int error = errno;
+        if (error == ENOENT) return {gone};  // someone else took it from its private name
+        return QStringList{kept + QStringLiteral("it could not be identified as it was being deleted"),
+                           errorLine(error)} +
+               putBack(privatePath, name, QStringLiteral("The file"));
+    }
+    const bool same = FileIdentity::of(now).sameFile(opened);
     struct stat still {};
     const bool unchanged = ::fstat(fd, &still) == 0 && FileIdentity::of(still) == opened;
     QString why;

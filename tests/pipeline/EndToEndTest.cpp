@@ -293,6 +293,7 @@ TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
 // either decodes or says why it does not.
 TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
     const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 2, 5);
+    const std::vector<acarsgen::Burst> onTheCentre = traffic({131.5}, 2, 5);
     const QString sdrpp = QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav");
     app().prefs.prefsBandwidthPercent = 0;
     app().prefs.prefsDeleteAfterProcessing = true;
@@ -306,25 +307,30 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
         QString message;         // the message box; %1 stands for the path
         QString debug;           // the debug line; %1 stands for the path
         size_t decoded;
+        double rate;
+        QString last;            // the last debug line, when the others vary; %1 stands for the path
     };
     const Case cases[] = {
         {"plain WAV of no program's name", "capture.wav", acarsgen::SampleFormat::S16, 0, {"131.550", "131.450"},
-         "%1 is not a recording this program can read.", "", 0},
+         "%1 is not a recording this program can read.", "", 0, 250000, ""},
         {"SDR++ float samples", sdrpp, acarsgen::SampleFormat::F32, 0, {"131.550", "131.450"}, "", "",
-         bursts.size()},
+         bursts.size(), 250000, ""},
         {"SDR++ 32-bit integer samples", sdrpp, acarsgen::SampleFormat::S16, 32, {"131.550", "131.450"},
          sdrpp + " cannot be read: it holds 32-bit integer samples; this program reads I/Q samples of 8-bit "
                  "unsigned, 16-bit or 24-bit integers or of 32-bit floats.",
-         "", 0},
+         "", 0, 250000, ""},
         {"no tab's channel inside", sdrpp, acarsgen::SampleFormat::S16, 0, {"136.900", "", "131.300"}, "",
          "%1 cannot be decoded: no decoder tab's frequency lies inside its band (131.375 - 131.625 MHz). "
          "Skipping; the file is kept.",
-         0},
+         0, 250000, ""},
+        {"SDR++ at 5000 samples/s, a tab on its centre", sdrpp, acarsgen::SampleFormat::S16, 0, {"131.500"}, "", "",
+         0, 5000, "Kept file %1: 131.500 MHz inside its band was not decoded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = dir.filePath(c.name);
-        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, c.format));
+        // A band too narrow for the channels beside the centre holds bursts on the centre.
+        ASSERT_NO_FATAL_FAILURE(record(path, c.rate < 10000 ? onTheCentre : bursts, c.rate, c.format));
         if (c.headerBits != 0) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -348,6 +354,9 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
         EXPECT_EQ(prompt->messages, expected(c.message));
         if (!c.debug.isEmpty()) {
             EXPECT_EQ(view.debug, expected(c.debug));
+        }
+        if (!c.last.isEmpty()) {
+            EXPECT_EQ(QStringList{view.debug.value(view.debug.size() - 1)}, expected(c.last));
         }
         EXPECT_EQ(sink.got.size(), c.decoded) << view.debug.join("\n").toStdString();
         // Only a recording that was decoded is deleted.

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -227,6 +228,17 @@ struct PipelineFixture : ::testing::Test {
     }
     // Has the deletions asked for end and their lines written.
     void finishDeletions() { ASSERT_TRUE(driver->finishDeletions(std::chrono::seconds(60))); }
+    // Queues `path` and has it decoded to its end: started by a tick, finished by
+    // the library after `meanwhile`, ended by the next tick, and deleted when so set.
+    void decodeToItsEnd(const QString& path, const std::function<void()>& meanwhile = {}) {
+        driver->queue.append(path, 1, "");
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        if (meanwhile) meanwhile();
+        lib->feedStatus = 1;
+        driver->tick();
+        finishDeletions();
+    }
     void TearDown() override { driver.reset(); }
 
     // Creates a file of the given size in the temporary folder and returns its path.
