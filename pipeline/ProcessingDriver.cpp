@@ -338,7 +338,7 @@ void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const Recor
         if (hz != 0 && std::isfinite(hz) && !known) channels.push_back({hz, false});
     }
     const QString rate = plainNumber(sampleRate) + QStringLiteral(" samples/s");
-    QStringList reasons;                // in the order first met
+    QStringList reasons;                // in the order first met; %1 "it lies", %2 "it" or their plurals
     std::vector<QStringList> grouped;  // the channels of each reason
     notDecodedInside_.clear();
     for (const Channel& c : channels) {
@@ -347,15 +347,15 @@ void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const Recor
         const bool inside = c.planned || (header.lowHz() <= c.hz && c.hz <= header.highHz());
         QString why;
         if (reach.fit == acars::ChannelReach::Fit::OutsideBand)
-            why = QStringLiteral("outside the band of this recording (") + rate + QStringLiteral(" around ") +
+            why = QStringLiteral("%1 outside the band of this recording (") + rate + QStringLiteral(" around ") +
                   text::formatHashDot000(centreHz / 1e6) + QStringLiteral(" MHz)");
         else if (!inside)  // inside the samples, outside the band the header or the settings give
-            why = QStringLiteral("outside the band of this recording (") + header.bandText() + u')';
+            why = QStringLiteral("%1 outside the band of this recording (") + header.bandText() + u')';
         else if (reach.fit == acars::ChannelReach::Fit::NoRoom)
             why = rate + QStringLiteral(" is too narrow a band for an ACARS signal (") +
                   plainNumber(2 * acars::ChannelReach::kCarrierRoomHz) + QStringLiteral(" samples/s at least)");
         else
-            why = QStringLiteral("the decoding library set up no decoder for it");
+            why = QStringLiteral("the decoding library set up no decoder for %2");
         const QString mhz = text::formatHashDot000(c.hz / 1e6);
         if (inside) notDecodedInside_ << mhz;
         const qsizetype at = reasons.indexOf(why);
@@ -370,12 +370,13 @@ void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const Recor
     QString line;
     for (size_t g = 0; g < grouped.size(); ++g) {
         const bool one = grouped[g].size() == 1;
-        const QString& why = reasons[qsizetype(g)];
-        const bool place = why.startsWith(QStringLiteral("outside"));
+        const QString why = QString(reasons[qsizetype(g)])
+                                .replace(QStringLiteral("%1"), one ? QStringLiteral("it lies") : QStringLiteral("they lie"))
+                                .replace(QStringLiteral("%2"), one ? QStringLiteral("it") : QStringLiteral("them"));
         line += (g == 0 ? QString() : QStringLiteral("; ")) + grouped[g].join(QStringLiteral(", ")) +
                 (one ? QStringLiteral(" MHz is not decoded") : QStringLiteral(" MHz are not decoded")) +
                 (g == 0 ? QStringLiteral(" in ") + QDir::toNativeSeparators(path) : QString()) + QStringLiteral(": ") +
-                (place ? (one ? QStringLiteral("it lies ") : QStringLiteral("they lie ")) : QString()) + why;
+                why;
     }
     sayFate(line + u'.');
 }

@@ -6,6 +6,9 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -150,86 +153,119 @@ QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdent
 
 // ---------------------------------------------------------------- the thread
 
+struct RecordingDeleter::Shared {
+    struct Job {
+        QString path;
+        FileIdentity decoded;
+        QString when;
+        Remover remover;
+        StepHook hook;
+    };
+    std::mutex mutex;
+    std::condition_variable wake;  // a job came, or the thread is to stop
+    std::condition_variable idle;  // the jobs have run out
+    std::deque<Job> jobs;
+    QString current;         // the path under way, empty when none
+    QString currentPrivate;  // its private name once renamed
+    bool stopping = false;
+    QStringList lines;
+    Remover remover;
+    StepHook hook;
+
+    bool done() const { return jobs.empty() && current.isEmpty(); }
+    static void run(const std::shared_ptr<Shared>& shared);
+};
+
+RecordingDeleter::RecordingDeleter() : shared_(std::make_shared<Shared>()) {}
+
 RecordingDeleter::~RecordingDeleter() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->stopping = true;
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    shared_->wake.notify_all();
+    if (!thread_.joinable()) return;
+    if (waitUntilDone(kStopWait))
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 void RecordingDeleter::setRemover(Remover remover) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    remover_ = std::move(remover);
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->remover = std::move(remover);
 }
 
 void RecordingDeleter::setStepHook(StepHook hook) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    hook_ = std::move(hook);
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->hook = std::move(hook);
 }
 
 void RecordingDeleter::request(const QString& path, const FileIdentity& decoded, const QString& when) {
+    Shared& s = *shared_;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(Job{path, decoded, when, remover_ ? remover_ : Remover(&::unlink), hook_});
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.jobs.push_back(Shared::Job{path, decoded, when, s.remover ? s.remover : Remover(&::unlink), s.hook});
+        if (!thread_.joinable()) thread_ = std::thread(&Shared::run, shared_);
     }
-    wake_.notify_one();
+    s.wake.notify_one();
 }
 
 QStringList RecordingDeleter::takeLines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(lines_, {});
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return std::exchange(shared_->lines, {});
 }
 
 bool RecordingDeleter::busy() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !jobs_.empty() || !current_.isEmpty();
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return !shared_->done();
 }
 
 bool RecordingDeleter::waitUntilDone(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return idle_.wait_for(lock, limit, [this] { return jobs_.empty() && current_.isEmpty(); });
+    Shared& s = *shared_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    return s.idle.wait_for(lock, limit, [&s] { return s.done(); });
 }
 
 QStringList RecordingDeleter::unfinished() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const Shared& s = *shared_;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
     QStringList out;
-    if (!current_.isEmpty())
-        out << (currentPrivate_.isEmpty()
-                    ? QStringLiteral("The deletion of ") + QDir::toNativeSeparators(current_) +
+    if (!s.current.isEmpty())
+        out << (s.currentPrivate.isEmpty()
+                    ? QStringLiteral("The deletion of ") + QDir::toNativeSeparators(s.current) +
                           QStringLiteral(" has not ended; the file is still under its name")
-                    : QStringLiteral("The deletion of ") + QDir::toNativeSeparators(current_) +
+                    : QStringLiteral("The deletion of ") + QDir::toNativeSeparators(s.current) +
                           QStringLiteral(" has not ended; the file is under the name ") +
-                          QDir::toNativeSeparators(currentPrivate_) + QStringLiteral(" until it does"));
-    for (const Job& job : jobs_)
+                          QDir::toNativeSeparators(s.currentPrivate) + QStringLiteral(" until it does"));
+    for (const Shared::Job& job : s.jobs)
         out << QStringLiteral("Not deleted (its deletion had not started): ") + QDir::toNativeSeparators(job.path);
     return out;
 }
 
-void RecordingDeleter::run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+void RecordingDeleter::Shared::run(const std::shared_ptr<Shared>& shared) {
+    Shared& s = *shared;
+    std::unique_lock<std::mutex> lock(s.mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;  // stopping, with everything asked for done
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        current_ = job.path;
+        s.wake.wait(lock, [&s] { return s.stopping || !s.jobs.empty(); });
+        if (s.jobs.empty()) return;  // stopping, with everything asked for done
+        Job job = std::move(s.jobs.front());
+        s.jobs.pop_front();
+        s.current = job.path;
         // Where the file is while it has its private name, for unfinished().
-        const StepHook hook = [this, user = job.hook](Step step, const QString& privatePath) {
+        const StepHook hook = [&s, user = job.hook](Step step, const QString& privatePath) {
             if (step == Step::Renamed) {
-                std::lock_guard<std::mutex> renamed(mutex_);
-                currentPrivate_ = privatePath;
+                std::lock_guard<std::mutex> renamed(s.mutex);
+                s.currentPrivate = privatePath;
             }
             if (user) user(step, privatePath);
         };
         lock.unlock();
-        QStringList lines = deleteDecoded(job.path, job.decoded, job.when, job.remover, hook);
+        const QStringList lines = deleteDecoded(job.path, job.decoded, job.when, job.remover, hook);
         lock.lock();
-        lines_ += lines;
-        current_.clear();
-        currentPrivate_.clear();
-        if (jobs_.empty()) idle_.notify_all();
+        s.lines += lines;
+        s.current.clear();
+        s.currentPrivate.clear();
+        if (s.jobs.empty()) s.idle.notify_all();
     }
 }

@@ -25,15 +25,15 @@
 //
 // Threading: request(), takeLines(), busy(), waitUntilDone() and the setters are
 // called from one thread (the main thread); the deletions run on the deleter's
-// own thread, started at the first request and joined by the destructor, which
-// first finishes every deletion asked for.
+// own thread, started at the first request. The destructor has it finish every
+// deletion asked for, waiting for it kStopWait at the most: a thread held up by
+// a hung file system is left to end by itself (or with the process) rather than
+// hold up the program's quit.
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 #include "core/FileIdentity.h"
@@ -46,7 +46,9 @@ public:
     enum class Step { Checked, Renamed };
     using StepHook = std::function<void(Step step, const QString& privatePath)>;
 
-    RecordingDeleter() = default;
+    static constexpr std::chrono::seconds kStopWait{5};
+
+    RecordingDeleter();
     ~RecordingDeleter();
     RecordingDeleter(const RecordingDeleter&) = delete;
     RecordingDeleter& operator=(const RecordingDeleter&) = delete;
@@ -73,24 +75,7 @@ public:
                                      const Remover& remover, const StepHook& hook = {});
 
 private:
-    struct Job {
-        QString path;
-        FileIdentity decoded;
-        QString when;
-        Remover remover;
-        StepHook hook;
-    };
-    void run();
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;  // a job came, or the thread is to stop
-    std::condition_variable idle_;  // the jobs have run out
-    std::deque<Job> jobs_;
-    QString current_;         // the path under way, empty when none
-    QString currentPrivate_;  // its private name once renamed
-    bool stopping_ = false;
-    QStringList lines_;
-    Remover remover_;
-    StepHook hook_;
+    struct Shared;  // what the thread and the deleter share; the thread keeps it alive
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
