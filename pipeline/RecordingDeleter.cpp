@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>  // renameat2
+#include <cstring>
 #include <deque>
 #include <mutex>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -879,7 +879,7 @@ TEST_F(Driver, RecordingAWriterPausedInIsNeverDeleted) {
         {"deletion off", false, false, ""},
     };
     QByteArray whole(1000000, '\0');
-    for (int i = 0; i < whole.size(); ++i) whole[i] = char((i * 7919) >> 3);
+    for (qsizetype i = 0; i < whole.size(); ++i) whole[i] = char((uint64_t(i) * 7919) >> 3);
     const QString source = dir.filePath("source.bin");
     {
         QFile f(source);
