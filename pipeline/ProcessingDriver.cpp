@@ -59,8 +59,8 @@ void ProcessingDriver::reportUnreadable(const QString& path, int code, const QSt
 }
 
 QString ProcessingDriver::skippingAtItsTurn() const {
-    // Only a recording decoded to its end is ever deleted; with deletion on, a
-    // skipped one says that it stays.
+    // Only a recording decoded to its end on every tab channel inside its band
+    // is ever deleted; with deletion on, a skipped one says that it stays.
     return prefs_.prefsDeleteAfterProcessing ? QStringLiteral("Skipping; the file is kept.")
                                              : QStringLiteral("Skipping.");
 }
@@ -237,9 +237,10 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
         const bool aborted = currentFileAborted_;
         FinishedWithFile();
         currentFileAborted_ = false;
-        // Only a recording decoded whole is deleted: one stopped before its end,
-        // one shorter than its header states, or one with a tab's channel inside
-        // its band that it could not carry, is kept.
+        // Only a recording decoded to its end on every tab channel inside its
+        // band is deleted: one stopped before its end, one shorter than its
+        // header states, or one with a tab's channel inside its band that the
+        // band cannot carry, is kept.
         if (prefs_.prefsDeleteAfterProcessing) {
             const QString kept = QStringLiteral("Kept file ") + QDir::toNativeSeparators(theProcessingStats.file);
             if (aborted)
