@@ -123,7 +123,9 @@ QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdent
     struct stat now {};
     if (::stat(privatePath.constData(), &now) != 0) {
         const int error = errno;
-        if (error == ENOENT) return {gone};  // someone else took it from its private name
+        if (error == ENOENT)  // someone else took it from its private name
+            return {QStringLiteral("Did not delete file ") + native +
+                    QStringLiteral(": it was moved away or deleted as it was being deleted")};
         return QStringList{kept + QStringLiteral("it could not be identified as it was being deleted"),
                            errorLine(error)} +
                putBack(privatePath, name, QStringLiteral("The file"));

@@ -112,7 +112,7 @@ TEST_F(Deletion, OnlyTheFileDecodedGoesWhateverHappensBetweenTheSteps) {
                  ASSERT_TRUE(QFile::remove(privatePath));
              }
          },
-         {"Did not delete file %1: it was moved away or deleted while it was decoded"},
+         {"Did not delete file %1: it was moved away or deleted as it was being deleted"},
          {}},
     };
     for (const Case& c : cases) {
