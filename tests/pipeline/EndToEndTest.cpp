@@ -91,6 +91,7 @@ struct EndToEnd : ::testing::Test {
         }
         driver.tick();
         driver.handOnAllDecoded();
+        ASSERT_TRUE(driver.finishDeletions(std::chrono::seconds(60)));
     }
 };
 
@@ -229,7 +230,8 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_GE(view.debug.size(), 3);
     EXPECT_TRUE(view.debug[0].startsWith("Starting file " + name));
     // the third tab's channel lies outside the recording's band
-    EXPECT_TRUE(view.debug[1].startsWith("136.900 MHz is not decoded: it lies outside the band of this recording"))
+    EXPECT_TRUE(view.debug[1].startsWith("136.900 MHz is not decoded in " + QDir::toNativeSeparators(path) +
+                                         ": it lies outside the band of this recording"))
         << view.debug[1].toStdString();
     EXPECT_TRUE(view.debug[2].startsWith("Ending file " + name));
 
@@ -294,6 +296,7 @@ TEST_F(EndToEnd, RecordingReplacedWhileDecodedIsNotDeleted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     driver.handOnAllDecoded();
+    ASSERT_TRUE(driver.finishDeletions(std::chrono::seconds(60)));
     EXPECT_EQ(QFileInfo(path).size(), bytes);
     EXPECT_EQ(QFileInfo(moved).size(), bytes);
     EXPECT_EQ(view.debug.filter("Deleted file").size(), 0);
@@ -343,6 +346,7 @@ TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
 // either decodes or says why it does not.
 TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
     const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 2, 5);
+    const std::vector<acarsgen::Burst> onTheCentre = traffic({131.5}, 2, 5);
     const QString sdrpp = QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav");
     app().prefs.prefsBandwidthPercent = 0;
     app().prefs.prefsDeleteAfterProcessing = true;
@@ -356,30 +360,35 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
         QString message;         // the message box; %1 stands for the path
         QString debug;           // the debug line; %1 stands for the path
         size_t decoded;
+        double rate;
+        QString last;            // the last debug line, when the others vary; %1 stands for the path
     };
     const Case cases[] = {
         {"plain WAV of no program's name", "capture.wav", acarsgen::SampleFormat::S16, 0, {"131.550", "131.450"},
-         "%1 is not a recording this program can read.", "", 0},
+         "%1 is not a recording this program can read.", "", 0, 250000, ""},
         {"SDR++ float samples", sdrpp, acarsgen::SampleFormat::F32, 0, {"131.550", "131.450"}, "", "",
-         bursts.size()},
+         bursts.size(), 250000, ""},
         {"SDR++ 32-bit integer samples", sdrpp, acarsgen::SampleFormat::S16, 32, {"131.550", "131.450"},
          sdrpp + " cannot be read: it holds 32-bit integer samples; this program reads I/Q samples of 8-bit "
                  "unsigned, 16-bit or 24-bit integers or of 32-bit floats.",
-         "", 0},
+         "", 0, 250000, ""},
         {"a Gqrx name with a rate Gqrx never writes", "gqrx_20240315_123000_131500000_2.4M_fc.raw",
          acarsgen::SampleFormat::F32, 0, {"131.550", "131.450"},
          "gqrx_20240315_123000_131500000_2.4M_fc.raw cannot be read: its sample rate \"2.4M\" is no rate in whole "
          "samples per second; Gqrx names its recordings gqrx_YYYYMMDD_HHMMSS_<frequency>_<sample rate>_fc.raw.",
-         "", 0},
+         "", 0, 250000, ""},
         {"no tab's channel inside", sdrpp, acarsgen::SampleFormat::S16, 0, {"136.900", "", "131.300"}, "",
          "%1 cannot be decoded: no decoder tab's frequency lies inside its band (131.375 - 131.625 MHz). "
          "Skipping; the file is kept.",
-         0},
+         0, 250000, ""},
+        {"SDR++ at 5000 samples/s, a tab on its centre", sdrpp, acarsgen::SampleFormat::S16, 0, {"131.500"}, "", "",
+         0, 5000, "Kept file %1: 131.500 MHz inside its band was not decoded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = dir.filePath(c.name);
-        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, c.format));
+        // A band too narrow for the channels beside the centre holds bursts on the centre.
+        ASSERT_NO_FATAL_FAILURE(record(path, c.rate < 10000 ? onTheCentre : bursts, c.rate, c.format));
         if (c.headerBits != 0) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -403,6 +412,9 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
         EXPECT_EQ(prompt->messages, expected(c.message));
         if (!c.debug.isEmpty()) {
             EXPECT_EQ(view.debug, expected(c.debug));
+        }
+        if (!c.last.isEmpty()) {
+            EXPECT_EQ(QStringList{view.debug.value(view.debug.size() - 1)}, expected(c.last));
         }
         EXPECT_EQ(sink.got.size(), c.decoded) << view.debug.join("\n").toStdString();
         // Only a recording that was decoded is deleted.

@@ -183,6 +183,7 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
         driver->tick();  // started
         lib->feedStatus = 1;
         driver->tick();  // decoded (and deleted)
+        finishDeletions();
         ASSERT_EQ(QFileInfo::exists(path), !deleteAfter);
         tick();
         {
