@@ -39,7 +39,14 @@ ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, App
           return readRecordingHeader(RecordingReaderContext::from(prefs_, services_), path, quiet);
       }),
       clock_([] { return QDateTime::currentDateTime(); }) {
-    monitor.handOver = [this](const QString& path) { return tryAddIqFile(path, true); };
+    // The watched folder reads headers on its own thread, and hands over what it read.
+    monitor.handOver = [this](const QString& path, const RecordingHeader& header) {
+        queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
+    };
+    monitor.headerReader = [this]() -> watchedfolder::HeaderReader {
+        if (!readerReplaced_) return detachedRecordingReader(prefs_);
+        return [reader = reader_](const QString& path) { return reader(path, true); };
+    };
 }
 
 double ProcessingDriver::nowSeconds1904() const {
@@ -151,9 +158,11 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
         lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
     monitor.checkingForNewFiles = false;  // the watch ends with the window
     if (lines.isEmpty()) return lines;
+    // The watched folder takes only names that come into it while it is watched:
+    // a file moved out and back in while it is watched keeps a name already seen.
     lines << QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
-                            "I/Q File..., or move them out of the watched folder and back in once monitoring has been "
-                            "switched on again (at the next start, say).");
+                            "I/Q File..., or move them out of the watched folder now and back into it once monitoring "
+                            "is on again (only names that come into the folder while it is watched are taken).");
     for (const QString& line : lines) view_.appendDebugLine(line);
     return lines;
 }

@@ -64,7 +64,10 @@ public:
                      IPipelineView& view, IMessageSink& sink);
 
     // The reader of recording headers (tests substitute one) and the wall clock.
-    void setRecordingReader(RecordingReader reader) { reader_ = std::move(reader); }
+    void setRecordingReader(RecordingReader reader) {
+        reader_ = std::move(reader);
+        readerReplaced_ = true;
+    }
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
     // errno set). Tests substitute failures that root's file system cannot show.
@@ -204,6 +207,7 @@ private:
     IPipelineView& view_;
     IMessageSink& sink_;
     RecordingReader reader_;
+    bool readerReplaced_ = false;  // a test's reader: the watched folder uses it too
     std::function<QDateTime()> clock_;
     std::function<int(const char* path)> remover_ = &::unlink;
     bool currentFileAborted_ = false;

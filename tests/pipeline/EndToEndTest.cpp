@@ -133,14 +133,17 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     app().prefs.prefsIqMonitorDirectory = watched;
     ASSERT_TRUE(driver.StartMonitoring());
     const QString path = QDir(watched).filePath(name);
+    // (The copying program closes the file in between: one that holds it open
+    // is waited for however long it pauses, with another label.)
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() / 2));
-    out.flush();
-    for (int i = 0; i < 8; ++i) driver.monitorTick();
+    out.close();
+    for (int i = 0; i < 8; ++i) monitorLook(driver);
     EXPECT_TRUE(driver.queue.empty());
     EXPECT_TRUE(view.monitorLabels.last().startsWith("Waiting for the rest of new file: " + name))
         << view.monitorLabels.last().toStdString();
+    ASSERT_TRUE(out.open(QIODevice::Append));
     out.write(bytes.mid(bytes.size() / 2));
     out.close();
     // and a stray file beside it, which is no recording: skipped without a message box
@@ -148,7 +151,7 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.write(QByteArray(4000, 'n'));
     stray.close();
-    for (int i = 0; i < 20; ++i) driver.monitorTick();
+    for (int i = 0; i < 20; ++i) monitorLook(driver);
     ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
     EXPECT_EQ(driver.queue.iqFilesToOpen[0], path);
     EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join("\n").toStdString();

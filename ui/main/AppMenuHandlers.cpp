@@ -203,6 +203,9 @@ void install() {
         else app().services.decoderLibrary().AbortDataFeedTask(1);
     };
     app().registry.hooks.startMonitoring = [] {
+        DirectoryMonitor& monitor = Window1::instance().services().driver.monitor;
+        // A slow folder is switched on, and switched off again should it refuse later.
+        monitor.switchedOff = [] { MainMenuBar::instance().item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(false); };
         const bool on = Window1::instance().services().driver.StartMonitoring();
         MainMenuBar::instance().item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(on);
     };
