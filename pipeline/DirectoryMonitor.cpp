@@ -140,9 +140,14 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
     if (!worker_) worker_ = std::make_unique<Worker>();
     auto reply = std::make_shared<BoundedReply<QString>>();
     worker_->post([this, pref, reply](Worker::Shared& shared) {
-        const QString refusal = shared.folder.switchOn(pref);
+        const QString refusal = shared.folder.refusal(pref);
+        // Watched before the answer, so that whatever comes afterwards is new;
+        // its names are recorded after it: the main thread does not wait for a
+        // large folder to be read, and the first look comes after them.
+        if (refusal.isEmpty()) shared.folder.switchOn(pref);
         if (!reply->give(refusal) && !refusal.isEmpty())
             shared.toMain([this, refusal] { refusedLate(refusal); });
+        if (refusal.isEmpty()) shared.folder.recordNames();
     });
     // A folder that answers at once (nearly all) is switched on or refused here,
     // as the menu command expects; a slow one is switched on, and switched off

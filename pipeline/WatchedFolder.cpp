@@ -8,6 +8,7 @@
 #include <cmath>
 #include <dirent.h>
 #include <exception>
+#include <utility>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -96,26 +97,33 @@ bool WatchedFolder::watch(const QString& directory, uint64_t device, uint64_t in
     return watch_ >= 0;
 }
 
-QString WatchedFolder::switchOn(const QString& directory) {
+QString WatchedFolder::refusal(const QString& directory) const {
+    const QFileInfo info(directory);
+    if (!info.exists())
+        return QStringLiteral("Cannot check for new I/Q files, specified location does not exist ") + directory;
+    if (!info.isDir())
+        return QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") + directory;
+    return {};
+}
+
+void WatchedFolder::switchOn(const QString& directory) {
     known_.clear();
     knownInode_.clear();
     knownRaw_.clear();
     noRecording_.clear();
     arrivals_.clear();
     changes_.clear();
-    const QFileInfo info(directory);
-    if (!info.exists())
-        return QStringLiteral("Cannot check for new I/Q files, specified location does not exist ") + directory;
-    if (!info.isDir())
-        return QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") + directory;
+    carried_.clear();
     struct stat st {};
-    if (::stat(QFile::encodeName(directory).constData(), &st) != 0)
-        return QStringLiteral("Could not open the directory ") + directory;
-    // Watched before it is read: a name made meanwhile is in the listing, or
-    // told by the kernel, or both, never neither.
-    watch(directory, uint64_t(st.st_dev), uint64_t(st.st_ino));
+    const bool found = ::stat(QFile::encodeName(directory).constData(), &st) == 0;
+    // gone meanwhile: watched anew, and read, as it comes back
+    watch(directory, found ? uint64_t(st.st_dev) : 0, found ? uint64_t(st.st_ino) : 0);
+}
+
+void WatchedFolder::recordNames() {
     ++folderReads_;
-    DIR* d = ::opendir(QFile::encodeName(directory).constData());
+    QHash<QString, int> spellings;  // names listed, by their case-folded form
+    DIR* d = ::opendir(QFile::encodeName(directory_).constData());
     if (d) {
         while (const dirent* e = ::readdir(d)) {
             const QByteArray raw(e->d_name);
@@ -125,15 +133,28 @@ QString WatchedFolder::switchOn(const QString& directory) {
                 continue;
             }
             const QString name = QString::fromUtf8(raw);
-            known_.insert(name.toCaseFolded());
+            ++spellings[name.toCaseFolded()];
             knownInode_.insert(name, uint64_t(e->d_ino));
         }
         ::closedir(d);
     }
-    // What the kernel reports for names already in the listing is sorted out by
-    // their inodes; the listing itself need not be read again.
+    // The folder was watched before it was read: a name the kernel says came
+    // into it since came after the switch-on, though the listing shows it too.
+    std::vector<Event> events = readEvents();
+    for (const Event& e : events) {
+        if (!e.came) continue;
+        if (!QByteArrayView(e.name).isValidUtf8()) {
+            knownRaw_.remove(e.name);
+            continue;
+        }
+        const QString name = QString::fromUtf8(e.name);
+        // (unless another name of the listing differs from it only in letter case)
+        if (knownInode_.remove(name) > 0) --spellings[name.toCaseFolded()];
+    }
+    for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
+        if (it.value() > 0) known_.insert(it.key());
+    carried_ = std::move(events);  // for the first look
     needListing_ = false;
-    return {};
 }
 
 std::vector<WatchedFolder::Event> WatchedFolder::readEvents() {
@@ -152,7 +173,8 @@ std::vector<WatchedFolder::Event> WatchedFolder::readEvents() {
                 continue;
             }
             if (e->wd != watch_ || e->len == 0) continue;
-            events.push_back(Event{QByteArray(e->name), (e->mask & (IN_DELETE | IN_MOVED_FROM)) != 0});
+            events.push_back(Event{QByteArray(e->name), (e->mask & (IN_DELETE | IN_MOVED_FROM)) != 0,
+                                   (e->mask & (IN_CREATE | IN_MOVED_TO)) != 0});
         }
     }
     return events;
@@ -168,7 +190,7 @@ std::vector<WatchedFolder::Event> WatchedFolder::compareWithListing() {
         const QByteArray raw(e->d_name);
         if (raw == "." || raw == "..") continue;
         if (!QByteArrayView(raw).isValidUtf8()) {
-            events.push_back(Event{raw, false});
+            events.push_back(Event{raw, false, true});
             continue;
         }
         const QString name = QString::fromUtf8(raw);
@@ -177,11 +199,11 @@ std::vector<WatchedFolder::Event> WatchedFolder::compareWithListing() {
         // A name new to the monitor, or a known name that now names another file.
         const auto known = knownInode_.constFind(name);
         if (!isKnown(name) || known == knownInode_.constEnd() || known.value() != uint64_t(e->d_ino))
-            events.push_back(Event{raw, false});
+            events.push_back(Event{raw, false, true});
     }
     ::closedir(d);
     for (auto it = knownInode_.constBegin(); it != knownInode_.constEnd(); ++it)
-        if (!present.contains(it.key())) events.push_back(Event{it.key().toUtf8(), true});
+        if (!present.contains(it.key())) events.push_back(Event{it.key().toUtf8(), true, false});
     std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.name < b.name; });
     return events;
 }
@@ -255,7 +277,9 @@ LookResult WatchedFolder::look(const Settings& s) {
         watch(s.directory, uint64_t(st.st_dev), uint64_t(st.st_ino));
 
     QSet<QString> newNames;
-    takeEvents(readEvents(), newNames, r);
+    std::vector<Event> events = std::exchange(carried_, {});
+    for (Event& e : readEvents()) events.push_back(std::move(e));
+    takeEvents(events, newNames, r);
     if (needListing_ || remote_) {
         needListing_ = false;
         takeEvents(compareWithListing(), newNames, r);

@@ -80,10 +80,13 @@ public:
     WatchedFolder(const WatchedFolder&) = delete;
     WatchedFolder& operator=(const WatchedFolder&) = delete;
 
-    // Forgets everything, then watches `directory` and knows every name in it:
-    // none of those files is ever taken. Empty: done; else the message saying
-    // why it cannot be watched.
-    QString switchOn(const QString& directory);
+    // Why `directory` cannot be watched (the switch-on's message); empty when it can.
+    QString refusal(const QString& directory) const;
+    // Forgets everything and watches `directory`: from here on, what comes into
+    // it is new.
+    void switchOn(const QString& directory);
+    // Then knows every name that was in it: none of those files is ever taken.
+    void recordNames();
 
     // One look: what changed since the last one, and a step for each new file
     // waiting.
@@ -115,6 +118,7 @@ private:
     struct Event {
         QByteArray name;
         bool gone = false;  // deleted or moved away
+        bool came = false;  // made, or moved in
     };
     struct FileStat {
         bool exists = false;
@@ -154,6 +158,7 @@ private:
     QSet<QByteArray> knownRaw_;     // names that are not UTF-8, already known or told of
     QSet<QString> noRecording_;     // names told once as no recording
     std::map<QString, Arrival> arrivals_;  // name order
+    std::vector<Event> carried_;  // read while the names were recorded, for the first look
     QHash<QString, Change> changes_;
 
     std::atomic<uint64_t> filesLookedAt_{0};
