@@ -560,7 +560,8 @@ TEST_F(Monitor, AFileThatIsNoRecordingIsToldOfOnce) {
 
 // The advice given at quit for recordings left in the watched folder works as
 // it reads: moved out of the folder then, and back in once monitoring is on
-// again, they are queued. Moved out and back in while it is watched, they are not.
+// again, they are queued. Moved out and back in while it is watched, they are
+// not; moved out, watching switched off and on, and back in, they are.
 TEST_F(Monitor, AdviceAtQuitWorksWhenFollowed) {
     ASSERT_TRUE(driver->StartMonitoring());
     const QString left = put("left.wav", 10);
@@ -594,6 +595,15 @@ TEST_F(Monitor, AdviceAtQuitWorksWhenFollowed) {
     ASSERT_TRUE(QDir().rename(aside, other));
     for (int i = 0; i < 6; ++i) tick();
     EXPECT_EQ(driver->queue.size(), 1u);
+    // Out, watching switched off and on, back in: taken.
+    ASSERT_TRUE(QDir().rename(other, aside));
+    (void)driver->StartMonitoring();
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    ASSERT_TRUE(QDir().rename(aside, other));
+    for (int i = 0; i < 6; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 2u);
+    EXPECT_EQ(driver->queue.iqFilesToOpen[1], other);
 }
 
 }  // namespace
