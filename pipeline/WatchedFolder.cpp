@@ -343,6 +343,10 @@ void WatchedFolder::dueArrival(const QString& name, Arrival& a, uint64_t length,
     if (writers.writing == filewriters::Writing::Yes) {
         r.labels << QStringLiteral("New file still being written by ") + writers.who + QStringLiteral(": ") + name;
         a.why = QStringLiteral("still being written by ") + writers.who;
+        if (!a.toldWriter)
+            r.lines << native(path) + QStringLiteral(" is still being written by ") + writers.who +
+                           QStringLiteral("; it is queued once it is closed.");
+        a.toldWriter = true;
         a.unchangedLooks += 1;
         return;
     }
@@ -383,6 +387,13 @@ void WatchedFolder::dueArrival(const QString& name, Arrival& a, uint64_t length,
                 }
             }
             if (waited < kIncompleteGiveUpSeconds) {
+                if (!a.toldShort)
+                    r.lines << native(path) + QStringLiteral(" is shorter than its header states (") +
+                                   QString::number(length) + QStringLiteral(" of ") + QString::number(stated) +
+                                   QStringLiteral(" bytes); it waits for the rest, up to ") +
+                                   QString::number(int64_t(kIncompleteGiveUpSeconds)) +
+                                   QStringLiteral(" seconds after it last grew.");
+                a.toldShort = true;
                 r.labels << QStringLiteral("Waiting for the rest of new file: ") + name + u' ' + megabytes(length) +
                                 QStringLiteral(" of ") + megabytes(stated) + QStringLiteral(" MB");
                 a.why = QStringLiteral("waiting for the rest: ") + megabytes(length) + QStringLiteral(" of ") +

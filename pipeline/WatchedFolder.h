@@ -109,6 +109,8 @@ private:
         int64_t failingLooks = -1;    // since its first failed test open; -1: none failed
         bool headerJudged = false;    // its header was read while it was short
         bool incompleteGivenUp = false;  // taken short of its stated length
+        bool toldWriter = false;         // its line for waiting on a writer was written
+        bool toldShort = false;          // its line for waiting for the rest was written
         QString why;
     };
     // A change met under a name known already, told once it has settled.

@@ -156,8 +156,10 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
     EXPECT_EQ(driver.queue.iqFilesToOpen[0], path);
     EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join("\n").toStdString();
-    ASSERT_EQ(view.debug.size(), 1);
-    EXPECT_EQ(view.debug[0], QDir::toNativeSeparators(stray.fileName()) +
+    ASSERT_EQ(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[0].startsWith(QDir::toNativeSeparators(path) + " is shorter than its header states ("))
+        << view.debug[0].toStdString();
+    EXPECT_EQ(view.debug[1], QDir::toNativeSeparators(stray.fileName()) +
                                  " is not a recording this program can read (No RIFF Field). Skipping.");
     view.debug.clear();
 

@@ -250,7 +250,10 @@ TEST_F(Monitor, RecordingStillBeingCopiedIsWaitedFor) {
     append(path, QByteArray(total - 1048576, 'x'));  // the rest
     for (int i = 0; i < 6; ++i) tick();
     ASSERT_EQ(driver->queue.size(), 1u);
-    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
+    const QString waits = " bytes); it waits for the rest, up to 300 seconds after it last grew.";
+    EXPECT_EQ(view.debug, QStringList{native("copy.wav") + " is shorter than its header states (1048576 of " +
+                                      QString::number(total) + waits});  // said once
+    view.debug.clear();
 
     // A copy that never completes is queued once it has not grown for the limit
     // (ticks of a minute here).
@@ -262,9 +265,11 @@ TEST_F(Monitor, RecordingStillBeingCopiedIsWaitedFor) {
     while (driver->queue.size() < 2 && ++ticks < 20) tick();
     EXPECT_GE(double(ticks - 1) * 60, DirectoryMonitor::kIncompleteGiveUpSeconds);
     ASSERT_EQ(driver->queue.size(), 2u);
-    EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(cut) + " is shorter than its header states (1044 of " +
-                                      QString::number(total) +
-                                      " bytes) and has not grown for 300 seconds; it is queued as it is."});
+    EXPECT_EQ(view.debug, (QStringList{native("cut.wav") + " is shorter than its header states (1044 of " +
+                                           QString::number(total) + waits,
+                                       native("cut.wav") + " is shorter than its header states (1044 of " +
+                                           QString::number(total) +
+                                           " bytes) and has not grown for 300 seconds; it is queued as it is."}));
 }
 
 // A watched file replaced before it was queued is the one queued: nothing to tell.
@@ -469,7 +474,11 @@ TEST_F(Monitor, EachArrivalWaitsOnItsOwn) {
     const QString d = put("d_complete.wav", 10);
     for (int i = 0; i < 6; ++i) tick();
     EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{c, d}));
-    EXPECT_EQ(view.debug, QStringList{native("b_refused.ddc") + " is not a recording this program can read (No RIFF Field). Skipping."});
+    EXPECT_EQ(view.debug, (QStringList{native("a_stalled.wav") + " is shorter than its header states (1048576 of " +
+                                           QString::number(total) +
+                                           " bytes); it waits for the rest, up to 300 seconds after it last grew.",
+                                       native("b_refused.ddc") +
+                                           " is not a recording this program can read (No RIFF Field). Skipping."}));
     EXPECT_EQ(driver->monitor.waitingRows(),
               QStringList{"a_stalled.wav  waiting in the watched folder: waiting for the rest: 1 of 3 MB"});
     // a later arrival is not held up either
@@ -480,7 +489,7 @@ TEST_F(Monitor, EachArrivalWaitsOnItsOwn) {
     for (int i = 0; i < 6; ++i) tick();
     EXPECT_EQ(driver->queue.iqFilesToOpen.back(), stalled);
     EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
-    EXPECT_EQ(view.debug.size(), 1);
+    EXPECT_EQ(view.debug.size(), 2);
 }
 
 // A file a process on this machine holds open for writing is not complete,
@@ -507,7 +516,10 @@ TEST_F(Monitor, FileHeldOpenForWritingWaitsForItsWriter) {
     for (int i = 0; i < 6; ++i) tick();
     ASSERT_EQ(driver->queue.size(), 1u);
     EXPECT_EQ(QFileInfo(path).size(), 10000);
-    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
+    // one line, on standard error too
+    EXPECT_EQ(view.fates, QStringList{QDir::toNativeSeparators(path) + " is still being written by " + who +
+                                      "; it is queued once it is closed."});
+    EXPECT_EQ(view.debug, view.fates);
 }
 
 // The work of a look does not grow with the old files in the folder: with
