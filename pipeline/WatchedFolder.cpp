@@ -139,17 +139,26 @@ void WatchedFolder::recordNames() {
         ::closedir(d);
     }
     // The folder was watched before it was read: a name the kernel says came
-    // into it since came after the switch-on, though the listing shows it too.
+    // into it since came after the switch-on, though the listing shows it too;
+    // one it says went away before it came was there at the switch-on, though
+    // the listing may miss it.
     std::vector<Event> events = readEvents();
+    QSet<QByteArray> came;
     for (const Event& e : events) {
-        if (!e.came) continue;
-        if (!QByteArrayView(e.name).isValidUtf8()) {
-            knownRaw_.remove(e.name);
-            continue;
+        const bool utf8 = QByteArrayView(e.name).isValidUtf8();
+        const QString name = utf8 ? QString::fromUtf8(e.name) : QString();
+        if (e.came) {
+            came.insert(e.name);
+            if (!utf8)
+                knownRaw_.remove(e.name);
+            else if (knownInode_.remove(name) > 0)
+                --spellings[name.toCaseFolded()];  // (another spelling of it listed stays known)
+        } else if (e.gone && !came.contains(e.name)) {
+            if (!utf8)
+                knownRaw_.insert(e.name);
+            else
+                ++spellings[name.toCaseFolded()];
         }
-        const QString name = QString::fromUtf8(e.name);
-        // (unless another name of the listing differs from it only in letter case)
-        if (knownInode_.remove(name) > 0) --spellings[name.toCaseFolded()];
     }
     for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
         if (it.value() > 0) known_.insert(it.key());
