@@ -114,6 +114,7 @@ void WatchedFolder::switchOn(const QString& directory) {
     arrivals_.clear();
     changes_.clear();
     carried_.clear();
+    listed_.clear();
     struct stat st {};
     const bool found = ::stat(QFile::encodeName(directory).constData(), &st) == 0;
     // gone meanwhile: watched anew, and read, as it comes back
@@ -135,6 +136,7 @@ void WatchedFolder::recordNames() {
             const QString name = QString::fromUtf8(raw);
             ++spellings[name.toCaseFolded()];
             knownInode_.insert(name, uint64_t(e->d_ino));
+            listed_.insert(name, uint64_t(e->d_ino));
         }
         ::closedir(d);
     }
@@ -194,25 +196,26 @@ std::vector<WatchedFolder::Event> WatchedFolder::compareWithListing() {
     ++folderReads_;
     DIR* d = ::opendir(QFile::encodeName(directory_).constData());
     if (!d) return events;
-    QSet<QString> present;
+    QHash<QString, uint64_t> listed;
     while (const dirent* e = ::readdir(d)) {
         const QByteArray raw(e->d_name);
         if (raw == "." || raw == "..") continue;
         if (!QByteArrayView(raw).isValidUtf8()) {
-            events.push_back(Event{raw, false, true});
+            if (!knownRaw_.contains(raw)) events.push_back(Event{raw, false, true});
             continue;
         }
         const QString name = QString::fromUtf8(raw);
-        present.insert(name);
+        listed.insert(name, uint64_t(e->d_ino));
         if (arrivals_.count(name)) continue;
-        // A name new to the monitor, or a known name that now names another file.
-        const auto known = knownInode_.constFind(name);
-        if (!isKnown(name) || known == knownInode_.constEnd() || known.value() != uint64_t(e->d_ino))
+        // A name new to the monitor, or one that names another file than at the last reading.
+        const auto before = listed_.constFind(name);
+        if (!isKnown(name) || before == listed_.constEnd() || before.value() != uint64_t(e->d_ino))
             events.push_back(Event{raw, false, true});
     }
     ::closedir(d);
-    for (auto it = knownInode_.constBegin(); it != knownInode_.constEnd(); ++it)
-        if (!present.contains(it.key())) events.push_back(Event{it.key().toUtf8(), true, false});
+    for (auto it = listed_.constBegin(); it != listed_.constEnd(); ++it)
+        if (!listed.contains(it.key())) events.push_back(Event{it.key().toUtf8(), true, false});
+    listed_ = std::move(listed);
     std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.name < b.name; });
     return events;
 }
@@ -279,15 +282,16 @@ LookResult WatchedFolder::look(const Settings& s) {
         for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
         return r;
     }
-    // Another folder (the preference changed, or the folder was moved away and
-    // made again): every name in it that is not known counts as new.
+    std::vector<Event> events = std::exchange(carried_, {});
+    for (Event& e : readEvents()) events.push_back(std::move(e));
+    // Another folder (the preference changed, or the folder was moved away or
+    // removed and made again, perhaps with the same inode, which the end of the
+    // watch read just now tells): every name in it that is not known counts as new.
     if (s.directory != directory_ || uint64_t(st.st_dev) != dirDevice_ || uint64_t(st.st_ino) != dirInode_ ||
         watch_ < 0)
         watch(s.directory, uint64_t(st.st_dev), uint64_t(st.st_ino));
 
     QSet<QString> newNames;
-    std::vector<Event> events = std::exchange(carried_, {});
-    for (Event& e : readEvents()) events.push_back(std::move(e));
     takeEvents(events, newNames, r);
     if (needListing_ || remote_) {
         needListing_ = false;

@@ -161,6 +161,9 @@ private:
     QSet<QString> noRecording_;     // names told once as no recording
     std::map<QString, Arrival> arrivals_;  // name order
     std::vector<Event> carried_;  // read while the names were recorded, for the first look
+    // The names and inodes of the folder's last reading, where it is read at
+    // every look (a network file system) or again (events lost, another folder).
+    QHash<QString, uint64_t> listed_;
     QHash<QString, Change> changes_;
 
     std::atomic<uint64_t> filesLookedAt_{0};

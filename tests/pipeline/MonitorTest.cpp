@@ -341,6 +341,14 @@ TEST_F(Monitor, OffMissingDirectoryAndSwitchOnErrors) {
     tick();
     QDir(watched).removeRecursively();
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, specified location is not a directory watch"});
+    // Back, with files in it: the monitor goes on where it stopped, with the
+    // file it was waiting on, and takes a new name.
+    ASSERT_TRUE(QDir().mkpath(watched));
+    put("x.wav", 10);
+    put("y.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{QDir(watched).filePath("x.wav"), QDir(watched).filePath("y.wav")}));
+    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
     app().prefs.prefsIqMonitorDirectory.clear();
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, directory not set "});
     EXPECT_FALSE(driver->StartMonitoring());  // switches off
