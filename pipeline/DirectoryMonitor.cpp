@@ -32,10 +32,21 @@ public:
         QObject* receiver = nullptr;                     // guarded by m; null once the monitor goes
         WatchedFolder folder;                            // the worker thread's alone
 
-        // From the worker thread: runs `f` on the main thread, unless the monitor has gone.
+        // From the worker thread: runs `f` on the main thread, unless the monitor
+        // has gone (and with it this state: the call is then never run). The main
+        // thread takes the lock before `f`, so that what the worker did before
+        // handing it on is seen as done (Qt's own event queue is no ordering a
+        // thread checker knows).
         void toMain(std::function<void()> f) {
             const std::lock_guard<std::mutex> lock(m);
-            if (receiver) QMetaObject::invokeMethod(receiver, std::move(f), Qt::QueuedConnection);
+            if (receiver)
+                QMetaObject::invokeMethod(
+                    receiver,
+                    [this, f = std::move(f)] {
+                        { const std::lock_guard<std::mutex> seen(m); }
+                        f();
+                    },
+                    Qt::QueuedConnection);
         }
     };
 

@@ -504,10 +504,12 @@ TEST_F(Monitor, EachArrivalWaitsOnItsOwn) {
 // however long its writer pauses: it is queued once the writer has closed it,
 // whole. A writer here holds one descriptor, writes part of a recording whose
 // header states no length, pauses until told, then writes the rest.
-TEST_F(Monitor, FileHeldOpenForWritingWaitsForItsWriter) {
-    ASSERT_TRUE(driver->StartMonitoring());
+using MonitorAndWriter = Monitor;  // starts a process: see CMakeLists.txt
+
+TEST_F(MonitorAndWriter, FileHeldOpenForWritingWaitsForItsWriter) {
     const QString path = QDir(watched).filePath("gqrx_20240315_124500_131600000_2000000_fc.raw");
     reader.headers[path] = goodHeader();
+    ASSERT_TRUE(driver->StartMonitoring());
     QProcess writer;
     writer.start("sh", {"-c", "exec 3>>\"$1\"; head -c 4000 /dev/zero >&3; read x; head -c 6000 /dev/zero >&3", "sh", path});
     ASSERT_TRUE(writer.waitForStarted());
