@@ -39,9 +39,15 @@ ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, App
       reader_([this](const QString& path, bool quiet) {
           return readRecordingHeader(RecordingReaderContext::from(prefs_, services_), path, quiet);
       }),
-      clock_([] { return QDateTime::currentDateTime(); }),
-      standardError_([](const QString& line) { std::fprintf(stderr, "%s\n", qUtf8Printable(line)); }) {
-    monitor.handOver = [this](const QString& path) { return tryAddIqFile(path, true); };
+      clock_([] { return QDateTime::currentDateTime(); }) {
+    // The watched folder reads headers on its own thread, and hands over what it read.
+    monitor.handOver = [this](const QString& path, const RecordingHeader& header) {
+        queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
+    };
+    monitor.headerReader = [this]() -> watchedfolder::HeaderReader {
+        if (!readerReplaced_) return detachedRecordingReader(prefs_);
+        return [reader = reader_](const QString& path) { return reader(path, true); };
+    };
 }
 
 double ProcessingDriver::nowSeconds1904() const {
@@ -156,9 +162,11 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
         lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
     monitor.checkingForNewFiles = false;  // the watch ends with the window
     if (lines.isEmpty()) return lines;
+    // The watched folder takes only names that come into it while it is watched:
+    // a file moved out and back in while it is watched keeps a name already seen.
     lines << QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
-                            "I/Q File..., or move them out of the watched folder and back in once monitoring has been "
-                            "switched on again (at the next start, say).");
+                            "I/Q File..., or move them out of the watched folder now and back into it once monitoring "
+                            "is on again (only names that come into the folder while it is watched are taken).");
     for (const QString& line : lines) sayFate(line);
     return lines;
 }
@@ -173,10 +181,7 @@ void ProcessingDriver::sayDeletionsEnded() {
     for (const QString& line : deleter_.takeLines()) sayFate(line);
 }
 
-void ProcessingDriver::sayFate(const QString& line) {
-    view_.appendDebugLine(line);
-    if (standardError_) standardError_(line);
-}
+void ProcessingDriver::sayFate(const QString& line) { view_.appendFateLine(line); }
 
 // ---------------------------------------------------------------- the tick
 

@@ -64,14 +64,16 @@ public:
                      IPipelineView& view, IMessageSink& sink);
 
     // The reader of recording headers (tests substitute one) and the wall clock.
-    void setRecordingReader(RecordingReader reader) { reader_ = std::move(reader); }
+    void setRecordingReader(RecordingReader reader) {
+        reader_ = std::move(reader);
+        readerReplaced_ = true;
+    }
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
     // errno set). Tests substitute failures that root's file system cannot show.
     void setFileRemover(std::function<int(const char* path)> remover) { deleter_.setRemover(std::move(remover)); }
     // Where the lines about a recording's fate go besides the Debug tab:
     // standard error, where they can still be read once the window is gone.
-    void setStandardError(std::function<void(const QString& line)> write) { standardError_ = std::move(write); }
 
     // ---- the queue ----
     IqFileQueue queue;
@@ -219,9 +221,9 @@ private:
     IPipelineView& view_;
     IMessageSink& sink_;
     RecordingReader reader_;
+    bool readerReplaced_ = false;  // a test's reader: the watched folder uses it too
     std::function<QDateTime()> clock_;
     RecordingDeleter deleter_;
-    std::function<void(const QString&)> standardError_;
     bool currentFileAborted_ = false;
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library

@@ -271,3 +271,9 @@ void RecordingDeleter::Shared::run(const std::shared_ptr<Shared>& shared) {
         if (s.jobs.empty()) s.idle.notify_all();
     }
 }
+
+bool RecordingDeleter::isPrivateName(const QString& fileName) {
+    const qsizetype mark = fileName.lastIndexOf(kPrivateMark);
+    if (mark < 0 || fileName.size() - mark - kPrivateMark.size() != kPrivateLetters) return false;
+    return mark == 0 || fileName.startsWith(u'.');
+}

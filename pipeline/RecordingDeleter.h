@@ -70,6 +70,11 @@ public:
     // now. Empty when none is left.
     QStringList unfinished() const;
 
+    // A name this deleter gives a file it is deleting ("." + name +
+    // ".vkq-deleting-" + six letters or digits, or the mark alone where the name
+    // would be too long): the watched folder passes such names over.
+    static bool isPrivateName(const QString& fileName);
+
     // One deletion, on the calling thread.
     static QStringList deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
                                      const Remover& remover, const StepHook& hook = {});

@@ -483,8 +483,8 @@ TEST_F(Driver, RecordingsLeftUndecodedAtCloseAreNamed) {
     view.debug.clear();
     const QStringList lines = driver->reportLeftUndecoded();
     const QString hint = "These recordings are kept as they are. To have them decoded, open them with File > Open I/Q "
-                         "File..., or move them out of the watched folder and back in once monitoring has been "
-                         "switched on again (at the next start, say).";
+                         "File..., or move them out of the watched folder now and back into it once monitoring is on "
+                         "again (only names that come into the folder while it is watched are taken).";
     EXPECT_EQ(lines, (QStringList{"Not decoded to its end (stopped at 120 of 600 seconds): " + QDir::toNativeSeparators(first),
                                   "Not decoded (still queued): " + QDir::toNativeSeparators(second),
                                   "Not decoded (still queued): " + QDir::toNativeSeparators(third), hint}));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <chrono>
 #include <thread>
 
@@ -187,14 +188,17 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     app().prefs.prefsIqMonitorDirectory = watched;
     ASSERT_TRUE(driver.StartMonitoring());
     const QString path = QDir(watched).filePath(name);
+    // (The copying program closes the file in between: one that holds it open
+    // is waited for however long it pauses, with another label.)
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() / 2));
-    out.flush();
-    for (int i = 0; i < 8; ++i) driver.monitorTick();
+    out.close();
+    for (int i = 0; i < 8; ++i) monitorLook(driver);
     EXPECT_TRUE(driver.queue.empty());
     EXPECT_TRUE(view.monitorLabels.last().startsWith("Waiting for the rest of new file: " + name))
         << view.monitorLabels.last().toStdString();
+    ASSERT_TRUE(out.open(QIODevice::Append));
     out.write(bytes.mid(bytes.size() / 2));
     out.close();
     // and a stray file beside it, which is no recording: skipped without a message box
@@ -202,12 +206,14 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.write(QByteArray(4000, 'n'));
     stray.close();
-    for (int i = 0; i < 20; ++i) driver.monitorTick();
+    for (int i = 0; i < 20; ++i) monitorLook(driver);
     ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
     EXPECT_EQ(driver.queue.iqFilesToOpen[0], path);
     EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join("\n").toStdString();
-    ASSERT_EQ(view.debug.size(), 1);
-    EXPECT_EQ(view.debug[0], QDir::toNativeSeparators(stray.fileName()) +
+    ASSERT_EQ(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[0].startsWith(QDir::toNativeSeparators(path) + " is shorter than its header states ("))
+        << view.debug[0].toStdString();
+    EXPECT_EQ(view.debug[1], QDir::toNativeSeparators(stray.fileName()) +
                                  " is not a recording this program can read (No RIFF Field). Skipping.");
     view.debug.clear();
 
@@ -421,6 +427,110 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
         EXPECT_EQ(QFileInfo::exists(path), c.decoded == 0);
         QFile::remove(path);
     }
+}
+
+// A recording copied into the watched folder by a writer that holds one
+// descriptor, writes 40 % of it, pauses far longer than the file-watch delay,
+// then writes the rest, is queued only once the writer has closed it, and every
+// message in it is decoded, in each recorder's form: a Gqrx file states no
+// length, and a WAV whose sizes are still 0 (written when the recorder closes
+// it) states none either until the end. Deletion after decoding is on.
+TEST_F(EndToEnd, CopyThatPausesIsQueuedOnlyWhenItsWriterHasClosedIt) {
+    enum class Form { AsMade, SizesZeroUntilClosed, SdrConnect };
+    struct Case {
+        const char* name;
+        acarsgen::SampleFormat format;
+        acarsgen::Container container;
+        Form form;
+    };
+    const Case cases[] = {
+        {"gqrx_20240315_124500_131500000_250000_fc.raw", acarsgen::SampleFormat::F32, acarsgen::Container::Raw,
+         Form::AsMade},
+        {"SDRSharp_20240315_124500Z_131500000Hz_IQ.wav", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
+         Form::SizesZeroUntilClosed},
+        {"baseband_131500000Hz_12-45-00_15-03-2024.wav", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
+         Form::AsMade},
+        {"SDRconnect_IQ_20240315_124500_131500000HZ.wav", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
+         Form::SdrConnect},
+    };
+    const std::vector<acarsgen::Burst> bursts = traffic({131.55}, 4, 21);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(QStringLiteral("source-%1").arg(++n));
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = 131.5e6;
+        spec.sampleRate = 250000;
+        spec.format = c.format;
+        spec.container = c.container;
+        spec.noiseDbfs = -40;
+        std::string error;
+        ASSERT_TRUE(acarsgen::writeRecording(source.toStdString(), spec, bursts, &error)) << error;
+        // What the writer copies, and the header it puts in place before it closes the file.
+        QFile made(source);
+        ASSERT_TRUE(made.open(QIODevice::ReadWrite));
+        QByteArray bytes = made.readAll();
+        made.close();
+        if (c.form == Form::SdrConnect) {
+            // RIFF, a 28-byte JUNK chunk, "fmt " at 48, "data" at 72, samples from 80
+            QByteArray h = bytes.left(12) + "JUNK" + QByteArray("\x1c\0\0\0", 4) + QByteArray(28, '\0') +
+                           bytes.mid(12, 24) + bytes.mid(36, 8);
+            const uint32_t riff = uint32_t(bytes.size() - 44 + 80 - 8);
+            for (int i = 0; i < 4; ++i) h[4 + i] = char((riff >> (8 * i)) & 0xff);
+            bytes = h + bytes.mid(44);
+        }
+        const QByteArray header = bytes.left(c.container == acarsgen::Container::Wav ? 44 : 0);
+        if (c.form == Form::SizesZeroUntilClosed) {
+            bytes.replace(4, 4, QByteArray(4, '\0'));
+            bytes.replace(40, 4, QByteArray(4, '\0'));
+        }
+        const QString copied = source + QStringLiteral(".copy"), headerFile = source + QStringLiteral(".header");
+        for (const auto& [file, content] : {std::pair{copied, bytes}, std::pair{headerFile, header}}) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const qint64 whole = bytes.size();
+        const qint64 part = whole * 2 / 5;
+
+        view = FakeView{};
+        view.tabFrequencies = {"131.550"};
+        sink.got.clear();
+        app().prefs.prefsDeleteAfterProcessing = true;
+        ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        prepare(driver);
+        const QString watched = dir.filePath(QStringLiteral("watch-%1").arg(n));
+        QDir().mkpath(watched);
+        app().prefs.prefsIqMonitorDirectory = watched;
+        ASSERT_TRUE(driver.StartMonitoring());
+        const QString path = QDir(watched).filePath(QString::fromLatin1(c.name));
+        QProcess writer;
+        writer.start("sh", {"-c",
+                            "exec 3>>\"$1\"; head -c \"$3\" \"$2\" >&3; read x; tail -c +\"$4\" \"$2\" >&3; "
+                            "[ -s \"$5\" ] && dd if=\"$5\" of=\"$1\" conv=notrunc status=none",
+                            "sh", path, copied, QString::number(part), QString::number(part + 1), headerFile});
+        ASSERT_TRUE(writer.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() == part; }, 10000));
+        for (int i = 0; i < 12; ++i) monitorLook(driver);  // four times the file-watch delay and more
+        EXPECT_TRUE(driver.queue.empty());
+        EXPECT_TRUE(view.monitorLabels.last().startsWith("New file still being written by sh (process "))
+            << view.monitorLabels.last().toStdString();
+        writer.write("go\n");
+        writer.closeWriteChannel();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_EQ(QFileInfo(path).size(), whole);
+        for (int i = 0; i < 10 && driver.queue.empty(); ++i) monitorLook(driver);
+        ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
+        runQueue(driver);
+        for (const acarsgen::Burst& b : bursts) {
+            int seen = 0;
+            for (const auto& got : sink.got)
+                if (std::get<0>(got).contains(QString::fromStdString(b.text.substr(0, 20)))) ++seen;
+            EXPECT_EQ(seen, 1) << b.label << " " << b.text;
+        }
+        EXPECT_EQ(view.debug.filter("Deleted file").size(), 1) << view.debug.join("\n").toStdString();
+    }
+    app().prefs.prefsDeleteAfterProcessing = false;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct FakeView : IPipelineView {
     QString combined = "-", progress = "-", decoderCount = "-", title;
     QStringList monitorLabels;  // every label set, in order
     QStringList debug;
+    QStringList fates;  // the lines that went to standard error too (also in debug)
     int trims = 0, queueRefreshes = 0, shows = 0;
 
     int numberDecoderTabs() const override { return int(tabFrequencies.size()); }
@@ -36,6 +37,10 @@ struct FakeView : IPipelineView {
     void setMonitorStatus(const QString& t) override { monitorLabels << t; }
     void setWindowTitle(const QString& t) override { title = t; }
     void appendDebugLine(const QString& l) override { debug << l; }
+    void appendFateLine(const QString& l) override {
+        debug << l;
+        fates << l;
+    }
     void trimTextAreas(int) override { ++trims; }
     void showWaitingText() override { ++shows; }
     void refreshQueueWindow() override { ++queueRefreshes; }
@@ -190,12 +195,20 @@ inline RecordingHeader goodHeader(uint64_t start = 1700000000, int64_t seconds =
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 #include <optional>
 
 #include "core/App.h"
 #include "pipeline/ProcessingDriver.h"
 #include "tests/support/KeptAppState.h"
+
+// One step of the watched folder: the look is asked for, and what it found has
+// come back to the main thread.
+inline void monitorLook(ProcessingDriver& driver) {
+    driver.monitorTick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.monitor.idle(); }, 30000)) << "the look did not come back";
+}
 
 // A driver wired to fakes, with a temporary folder for recordings.
 struct PipelineFixture : ::testing::Test {

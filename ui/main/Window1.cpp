@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <cstdio>
 #include <utility>
 
 #include "core/App.h"
@@ -577,6 +578,13 @@ void Window1::setDecoderCountText(const QString& text) { LabelNumDecoders->setTe
 void Window1::setMonitorStatus(const QString& text) { CheckingForNewFilesLabel->setText(text); }
 void Window1::setWindowTitle(const QString& text) { QMainWindow::setWindowTitle(text); }
 void Window1::appendDebugLine(const QString& line) { debugTextArea->appendLine(line); }
+
+void Window1::appendFateLine(const QString& line) {
+    // As the lines naming what was left undecoded at quit: standard error keeps
+    // what the debug tab lets go.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    appendDebugLine(line);
+}
 
 void Window1::trimTextAreas(int maxChars) {
     for (int i = 0; i < numberDecoderTabs_; ++i) TrimDisplayTextIfNeeded(TextAreaDecode[size_t(i)], maxChars);

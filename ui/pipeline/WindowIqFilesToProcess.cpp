@@ -57,5 +57,7 @@ void WindowIqFilesToProcess::UpdateList() {
     ProcessingDriver& driver = driver_();
     const QueueListing listing = buildQueueListing(driver.queue, driver.processedFileBytes, driver.processedSeconds);
     listbox1_->addItems(listing.rows);
+    // Then the files still waiting in the watched folder, and what each waits for.
+    listbox1_->addItems(driver.monitor.waitingRows());
     if (listing.title) setWindowTitle(*listing.title);
 }

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QListWidget>
 
@@ -41,6 +42,37 @@ TEST_F(QueueWindow, RowsTitleAndVanishedFiles) {
     w.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(WindowIqFilesToProcess::existing(), nullptr);
+}
+
+// After the queue, the window lists the files still waiting in the watched
+// folder, each with what it waits for, until they are queued.
+TEST_F(QueueWindow, ListsTheFilesStillWaitingInTheWatchedFolder) {
+    const QString watched = dir.filePath("watch");
+    ASSERT_TRUE(QDir().mkpath(watched));
+    app().prefs.prefsIqMonitorDirectory = watched;
+    ASSERT_TRUE(driver->StartMonitoring());
+    driver->queue.append(makeFile("queued.wav", 10), 1, "desc");
+    QFile copy(QDir(watched).filePath("copy.wav"));  // held open for writing by this process
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(QByteArray(10, 'x'));
+    copy.flush();
+    reader.headers[copy.fileName()] = goodHeader();
+    for (int i = 0; i < 8; ++i) monitorLook(*driver);
+    EXPECT_GT(view.queueRefreshes, 0);
+
+    auto& w = WindowIqFilesToProcess::instance([this]() -> ProcessingDriver& { return *driver; });
+    ASSERT_EQ(w.list()->count(), 2);
+    EXPECT_EQ(w.list()->item(0)->text(), "queued.wav  desc");
+    EXPECT_TRUE(w.list()->item(1)->text().startsWith("copy.wav  waiting in the watched folder: still being written by "))
+        << w.list()->item(1)->text().toStdString();
+    copy.close();
+    for (int i = 0; i < 2; ++i) monitorLook(*driver);
+    w.UpdateList();
+    ASSERT_EQ(w.list()->count(), 2);
+    EXPECT_TRUE(w.list()->item(1)->text().startsWith("copy.wav  " + IqFileQueue::describe(goodHeader())))
+        << w.list()->item(1)->text().toStdString();
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
