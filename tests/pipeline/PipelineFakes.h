@@ -219,7 +219,7 @@ struct PipelineFixture : ::testing::Test {
     FakePrompt* prompt = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<ProcessingDriver> driver;
-    QStringList standardError;  // what the driver wrote there
+    QStringList& standardError = view.fates;  // what the driver wrote there
     QDateTime now = QDateTime(QDate(2024, 3, 12), QTime(10, 0, 0));
 
     std::optional<KeptAppState> keptApp;
@@ -242,7 +242,6 @@ struct PipelineFixture : ::testing::Test {
         driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
         standardError.clear();
-        driver->setStandardError([this](const QString& line) { standardError << line; });
     }
     // Has the deletions asked for end and their lines written.
     void finishDeletions() { ASSERT_TRUE(driver->finishDeletions(std::chrono::seconds(60))); }
