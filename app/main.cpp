@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "app/ProgramParts.h"
@@ -13,6 +12,7 @@
 #include "core/InstanceLock.h"
 #include "ui/shared/QtPrompt.h"
 #include "core/SignalQuit.h"
+#include "core/StandardError.h"
 #include "pipeline/DecoderLibrary.h"
 
 namespace {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     InstanceLock instanceLock(apppaths::vendorFolder());
     if (instanceLock.state() == InstanceLock::State::HeldElsewhere) {
         const QString text = instanceLock.alreadyRunningText();
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        writeStandardError(text);
         // A termination signal while the box waits closes it, and this copy
         // still ends as it would have.
         QObject::connect(&signalQuit, &SignalQuit::quitRequested, [] { QApplication::closeAllWindows(); });

@@ -20,6 +20,7 @@
 #include "core/Preferences.h"
 #include "core/RegularFile.h"
 #include "core/SettingLimits.h"
+#include "core/StandardError.h"
 #include "core/TextUtil.h"
 
 namespace prefsfile {
@@ -485,7 +486,7 @@ bool App::WritePrefs() {
     // on standard error as well as in the Debug tab: the settings window closing
     // and the quit both leave the user little else to read it in.
     auto lost = [this](const QString& text) {
-        if (registry.hooks.debugLine && !quitting()) std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        if (registry.hooks.debugLine && !quitting()) writeStandardError(text);
         reportProblem(text);
         return false;
     };

@@ -2,10 +2,10 @@
 
 #include <QLineEdit>
 #include <QTimer>
-#include <cstdio>
 
 #include "aircraft/AircraftDownload.h"
 #include "core/App.h"
+#include "core/StandardError.h"
 #include "ui/main/Window1.h"
 
 MainWindowServices::MainWindowServices(Window1& window)
@@ -21,7 +21,7 @@ void MainWindowServices::closeLog() {
         driver.handOnAllDecoded();
         // The queue goes with the window: what it held, and a recording cut off
         // mid-decode, are named where they can still be read after the quit.
-        for (const QString& line : driver.reportLeftUndecoded()) std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        for (const QString& line : driver.reportLeftUndecoded()) writeStandardError(line);
     } catch (const std::exception& e) {
         window_.appendDebugLine(QStringLiteral("Processing error: ") + QString::fromStdString(e.what()));
     }
