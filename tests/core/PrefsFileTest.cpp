@@ -16,6 +16,7 @@
 
 #include "CoreTestSupport.h"
 #include "../support/InChild.h"
+#include "../support/SmallFileSystem.h"
 #include "../support/TestFifo.h"
 #include "core/App.h"
 #include "core/Preferences.h"
@@ -544,41 +545,6 @@ TEST(PrefsFile, SpecialFileAtThePathIsNeitherWaitedOnNorWritten) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-namespace {
-// In the child: a private mount namespace (as a user namespace's root where
-// the process is not root) with a 64 kB file system mounted at `where`.
-std::string mountSmallFileSystem(const QString& where) {
-    if (::geteuid() != 0) {
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no private mount namespace";
-        auto put = [](const char* file, const std::string& text) {
-            FILE* f = std::fopen(file, "w");
-            if (!f) return;
-            std::fputs(text.c_str(), f);
-            std::fclose(f);
-        };
-        put("/proc/self/setgroups", "deny");
-        put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-        put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    } else if (::unshare(CLONE_NEWNS) != 0) {
-        return "skip: no private mount namespace";
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=64k") != 0)
-        return "skip: no small file system can be mounted";
-    return {};
-}
-
-// Fills the file system holding `folder` to the last byte.
-void fill(const QString& folder) {
-    QFile f(folder + "/filler");
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
-    const QByteArray block(4096, 'f');
-    while (f.write(block) == block.size()) {}
-    while (f.write("f", 1) == 1) {}
-}
-}  // namespace
 
 // Settings that cannot be saved, at whatever point the disk refuses them, leave
 // the saved file whole and no new file beside it, and the reason is said in the
@@ -591,7 +557,7 @@ TEST(PrefsFile, AFailedWriteKeepsTheSavedFileWhole) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a full disk", true, [](const QString& vendor) { fill(QFileInfo(vendor).path()); }, "No space left on device"},
+        {"a full disk", true, [](const QString& vendor) { fillFileSystem(QFileInfo(vendor).path()); }, "No space left on device"},
         {"a file system made read-only", true,
          [](const QString& vendor) {
              ::mount(nullptr, QFile::encodeName(QFileInfo(vendor).path()).constData(), nullptr,
