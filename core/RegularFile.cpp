@@ -1,5 +1,6 @@
 #include "core/RegularFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -94,7 +95,7 @@ int replaceWhole(const QString& path, const QByteArray& bytes) {
     if (hadFile && !S_ISREG(old.st_mode)) return kNotRegular;
 
     // A new name beside the file, in the same folder (a rename across file
-    // systems would not be one step).
+    // systems would not be one step). removeLeftoversOfReplace() knows this form.
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -123,6 +124,32 @@ int replaceWhole(const QString& path, const QByteArray& bytes) {
         ::close(dir);
     }
     return 0;
+}
+
+QStringList removeLeftoversOfReplace(const QString& path, QStringList* failures) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QDir folder = info.dir();
+    QStringList removed;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix)) continue;
+        // Exactly the name replaceWhole gives: the digits of a 32-bit number in
+        // base 36, lower case, no leading zero.
+        const QString digits = name.mid(prefix.size());
+        bool ok = false;
+        const qulonglong value = digits.toULongLong(&ok, 36);
+        if (!ok || value > 0xffffffffULL || QString::number(value, 36) != digits) continue;
+        const QString file = folder.filePath(name);
+        const QByteArray native = QFile::encodeName(file);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlink(native.constData()) == 0) {
+            removed << file;
+        } else if (failures) {
+            *failures << QStringLiteral("%1: %2").arg(file, reason(errno));
+        }
+    }
+    return removed;
 }
 
 QString reason(int error) {

@@ -1,5 +1,7 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CoreTestSupport.h"
@@ -21,6 +24,7 @@
 #include "core/App.h"
 #include "core/Preferences.h"
 #include "core/PrefsFile.h"
+#include "core/RegularFile.h"
 
 namespace {
 
@@ -655,4 +659,55 @@ TEST(PrefsFile, HugeFileIsReadNoFurtherThanTheItemsReach) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     EXPECT_LT(grown, 64 * 1024) << "kB more memory held while reading";
     EXPECT_LT(prefsfile::kMaxFileBytes, 8 * 1024 * 1024);
+}
+
+// A preferences write cut off by SIGKILL leaves its new file beside the saved
+// one; the next start removes it, and only files of exactly that name.
+TEST(PrefsFile, NewFileOfAWriteCutOffIsRemovedAndNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VKQ Pexarin ACARS Prefs"));
+    writeFile(path, "saved");
+    // A writer killed part way through a large write.
+    QString leftover;
+    for (int attempt = 0; attempt < 5 && leftover.isEmpty(); ++attempt) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            regularfile::replaceWhole(path, QByteArray(64 << 20, '\0'));
+            ::_exit(0);
+        }
+        for (int look = 0; look < 200000 && leftover.isEmpty(); ++look) {
+            const QStringList names = QDir(dir.path()).entryList({QStringLiteral("VKQ Pexarin ACARS Prefs.*")}, QDir::Files);
+            if (!names.isEmpty()) {
+                ::kill(writer, SIGKILL);
+                leftover = dir.filePath(names.first());
+            }
+        }
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    if (leftover.isEmpty()) GTEST_SKIP() << "no write could be cut off part way";
+    ASSERT_TRUE(QFile::exists(leftover));
+
+    // Names of that form, and names that only look like it.
+    const QStringList ofTheForm = {path + ".0", path + ".1z141z3"};
+    const QStringList others = {path + ".1z141z4",  // more than 32 bits
+                                path + ".0k3x9", path + ".K3X9", path + ".k3x9~", path + ".", path + ".k3x9.txt",
+                                dir.filePath(QStringLiteral("other.k3x9")), dir.filePath(QStringLiteral("temp"))};
+    for (const QString& f : ofTheForm + others) writeFile(f, "x");
+    ASSERT_TRUE(QDir().mkpath(path + ".k3x8"));  // a folder
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("temp")), path + ".k3x7"));  // a link
+
+    QStringList failures;
+    QStringList removed = regularfile::removeLeftoversOfReplace(path, &failures);
+    removed.sort();
+    QStringList expected = ofTheForm;
+    expected << leftover;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    for (const QString& f : expected) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : others + QStringList{path + ".k3x8", path + ".k3x7"})
+        EXPECT_TRUE(QFileInfo(f).exists() || QFileInfo(f).isSymLink()) << f.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("saved"));
 }
