@@ -599,12 +599,16 @@ TEST(PrefsFile, AFailedWriteKeepsTheSavedFileWhole) {
             c.spoil(home.vendor());
             a.prefs.prefsTextSize = 22;
             testing::internal::CaptureStderr();
-            const bool written = a.WritePrefs();
+            QString why;
+            const bool written = a.WritePrefs(&why);
             const std::string err = testing::internal::GetCapturedStderr();
             const std::string said =
                 ("Could not write the preferences file " + home.prefs() + ": " + c.reason).toStdString();
             std::string wrong;
             if (written) wrong += "the save was reported as done; ";
+            // what the settings window's message gives
+            if (why != QStringLiteral("%1 (%2)").arg(QLatin1String(c.reason), home.prefs()))
+                wrong += "reason: " + why.toStdString() + "; ";
             if (lines.size() != 1 || lines[0].toStdString() != said)
                 wrong += "Debug tab: " + lines.join(" | ").toStdString() + "; ";
             if (err.find(said) == std::string::npos) wrong += "standard error: " + err + "; ";
