@@ -92,7 +92,7 @@ bool DecodeLogger::openTarget(const QString& target) {
         const QFileInfo dirInfo(directory);
         if (directory.isEmpty() || !dirInfo.isDir()) {
             fail({QStringLiteral("Could not open the rolling log folder %1: it does not exist").arg(directory),
-                  QStringLiteral("the rolling log folder does not exist"), directory});
+                  QStringLiteral("the folder does not exist"), directory});
             return false;
         }
         path = QDir(dirInfo.canonicalFilePath()).filePath(target);

@@ -174,7 +174,7 @@ TEST_F(Logs, FailedRollReportedOnceAndWritingResumes) {
     EXPECT_TRUE(log.outputLoggingStreamSet());  // still logging, waiting for a file
     EXPECT_FALSE(log.fileOpen());
     EXPECT_EQ(*log.statusLine(),
-              QStringLiteral("Logging paused: the rolling log folder does not exist, 2 messages held (%1)").arg(missing));
+              QStringLiteral("Logging paused: the folder does not exist, 2 messages held (%1)").arg(missing));
 
     // The folder set again: what was held goes to the hour's file there, first.
     a.prefs.prefsRollingLogDirectory = good;
@@ -220,7 +220,7 @@ TEST_F(Logs, RollingLogThatCannotOpenAtItsStartIsTriedAgain) {
     const Case cases[] = {
         {"its folder is missing", [](const QString& folder) { QDir(folder).removeRecursively(); },
          [](const QString& folder) { QDir().mkpath(folder); },
-         "Could not open the rolling log folder %1: it does not exist", "the rolling log folder does not exist (%1)"},
+         "Could not open the rolling log folder %1: it does not exist", "the folder does not exist (%1)"},
         {"its file's name is taken by a folder",
          [](const QString& folder) { QDir(folder).mkpath(QStringLiteral("2024-05-01T10-00-00.txt")); },
          [](const QString& folder) { QDir(folder).rmdir(QStringLiteral("2024-05-01T10-00-00.txt")); },
@@ -344,7 +344,7 @@ TEST_F(Logs, LogFileGoneWhileLoggingIsOpenedAgain) {
             if (c.until == FolderBackForDeleted) {
                 // held, and the reason shown first
                 EXPECT_EQ(*log.statusLine(),
-                          c.rolling ? QStringLiteral("Logging paused: the rolling log folder does not exist, 1 message "
+                          c.rolling ? QStringLiteral("Logging paused: the folder does not exist, 1 message "
                                                      "held (%1)")
                                           .arg(folder)
                                     : QStringLiteral("Logging paused: No such file or directory, 1 message held "
@@ -669,10 +669,14 @@ TEST_F(Logs, NamedPipeNeverHoldsTheWindowUp) {
     const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);  // as the program sets it
     ::close(reader);
     log.logMessage(QStringLiteral("nobody listens"));
-    std::signal(SIGPIPE, oldPipe);
     EXPECT_EQ(log.numMsgWrittenToLogFile, 2);
     ASSERT_EQ(reports.size(), 2);
     EXPECT_EQ(reports[1], QStringLiteral("Could not write to the decode log %1: Broken pipe").arg(fifo));
+    EXPECT_EQ(log.heldCount(), 1);
+    log._FileStopLogging_Action();  // tries once more, and says what was not written
+    std::signal(SIGPIPE, oldPipe);
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports[2], QStringLiteral("Messages not written to the decode log %1, which could not be written: 1").arg(fifo));
 }
 
 }  // namespace

@@ -623,4 +623,9 @@ void Window1::scrollKioskToEnd() {
 void Window1::scrollDebugToEnd() { App::ScrollTextAreaToEnd(debugTextArea); }
 int Window1::selectedPage() const { return TabPanel1->value(); }
 void Window1::beep() { QApplication::beep(); }
-void Window1::setLoggingStatus(const QString& text) { LabelLoggingStatus->setText(text); }
+void Window1::setLoggingStatus(const QString& text) {
+    if (LabelLoggingStatus->text() == text) return;
+    LabelLoggingStatus->setText(text);
+    // A longer text may take the room before the label (a narrow window).
+    clientAnchors_->relayout();
+}
