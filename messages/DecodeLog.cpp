@@ -341,6 +341,9 @@ void DecodeLogger::WriteToLogFile(const QString& text) {
         }
         return;
     }
+    // Behind others it will wait too: it keeps only the memory its bytes need
+    // (a conversion leaves room for three bytes a character).
+    if (!held_.empty()) bytes.squeeze();
     heldBytes_ += bytes.size();
     held_.push_back({std::move(bytes), target_});
     writeHeld();

@@ -42,8 +42,9 @@ public:
     using Report = std::function<void(const QString&)>;  // one line for the debug tab
 
     // The most held while the log cannot be written: a busy station logs a few
-    // thousand messages an hour, so this holds a night's traffic, in about
-    // 30 MB of memory.
+    // thousand messages an hour, so this holds a night's traffic. 50,000
+    // messages of 300 bytes take about 19 MB of memory; the byte bound keeps
+    // longer ones within about 36 MB.
     static constexpr int64_t kHeldMessages = 50000;
     static constexpr int64_t kHeldBytes = 32 * 1024 * 1024;
 
