@@ -15,6 +15,7 @@
 #include "core/Prompt.h"
 #include "core/RegularFile.h"
 #include "core/StandardError.h"
+#include "core/TextUtil.h"
 
 namespace {
 // "1 message", "2 messages".
@@ -374,11 +375,12 @@ std::optional<QString> DecodeLogger::statusLine() const {
     // first, so that a narrow status line still shows it.
     if (paused_) {
         const QString held = held_.empty() ? QString() : QStringLiteral(", %1 held").arg(messages(int64_t(held_.size())));
-        return QStringLiteral("Logging paused: %1%2%3 (%4)").arg(paused_->why, held, notWritten, paused_->where);
+        return QStringLiteral("Logging paused: %1%2%3 (%4)")
+            .arg(paused_->why, held, notWritten, text::oneLine(paused_->where));
     }
     const QFileInfo info(loggingFile);
     return QStringLiteral("Logging to %1 %2 messages, %3 kB")
-               .arg(info.fileName(), QString::number(numMsgWrittenToLogFile),
+               .arg(text::oneLine(info.fileName()), QString::number(numMsgWrittenToLogFile),
                     formatThousands(double(info.size()) / 1000.0)) +
            notWritten;
 }

@@ -93,6 +93,11 @@ TEST_F(Logs, StatusLineCountsAndKilobytes) {
     log._FileStartLogging_Action();
     for (int i = 0; i < 12; ++i) log.logMessage(QString(288, QLatin1Char('x')));  // 3,456 bytes
     EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to s.txt 12 messages, 3 kB"));
+    // A name holding a line end keeps the status on one line.
+    log._FileStopLogging_Action();
+    chosen = dir.filePath(QStringLiteral("two\nlines.txt"));
+    log._FileStartLogging_Action();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to two\\nlines.txt 0 messages,  kB"));
 
     FakeDisplay display;
     FakeState state;
