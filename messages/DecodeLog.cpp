@@ -282,6 +282,9 @@ bool DecodeLogger::writeRecord(QByteArray& bytes) {
 }
 
 void DecodeLogger::writeHeld() {
+    // With nothing held, a paused log still looks for its file, so that the
+    // status line does not go on saying it is missing once it is back.
+    if (held_.empty() && paused_ && streamSet_ && !fileOpen() && !openTarget(target_)) return;
     while (!held_.empty()) {
         Held& record = held_.front();
         if (!fileOpen() || openTarget_ != record.target) {

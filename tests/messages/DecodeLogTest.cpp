@@ -267,6 +267,22 @@ TEST_F(Logs, RollingLogThatCannotOpenAtItsStartIsTriedAgain) {
     }
 }
 
+// A rolling log waiting for its folder, with no message to write, resumes at
+// the next status tick once the folder is there.
+TEST_F(Logs, AStatusTickResumesALogWhoseFolderCameBack) {
+    const QString folder = dir.filePath(QStringLiteral("later"));
+    a.prefs.prefsRollingLogDirectory = folder;
+    at(1, 10, 37);
+    log._FileStartRollingLog_Action();
+    log.writeHeld();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging paused: the folder does not exist (%1)").arg(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    log.writeHeld();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to 2024-05-01T10-00-00.txt 0 messages,  kB"));
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("Could not open the rolling log folder %1: it does not exist").arg(folder),
+                                    QStringLiteral("Writing to the decode log %1/2024-05-01T10-00-00.txt resumed").arg(folder)}));
+}
+
 // A log file deleted or moved away while it is open is opened again at its
 // path before the next record. While that cannot be done, records are held
 // for a deleted file (each tries again) and go on into a moved one; the count
