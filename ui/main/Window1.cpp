@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <cstdio>
 #include <utility>
 
 #include "core/App.h"
+#include "core/StandardError.h"
 #include "core/SettingLimits.h"
 #include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
@@ -582,7 +582,7 @@ void Window1::appendDebugLine(const QString& line) { debugTextArea->appendLine(l
 void Window1::appendFateLine(const QString& line) {
     // As the lines naming what was left undecoded at quit: standard error keeps
     // what the debug tab lets go.
-    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    writeStandardError(line);
     appendDebugLine(line);
 }
 
@@ -631,4 +631,9 @@ void Window1::scrollKioskToEnd() {
 void Window1::scrollDebugToEnd() { App::ScrollTextAreaToEnd(debugTextArea); }
 int Window1::selectedPage() const { return TabPanel1->value(); }
 void Window1::beep() { QApplication::beep(); }
-void Window1::setLoggingStatus(const QString& text) { LabelLoggingStatus->setText(text); }
+void Window1::setLoggingStatus(const QString& text) {
+    if (LabelLoggingStatus->text() == text) return;
+    LabelLoggingStatus->setText(text);
+    // A longer text may take the room before the label (a narrow window).
+    clientAnchors_->relayout();
+}
