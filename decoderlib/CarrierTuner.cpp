@@ -12,6 +12,11 @@ namespace {
 // A line stands out when its bin holds this many times the mean power of the bins
 // searched (noise alone reaches it about once in 1,500 searches).
 constexpr float kLineRatio = 12;
+// Lines where the channel's filter passes less than this share of the power (40 dB
+// down) are not weighed against the one found: what shows there is the filter's.
+constexpr float kFaintest = 1e-4f;
+// The Hann window's main lobe: a line spills this many bins either side.
+constexpr long kMainLobeBins = 2;
 // Half-band filter halving the rate: flat over the IF filter's reach, and what
 // would fold onto it is 55 dB down; taps at the odd offsets up to 2 * kHalfPairs - 1.
 constexpr size_t kHalfPairs = 5;
@@ -93,6 +98,8 @@ CarrierTuner::CarrierTuner(double inputRate, double ifHalfWidthHz, Span search, 
         meanLow_ = bin(band.lowHz, true);
         meanHigh_ = bin(band.highHz, false);
     }
+    maxBin_ = static_cast<long>(kFftSize / 2) - 1;
+    reachBins_ = static_cast<long>(std::ceil((ifHalfWidthHz + kTransition * outputRate()) / binHz));
 
     double sum = 0.5;
     for (size_t i = 0; i < kHalfPairs; ++i) {
@@ -128,6 +135,7 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
         window_[i] = x[i] * hann_[i];
     plan_.run(window_.data(), spectrum_.data());
     const double binHz = rate_ / kFftSize;
+    otherBurst_ = false;
     if (peakLow_ > peakHigh_ || meanLow_ > meanHigh_)
         return std::nullopt;
     auto power = [&](long k) { return std::norm(spectrum_[static_cast<size_t>((k + static_cast<long>(kFftSize)) % static_cast<long>(kFftSize))]); };
@@ -143,7 +151,34 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
         }
     }
     const float mean = total / static_cast<float>(meanHigh_ - meanLow_ + 1);
-    if (!(peakPower > kLineRatio * mean))
+    // The carrier is the strongest line of its burst. A line beside the span that
+    // the IF filter would pass, tuned to the line found (or, with none found, where
+    // the chain is tuned), is the carrier of a burst that is not this channel's
+    // (another channel's, or one beyond the band's edge folded over) when it
+    // stands out and is stronger than the line found: that one is then its
+    // sideband or its spill over the span's end, and tuned there the filter would
+    // hand over the other burst. Where the channel's filter falls off towards its
+    // seam, a line is weighed at the strength it had before the filter; not
+    // within the main lobe of the line found, whose own spill the filter's fall
+    // would raise.
+    auto seen = [&](long k) {
+        return response_.empty() ? 1.f : response_[static_cast<size_t>((k + static_cast<long>(kFftSize)) % static_cast<long>(kFftSize))];
+    };
+    const bool found = peakPower > kLineRatio * mean;
+    const long from = found ? peak : std::lround(tunedHz_ / binHz);
+    const float than = found ? peakPower : kLineRatio * mean;
+    const float thanBefore = found ? peakPower / std::max(seen(peak), kFaintest) : than;
+    for (long k = std::max(from - reachBins_, -maxBin_); k <= std::min(from + reachBins_, maxBin_); ++k) {
+        if (k >= peakLow_ && k <= peakHigh_)
+            continue;
+        const float p = power(k);
+        const bool beyondLobe = !found || std::labs(k - peak) > kMainLobeBins;
+        if (p > than || (beyondLobe && seen(k) >= kFaintest && p / seen(k) > thanBefore)) {
+            otherBurst_ = true;
+            return std::nullopt;
+        }
+    }
+    if (!found)
         return std::nullopt;
     // Between the bins: the vertex of a parabola through the log powers.
     const double l = std::log(std::max(power(peak - 1), 1e-30f));
@@ -152,6 +187,12 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
     const double den = l - 2 * c + r;
     const double delta = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
     return (static_cast<double>(peak) + delta) * binHz;
+}
+
+void CarrierTuner::setResponse(std::vector<float> powerGain)
+{
+    if (powerGain.size() == kFftSize)
+        response_ = std::move(powerGain);
 }
 
 void CarrierTuner::tune(double hz)
