@@ -493,12 +493,14 @@ int mirrorCase(const std::vector<std::string>& libraries, const std::vector<doub
                                              libraries[l].c_str(), w.substr(0, 70).c_str());
                     }
                 }
-                std::string cell;
+                // Library by library: "wrong1 → wrong2 wrong, taken1 → taken2 of sent".
+                std::string wrongs, takens;
                 for (std::size_t l = 0; l < libraries.size(); ++l) {
                     failures += wrong[l] > 0 ? 1 : 0;
-                    cell += (l ? " → " : "") + std::to_string(wrong[l]) + " wrong, " + std::to_string(taken[l]);
+                    wrongs += (l ? " → " : "") + std::to_string(wrong[l]);
+                    takens += (l ? " → " : "") + std::to_string(taken[l]);
                 }
-                std::printf(" %s of %d |", cell.c_str(), sent);
+                std::printf(" %s wrong, %s of %d |", wrongs.c_str(), takens.c_str(), sent);
                 std::fflush(stdout);
             }
             std::printf("\n");
