@@ -37,6 +37,10 @@ public:
     CarrierTuner(double inputRate, double ifHalfWidthHz, Span search = kFullSearch, Span band = kWholeBand);
 
     double outputRate() const { return rate_ / 2; }
+    // How far beyond the search span's ends a carrier still counts as inside it,
+    // at `inputRate`: a quarter of the search's bin, more than the error of the
+    // frequency it finds.
+    static double spanSlack(double inputRate) { return inputRate / kFftSize / 4; }
     // The carrier in the last kFftSize samples x[0..kFftSize), in Hz from the channel
     // frequency, when one line stands out within the search span.
     std::optional<double> findCarrier(const cf* x);
@@ -65,6 +69,7 @@ private:
 
     double rate_;
     long peakLow_ = 0, peakHigh_ = -1, meanLow_ = 0, meanHigh_ = -1; // bins searched, bins the mean is taken over
+    double searchLowHz_ = 0, searchHighHz_ = 0;
     bool otherBurst_ = false;
     long reachBins_ = 0, maxBin_ = 0; // the IF filter's reach around a carrier, the furthest bin either side
     std::vector<float> half_;  // half-band taps at the odd offsets 1, 3, 5 ... from the centre
