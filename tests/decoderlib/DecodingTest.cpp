@@ -526,8 +526,8 @@ TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
 
 // Recordings below the channel rate, as a KiwiSDR (12 kS/s) or a narrow SDR writes
 // them: a channel on the centre or off it, up to the band's edge, decodes, its
-// carrier off the channel by a receiver's frequency error too (the carrier inside
-// the band). A channel beside it decodes nothing: the band does not carry it, or
+// carrier off the channel by a receiver's frequency error too, up to the search's
+// end 9.5 kHz off (the carrier inside the band). A channel beside it decodes nothing: the band does not carry it, or
 // the carrier lies nearer the channel that sent it.
 TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
 {
@@ -539,7 +539,7 @@ TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
         {12500, 0, 0},     {12500, 3200, 0},    {16000, 0, 0},      {16000, -4500, 0},  {16000, 0, 4900},
         {24000, 0, 0},     {24000, 8000, 500},  {24000, -9000, 0},  {48000, 0, 0},      {48000, 21000, 0},
         {48000, 0, -9000}, {9600, 0, 1500},     {12000, 500, -3500}, {12000, 5900, -2500}, {24000, -11900, 4000},
-        {16000, -7990, 900},
+        {16000, -7990, 900},  {12000, 4500, -9500}, {48000, 23900, -9500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " S/s, channel " << c.channelOffsetHz << " Hz from the centre, carrier "
