@@ -412,10 +412,10 @@ int centreCase(const std::vector<std::string>& libraries, int offsets)
 // ---- Channels mirrored across the band's edge ----
 
 // One channel sending with an empty one at the same distance on the other side of
-// the centre (where the band's circle puts its mirror image near it), and pairs
-// at such distances both sending, at every rate given: what each delivers that
-// another channel sent. Float samples (no clipping at 90 dB-Hz), the decoders
-// planned over the whole band.
+// the centre (where the band's circle puts its mirror image near it), decoded with
+// both or with the empty one alone, and pairs at such distances both sending, at
+// every rate given: what each delivers that another channel sent. Float samples
+// (no clipping at 90 dB-Hz), the decoders planned over the whole band.
 int mirrorCase(const std::vector<std::string>& libraries, const std::vector<double>& rates,
                const std::vector<double>& levels, int perChannel)
 {
@@ -434,14 +434,15 @@ int mirrorCase(const std::vector<std::string>& libraries, const std::vector<doub
         std::printf("---|");
     std::printf("\n");
     for (double rate : rates)
-        for (bool pair : {false, true}) {
+        for (const char* layout : {"one, the other empty", "one, only the other decoded", "both"}) {
+            const bool pair = layout[0] == 'b', alone = layout[5] == 'o';
             std::vector<double> distances;
             for (double s : shares)
                 distances.push_back(std::round(s * rate));
             if (rate >= 32000)
                 distances.push_back(12500);
             char what[96];
-            std::snprintf(what, sizeof what, "| %.0f | %s |", rate, pair ? "both" : "one, the other empty");
+            std::snprintf(what, sizeof what, "| %.0f | %s |", rate, layout);
             if (!only.empty() && std::string(what).find(only) == std::string::npos)
                 continue;
             std::printf("%s", what);
@@ -475,7 +476,8 @@ int mirrorCase(const std::vector<std::string>& libraries, const std::vector<doub
                     }
                     sent += static_cast<int>(bursts.size());
                     for (std::size_t l = 0; l < libraries.size(); ++l) {
-                        bench::DecodeRun run = bench::decodeRunFor(libraries[l], path, spec, {low, high});
+                        bench::DecodeRun run = bench::decodeRunFor(libraries[l], path, spec,
+                                                                   alone ? std::vector<double>{high} : std::vector<double>{low, high});
                         run.bandwidthHz = rate;
                         run.oneCore = true;
                         const bench::DecodeResult r = bench::runDecode(run);
@@ -544,9 +546,10 @@ int main(int argc, char** argv)
                                        "scale, for 1, 3 or 10 s from 6.2, 8.0 or 9.3 s"},
          {"--case", &which, "mirror", "131.550 MHz and the channel as far above the centre as it lies\n"
                                       "below (0.3 to 0.48 of the rate, and 12.5 kHz from 32 kS/s\n"
-                                      "up), one of them sending or both taking turns, at each rate\n"
-                                      "and level: the messages a channel delivers that it did not\n"
-                                      "send (wrong) and those it decodes exactly"},
+                                      "up), one of them sending (decoded with both, or with the\n"
+                                      "other alone) or both taking turns, at each rate and level:\n"
+                                      "the messages a channel delivers that it did not send (wrong)\n"
+                                      "and those it decodes exactly"},
          {"--case", &which, "all", "start, dropout and centre (default)"},
          {"--rates", &mirrorRates, "LIST", "the mirror case's sample rates in S/s (default 12000, 12500,\n"
                                            "14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000,\n"
