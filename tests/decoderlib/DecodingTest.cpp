@@ -638,27 +638,33 @@ TEST(Decoding, ChannelsNearTheBandsEdgeDecodeAlikeAboveAndBelowTheCentre)
 // lies near the other's mirror image, so a burst on one reaches the other's filter
 // beyond the edge (at 0.45 and 0.48 of the rate its carrier only just, where the
 // filter falls off; at 0.4 of the rate its carrier lies a receiver's frequency
-// error away across the band). Each burst comes out on the channel that sent it
-// and nowhere else, strong or faint, with noise or without.
+// error away across the band; two channels 25 kHz apart at 44.1 kS/s come as near
+// with a receiver's frequency error of 9 kHz). Each burst comes out on the channel
+// that sent it and nowhere else, strong or faint, with noise or without.
 TEST(Decoding, ABurstComesOutOnlyOnItsOwnChannelNotOnItsMirror)
 {
     struct Case {
         double rate, share, cn0;
         bool noise;
+        double errorHz = 0;
     };
     const Case cases[] = {
         {12000, 0.4, 60, true},    {12000, 0.48, 60, false}, {12500, 0.4, 60, false},  {16000, 0.45, 75, true},
         {22050, 0.4, 90, true},    {24000, 5.0 / 12, 68, true}, {32000, 0.48, 60, false}, {48000, 5.0 / 12, 75, true},
+        {44100, 12500.0 / 44100, 73, true, -9000},
     };
     for (const Case& c : cases) {
         const double distance = std::round(c.share * c.rate);
         SCOPED_TRACE(testing::Message() << c.rate << " S/s, channels " << distance << " Hz either side of the centre, "
-                                        << c.cn0 << " dB-Hz" << (c.noise ? "" : " without noise"));
+                                        << c.cn0 << " dB-Hz" << (c.noise ? "" : " without noise") << ", carriers "
+                                        << c.errorHz << " Hz off");
         const double low = 131.55, centre = low * 1e6 + distance, high = low + 2 * distance / 1e6;
         std::vector<acarsgen::Burst> bursts{burst(low, 0.2, "M51AMI0051BELOW ONE"), burst(high, 0.7, "M52AMI0052ABOVE ONE", '3'),
                                             burst(low, 1.2, "M53AMI0053BELOW TWO", '4'), burst(high, 1.7, "M54AMI0054ABOVE TWO", '5')};
-        for (auto& b : bursts)
+        for (auto& b : bursts) {
             b.cn0DbHz = c.cn0;
+            b.frequencyOffsetHz = c.errorHz;
+        }
         auto s = spec(centre, c.rate, 2.2, c.noise);
         s.format = acarsgen::SampleFormat::F32;
         Recording rec(s, bursts);
