@@ -44,7 +44,7 @@ void ChannelDemod::process(const cf* in, size_t n)
     while (i < n) {
         const size_t len = std::min(n - i, squelch_.room());
         squelch_.add(in + i, len);
-        if (squelch_.open() && !starting_)
+        if (squelch_.open() && !starting_ && !elsewhere_)
             feed(in + i, len);
         i += len;
         if (squelch_.room() == 0) {
@@ -65,7 +65,8 @@ void ChannelDemod::process(const cf* in, size_t n)
                 // all: the block being read was lost under it. Read that one, from
                 // before its step.
                 retune();
-                restartFrom(keptFrom(stepFrom_));
+                if (!tuner_.otherBurst())
+                    restartFrom(keptFrom(stepFrom_));
                 stepFrom_ = -1;
                 judgeStep_ = false;
                 burstPower_ = squelch_.lastPower();
@@ -99,11 +100,15 @@ void ChannelDemod::process(const cf* in, size_t n)
 
 void ChannelDemod::lookForCarrier(bool opened)
 {
+    const bool waited = elsewhere_;
     const bool moved = retune();
+    elsewhere_ = tuner_.otherBurst();
+    if (elsewhere_)
+        return;
     // Start the chain afresh on an even sample (the tuner halves the rate) from the
     // kept samples, unless it already ran on them with this tuning.
     const int64_t from = squelch_.replayFrom() & ~int64_t{1};
-    if (!moved && !(opened && from > tuner_.nextInput())) {
+    if (!moved && !waited && !(opened && from > tuner_.nextInput())) {
         if (opened) // shut for less than the kept samples: catch up on them
             squelch_.replay(tuner_.nextInput(), [&](const cf* p, size_t len) { feed(p, len); });
         return;

@@ -15,7 +15,10 @@
 // and no block is being read, the tuner looks again every step, and a carrier found
 // elsewhere restarts the chain from the kept samples there; an AGC level 20 dB
 // above the channel's power then (left from something far stronger, gone while
-// the squelch stayed open) is taken afresh. A carrier found keeps
+// the squelch stayed open) is taken afresh. A burst whose carrier lies beside the
+// search, where the IF filter would still reach it (another channel's, or one
+// beyond the band's edge folded over), is not read at all: the chain waits until
+// the tuner finds no such carrier. A carrier found keeps
 // the tuning until the next one (a receiver's frequency error is steady). A
 // carrier far stronger than the burst being read takes the channel (the chain
 // starts afresh on it) only when it is another aircraft keying up over it: found
@@ -48,6 +51,8 @@ public:
     ChannelDemod(double inputRate, const DemodSettings& settings, BlockSink sink,
                  CarrierTuner::Span search = CarrierTuner::kFullSearch, CarrierTuner::Span band = CarrierTuner::kWholeBand);
 
+    // The power gain of the channel's filter before the chain (CarrierTuner::setResponse).
+    void setChannelResponse(std::vector<float> powerGain) { tuner_.setResponse(std::move(powerGain)); }
     void process(const cf* in, size_t n);
     void flush(); // end of input: hand over what is pending
     // A block starting before this sample is being read or waits to be handed over.
@@ -81,6 +86,10 @@ private:
     int64_t stepFrom_ = -1; // a replay from before the power stepped up over the block
     bool judgeStep_ = false; // the carrier of that step is looked at at the end of the next
     int64_t lostSeen_ = 0;   // MskDemod::lostBlocks() at the last step's end
+    // The burst on the air is another channel's (CarrierTuner::otherBurst()): the
+    // chain waits, and starts afresh from the kept samples once one of this
+    // channel's is found.
+    bool elsewhere_ = false;
 };
 
 } // namespace acars

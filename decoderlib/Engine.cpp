@@ -214,8 +214,12 @@ void Engine::run(Job job)
     const double rate = job.rate;
     auto seconds = [&](int64_t s) { return static_cast<int64_t>(static_cast<double>(s) / rate); };
     if (debug_) {
-        std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
-                     static_cast<long long>(total), job.decoderHz.size());
+        // With no decoder nothing is read (the lines below say why of each channel).
+        if (total >= 0)
+            std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
+                         static_cast<long long>(total), job.decoderHz.size());
+        else if (!job.decoderHz.empty())
+            std::fprintf(stderr, "qorvlib: %s: cannot be read at %g samples/s; nothing decoded\n", job.path.c_str(), rate);
         // A channel the plan left out lies outside the band the recording's header gives.
         for (double f : job.channelHz) {
             if (!std::isfinite(f) || f == 0)

@@ -69,8 +69,21 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     }
     if (offsets.empty())
         return keepGoing(readTo), true;
-
     Channelizer chz(rate, offsets, ChannelDemod::kChannelHalfWidthHz);
+    // A receiver's frequency error moves every carrier alike, so a carrier nearer
+    // another channel of the plan than this one is that channel's: each carrier
+    // search stops halfway to the next channel on either side (less what the
+    // search takes beyond its ends), so that no burst comes out on two channels.
+    const double slack = CarrierTuner::spanSlack(chz.outputRate());
+    for (size_t i = 0; i < offsets.size(); ++i)
+        for (double other : p.offsetsHz) {
+            const double half = (std::round(other) - std::round(offsets[i])) / 2;
+            if (half >= 0.5)
+                reaches[i].searchHighHz = std::min(reaches[i].searchHighHz, std::max(half - slack, half / 2));
+            else if (half <= -0.5)
+                reaches[i].searchLowHz = std::max(reaches[i].searchLowHz, std::min(half + slack, half / 2));
+        }
+
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
         const size_t channel = channelOf[i];
@@ -83,6 +96,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             },
             CarrierTuner::Span{reaches[i].searchLowHz, reaches[i].searchHighHz},
             CarrierTuner::Span{reaches[i].bandLowHz, reaches[i].bandHighHz}));
+        demods.back()->setChannelResponse(chz.powerResponse(i, CarrierTuner::kFftSize));
     }
     const size_t block = chz.blockSize();
     // The receiver's DC offset matters only to the channels that reach the centre

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "Engine.h"
 #include "TestSignals.h"
@@ -146,6 +148,57 @@ TEST(Engine, DemodSettingsAreKeptWithinTheirRanges)
         EXPECT_EQ(got.gain, c.gain);
         EXPECT_EQ(got.slope, c.slope);
         EXPECT_EQ(got.decay, c.decay);
+    }
+}
+
+// The lines the engine writes on standard error while debugging is on: how much
+// of a recording it decodes with how many decoders, and each channel it does not
+// decode with the reason; a recording with no decoder gets no count of samples
+// (nothing is read), one that cannot be read says so.
+TEST(Engine, DebugLinesSayWhatIsDecodedAndWhatIsNot)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(path, testsig::spec(131.55e6, 12000, 0.5), {}, &error)) << error;
+    struct Case {
+        std::vector<double> channelsHz;
+        std::string file;
+        std::vector<std::string> lines;
+    };
+    const std::string missing = dir.filePath(QStringLiteral("gone.iq")).toStdString();
+    const Case cases[] = {
+        {{131.55e6, 131.7e6}, path, {"qorvlib: " + path + ": 6000 samples, 1 decoders",
+                                     "qorvlib: 131.7000 MHz not decoded: outside the recording's band"}},
+        {{131.7e6}, path, {"qorvlib: 131.7000 MHz not decoded: outside the recording's band"}},
+        {{131.55e6}, missing, {"qorvlib: " + missing + ": cannot be read at 12000 samples/s; nothing decoded"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        acars::Engine e;
+        e.setDebug(1);
+        e.setChannels(static_cast<int64_t>(c.channelsHz.size()), c.channelsHz.data());
+        double mhz[4] = {};
+        e.planDecoders(mhz, 131.55e6, 12000, 12000);
+        const std::string errPath = dir.filePath(QStringLiteral("stderr.txt")).toStdString();
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        FILE* capture = std::fopen(errPath.c_str(), "w");
+        ASSERT_NE(capture, nullptr);
+        ::dup2(::fileno(capture), 2);
+        e.processFile(c.file.c_str(), 0, 16, 131.55e6, 12000);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        std::fclose(capture);
+        std::ifstream in(errPath);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
     }
 }
 
