@@ -20,8 +20,9 @@ namespace {
 constexpr size_t kPlaneRecordBytes = 72;
 constexpr int64_t kMaxPlaneRecords = 100000;
 constexpr int64_t kMaxChannels = 10000 / 8;
-constexpr double kSeamMarginSeconds = 0.05;
-constexpr double kSameBlockSeconds = 0.01; // two blocks of one channel lie much further apart
+// Two stretches place the SOH of one block a few samples apart (Stretches.h); two
+// blocks of one channel lie much further apart.
+constexpr double kSameBlockSeconds = 0.01;
 // Cores this process may run on (a process pinned to one core gets one worker).
 int64_t usableCores()
 {
@@ -240,7 +241,7 @@ void Engine::run(Job job)
     };
     if (total > 0) {
         const int64_t cores = options_.workers ? options_.workers : usableCores();
-        const StretchPlan plan = planStretches(total, rate, cores, options_.chunkSeconds);
+        const StretchPlan plan = planStretches(total, rate, cores, options_.shortestSeconds, options_.chunkSeconds);
         auto deliverBlock = [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); };
         if (job.delayMs > 0 || plan.workers <= 1) {
             // One stretch, streamed: the pause follows each second fed.
@@ -267,8 +268,7 @@ void Engine::run(Job job)
                 status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
             };
             work.stopped = [&] { return abort_.load(); };
-            runStretches(plan, total, static_cast<int64_t>(kSeamMarginSeconds * rate),
-                         static_cast<int64_t>(kSameBlockSeconds * rate), work);
+            runStretches(plan, total, static_cast<int64_t>(kSameBlockSeconds * rate), work);
         }
         if (!abort_.load())
             status_ = seconds(std::min(total, reached.load()));

@@ -3,7 +3,10 @@
 // one ChannelDemod per channel. Blocks are reported only when their SOH lies in the
 // stretch the caller owns; a lead-in before it, and after it a tail read only while
 // a block begun inside is still being read, let bursts that cross the stretch's
-// edges be caught whole.
+// edges be caught whole. The lead-in starts on the grid of a decoding from the
+// recording's start (the channelizer's blocks, each channel chain's steps), so a
+// stretch reads a block from the same samples as that decoding, and once the
+// lead-in has settled the chains' levels, the same way.
 #include <cstdint>
 #include <functional>
 #include <memory>

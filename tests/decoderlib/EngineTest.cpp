@@ -224,3 +224,96 @@ TEST(Engine, BurstsOnTheCentreComeOutWhereverTheStretchesMeet)
     }
     EXPECT_EQ(got.size(), onCentre);
 }
+
+namespace {
+
+// Every message of every decoder, in the order delivered, from one decoding of the
+// recording by an engine that may use `workers` threads on stretches of 1 to 4 s.
+std::vector<std::vector<std::string>> decodeOnThreads(unsigned workers, const std::string& path,
+                                                      const std::vector<double>& channelsHz, double centre, double rate)
+{
+    acars::Engine::Options opt;
+    opt.workers = workers;
+    opt.shortestSeconds = 1;
+    opt.chunkSeconds = 4;
+    acars::Engine e(opt);
+    e.setChannels(static_cast<int64_t>(channelsHz.size()), channelsHz.data());
+    double mhz[8] = {};
+    EXPECT_EQ(e.planDecoders(mhz, centre, rate, rate), static_cast<int64_t>(channelsHz.size()));
+    for (size_t d = 0; d < channelsHz.size(); ++d)
+        e.setParity(0, static_cast<int64_t>(d)); // damaged blocks too: they must not depend on it either
+    e.setDelay(0);
+    e.processFile(path.c_str(), 0, 16, centre, rate);
+    std::vector<std::vector<std::string>> got(channelsHz.size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until) {
+        for (size_t d = 0; d < channelsHz.size(); ++d)
+            for (auto& m : readAll(e, static_cast<int64_t>(d)))
+                got[d].push_back(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(e.feedStatus(), 0) << "still decoding after two minutes";
+    return got;
+}
+
+} // namespace
+
+// An 8 s recording decoded on 1, 2, 4 and 8 threads: on one thread in one piece, on
+// the others in stretches of 4, 2 and 1 s, which meet at every whole second. At each
+// of them a block's SOH lies before, on or after it by up to 0.3 s (long blocks reach
+// across it), among them where stretches overlapped, within a few samples of the
+// second and where a rounding would turn its time stamp; weaker bursts beside them
+// decode or fail alike. The messages, their order and their times are the same
+// whatever the threads, and each clean burst comes out once.
+TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
+{
+    const double rate = 250000, centre = 131e6, seconds = 8;
+    const std::vector<double> channelsMHz{131.025, 130.975, 131.05, 130.95};
+    // From the carrier's start to where a block's SOH is placed: the pre-key and
+    // "+*", SYN, SYN, SOH at 2400 bit/s, plus the filters' delay.
+    const double sohDelay = 0.0700;
+    const double offsets[] = {-0.3, -0.12, -0.0502, -0.05, -0.0499, -0.02, -0.0101, -0.01, -0.0099, -0.001,
+                              -0.00004, -0.00002, 0, 0.00002, 0.00004, 0.001, 0.0099, 0.01, 0.0101, 0.02,
+                              0.0499, 0.05, 0.0501, 0.12, 0.3};
+    std::vector<acarsgen::Burst> bursts;
+    size_t slot = 0;
+    for (const double offset : offsets) {
+        const int seam = 1 + static_cast<int>(slot / channelsMHz.size());
+        const double channel = channelsMHz[slot % channelsMHz.size()];
+        // Long blocks from before the seam reach across it; the others are short, so
+        // that a channel's bursts at successive seams stay apart.
+        const size_t length = offset < -0.005 ? 150 : 20;
+        acarsgen::Burst b = numbered(channel, seam + offset - sohDelay, static_cast<int>(slot));
+        b.text += std::string(length, static_cast<char>('A' + slot % 26));
+        bursts.push_back(b);
+        ++slot;
+    }
+    // Weak bursts, some decoded, some damaged, some lost, 0.5 s from the seams.
+    for (int k = 0; k < 14; ++k) {
+        acarsgen::Burst b = numbered(channelsMHz[static_cast<size_t>(k) % channelsMHz.size()], 0.45 + 0.5 * k, 200 + k);
+        b.cn0DbHz = 45 + (k % 4);
+        bursts.push_back(b);
+    }
+    const size_t clean = std::size(offsets);
+    auto s = testsig::spec(centre, rate, seconds, true);
+    s.noiseDbfs = -36;
+    testsig::Recording r(s, bursts);
+
+    std::vector<double> channelsHz;
+    for (double mhz : channelsMHz)
+        channelsHz.push_back(mhz * 1e6);
+    const auto one = decodeOnThreads(1, r.path, channelsHz, centre, rate);
+    for (size_t i = 0; i < clean; ++i) {
+        const size_t d = i % channelsMHz.size();
+        const auto copies = std::count_if(one[d].begin(), one[d].end(), [&](const std::string& m) {
+            return m.find(bursts[i].text) != std::string::npos;
+        });
+        EXPECT_EQ(copies, 1) << "SOH " << offsets[i] << " s from the seam at " << 1 + i / channelsMHz.size() << " s";
+    }
+    for (unsigned workers : {2u, 4u, 8u}) {
+        SCOPED_TRACE(testing::Message() << workers << " threads");
+        const auto got = decodeOnThreads(workers, r.path, channelsHz, centre, rate);
+        for (size_t d = 0; d < channelsHz.size(); ++d)
+            EXPECT_EQ(got[d], one[d]) << "channel " << channelsMHz[d];
+    }
+}
