@@ -20,8 +20,11 @@ namespace {
 constexpr size_t kPlaneRecordBytes = 72;
 constexpr int64_t kMaxPlaneRecords = 100000;
 constexpr int64_t kMaxChannels = 10000 / 8;
-// Two stretches place the SOH of one block a few samples apart (Stretches.h); two
-// blocks of one channel lie much further apart.
+// Where two stretches meet (Stretches.h), the earlier one, decoding since well
+// before the seam, keeps the blocks whose SOH follows it this closely.
+constexpr double kSeamReachSeconds = 0.05;
+// Two stretches place the SOH of one block a few samples apart; two blocks of one
+// channel lie much further apart.
 constexpr double kSameBlockSeconds = 0.01;
 // Cores this process may run on (a process pinned to one core gets one worker).
 int64_t usableCores()
@@ -268,7 +271,8 @@ void Engine::run(Job job)
                 status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
             };
             work.stopped = [&] { return abort_.load(); };
-            runStretches(plan, total, static_cast<int64_t>(kSameBlockSeconds * rate), work);
+            runStretches(plan, total, static_cast<int64_t>(kSeamReachSeconds * rate),
+                         static_cast<int64_t>(kSameBlockSeconds * rate), work);
         }
         if (!abort_.load())
             status_ = seconds(std::min(total, reached.load()));

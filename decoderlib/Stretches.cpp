@@ -51,16 +51,18 @@ StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, doub
     return p;
 }
 
-SeamHandover::SeamHandover(int64_t stretchLength, int64_t sameBlock) : length_(stretchLength), same_(sameBlock) {}
+SeamHandover::SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock)
+    : length_(stretchLength), reach_(reach), same_(sameBlock)
+{
+}
 
 bool SeamHandover::take(int64_t index, size_t channel, int64_t sample)
 {
-    const int64_t seam = index * length_;
-    const bool copy = sample < seam + same_ && std::any_of(previous_.begin(), previous_.end(), [&](const auto& e) {
-                          return e.first == channel && std::llabs(e.second - sample) <= same_;
-                      });
-    // What the next stretch may report of the same blocks lies within same_ of its seam.
-    if (sample >= seam + length_ - 2 * same_)
+    const bool copy = std::any_of(previous_.begin(), previous_.end(), [&](const auto& e) {
+        return e.first == channel && std::llabs(e.second - sample) <= same_;
+    });
+    // What the next stretch may report of the same blocks lies within same_ of its cut.
+    if (sample >= cut(index + 1) - 2 * same_)
         tail_.emplace_back(channel, sample);
     return !copy;
 }
@@ -71,13 +73,14 @@ void SeamHandover::finish(int64_t)
     tail_.clear();
 }
 
-void runStretches(const StretchPlan& plan, int64_t total, int64_t sameBlock, const StretchWork& work)
+void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t sameBlock, const StretchWork& work)
 {
     struct Stretch {
         std::vector<std::tuple<size_t, CheckedBlock, int64_t>> blocks;
         std::atomic<int64_t> progress{0};
         bool done = false;
     };
+    const SeamHandover cuts(plan.length, reach, sameBlock);
     std::vector<std::unique_ptr<Stretch>> stretches;
     for (int64_t i = 0; i < plan.count; ++i)
         stretches.push_back(std::make_unique<Stretch>());
@@ -104,7 +107,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t sameBlock, con
                 }
                 Stretch& s = *stretches[static_cast<size_t>(i)];
                 work.decode(
-                    std::max<int64_t>(0, i * plan.length - sameBlock), std::min(total, (i + 1) * plan.length),
+                    std::max<int64_t>(0, cuts.cut(i) - sameBlock), std::min(total, cuts.cut(i + 1)),
                     [&](size_t ch, const CheckedBlock& b, int64_t g) { s.blocks.emplace_back(ch, b, g); },
                     [&](int64_t pos) {
                         s.progress = pos;
@@ -116,7 +119,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t sameBlock, con
             }
         });
 
-    SeamHandover seams(plan.length, sameBlock);
+    SeamHandover seams(plan.length, reach, sameBlock);
     for (int64_t i = 0; i < plan.count && !work.stopped(); ++i) {
         Stretch& s = *stretches[static_cast<size_t>(i)];
         {

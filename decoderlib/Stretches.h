@@ -3,10 +3,11 @@
 // workers that decode the stretches, and the hand-over that delivers their blocks
 // in recording order, each block once, as a decoding in one piece gives them.
 //
-// Stretch i owns the blocks whose SOH lies in [i * length, (i + 1) * length); each
-// is decoded from a lead-in before that (RecordingDecoder.h) on the sample grid of a
-// decoding from the recording's start, so that a block is read from the same
-// samples, the same way, whichever stretch reads it.
+// Stretch i owns the blocks whose SOH lies between its cut, `reach` past its start
+// (i * length), and the next stretch's cut; each is decoded from a lead-in before
+// that (RecordingDecoder.h) on the sample grid of a decoding from the recording's
+// start, so that a block is read from the same samples, the same way, whichever
+// stretch reads it.
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -27,16 +28,19 @@ struct StretchPlan {
 StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double shortestSeconds,
                           double longestSeconds);
 
-// Where two stretches meet, the earlier one reads on to the end of every block it
-// began, as a decoding in one piece does, and its reading of a block there is the
-// one delivered. The later stretch, whose lead-in may still be settling, places the
-// same SOH up to a few samples apart, so it also reports the blocks up to
-// `sameBlock` before its seam: a block the earlier stretch placed just past the seam
-// comes out once, not never, and one both placed comes out once, not twice.
+// Where two stretches meet, the earlier one, decoding without a break from well
+// before, reads on to the end of every block it began before the cut, as a decoding
+// in one piece does, and its reading of a block there is the one delivered. The
+// later stretch, whose lead-in may still be settling, places the same SOH up to a
+// few samples apart, so it also reports the blocks up to `sameBlock` before the
+// cut: a block the earlier stretch placed just past the cut comes out once, not
+// never, and one both placed comes out once, not twice.
 class SeamHandover {
 public:
     // `sameBlock`: two reports of one channel this close are one block.
-    SeamHandover(int64_t stretchLength, int64_t sameBlock);
+    SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock);
+    // Where the blocks of stretch `index` begin (0 for the first).
+    int64_t cut(int64_t index) const { return index > 0 ? index * length_ + reach_ : 0; }
     // A block of stretch `index`, in the order the stretch reported them: whether to
     // deliver it (not when the stretch before delivered it already).
     bool take(int64_t index, size_t channel, int64_t sample);
@@ -45,7 +49,7 @@ public:
     void finish(int64_t index);
 
 private:
-    int64_t length_, same_;
+    int64_t length_, reach_, same_;
     std::vector<std::pair<size_t, int64_t>> previous_, tail_; // channel, SOH
 };
 
@@ -59,6 +63,7 @@ struct StretchWork {
 
 // Runs the plan's stretches on its workers, each at most a few stretches ahead of
 // the hand-over (so memory stays bounded); delivers on the calling thread.
-void runStretches(const StretchPlan& plan, int64_t totalSamples, int64_t sameBlock, const StretchWork& work);
+void runStretches(const StretchPlan& plan, int64_t totalSamples, int64_t reach, int64_t sameBlock,
+                  const StretchWork& work);
 
 } // namespace acars

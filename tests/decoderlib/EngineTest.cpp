@@ -261,10 +261,11 @@ std::vector<std::vector<std::string>> decodeOnThreads(unsigned workers, const st
 // An 8 s recording decoded on 1, 2, 4 and 8 threads: on one thread in one piece, on
 // the others in stretches of 4, 2 and 1 s, which meet at every whole second. At each
 // of them a block's SOH lies before, on or after it by up to 0.3 s (long blocks reach
-// across it), among them where stretches overlapped, within a few samples of the
-// second and where a rounding would turn its time stamp; weaker bursts beside them
-// decode or fail alike. The messages, their order and their times are the same
-// whatever the threads, and each clean burst comes out once.
+// across it), among them around where one stretch's blocks end and the next one's
+// begin, and within a few samples of the second, where a rounding would turn its
+// time stamp; weaker bursts beside them decode, come out damaged or fail alike. The
+// messages, their order and their times are the same whatever the threads, and each
+// clean burst comes out once.
 TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
 {
     const double rate = 250000, centre = 131e6, seconds = 8;
@@ -272,9 +273,9 @@ TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
     // From the carrier's start to where a block's SOH is placed: the pre-key and
     // "+*", SYN, SYN, SOH at 2400 bit/s, plus the filters' delay.
     const double sohDelay = 0.0700;
-    const double offsets[] = {-0.3, -0.12, -0.0502, -0.05, -0.0499, -0.02, -0.0101, -0.01, -0.0099, -0.001,
-                              -0.00004, -0.00002, 0, 0.00002, 0.00004, 0.001, 0.0099, 0.01, 0.0101, 0.02,
-                              0.0499, 0.05, 0.0501, 0.12, 0.3};
+    const double offsets[] = {-0.3,     -0.12,    -0.0502, -0.05,   -0.0499, -0.02,  -0.0101, -0.01,  -0.0099,
+                              -0.001,   -0.00004, -0.00002, 0,      0.00002, 0.00004, 0.001, 0.0099,  0.01,
+                              0.0101,   0.02,     0.04,     0.0499, 0.05,    0.0501, 0.06,   0.12,    0.3};
     std::vector<acarsgen::Burst> bursts;
     size_t slot = 0;
     for (const double offset : offsets) {

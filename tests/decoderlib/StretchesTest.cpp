@@ -38,10 +38,10 @@ TEST(Stretches, ShortRecordingsUseEveryCoreAndLongOnesKeepStretchesLong)
 
 TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
 {
-    // Stretches of 1000 samples; stretch 0 reports SOHs before 1000, stretch 1 from
-    // 990 on; reports of one channel within 10 samples are one block. Stretch 0 has
-    // reported its blocks (channel, sample); then stretch 1 reports one: is it
-    // delivered?
+    // Stretches of 1000 samples cut 50 past their seams: stretch 0 reports SOHs
+    // before 1050, stretch 1 from 1040 on; reports of one channel within 10 samples
+    // are one block. Stretch 0 has reported its blocks (channel, sample); then
+    // stretch 1 reports one: is it delivered?
     using Report = std::pair<size_t, int64_t>;
     struct Case {
         const char* what;
@@ -49,31 +49,32 @@ TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
         Report report;
         bool delivered;
     } cases[] = {
-        {"the same block a sample later", {{0, 995}}, {0, 996}, false},
-        {"the same block a sample earlier", {{0, 995}}, {0, 994}, false},
-        {"the same block on either side of the seam", {{0, 999}}, {0, 1001}, false},
-        {"the same block, as far apart as one block's reports go", {{0, 999}}, {0, 1009}, false},
-        {"the same block near the start of the later stretch's reports", {{0, 985}}, {0, 990}, false},
-        {"placed past the seam by the earlier stretch, which left it", {}, {0, 998}, true},
-        {"on another channel", {{1, 995}}, {0, 996}, true},
-        {"further apart than one block", {{0, 985}}, {0, 1000}, true},
-        {"nothing before it", {}, {0, 1001}, true},
-        {"a block of stretch 0 far from the seam", {{0, 500}}, {0, 505}, true},
+        {"the same block a sample later", {{0, 1045}}, {0, 1046}, false},
+        {"the same block a sample earlier", {{0, 1045}}, {0, 1044}, false},
+        {"the same block on either side of the cut", {{0, 1049}}, {0, 1051}, false},
+        {"the same block, as far apart as one block's reports go", {{0, 1049}}, {0, 1059}, false},
+        {"the same block near the start of the later stretch's reports", {{0, 1035}}, {0, 1040}, false},
+        {"placed past the cut by the earlier stretch, which left it", {}, {0, 1048}, true},
+        {"on another channel", {{1, 1045}}, {0, 1046}, true},
+        {"further apart than one block", {{0, 1035}}, {0, 1050}, true},
+        {"nothing before it", {}, {0, 1051}, true},
+        {"a block of stretch 0 far from the cut", {{0, 500}}, {0, 505}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        acars::SeamHandover seams(1000, 10);
+        acars::SeamHandover seams(1000, 50, 10);
+        EXPECT_EQ(seams.cut(1), 1050);
         for (const auto& [ch, at] : c.before)
             EXPECT_TRUE(seams.take(0, ch, at)) << "stretch 0 has nothing to compare with";
         seams.finish(0);
         EXPECT_EQ(seams.take(1, c.report.first, c.report.second), c.delivered);
     }
     // Only the stretch just before counts: a seam two stretches back is gone.
-    acars::SeamHandover seams(1000, 10);
-    seams.take(0, 0, 995);
+    acars::SeamHandover seams(1000, 50, 10);
+    seams.take(0, 0, 1045);
     seams.finish(0);
     seams.finish(1);
-    EXPECT_TRUE(seams.take(2, 0, 996));
+    EXPECT_TRUE(seams.take(2, 0, 1046));
 }
 
 TEST(Stretches, WorkersHandOverInRecordingOrderAndStopWhenAsked)
@@ -97,7 +98,7 @@ TEST(Stretches, WorkersHandOverInRecordingOrderAndStopWhenAsked)
         work.deliver = [&](size_t, const acars::CheckedBlock&, int64_t at) { delivered.push_back(at); };
         work.progress = [&](int64_t at) { progress.push_back(at); };
         work.stopped = [&] { return stop && decoded.load() >= 2; };
-        acars::runStretches(plan, 1000, 2, work);
+        acars::runStretches(plan, 1000, 0, 2, work);
         if (!stop) {
             ASSERT_EQ(delivered.size(), 10u);
             for (size_t i = 0; i < delivered.size(); ++i)
