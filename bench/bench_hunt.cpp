@@ -35,14 +35,14 @@ namespace {
 const char* const kIntro = R"(Usage: bench_hunt [options]
 
 Each run writes a recording with the generator (acarsgen beside this program):
-8 channels 131.050-131.225 MHz, 25 kHz apart, centre 131.0 MHz, 2 MS/s 16-bit,
-25 messages a channel, modulation index 0.5, the run's seed, a C/N0 of 48-72
-dB-Hz and one impairment drawn from the seed: Rayleigh or Rician fading of 2-20 Hz
-Doppler spread, clicks of 15-20 dB over 100-150 samples, a second path, drift, a
-level ramp or two aircraft at once; in half the runs besides, 1-3 bits turned in
-each burst before the noise. Each library decodes the recording on one core
-(parity errors suppressed), or on each number of cores --cores lists, where the
-library cuts the recording into stretches decoded side by side. Printed: per
+8 channels 131.050-131.225 MHz, 25 kHz apart, centre 131.0 MHz (--centre), 2 MS/s
+16-bit, 25 messages a channel, modulation index 0.5, the run's seed, a C/N0 of
+48-72 dB-Hz and one impairment drawn from the seed: Rayleigh or Rician fading of
+2-20 Hz Doppler spread, clicks of 15-20 dB over 100-150 samples, a second path,
+drift, a level ramp or two aircraft at once; in half the runs besides, 1-3 bits
+turned in each burst before the noise. Each library decodes the recording on one
+core (parity errors suppressed), or on each number of cores --cores lists, where
+the library cuts the recording into stretches decoded side by side. Printed: per
 library (and number of cores) the runs, the messages sent, decoded exactly,
 wrong (decoded text matching nothing sent), repeated (delivered more than once)
 and, with several numbers of cores, those that differ from the same library's
@@ -53,7 +53,7 @@ differing message with the options that make its recording again (give them to
 )";
 
 const std::vector<double> kChannelsMHz{131.050, 131.075, 131.100, 131.125, 131.150, 131.175, 131.200, 131.225};
-constexpr double kCentreMHz = 131.0;
+double centreMHz = 131.0; // the recordings' centre (--centre)
 constexpr double kRate = 2e6;
 
 // The run's draw: a small generator of its own, so that a seed gives the same
@@ -174,7 +174,7 @@ std::string fixedOptions()
             channels += ',';
         channels += shown(c, 3);
     }
-    return "--channels " + channels + " --centre 131.0 --rate 2M --format s16 --messages 25 --mod-index 0.5";
+    return "--channels " + channels + " --centre " + shown(centreMHz, 4) + " --rate 2M --format s16 --messages 25 --mod-index 0.5";
 }
 
 std::vector<std::string> words(const std::string& text)
@@ -273,7 +273,7 @@ std::vector<LibraryCount> runOne(const RunCase& c, const std::vector<Decoding>& 
         error = "truth list: " + error;
     for (std::size_t l = 0; l < decodings.size() && error.empty(); ++l) {
         acarsgen::RecordingSpec spec;
-        spec.centreHz = kCentreMHz * 1e6;
+        spec.centreHz = centreMHz * 1e6;
         spec.sampleRate = kRate;
         bench::DecodeRun run = bench::decodeRunFor(decodings[l].library, path, spec, kChannelsMHz);
         // The first of the job's own cores; decoding on one core is the same on every machine.
@@ -381,6 +381,9 @@ int main(int argc, char** argv)
                                           "(default 1): each recording is decoded once for each;\n"
                                           "a job's cores follow the previous job's, as far as\n"
                                           "there are cores"},
+         {"--centre", &centreMHz, "MHZ", "the recordings' centre frequency (default 131.0); at 131.05\n"
+                                         "the first channel lies on it and the second 25 kHz from\n"
+                                         "it, both decoded with the receiver's DC offset taken out"},
          {"--library", &libraries, "PATH", "decoding library, given once for each (default:\n"
                                            "../lib/libqorvlibtest.so beside this program); every\n"
                                            "recording is decoded by each in turn"},
