@@ -31,7 +31,69 @@ bool openReader(SampleReader& r, const RecordingParams& p)
         return false;
     return p.file ? r.open(p.file, p.dataStart, p.bitsPerSample) : r.open(p.path, p.dataStart, p.bitsPerSample);
 }
+
+bool nearCentre(double offsetHz) { return std::fabs(offsetHz) < kNearCentreHz; }
+
+bool decodes(ChannelPart part, double offsetHz)
+{
+    switch (part) {
+    case ChannelPart::NearCentre:
+        return nearCentre(offsetHz);
+    case ChannelPart::AwayFromCentre:
+        return !nearCentre(offsetHz);
+    case ChannelPart::All:
+        break;
+    }
+    return true;
+}
+
+// Tells the decodings that follow the offsets that no more will come, however the
+// decoding that gives them ends.
+struct FinishOnReturn {
+    DcOffsets* offsets;
+    ~FinishOnReturn()
+    {
+        if (offsets)
+            offsets->finish();
+    }
+};
 } // namespace
+
+void DcOffsets::publish(std::complex<double> offset)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    values_.push_back(offset);
+    cv_.notify_all();
+}
+
+void DcOffsets::finish()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    finished_ = true;
+    cv_.notify_all();
+}
+
+std::complex<double> DcOffsets::at(int64_t index) const
+{
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return finished_ || static_cast<int64_t>(values_.size()) > index; });
+    if (index >= 0 && static_cast<int64_t>(values_.size()) > index)
+        return values_[static_cast<size_t>(index)];
+    return values_.empty() ? std::complex<double>{} : values_.back();
+}
+
+ChannelParts channelParts(const RecordingParams& p)
+{
+    ChannelParts parts;
+    if (!usableRate(p.sampleRate))
+        return parts;
+    for (double off : p.offsetsHz)
+        if (channelReach(off, p.sampleRate).fit == ChannelReach::Fit::Carried)
+            (nearCentre(off) ? parts.nearCentre : parts.awayFromCentre) = true;
+    return parts;
+}
+
+double reportedWithinSeconds() { return kTailSeconds + kSettleSeconds; }
 
 int64_t recordingSamples(const RecordingParams& p)
 {
@@ -42,8 +104,9 @@ int64_t recordingSamples(const RecordingParams& p)
 }
 
 bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, const BlockReport& report,
-                   const KeepGoing& keepGoing)
+                   const KeepGoing& keepGoing, const DcSource& dcSource)
 {
+    const FinishOnReturn finishing{dcSource.publish};
     SampleReader reader;
     if (!openReader(reader, p))
         return false;
@@ -60,7 +123,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     std::vector<size_t> channelOf;
     for (size_t c = 0; c < p.offsetsHz.size(); ++c) {
         const ChannelReach reach = channelReach(p.offsetsHz[c], rate);
-        if (reach.fit == ChannelReach::Fit::Carried) {
+        if (reach.fit == ChannelReach::Fit::Carried && decodes(dcSource.part, p.offsetsHz[c])) {
             offsets.push_back(p.offsetsHz[c]);
             reaches.push_back(reach);
             channelOf.push_back(c);
@@ -96,13 +159,17 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     skip = (grid - firstOutput % grid) % grid;
     int64_t toSkip = skip;
     // The receiver's DC offset matters only to the channels that reach the centre
-    // frequency; their squelch tells whether a carrier sits there.
-    std::vector<size_t> nearCentre;
-    for (size_t i = 0; i < offsets.size(); ++i)
-        if (std::fabs(offsets[i]) < kNearCentreHz)
-            nearCentre.push_back(i);
+    // frequency; their squelch tells whether a carrier sits there. Given from
+    // elsewhere, it is taken as given.
+    std::vector<size_t> centreChannels;
+    if (!dcSource.follow)
+        for (size_t i = 0; i < offsets.size(); ++i)
+            if (nearCentre(offsets[i]))
+                centreChannels.push_back(i);
+    // Offsets are given block by block from the recording's start only.
+    DcOffsets* const publish = readFrom == 0 ? dcSource.publish : nullptr;
     DcRemover dc(rate);
-    if (!nearCentre.empty()) {
+    if (!centreChannels.empty()) {
         // From every other short stretch of the first second read (or of all there is).
         std::vector<cf> ahead(dc.primeStretch());
         std::vector<DcRemover::Stretch> stretches;
@@ -127,7 +194,10 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
         // Clicks blanked; past the end, silence: the offset, which comes off with the rest.
-        const std::complex<double> offset = dc.offset();
+        const std::complex<double> offset =
+            dcSource.follow ? dcSource.follow->at(pos / static_cast<int64_t>(block)) : dc.offset();
+        if (publish)
+            publish->publish(offset);
         const cf quiet(static_cast<float>(offset.real()), static_cast<float>(offset.imag()));
         blanker.process(in, got, quiet);
         std::fill(in + got, in + block, quiet);
@@ -145,10 +215,10 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         toSkip -= static_cast<int64_t>(skipped);
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data() + skipped, out[i].size() - skipped);
-        if (!nearCentre.empty()) {
+        if (!centreChannels.empty()) {
             if (got == block) // not the silence after the end
                 dc.add(chz.windowMean(), blanker.meanPower(), got);
-            dc.settle(std::any_of(nearCentre.begin(), nearCentre.end(), [&](size_t i) { return demods[i]->open(); }));
+            dc.settle(std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->open(); }));
         }
         if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))
             return true;

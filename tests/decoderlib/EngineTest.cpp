@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -256,6 +257,51 @@ std::vector<std::vector<std::string>> decodeOnThreads(unsigned workers, const st
     return got;
 }
 
+// Decodes the recording on 1, 2, 4 and 8 threads; each channel gives the same
+// messages, in the same order, on every number. Returns those of one thread.
+std::vector<std::vector<std::string>> expectSameOnEveryThreadCount(const std::string& path,
+                                                                   const std::vector<double>& channelsHz,
+                                                                   double centre, double rate)
+{
+    const auto one = decodeOnThreads(1, path, channelsHz, centre, rate);
+    for (unsigned workers : {2u, 4u, 8u}) {
+        SCOPED_TRACE(testing::Message() << workers << " threads");
+        const auto got = decodeOnThreads(workers, path, channelsHz, centre, rate);
+        for (size_t d = 0; d < channelsHz.size(); ++d)
+            EXPECT_EQ(got[d], one[d]) << "channel " << std::lround(channelsHz[d] / 1e3) << " kHz";
+    }
+    return one;
+}
+
+// The generator's recording as 16-bit values, with a receiver's DC offset that
+// steps from `before` to `after` at `stepAt` seconds (a change of its gain).
+void writeWithDcStep(const std::string& path, const acarsgen::RecordingSpec& s,
+                     const std::vector<acarsgen::Burst>& bursts, double stepAt, std::complex<float> before,
+                     std::complex<float> after)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const auto total = static_cast<int64_t>(s.durationSec * s.sampleRate);
+    const auto step = static_cast<int64_t>(stepAt * s.sampleRate);
+    const auto piece = static_cast<int64_t>(s.sampleRate);
+    std::vector<std::complex<float>> x;
+    std::vector<int16_t> values;
+    std::string error;
+    for (int64_t first = 0; first < total; first += piece) {
+        const auto n = static_cast<size_t>(std::min(piece, total - first));
+        ASSERT_TRUE(acarsgen::renderSamples(s, bursts, first, n, &x, &error)) << error;
+        values.resize(2 * n);
+        auto value = [](float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)); };
+        for (size_t i = 0; i < n; ++i) {
+            const std::complex<float> v = x[i] + (first + static_cast<int64_t>(i) < step ? before : after);
+            values[2 * i] = value(v.real());
+            values[2 * i + 1] = value(v.imag());
+        }
+        ASSERT_EQ(std::fwrite(values.data(), sizeof(int16_t), values.size(), f), values.size());
+    }
+    std::fclose(f);
+}
+
 } // namespace
 
 // An 8 s recording decoded on 1, 2, 4 and 8 threads: on one thread in one piece, on
@@ -303,7 +349,7 @@ TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
     std::vector<double> channelsHz;
     for (double mhz : channelsMHz)
         channelsHz.push_back(mhz * 1e6);
-    const auto one = decodeOnThreads(1, r.path, channelsHz, centre, rate);
+    const auto one = expectSameOnEveryThreadCount(r.path, channelsHz, centre, rate);
     for (size_t i = 0; i < clean; ++i) {
         const size_t d = i % channelsMHz.size();
         const auto copies = std::count_if(one[d].begin(), one[d].end(), [&](const std::string& m) {
@@ -311,10 +357,64 @@ TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
         });
         EXPECT_EQ(copies, 1) << "SOH " << offsets[i] << " s from the seam at " << 1 + i / channelsMHz.size() << " s";
     }
-    for (unsigned workers : {2u, 4u, 8u}) {
-        SCOPED_TRACE(testing::Message() << workers << " threads");
-        const auto got = decodeOnThreads(workers, r.path, channelsHz, centre, rate);
+}
+
+// Channels on the centre frequency and 15-25 kHz from it see the receiver's DC
+// offset, which a decoding follows from the recording's start. Here it steps 2.6 s
+// in (a gain change) to well above the noise over a channel, which the decoding
+// follows only slowly: strong bursts across every seam and weak ones between them
+// on both channels give the same messages whatever the threads. At 2 MS/s beside a
+// busy channel far from the centre, and at 48 kS/s, where every channel is near it.
+TEST(Engine, ChannelsNearTheCentreGiveTheSameMessagesOnAnyNumberOfThreads)
+{
+    const double centre = 131e6, seconds = 6;
+    struct Case {
+        double rate;
+        std::vector<double> channelsMHz; // the first two near the centre
+    };
+    for (const Case& c : {Case{2e6, {131.0, 131.025, 131.4}}, Case{48000, {131.0, 131.015}}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " S/s");
+        std::vector<acarsgen::Burst> bursts;
+        int n = 0;
+        for (int seam = 1; seam < seconds; ++seam)
+            for (size_t ch = 0; ch < 2; ++ch)
+                bursts.push_back(numbered(c.channelsMHz[ch], seam - 0.15 + 0.08 * static_cast<double>(ch), n++));
+        for (double t = 0.2; t < seconds - 0.3; t += 0.3) {
+            acarsgen::Burst b = numbered(c.channelsMHz[static_cast<size_t>(n) % 2], t, n);
+            b.cn0DbHz = 46 + n++ % 5;
+            bursts.push_back(b);
+        }
+        for (size_t ch = 2; ch < c.channelsMHz.size(); ++ch)
+            for (double t = 0.1; t < seconds - 0.3; t += 0.4)
+                bursts.push_back(numbered(c.channelsMHz[ch], t, n++));
+        auto s = testsig::spec(centre, c.rate, seconds, true);
+        s.noiseDbfs = -36;
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+        writeWithDcStep(path, s, bursts, 2.6, {0.002f, -0.001f}, {0.02f, 0.012f});
+
+        std::vector<double> channelsHz;
+        for (double mhz : c.channelsMHz)
+            channelsHz.push_back(mhz * 1e6);
+        const auto one = expectSameOnEveryThreadCount(path, channelsHz, centre, c.rate);
         for (size_t d = 0; d < channelsHz.size(); ++d)
-            EXPECT_EQ(got[d], one[d]) << "channel " << channelsMHz[d];
+            EXPECT_GE(one[d].size(), 5u) << "channel " << c.channelsMHz[d];
+
+        // Stopped while the channels near the centre wait for the hand-over and the
+        // others for their offsets (nobody reads: the first message fills the queue),
+        // the decoding ends.
+        acars::Engine::Options opt;
+        opt.workers = 8;
+        opt.shortestSeconds = 1;
+        opt.maxQueuedBytes = 1;
+        acars::Engine e(opt);
+        e.setChannels(static_cast<int64_t>(channelsHz.size()), channelsHz.data());
+        double mhz[8] = {};
+        ASSERT_EQ(e.planDecoders(mhz, centre, c.rate, c.rate), static_cast<int64_t>(channelsHz.size()));
+        e.setDelay(0);
+        e.processFile(path.c_str(), 0, 16, centre, c.rate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        e.abort();
+        EXPECT_GT(e.feedStatus(), 0);
     }
 }
