@@ -35,8 +35,8 @@ namespace {
 const char* const kIntro = R"(Usage: bench_hunt [options]
 
 Each run writes a recording with the generator (acarsgen beside this program):
-8 channels 131.050-131.225 MHz, 25 kHz apart, centre 131.0 MHz (--centre), 2 MS/s
-16-bit, 25 messages a channel, modulation index 0.5, the run's seed, a C/N0 of
+8 channels 131.050-131.225 MHz, 25 kHz apart (those the band holds), centre
+131.0 MHz (--centre), 2 MS/s (--rate) 16-bit, 25 messages a channel, modulation index 0.5, the run's seed, a C/N0 of
 48-72 dB-Hz and one impairment drawn from the seed: Rayleigh or Rician fading of
 2-20 Hz Doppler spread, clicks of 15-20 dB over 100-150 samples, a second path,
 drift, a level ramp or two aircraft at once; in half the runs besides, 1-3 bits
@@ -53,8 +53,11 @@ differing message with the options that make its recording again (give them to
 )";
 
 const std::vector<double> kChannelsMHz{131.050, 131.075, 131.100, 131.125, 131.150, 131.175, 131.200, 131.225};
+// A channel whose signal comes this close to the band's edge is left out.
+constexpr double kSignalHalfWidthMHz = 0.004;
 double centreMHz = 131.0; // the recordings' centre (--centre)
-constexpr double kRate = 2e6;
+double rate = 2e6;        // their sample rate (--rate)
+std::vector<double> channelsMHz = kChannelsMHz; // those of them the band holds
 
 // The run's draw: a small generator of its own, so that a seed gives the same
 // options on every machine.
@@ -169,12 +172,12 @@ RunCase drawnCase(std::uint64_t seed, const std::vector<std::string>& kinds)
 std::string fixedOptions()
 {
     std::string channels;
-    for (double c : kChannelsMHz) {
+    for (double c : channelsMHz) {
         if (!channels.empty())
             channels += ',';
         channels += shown(c, 3);
     }
-    return "--channels " + channels + " --centre " + shown(centreMHz, 4) + " --rate 2M --format s16 --messages 25 --mod-index 0.5";
+    return "--channels " + channels + " --centre " + shown(centreMHz, 4) + " --rate " + shown(rate, 0) + " --format s16 --messages 25 --mod-index 0.5";
 }
 
 std::vector<std::string> words(const std::string& text)
@@ -274,8 +277,8 @@ std::vector<LibraryCount> runOne(const RunCase& c, const std::vector<Decoding>& 
     for (std::size_t l = 0; l < decodings.size() && error.empty(); ++l) {
         acarsgen::RecordingSpec spec;
         spec.centreHz = centreMHz * 1e6;
-        spec.sampleRate = kRate;
-        bench::DecodeRun run = bench::decodeRunFor(decodings[l].library, path, spec, kChannelsMHz);
+        spec.sampleRate = rate;
+        bench::DecodeRun run = bench::decodeRunFor(decodings[l].library, path, spec, channelsMHz);
         // The first of the job's own cores; decoding on one core is the same on every machine.
         run.oneCore = decodings[l].cores == 1;
         run.cores = decodings[l].cores;
@@ -384,6 +387,9 @@ int main(int argc, char** argv)
          {"--centre", &centreMHz, "MHZ", "the recordings' centre frequency (default 131.0); at 131.05\n"
                                          "the first channel lies on it and the second 25 kHz from\n"
                                          "it, both decoded with the receiver's DC offset taken out"},
+         {"--rate", &rate, "RATE", "the recordings' sample rate in S/s (default 2000000); only\n"
+                                   "the channels the band holds are sent and decoded (at\n"
+                                   "48000 with --centre 131.0625: 131.050 and 131.075)"},
          {"--library", &libraries, "PATH", "decoding library, given once for each (default:\n"
                                            "../lib/libqorvlibtest.so beside this program); every\n"
                                            "recording is decoded by each in turn"},
@@ -404,7 +410,11 @@ int main(int argc, char** argv)
     const bool coresWhole = !coreCounts.empty() && std::all_of(coreCounts.begin(), coreCounts.end(), [](double n) {
         return n >= 1 && n <= CPU_SETSIZE && n == std::floor(n);
     });
-    if (runs < 1 || jobs < 1 || !coresWhole) {
+    channelsMHz.clear();
+    for (double c : kChannelsMHz)
+        if (std::fabs(c - centreMHz) + kSignalHalfWidthMHz <= rate / 2e6)
+            channelsMHz.push_back(c);
+    if (runs < 1 || jobs < 1 || !coresWhole || !(rate >= 8000) || channelsMHz.empty()) {
         std::fprintf(stderr, "bench_hunt: bad option values (see --help)\n");
         return 2;
     }
