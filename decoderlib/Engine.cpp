@@ -246,10 +246,9 @@ void Engine::run(Job job)
         const int64_t cores = options_.workers ? options_.workers : usableCores();
         const StretchPlan plan = planStretches(total, rate, cores, options_.shortestSeconds, options_.chunkSeconds);
         auto deliverBlock = [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); };
-        // Channels near the centre follow the receiver's DC offset from the start:
-        // they are decoded in one piece, beside the stretches of the others.
-        const ChannelParts parts = channelParts(p);
-        if (job.delayMs > 0 || plan.workers <= 1 || (parts.nearCentre && !parts.awayFromCentre)) {
+        // A channel near the centre follows the receiver's DC offset from the start:
+        // then the whole is decoded in one piece, as on one core.
+        if (job.delayMs > 0 || plan.workers <= 1 || followsDcOffset(p)) {
             // One stretch, streamed: the pause follows each second fed.
             int64_t paused = 0;
             decodeStretch(p, 0, total, deliverBlock, [&](int64_t pos) {
@@ -262,26 +261,13 @@ void Engine::run(Job job)
                 return !abort_.load();
             });
         } else {
-            DcOffsets offsets;
-            using Decode = std::function<void(int64_t, int64_t, const BlockReport&, const KeepGoing&)>;
-            auto decodeWith = [&](const DcSource& source) -> Decode {
-                return [&, source](int64_t from, int64_t to, const BlockReport& report, const KeepGoing& keepGoing) {
-                    decodeStretch(
-                        p, from, to, report,
-                        [&](int64_t pos) {
-                            reach(pos);
-                            return keepGoing(pos);
-                        },
-                        source);
-                };
-            };
             StretchWork work;
-            work.decode = decodeWith(parts.nearCentre ? DcSource{ChannelPart::AwayFromCentre, nullptr, &offsets} : DcSource{});
-            if (parts.nearCentre) {
-                work.whole = [&, decode = decodeWith(DcSource{ChannelPart::NearCentre, &offsets, nullptr})](
-                                 const BlockReport& report, const KeepGoing& keepGoing) { decode(0, total, report, keepGoing); };
-                work.wholeLag = static_cast<int64_t>(reportedWithinSeconds() * rate);
-            }
+            work.decode = [&](int64_t from, int64_t to, const BlockReport& report, const KeepGoing& keepGoing) {
+                decodeStretch(p, from, to, report, [&](int64_t pos) {
+                    reach(pos);
+                    return keepGoing(pos);
+                });
+            };
             work.deliver = deliverBlock;
             work.progress = [&](int64_t pos) {
                 status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));

@@ -33,67 +33,14 @@ bool openReader(SampleReader& r, const RecordingParams& p)
 }
 
 bool nearCentre(double offsetHz) { return std::fabs(offsetHz) < kNearCentreHz; }
-
-bool decodes(ChannelPart part, double offsetHz)
-{
-    switch (part) {
-    case ChannelPart::NearCentre:
-        return nearCentre(offsetHz);
-    case ChannelPart::AwayFromCentre:
-        return !nearCentre(offsetHz);
-    case ChannelPart::All:
-        break;
-    }
-    return true;
-}
-
-// Tells the decodings that follow the offsets that no more will come, however the
-// decoding that gives them ends.
-struct FinishOnReturn {
-    DcOffsets* offsets;
-    ~FinishOnReturn()
-    {
-        if (offsets)
-            offsets->finish();
-    }
-};
 } // namespace
 
-void DcOffsets::publish(std::complex<double> offset)
+bool followsDcOffset(const RecordingParams& p)
 {
-    std::lock_guard<std::mutex> lock(mu_);
-    values_.push_back(offset);
-    cv_.notify_all();
+    return usableRate(p.sampleRate) && std::any_of(p.offsetsHz.begin(), p.offsetsHz.end(), [&](double off) {
+               return nearCentre(off) && channelReach(off, p.sampleRate).fit == ChannelReach::Fit::Carried;
+           });
 }
-
-void DcOffsets::finish()
-{
-    std::lock_guard<std::mutex> lock(mu_);
-    finished_ = true;
-    cv_.notify_all();
-}
-
-std::complex<double> DcOffsets::at(int64_t index) const
-{
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&] { return finished_ || static_cast<int64_t>(values_.size()) > index; });
-    if (index >= 0 && static_cast<int64_t>(values_.size()) > index)
-        return values_[static_cast<size_t>(index)];
-    return values_.empty() ? std::complex<double>{} : values_.back();
-}
-
-ChannelParts channelParts(const RecordingParams& p)
-{
-    ChannelParts parts;
-    if (!usableRate(p.sampleRate))
-        return parts;
-    for (double off : p.offsetsHz)
-        if (channelReach(off, p.sampleRate).fit == ChannelReach::Fit::Carried)
-            (nearCentre(off) ? parts.nearCentre : parts.awayFromCentre) = true;
-    return parts;
-}
-
-double reportedWithinSeconds() { return kTailSeconds + kSettleSeconds; }
 
 int64_t recordingSamples(const RecordingParams& p)
 {
@@ -104,9 +51,8 @@ int64_t recordingSamples(const RecordingParams& p)
 }
 
 bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, const BlockReport& report,
-                   const KeepGoing& keepGoing, const DcSource& dcSource)
+                   const KeepGoing& keepGoing)
 {
-    const FinishOnReturn finishing{dcSource.publish};
     SampleReader reader;
     if (!openReader(reader, p))
         return false;
@@ -123,7 +69,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     std::vector<size_t> channelOf;
     for (size_t c = 0; c < p.offsetsHz.size(); ++c) {
         const ChannelReach reach = channelReach(p.offsetsHz[c], rate);
-        if (reach.fit == ChannelReach::Fit::Carried && decodes(dcSource.part, p.offsetsHz[c])) {
+        if (reach.fit == ChannelReach::Fit::Carried) {
             offsets.push_back(p.offsetsHz[c]);
             reaches.push_back(reach);
             channelOf.push_back(c);
@@ -159,15 +105,11 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     skip = (grid - firstOutput % grid) % grid;
     int64_t toSkip = skip;
     // The receiver's DC offset matters only to the channels that reach the centre
-    // frequency; their squelch tells whether a carrier sits there. Given from
-    // elsewhere, it is taken as given.
+    // frequency; their squelch tells whether a carrier sits there.
     std::vector<size_t> centreChannels;
-    if (!dcSource.follow)
-        for (size_t i = 0; i < offsets.size(); ++i)
-            if (nearCentre(offsets[i]))
-                centreChannels.push_back(i);
-    // Offsets are given block by block from the recording's start only.
-    DcOffsets* const publish = readFrom == 0 ? dcSource.publish : nullptr;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (nearCentre(offsets[i]))
+            centreChannels.push_back(i);
     DcRemover dc(rate);
     if (!centreChannels.empty()) {
         // From every other short stretch of the first second read (or of all there is).
@@ -194,10 +136,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
         // Clicks blanked; past the end, silence: the offset, which comes off with the rest.
-        const std::complex<double> offset =
-            dcSource.follow ? dcSource.follow->at(pos / static_cast<int64_t>(block)) : dc.offset();
-        if (publish)
-            publish->publish(offset);
+        const std::complex<double> offset = dc.offset();
         const cf quiet(static_cast<float>(offset.real()), static_cast<float>(offset.imag()));
         blanker.process(in, got, quiet);
         std::fill(in + got, in + block, quiet);

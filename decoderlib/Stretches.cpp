@@ -91,35 +91,6 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t
     constexpr auto kPoll = std::chrono::milliseconds(50); // how soon a stop is seen
     auto stopped = [&] { return over || work.stopped(); };
 
-    // The decoding in one piece, if any: its blocks wait for the hand-over of the
-    // stretch their SOH lies in.
-    std::vector<std::tuple<size_t, CheckedBlock, int64_t>> wholeBlocks; // guarded by mu
-    int64_t wholeReached = 0;                                          // guarded by mu
-    bool wholeDone = !work.whole;                                      // guarded by mu
-    std::thread wholeThread;
-    if (work.whole)
-        wholeThread = std::thread([&] {
-            lowerThisThreadsPriority();
-            work.whole(
-                [&](size_t ch, const CheckedBlock& b, int64_t g) {
-                    std::lock_guard<std::mutex> lock(mu);
-                    wholeBlocks.emplace_back(ch, b, g);
-                },
-                [&](int64_t pos) {
-                    std::unique_lock<std::mutex> lock(mu);
-                    wholeReached = std::max(wholeReached, pos);
-                    cv.notify_all();
-                    // No further ahead of the hand-over than the stretches may be
-                    // (with room for the tail of the last of them).
-                    while (!stopped() && pos > cuts.cut(handed + plan.workers + 2) + work.wholeLag + plan.length)
-                        cv.wait_for(lock, kPoll);
-                    return !stopped();
-                });
-            std::lock_guard<std::mutex> lock(mu);
-            wholeDone = true;
-            cv.notify_all();
-        });
-
     std::vector<std::thread> pool;
     for (int64_t w = 0; w < plan.workers; ++w)
         pool.emplace_back([&] {
@@ -159,29 +130,10 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t
             }
             if (!s.done)
                 break;
-            // Every block of the decoding in one piece whose SOH lies in the stretch.
-            const int64_t need = std::min(total, cuts.cut(i + 1)) + work.wholeLag;
-            while (!wholeDone && wholeReached < need && !work.stopped()) {
-                cv.wait_for(lock, kPoll);
-                work.progress(std::clamp(std::min(s.progress.load(), wholeReached), i * plan.length, (i + 1) * plan.length));
-            }
-            if (!wholeDone && wholeReached < need)
-                break;
         }
         for (auto& [ch, b, g] : s.blocks)
             if (seams.take(i, ch, g))
                 work.deliver(ch, b, g);
-        std::vector<std::tuple<size_t, CheckedBlock, int64_t>> wholeHere;
-        {
-            std::lock_guard<std::mutex> lock(mu);
-            const int64_t end = i + 1 < plan.count ? cuts.cut(i + 1) : total;
-            auto later = std::stable_partition(wholeBlocks.begin(), wholeBlocks.end(),
-                                               [&](const auto& e) { return std::get<2>(e) < end; });
-            wholeHere.assign(std::make_move_iterator(wholeBlocks.begin()), std::make_move_iterator(later));
-            wholeBlocks.erase(wholeBlocks.begin(), later);
-        }
-        for (auto& [ch, b, g] : wholeHere)
-            work.deliver(ch, b, g);
         seams.finish(i);
         s.blocks.clear();
         s.blocks.shrink_to_fit();
@@ -197,8 +149,6 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t
     }
     for (auto& t : pool)
         t.join();
-    if (wholeThread.joinable())
-        wholeThread.join();
 }
 
 } // namespace acars

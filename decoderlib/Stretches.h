@@ -56,13 +56,6 @@ private:
 struct StretchWork {
     // Decodes so that blocks whose SOH lies in [from, to) are reported.
     std::function<void(int64_t from, int64_t to, const BlockReport&, const KeepGoing&)> decode;
-    // If set, decodes what must be decoded in one piece (the channels near the
-    // centre, which follow the receiver's DC offset from the start) on a thread of
-    // its own beside the stretches, at most a few stretches ahead of the hand-over;
-    // its blocks are delivered with the stretch their SOH lies in. `wholeLag`: it
-    // has reported every block whose SOH lies this far before where it has read to.
-    std::function<void(const BlockReport&, const KeepGoing&)> whole;
-    int64_t wholeLag = 0;
     std::function<void(size_t channel, const CheckedBlock&, int64_t sample)> deliver;
     std::function<void(int64_t sample)> progress; // decoded up to about this sample
     std::function<bool()> stopped;                // polled; true ends the run soon

@@ -150,13 +150,13 @@ TEST(Engine, DemodSettingsAreKeptWithinTheirRanges)
     }
 }
 
-// A channel on the recording's centre, decoded in stretches of 3 s: each stretch
-// finds the receiver's DC offset afresh from its first second, which a burst there
-// may fill. Pairs of long bursts (the second 0.3 s after the first) whose first
-// starts from 1.2 s before a seam to 0.8 s after it, and runs of bursts 0.1 s apart
-// over the whole of that second, all come out once, beside a receiver's DC offset
-// and busy channels 25 kHz away.
-TEST(Engine, BurstsOnTheCentreComeOutWhereverTheStretchesMeet)
+// A channel on the recording's centre, by an engine with 4 workers and stretches of
+// 3 s, which would find the receiver's DC offset afresh at each stretch's start,
+// where a burst may fill the first second. Pairs of long bursts (the second 0.3 s
+// after the first) whose first starts from 1.2 s before a multiple of 3 s to 0.8 s
+// after it, and runs of bursts 0.1 s apart over the whole of that second, all come
+// out once, beside a receiver's DC offset and busy channels 25 kHz away.
+TEST(Engine, BurstsOnTheCentreComeOutOnceOnSeveralCores)
 {
     const double rate = 100000, centre = 131.55e6, stretch = 3;
     std::vector<acarsgen::Burst> bursts;
@@ -315,7 +315,9 @@ void writeWithDcStep(const std::string& path, const acarsgen::RecordingSpec& s,
 TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
 {
     const double rate = 250000, centre = 131e6, seconds = 8;
-    const std::vector<double> channelsMHz{131.025, 130.975, 131.05, 130.95};
+    // 40 and 70 kHz from the centre: none of them near it, where the receiver's DC
+    // offset would have the recording decoded in one piece.
+    const std::vector<double> channelsMHz{131.04, 130.96, 131.07, 130.93};
     // From the carrier's start to where a block's SOH is placed: the pre-key and
     // "+*", SYN, SYN, SOH at 2400 bit/s, plus the filters' delay.
     const double sohDelay = 0.0700;
@@ -362,9 +364,10 @@ TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
 // Channels on the centre frequency and 15-25 kHz from it see the receiver's DC
 // offset, which a decoding follows from the recording's start. Here it steps 2.6 s
 // in (a gain change) to well above the noise over a channel, which the decoding
-// follows only slowly: strong bursts across every seam and weak ones between them
-// on both channels give the same messages whatever the threads. At 2 MS/s beside a
-// busy channel far from the centre, and at 48 kS/s, where every channel is near it.
+// follows only slowly: strong bursts across every whole second and weak ones between
+// them on both channels give the same messages whatever the threads. At 2 MS/s
+// beside a busy channel far from the centre, and at 48 kS/s, where every channel is
+// near it.
 TEST(Engine, ChannelsNearTheCentreGiveTheSameMessagesOnAnyNumberOfThreads)
 {
     const double centre = 131e6, seconds = 6;
@@ -399,22 +402,5 @@ TEST(Engine, ChannelsNearTheCentreGiveTheSameMessagesOnAnyNumberOfThreads)
         const auto one = expectSameOnEveryThreadCount(path, channelsHz, centre, c.rate);
         for (size_t d = 0; d < channelsHz.size(); ++d)
             EXPECT_GE(one[d].size(), 5u) << "channel " << c.channelsMHz[d];
-
-        // Stopped while the channels near the centre wait for the hand-over and the
-        // others for their offsets (nobody reads: the first message fills the queue),
-        // the decoding ends.
-        acars::Engine::Options opt;
-        opt.workers = 8;
-        opt.shortestSeconds = 1;
-        opt.maxQueuedBytes = 1;
-        acars::Engine e(opt);
-        e.setChannels(static_cast<int64_t>(channelsHz.size()), channelsHz.data());
-        double mhz[8] = {};
-        ASSERT_EQ(e.planDecoders(mhz, centre, c.rate, c.rate), static_cast<int64_t>(channelsHz.size()));
-        e.setDelay(0);
-        e.processFile(path.c_str(), 0, 16, centre, c.rate);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        e.abort();
-        EXPECT_GT(e.feedStatus(), 0);
     }
 }
