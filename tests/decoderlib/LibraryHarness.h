@@ -9,8 +9,13 @@
 #include "pipeline/DecoderLibrary.h"
 
 struct LibraryHarness {
+    // The library stays loaded, with its state, for the rest of the process: how
+    // many harnesses bound it so far, this one included.
+    static inline int bound = 0;
     DecoderLibrary lib{QStringLiteral(QORV_LIBRARY_PATH)};
     std::vector<double> decoderMHz;
+
+    LibraryHarness() { ++bound; }
 
     // Plans decoders for the channels (Hz) and returns how many the library set up.
     int64_t plan(const std::vector<double>& channelsHz, double centre, double rate, double bandwidth,
