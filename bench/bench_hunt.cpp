@@ -414,8 +414,13 @@ int main(int argc, char** argv)
     for (double c : kChannelsMHz)
         if (std::fabs(c - centreMHz) + kSignalHalfWidthMHz <= rate / 2e6)
             channelsMHz.push_back(c);
-    if (runs < 1 || jobs < 1 || !coresWhole || !(rate >= 8000) || channelsMHz.empty()) {
+    if (runs < 1 || jobs < 1 || !coresWhole || !(rate >= 8000)) {
         std::fprintf(stderr, "bench_hunt: bad option values (see --help)\n");
+        return 2;
+    }
+    if (channelsMHz.empty()) {
+        std::fprintf(stderr, "bench_hunt: none of the channels 131.050-131.225 MHz lies in the band of %s S/s around "
+                             "%s MHz\n", shown(rate, 0).c_str(), shown(centreMHz, 4).c_str());
         return 2;
     }
     if (libraries.empty())
