@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -279,8 +280,9 @@ void writeWithDcStep(const std::string& path, const acarsgen::RecordingSpec& s,
                      const std::vector<acarsgen::Burst>& bursts, double stepAt, std::complex<float> before,
                      std::complex<float> after)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    ASSERT_NE(file, nullptr);
+    std::FILE* const f = file.get();
     const auto total = static_cast<int64_t>(s.durationSec * s.sampleRate);
     const auto step = static_cast<int64_t>(stepAt * s.sampleRate);
     const auto piece = static_cast<int64_t>(s.sampleRate);
@@ -299,7 +301,6 @@ void writeWithDcStep(const std::string& path, const acarsgen::RecordingSpec& s,
         }
         ASSERT_EQ(std::fwrite(values.data(), sizeof(int16_t), values.size(), f), values.size());
     }
-    std::fclose(f);
 }
 
 } // namespace
