@@ -26,6 +26,7 @@
 // can no longer be framed; the same carrier getting louder is read on.
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 #include "AmDetector.h"
@@ -57,6 +58,10 @@ public:
     void flush(); // end of input: hand over what is pending
     // A block starting before this sample is being read or waits to be handed over.
     bool busyBefore(int64_t sample) const;
+    // The chain measures its input in steps (the squelch) and halves its rate from an
+    // even sample (the tuner): a chain given the input of another from a multiple of
+    // this many samples on works on the same steps and samples as that one.
+    size_t stepGrid() const { return std::lcm(squelch_.stepSize(), size_t{2}); }
 
     // Share of the input the demodulator ran on (the rest was squelched).
     double openShare() const;

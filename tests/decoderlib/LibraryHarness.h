@@ -9,10 +9,13 @@
 #include "pipeline/DecoderLibrary.h"
 
 struct LibraryHarness {
+    // The library stays loaded, with its state, for the rest of the process: how
+    // many harnesses bound it so far, this one included.
+    static inline int bound = 0;
     DecoderLibrary lib{QStringLiteral(QORV_LIBRARY_PATH)};
     std::vector<double> decoderMHz;
 
-    LibraryHarness() = default;
+    LibraryHarness() { ++bound; }
     LibraryHarness(const LibraryHarness&) = delete;
     LibraryHarness& operator=(const LibraryHarness&) = delete;
     // The library is loaded once per process: each test leaves it as it was loaded.
