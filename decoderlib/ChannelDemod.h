@@ -57,6 +57,7 @@ public:
     double openShare() const;
     double tunedHz() const { return tuner_.tuned(); }
     bool open() const { return squelch_.open(); }
+    bool reading() const { return msk_.collecting(); } // a block is being read
 
 private:
     void feed(const cf* in, size_t n);

@@ -236,20 +236,26 @@ void DcRemover::add(std::complex<double> mean, double power, size_t n)
     heldSamples_ += static_cast<int64_t>(n);
 }
 
-void DcRemover::settle(bool carrierNear)
+void DcRemover::settle(bool carrierNear, bool blockNear)
 {
+    // The run that may be a step of the offset ends where the channel shut or a
+    // block was read: at a low sample rate a block lasts tens of milliseconds,
+    // and the one block of a short gap between bursts in which the channel stood
+    // shut is still dropped below (it holds the end of the carrier before), so
+    // the run must not go on over it, or a few bursts in a row would pass for a
+    // step, and the offset would take in the next one's carrier.
+    if (!carrierNear || blockNear)
+        dropped_ = 0;
     // The block in which the channel shut still holds the end of its carrier.
     const bool carrierOn = carrierNear || carrierBefore_;
     carrierBefore_ = carrierNear;
-    carrierNear = carrierOn;
-    if (carrierNear && dropped_ < mostDropped_) {
-        dropped_ += heldSamples_;
+    if (carrierOn && dropped_ < mostDropped_) {
+        if (carrierNear && !blockNear)
+            dropped_ += heldSamples_;
         held_.clear();
         heldSamples_ = 0;
         return;
     }
-    if (!carrierNear)
-        dropped_ = 0;
     while (!held_.empty() && heldSamples_ - static_cast<int64_t>(held_.front().n) >= settleSamples_) {
         take(held_.front());
         heldSamples_ -= static_cast<int64_t>(held_.front().n);

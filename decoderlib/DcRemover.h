@@ -63,10 +63,13 @@ public:
     // settle() says whether a carrier near the centre was on the air.
     void add(std::complex<double> mean, double power, size_t n);
     // `carrierNear`: a channel near the centre is open after the samples added
-    // last. The means held over such a carrier are dropped (for at most two
-    // seconds in a row: a lasting step of the offset is followed then); those held
-    // longer than the squelch needs to open follow the offset.
-    void settle(bool carrierNear);
+    // last; `blockNear`: one of them is reading a block. The means held over such
+    // a carrier are dropped; those held longer than the squelch needs to open
+    // follow the offset. A channel there open for two seconds in a row with no
+    // block read (a lasting step of the offset holds its squelch open) has the
+    // offset followed again; traffic there, however busy, never does: its
+    // squelch shuts between bursts, or its blocks are read.
+    void settle(bool carrierNear, bool blockNear = false);
     std::complex<double> offset() const { return dc_; }
 
 private:
@@ -82,7 +85,7 @@ private:
     int64_t settleSamples_, mostDropped_;
     std::deque<Held> held_;
     int64_t heldSamples_ = 0;
-    int64_t dropped_ = 0; // samples dropped in a row under a carrier near the centre
+    int64_t dropped_ = 0; // samples dropped in a row under a carrier near the centre, no block read
     bool carrierBefore_ = false; // settle() was told of a carrier near the centre last time
     int64_t loud_ = 0;    // samples passed over in a row, far above the level
     std::complex<double> dc_{0, 0};
