@@ -75,7 +75,17 @@ void ChannelDemod::process(const cf* in, size_t n)
                 // held, with the squelch kept open since): the AGC starts afresh.
                 if (am_.level() * am_.level() > kStaleLevel * squelch_.lastPower())
                     am_.restart();
-                lookForCarrier(false);
+                // A carrier that came up far above what held the squelch open (the
+                // noise, or in a recording without it the filters' last traces of
+                // the burst before) would have the AGC climb to it at its attack's
+                // pace through much of a short pre-key: the chain starts afresh
+                // from the kept samples, its level taken from them.
+                if (burstPower_ > 0 && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
+                    retune();
+                    restartFrom(squelch_.replayFrom() & ~int64_t{1});
+                } else {
+                    lookForCarrier(false);
+                }
                 burstPower_ = squelch_.lastPower();
             } else if (judgeStep_) {
                 // The carrier that stepped up may have come late in its step: it is
