@@ -567,6 +567,12 @@ TEST(GeneratorTraffic, TransmittersAndGapsVaryWithinTheirSpansAndLeaveTheMessage
     EXPECT_GE(leastPhase, 0);
     EXPECT_LT(mostPhase, 2 * kPi);
     EXPECT_GT(mostPhase - leastPhase, 5.5);
+    // The carriers start at any phase, or all at the one given.
+    EXPECT_NE(b[0].carrierPhaseRad, b[1].carrierPhaseRad);
+    varied.transmitters.oneCarrierPhase = true;
+    varied.transmitters.carrierPhaseRad = 1.25;
+    for (const Burst& x : makeTraffic(varied))
+        EXPECT_EQ(x.carrierPhaseRad, 1.25);
     // The same messages on each channel in the same order (the sort by time may
     // interleave the two channels otherwise).
     for (const auto& [channel, list] : byChannel) {
@@ -723,7 +729,8 @@ TEST_F(GeneratorFiles, CommandLineWritesRecordingAndTruthOrRefusesBadOptions)
         {"--rate-error 200000 " + out + "3", 1},
         {"--transmitters real --gap 0.05,0.2 --pre-key 20,40 --key-up 1,5 --audio-phase any --clock-spread 100 "
          "--messages 2 " + out + "4", 0},
-        {"--audio-phase 90 --clock-spread -50,80 --messages 2 " + out + "4", 0},
+        {"--audio-phase 90 --clock-spread -50,80 --carrier-phase 45 --messages 2 " + out + "4", 0},
+        {"--carrier-phase any " + out + "4", 2},
         {"--transmitters some " + out + "4", 2},
         {"--pre-key 40,20 " + out + "4", 2},
         {"--pre-key 16.5 " + out + "4", 2},

@@ -194,10 +194,12 @@ struct TransmitterSpread {
     double audioPhaseRad = 0.0;
     bool clockSpread = false;                                 // clock error between the two below,
     double clockLeastPpm = 0.0, clockMostPpm = 0.0;           // else the traffic's clockErrorPpm
+    bool oneCarrierPhase = false;                             // every carrier starts at this phase
+    double carrierPhaseRad = 0.0;                             // (else at any, drawn with the message)
     bool varies() const
     {
         return preKeyLeast != 128 || preKeyMost != 128 || keyUpLeastSec != 0.0005 || keyUpMostSec != 0.0005 ||
-               anyAudioPhase || audioPhaseRad != 0.0 || clockSpread;
+               anyAudioPhase || audioPhaseRad != 0.0 || clockSpread || oneCarrierPhase;
     }
 };
 // Transmitters as they differ on the air: the pre-key sent is 128 bits, of which a
@@ -244,7 +246,8 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec);
 
 // ---- Impairments on the command line (the program's and the benchmarks'):
 // --fading, --second-path, --drift, --rate-error, --clicks and the transmitters'
-// spread --pre-key, --key-up, --audio-phase, --clock-spread and --transmitters
+// spread --pre-key, --key-up, --audio-phase, --clock-spread, --carrier-phase and
+// --transmitters
 // (see kImpairmentHelp).
 extern const char* const kImpairmentHelp;
 // 0 when `name` is none of them, 1 when `value` was read into the specs, -1 with

@@ -35,6 +35,8 @@ How transmitters differ (each burst draws its own value evenly from a span):
   --clock-spread PPM[,MOST]
                       modem clock error (bit rate and tones) from -PPM to PPM
                       millionths, or from PPM to MOST
+  --carrier-phase DEG every carrier starts at this phase, DEG degrees
+                      (default: each at any phase)
   --transmitters real all of them as real transmitters differ: pre-key 16 to
                       160 bits, rise 0.5 to 20 ms, any audio phase, clock
                       within 200 ppm
@@ -149,10 +151,20 @@ int readImpairmentOption(const std::string& name, const std::string& value, Path
         transmitters->clockMostPpm = l.back();
         return 1;
     }
+    if (name == "--carrier-phase") {
+        if (!numbers(value, &l) || l.size() != 1)
+            return bad("carrier phase");
+        transmitters->oneCarrierPhase = true;
+        transmitters->carrierPhaseRad = l[0] * M_PI / 180;
+        return 1;
+    }
     if (name == "--transmitters") {
         if (value != "real")
             return bad("transmitters");
-        *transmitters = realTransmitters();
+        TransmitterSpread real = realTransmitters(); // the carrier's phase as given
+        real.oneCarrierPhase = transmitters->oneCarrierPhase;
+        real.carrierPhaseRad = transmitters->carrierPhaseRad;
+        *transmitters = real;
         return 1;
     }
     return 0;

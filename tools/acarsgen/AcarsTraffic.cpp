@@ -241,6 +241,8 @@ void drawTransmitter(const TransmitterSpread& spread, Random& r, Burst* b)
     const double clock = spread.clockLeastPpm + r.uniform() * (spread.clockMostPpm - spread.clockLeastPpm);
     if (spread.clockSpread)
         b->clockErrorPpm = clock;
+    if (spread.oneCarrierPhase)
+        b->carrierPhaseRad = spread.carrierPhaseRad;
 }
 
 Random spreadSource(std::uint64_t seed) { return Random(splitMix64(seed ^ 0x7E4A5917ull)); }
