@@ -111,9 +111,14 @@ void ChannelDemod::lookForCarrier(bool opened)
 {
     const bool moved = retune();
     // Start the chain afresh on an even sample (the tuner halves the rate) from the
-    // kept samples, unless it already ran on them with this tuning.
+    // kept samples, unless it already ran on them with this tuning and, when the
+    // squelch opened, the AGC holds a level near the carrier's (it shut only a
+    // moment ago on the same burst's level): one far below it, left from silence
+    // or the noise, would climb to the carrier at its attack's pace through much
+    // of a short pre-key.
     const int64_t from = squelch_.replayFrom() & ~int64_t{1};
-    if (!moved && !(opened && from > tuner_.nextInput())) {
+    const bool agcBehind = opened && am_.level() * am_.level() * kStaleLevel < squelch_.lastPower();
+    if (!moved && !agcBehind && !(opened && from > tuner_.nextInput())) {
         if (opened) // shut for less than the kept samples: catch up on them
             squelch_.replay(tuner_.nextInput(), [&](const cf* p, size_t len) { feed(p, len); });
         return;
