@@ -595,10 +595,12 @@ TEST(Decoding, RecordingsWithoutNoiseDecodeWholeAtLowAndOddRates)
 // Traffic as it comes at low and odd rates: a channel on the centre, busy (gaps of
 // 50 to 300 ms between bursts, some shorter than two of the channelizer's blocks
 // there), from transmitters as they differ (pre-keys of 16 to 160 bits, carriers
-// rising over up to 20 ms, any audio phase, clocks within 200 ppm), with and without
-// noise: every message comes out, and nothing wrong. Such gaps once had the offset at
-// the centre take in a burst's carrier after two seconds of traffic, and a short
-// pre-key after digital silence went by while the AGC climbed to its carrier.
+// rising over up to 20 ms, any audio phase, clocks within 200 ppm), every carrier
+// starting at one phase as some generators write them, with and without noise:
+// every message comes out, and nothing wrong. Such gaps once had the offset at the
+// centre take in the bursts' carriers after two seconds of traffic (at one phase
+// their means add up), and a short pre-key after digital silence went by while the
+// AGC climbed to its carrier.
 TEST(Decoding, BusyTrafficFromDifferingTransmittersDecodesWholeAtLowAndOddRates)
 {
     for (double rate : {12000.0, 12500.0, 14000.0, 16000.0, 22050.0, 48000.0})
@@ -611,6 +613,7 @@ TEST(Decoding, BusyTrafficFromDifferingTransmittersDecodesWholeAtLowAndOddRates)
             traffic.gapSec = 0.05;
             traffic.gapMostSec = 0.3;
             traffic.transmitters = acarsgen::realTransmitters();
+            traffic.transmitters.oneCarrierPhase = true;
             const auto bursts = acarsgen::makeTraffic(traffic);
             auto s = spec(centre, rate, 0, noise);
             s.format = acarsgen::SampleFormat::F32;

@@ -511,6 +511,43 @@ TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
     EXPECT_LT(std::abs(damaged.offset() - offset), 1e-12);
 }
 
+// Found in exact silence (a recording without noise, or one that begins with a
+// receiver's dropout to zeros), the level is not known: noise about an offset that
+// comes then gives the offset at once, but a carrier on the centre over which the
+// channel stands shut (a stretch begun inside a burst) is passed over, and a steady
+// offset with no noise is taken only after two seconds of it.
+TEST(DcRemover, AfterExactSilenceACarrierIsNotTakenForTheOffset)
+{
+    const double rate = 12000;
+    const size_t block = 988;
+    const std::complex<double> carrier(0.25, -0.15), offset(0.01, 0.02);
+    const auto silent = [&] {
+        acars::DcRemover dc(rate);
+        dc.prime(std::vector<acars::DcRemover::Stretch>(25, {{0, 0}, 0, 0}));
+        return dc;
+    };
+    const auto blocks = [&](acars::DcRemover& dc, std::complex<double> mean, double power, double seconds) {
+        for (double t = 0; t < seconds; t += static_cast<double>(block) / rate) {
+            dc.add(mean, power, block);
+            dc.settle(false);
+        }
+    };
+    acars::DcRemover stretch = silent();
+    blocks(stretch, carrier, 1.1 * std::norm(carrier), 0.7);
+    blocks(stretch, {0, 0}, 0, 0.5);
+    EXPECT_EQ(stretch.offset(), std::complex<double>(0, 0));
+
+    acars::DcRemover noisy = silent();
+    blocks(noisy, offset, std::norm(offset) + 1e-3, 0.2);
+    EXPECT_EQ(noisy.offset(), offset);
+
+    acars::DcRemover steady = silent();
+    blocks(steady, offset, std::norm(offset), 1.5);
+    EXPECT_EQ(steady.offset(), std::complex<double>(0, 0));
+    blocks(steady, offset, std::norm(offset), 1.0);
+    EXPECT_EQ(steady.offset(), offset);
+}
+
 // Busy traffic on a channel at the centre, over blocks as long as a low sample
 // rate gives them (80 ms): bursts whose gaps leave the channel shut for one block
 // only (the block after it shut still holds the end of the carrier), or none at
