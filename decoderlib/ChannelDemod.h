@@ -13,7 +13,9 @@
 // detector gives the MSK audio at a steady level; the demodulator's branches read
 // bits and blocks; the merger hands each block over once. While the squelch is open
 // and no block is being read, the tuner looks again every step, and a carrier found
-// elsewhere restarts the chain from the kept samples there; an AGC level 20 dB
+// elsewhere, or a step 10 dB above the one before (a carrier coming up over what held
+// the squelch open), restarts the chain from the kept samples there, as does a
+// squelch opening on a carrier 20 dB above the AGC's level; an AGC level 20 dB
 // above the channel's power then (left from something far stronger, gone while
 // the squelch stayed open) is taken afresh. A carrier found keeps
 // the tuning until the next one (a receiver's frequency error is steady). A

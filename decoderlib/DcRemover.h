@@ -25,7 +25,9 @@
 // The offset is followed only over blocks like the input it was found in: a block
 // whose mean power is 20 dB above that input's (values of a damaged recording, an
 // 8-bit receiver's dropout to full scale, or something stronger than most
-// traffic) is passed over like a carrier on the centre, and one 20 dB below it
+// traffic) is passed over like a carrier on the centre (so is, when that input was
+// exact silence, a block whose mean holds most of its power: a carrier on the
+// centre at one phase), and one 20 dB below it
 // shows that the offset was found in something that was no noise (damaged values,
 // or a receiver's dropout): the offset and the level are taken afresh from it at
 // once. Blocks far above for two seconds in a row are
