@@ -75,12 +75,14 @@ void ChannelDemod::process(const cf* in, size_t n)
                 // held, with the squelch kept open since): the AGC starts afresh.
                 if (am_.level() * am_.level() > kStaleLevel * squelch_.lastPower())
                     am_.restart();
-                // A carrier that came up far above what held the squelch open (the
-                // noise, or in a recording without it the filters' last traces of
-                // the burst before) would have the AGC climb to it at its attack's
-                // pace through much of a short pre-key: the chain starts afresh
-                // from the kept samples, its level taken from them.
-                if (burstPower_ > 0 && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
+                // Over exact silence (a recording without noise) the squelch stands
+                // open on the filters' last traces of a burst, 150 dB down, and
+                // the AGC's level is theirs: a carrier that comes up far above them
+                // would have the AGC climb to it at its attack's pace through much of
+                // a short pre-key. The chain starts afresh from the kept samples, its
+                // level taken from them. Over noise the AGC follows the noise, and
+                // its attack is the user's to set.
+                if (overSilence() && burstPower_ > 0 && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
                     retune();
                     restartFrom(squelch_.replayFrom() & ~int64_t{1});
                 } else {
@@ -112,12 +114,12 @@ void ChannelDemod::lookForCarrier(bool opened)
     const bool moved = retune();
     // Start the chain afresh on an even sample (the tuner halves the rate) from the
     // kept samples, unless it already ran on them with this tuning and, when the
-    // squelch opened, the AGC holds a level near the carrier's (it shut only a
-    // moment ago on the same burst's level): one far below it, left from silence
-    // or the noise, would climb to the carrier at its attack's pace through much
-    // of a short pre-key.
+    // squelch opened over exact silence, the AGC holds a level near the carrier's:
+    // one far below it, left from the silence, would climb to the carrier at its
+    // attack's pace through much of a short pre-key.
     const int64_t from = squelch_.replayFrom() & ~int64_t{1};
-    const bool agcBehind = opened && am_.level() * am_.level() * kStaleLevel < squelch_.lastPower();
+    const bool agcBehind =
+        opened && overSilence() && am_.level() * am_.level() * kStaleLevel < squelch_.lastPower();
     if (!moved && !agcBehind && !(opened && from > tuner_.nextInput())) {
         if (opened) // shut for less than the kept samples: catch up on them
             squelch_.replay(tuner_.nextInput(), [&](const cf* p, size_t len) { feed(p, len); });
@@ -125,6 +127,8 @@ void ChannelDemod::lookForCarrier(bool opened)
     }
     restartFrom(from);
 }
+
+bool ChannelDemod::overSilence() const { return !(squelch_.floor() > 0); }
 
 bool ChannelDemod::retune()
 {
