@@ -13,7 +13,9 @@
 // detector gives the MSK audio at a steady level; the demodulator's branches read
 // bits and blocks; the merger hands each block over once. While the squelch is open
 // and no block is being read, the tuner looks again every step, and a carrier found
-// elsewhere restarts the chain from the kept samples there; an AGC level 20 dB
+// elsewhere restarts the chain from the kept samples there; over exact silence (a
+// recording without noise), so do a step 10 dB above the one before and a squelch
+// opening on a carrier 20 dB above the AGC's level; an AGC level 20 dB
 // above the channel's power then (left from something far stronger, gone while
 // the squelch stayed open) is taken afresh. A burst whose carrier lies beside the
 // search, where the IF filter would still reach it (another channel's, or one
@@ -67,11 +69,13 @@ public:
     double openShare() const;
     double tunedHz() const { return tuner_.tuned(); }
     bool open() const { return squelch_.open(); }
+    bool reading() const { return msk_.collecting(); } // a block is being read
 
 private:
     void feed(const cf* in, size_t n);
     void lookForCarrier(bool opened);
     bool retune(); // to the carrier in the last kept samples; true when it moved
+    bool overSilence() const; // the squelch's floor was taken from exact silence
     void judgeStep(); // the step after the power stepped far above the block's
     int64_t keptFrom(int64_t from) const;
     void restartFrom(int64_t from);

@@ -171,7 +171,8 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         if (!centreChannels.empty()) {
             if (got == block) // not the silence after the end
                 dc.add(chz.windowMean(), blanker.meanPower(), got);
-            dc.settle(std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->open(); }));
+            dc.settle(std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->open(); }),
+                      std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->reading(); }));
         }
         if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))
             return true;

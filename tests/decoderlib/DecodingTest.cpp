@@ -593,6 +593,41 @@ TEST(Decoding, RecordingsWithoutNoiseDecodeWholeAtLowAndOddRates)
     }
 }
 
+// Traffic as it comes at low and odd rates: a channel on the centre, busy (gaps of
+// 50 to 300 ms between bursts, some shorter than two of the channelizer's blocks
+// there), from transmitters as they differ (pre-keys of 16 to 160 bits, carriers
+// rising over up to 20 ms, any audio phase, clocks within 200 ppm), every carrier
+// starting at one phase as some generators write them, with and without noise:
+// every message comes out, and nothing wrong. Such gaps once had the offset at the
+// centre take in the bursts' carriers after two seconds of traffic (at one phase
+// their means add up), and a short pre-key after digital silence went by while the
+// AGC climbed to its carrier.
+TEST(Decoding, BusyTrafficFromDifferingTransmittersDecodesWholeAtLowAndOddRates)
+{
+    for (double rate : {12000.0, 12500.0, 14000.0, 16000.0, 22050.0, 48000.0})
+        for (bool noise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << rate << " S/s, " << (noise ? "60 dB-Hz" : "no noise"));
+            const double centre = 131.55e6;
+            auto traffic = countedTraffic({131.55}, 40);
+            traffic.cn0DbHz = 60;
+            traffic.maxTextLength = 220;
+            traffic.gapSec = 0.05;
+            traffic.gapMostSec = 0.3;
+            traffic.transmitters = acarsgen::realTransmitters();
+            traffic.transmitters.oneCarrierPhase = true;
+            const auto bursts = acarsgen::makeTraffic(traffic);
+            auto s = spec(centre, rate, 0, noise);
+            s.format = acarsgen::SampleFormat::F32;
+            Recording rec(s, bursts);
+            LibraryHarness h;
+            ASSERT_EQ(h.plan({131.55e6}, centre, rate, rate), 1);
+            const Tally t = tally(decode(h, rec, centre, rate, 32), {131.55}, bursts);
+            EXPECT_EQ(t.exact, 40);
+            EXPECT_EQ(t.wrong, 0);
+            EXPECT_EQ(t.repeated, 0);
+        }
+}
+
 // A channel near the edge of a narrow band decodes up to the edge itself, the same
 // above the centre as below it (131.55 MHz is no exact double: its offset from the
 // centre comes out a little more or less than the whole hertz). Its burst reaches
