@@ -389,7 +389,8 @@ void WatchedFolder::dueArrival(const QString& name, Arrival& a, uint64_t length,
 
     // A file shorter than its header states is still being copied in: it waits
     // for the rest, on its own, unless its name or header is refused whatever
-    // comes after its first bytes.
+    // comes after its first bytes (a header is judged once the readers have
+    // all the bytes they look at; a name refused whatever the file holds, at once).
     if (!a.incompleteGivenUp) {
         const uint64_t stated = statedRecordingLength(path);
         if (length < stated) {
@@ -397,7 +398,8 @@ void WatchedFolder::dueArrival(const QString& name, Arrival& a, uint64_t length,
                 a.headerJudged = true;
                 RecordingHeader header;
                 if (readHeader(header, nullptr) && !header.recognised() &&
-                    length >= uint64_t(RecordingFileClass::kRf64BlockSize)) {
+                    (length >= uint64_t(RecordingFileClass::kRf64BlockSize) ||
+                     RecordingFileClass::refusedByName(name))) {
                     refuse(header);
                     return;
                 }

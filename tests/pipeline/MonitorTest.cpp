@@ -501,6 +501,19 @@ TEST_F(Monitor, EachArrivalWaitsOnItsOwn) {
     EXPECT_EQ(view.debug.size(), 2);
 }
 
+// A name no reader ever accepts is refused once the file stops growing, however
+// short of its stated length and of the bytes a header is judged by.
+TEST_F(Monitor, ShortFileUnderANameAlwaysRefusedIsNotWaitedFor) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString refused = QDir(watched).filePath("rec_110003.ddc");
+    append(refused, wavHead(3 * 1048576) + QByteArray(2000 - 44, 'x'));
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(view.debug, QStringList{native("rec_110003.ddc") +
+                                      " is not a recording this program can read (No RIFF Field). Skipping."});
+    EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
+    EXPECT_TRUE(driver->queue.empty());
+}
+
 // A file a process on this machine holds open for writing is not complete,
 // however long its writer pauses: it is queued once the writer has closed it,
 // whole. A writer here holds one descriptor, writes part of a recording whose
