@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include "ui/lists/PlanesWindow.h"
 #include "ui/lists/RegisterListWindows.h"
 #include "ui/main/TabPanel.h"
+#include "ui/placement/WindowPlacement.h"
 
 namespace {
 
@@ -529,15 +532,16 @@ TEST_F(ListWindowsTest, EveryColumnHoldsItsTextAtTextSizes12And30) {
     }
 }
 
-// At its design size and the usual text size (14), no list needs a horizontal
-// scroll bar when empty, nor with rows enough for a vertical one, unless the
-// rows' texts cannot fit: the planes' and flights' two date-and-time columns
-// beside their two fixed columns are wider than the window at that size.
-TEST_F(ListWindowsTest, NoHorizontalScrollBarAtTheDesignSizeAndTextSize14) {
+// At the size it first opens at and the usual text size (14), no list needs a
+// horizontal scroll bar, empty or with rows enough for a vertical one: the
+// planes and flights, whose two date-and-time columns beside their two fixed
+// columns are wider than the design, open as wide as their columns need. A size
+// the user gave a list is kept, and a list narrower than its columns scrolls.
+TEST_F(ListWindowsTest, EveryColumnWholeAtTheOpeningSizeAndTextSize14) {
     app_.prefs.prefsTextSize = 14;
     struct Case {
         std::function<ListWindow&()> open;
-        bool timed;  // first and last sightings
+        bool widened;  // first and last sightings
     };
     const Case windows[] = {
         {[] () -> ListWindow& { return PlanesWindow::instance(); }, true},
@@ -553,10 +557,17 @@ TEST_F(ListWindowsTest, NoHorizontalScrollBarAtTheDesignSizeAndTextSize14) {
         EXPECT_EQ(beyond, w.Listbox1->horizontalScrollBar()->isVisible()) << w.windowTitle().toStdString();
         return beyond;
     };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Case& c : windows) {
         ListWindow& w = c.open();
-        EXPECT_LE(w.Listbox1->width(), 600) << w.windowTitle().toStdString();  // the design's width
-        EXPECT_FALSE(scrollsSideways(w)) << w.windowTitle().toStdString() << " empty";
+        const std::string name = w.windowTitle().toStdString();
+        if (c.widened) {
+            EXPECT_GT(w.width(), 600) << name;
+        } else {
+            EXPECT_LE(w.Listbox1->width(), 600) << name;  // the design's width
+        }
+        EXPECT_LE(w.frameGeometry().width(), screen.width()) << name;
+        EXPECT_FALSE(scrollsSideways(w)) << name << " empty";
     }
     closeLists();
 
@@ -569,18 +580,18 @@ TEST_F(ListWindowsTest, NoHorizontalScrollBarAtTheDesignSizeAndTextSize14) {
     }
     for (const Case& c : windows) {
         ListWindow& w = c.open();
-        const bool beyond = scrollsSideways(w);
+        EXPECT_FALSE(scrollsSideways(w)) << w.windowTitle().toStdString() << " with rows";
         ASSERT_GT(w.model().rowCount(), 0) << w.windowTitle().toStdString();
-        if (!c.timed) {
-            EXPECT_FALSE(beyond) << w.windowTitle().toStdString() << " with rows";
-            continue;
-        }
-        const QFontMetrics metrics(w.Listbox1->font());
-        const int times = metrics.horizontalAdvance(w.model().rows().cell(0, 2)) +
-                          metrics.horizontalAdvance(w.model().rows().cell(0, 3));
-        const int fixed = w.Listbox1->columnWidth(1);  // 70 points, as the first column
-        EXPECT_EQ(beyond, times + 2 * fixed > w.Listbox1->viewport()->width()) << w.windowTitle().toStdString();
+        if (!c.widened) continue;
+        // made as narrow as the design, the columns keep their text and scroll
+        w.resize(590, w.height());
+        EXPECT_TRUE(scrollsSideways(w)) << w.windowTitle().toStdString() << " at the design's width";
     }
+    closeLists();
+
+    // the size the user gave the planes last time is the one they open at
+    placement::writeSlot(appwindows::slot(AppWindow::Planes), placement::Placement{40, 40, 500, 400});
+    EXPECT_EQ(PlanesWindow::instance().size(), QSize(500, 400));
 }
 
 TEST_F(ListWindowsTest, ReopenFlagsRoundTripThroughThePreferencesFile) {

@@ -17,6 +17,7 @@ ListWindow::Design sightingsDesign(lists::SightingKind kind) {
                   QStringLiteral("First"), QStringLiteral("Last")};
     d.columnWidths = QStringLiteral("70,70,*,*");
     d.numeric = lists::numericColumn(1);
+    d.widestRows = lists::RowLayout::Sightings;
     d.slot = planes ? appwindows::slot(AppWindow::Planes) : appwindows::slot(AppWindow::Flights);
     return d;
 }

@@ -90,14 +90,28 @@ void ListBox::applyColumnWidths() {
     // sizes; at larger text sizes a column grows to what its text needs. An empty
     // list has no text to hold and keeps the widths of its pattern.
     std::vector<int> least;
-    if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0) {
-        const QFontMetrics metrics(font());
-        for (const QString& cell : lists::widestCells(rows->rows().layout()))
-            least.push_back(metrics.horizontalAdvance(cell) + 2 * kCellPadding + 2);
-    }
+    if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0)
+        least = leastWidths(rows->rows().layout());
     const std::vector<int> widths =
         lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0, least);
     for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
+}
+
+std::vector<int> ListBox::leastWidths(lists::RowLayout layout) const {
+    std::vector<int> least;
+    const QFontMetrics metrics(font());
+    for (const QString& cell : lists::widestCells(layout)) least.push_back(metrics.horizontalAdvance(cell) + 2 * kCellPadding + 2);
+    return least;
+}
+
+int ListBox::widthForWidestRow(lists::RowLayout layout) const {
+    if (!model()) return 0;
+    // With no room to share, each starred column takes its least width.
+    const std::vector<int> widths = lists::columnWidths(widthPattern_, model()->columnCount(), 0,
+                                                        double(logicalDpiX()) / 72.0, leastWidths(layout));
+    int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int w : widths) total += w;
+    return total;
 }
 
 void ListBox::selectRowInPlace(int row) {
@@ -233,6 +247,15 @@ void ListWindow::bindMenuHandlers() {
 void ListWindow::Event_Open(bool fill) {
     applyFont();
     Listbox1->setColumnWidthPattern(design_.columnWidths);
+    // Every column whole at the size the window first opens at, as far as the
+    // screen allows; a size the user gave it is restored over this.
+    if (design_.widestRows) {
+        const int wanted = Listbox1->widthForWidestRow(*design_.widestRows);
+        if (wanted > width()) {
+            resize(wanted, height());
+            placement::fitToScreen(this);
+        }
+    }
     SetOurPositionFromSaved();
     if (fill) UpdateTheList();
 }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "core/SummaryStore.h"
 #include "ui/shared/ListLogic.h"
@@ -39,6 +41,9 @@ public:
     int topRow() const;
     void setTopRow(int row);
     void applyColumnWidths();
+    // The width that shows a row of `layout`'s widest cells whole beside a
+    // vertical scroll bar, at the list's font and width pattern.
+    int widthForWidestRow(lists::RowLayout layout) const;
     // Selects the row, or nothing for -1, without scrolling to it.
     void selectRowInPlace(int row);
     // The text font and size of the preferences, and rows as high as its lines.
@@ -55,6 +60,9 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
+    // By column, the width that holds the widest cell of `layout` at the list's font.
+    std::vector<int> leastWidths(lists::RowLayout layout) const;
+
     QString widthPattern_;
     bool rightClickKeepsSelection_ = false;
 };
@@ -70,6 +78,9 @@ public:
         QString columnWidths;        // "70,70,*,*"
         lists::NumericColumns numeric = 0;
         int slot = 0;                // placement slot
+        // The kind of rows whose widest sample the window opens wide enough for
+        // when no size of its own is remembered; none keeps the design's width.
+        std::optional<lists::RowLayout> widestRows;
     };
 
     ~ListWindow() override;
