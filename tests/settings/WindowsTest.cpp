@@ -438,23 +438,72 @@ TEST_F(SettingsWindowsLayout, AtTheirMinimumTheControlsAndAFewRowsShow) {
 }
 
 // On a screen too low for the settings but wide enough, the window scrolls down
-// only: it is as wide as its content and the vertical scroll bar together.
-TEST_F(SettingsWindowsLayout, ALowScreenScrollsTheSettingsDownOnly) {
-    placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1024, 420)}; });
-    const auto restore = qScopeGuard([] { placement::setScreenProvider({}); });
-    for (double scale : {1.0, 1.5}) {
-        const ScaledAppFont font(scale);
-        ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
-        WindowPreferences* w = WindowPreferences::existing();
-        ASSERT_TRUE(w);
-        w->show();
-        QApplication::processEvents();
-        auto* scroller = w->findChild<QScrollArea*>();
-        ASSERT_TRUE(scroller);
-        EXPECT_TRUE(scroller->verticalScrollBar()->isVisible()) << scale;
-        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << scale;
-        EXPECT_LE(w->frameGeometry().height(), 420) << scale;
-        delete w;
+// only: it is as wide as its content and the vertical scroll bar together. On a
+// screen of 1024 x 768 (less a panel) at up to half again the design's font
+// (144 dpi), the settings give up the blank stretch above the demodulator rows
+// and show whole, Gain and IF Width included, with no scroll bar; at the
+// design's font they stand where the design puts them.
+TEST_F(SettingsWindowsLayout, SmallScreensShowTheSettingsWholeOrScrollDownOnly) {
+    struct Case {
+        int screenHeight;
+        bool scrolls;
+    };
+    for (const Case c : {Case{420, true}, Case{768 - 24, false}}) {
+        placement::setScreenProvider([c] { return std::vector<QRect>{QRect(0, 0, 1024, c.screenHeight)}; });
+        const auto restore = qScopeGuard([] { placement::setScreenProvider({}); });
+        for (double scale : {1.0, 1.5}) {
+            const std::string name = std::to_string(c.screenHeight) + " high at " + std::to_string(scale);
+            const ScaledAppFont font(scale);
+            ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+            WindowPreferences* w = WindowPreferences::existing();
+            ASSERT_TRUE(w);
+            w->show();
+            QApplication::processEvents();
+            auto* scroller = w->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroller);
+            EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), c.scrolls) << name;
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << name;
+            EXPECT_LE(w->frameGeometry().height(), c.screenHeight) << name;
+            if (!c.scrolls) {
+                for (const QWidget* f : {static_cast<QWidget*>(w->TextFieldAgcGain), static_cast<QWidget*>(w->TextFieldIFWidth)})
+                    EXPECT_TRUE(scroller->viewport()->rect().contains(QRect(f->mapTo(scroller->viewport(), QPoint()), f->size())))
+                        << name;
+                const int gap = w->CheckBoxAgcOn->y() - w->PushButton1->geometry().bottom();
+                if (scale == 1.0) {
+                    EXPECT_EQ(w->CheckBoxAgcOn->y(), 407) << name;
+                } else {
+                    EXPECT_GT(gap, QFontMetrics(w->font()).height() / 2) << name;  // still a row's gap
+                    EXPECT_LT(gap, int(69 * scale)) << name;
+                }
+                const QStringList faults = textrects::faults(w);
+                EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join('\n').toStdString();
+            }
+            delete w;
+        }
+    }
+}
+
+// The lists of the calculator and Set Frequencies show a vertical scroll bar
+// only while some rows do not fit.
+TEST_F(SettingsWindowsLayout, ChannelListsScrollOnlyWhenRowsAreHidden) {
+    openMain(1);
+    app_.registry.menus.showPassband();
+    app_.registry.menus.showAddFrequencies();
+    QAbstractItemView* lists[] = {WindowFrequenciesInPassband::existing()->Listbox1,
+                                  WindowAddFrequencies::existing()->Listbox1};
+    for (QAbstractItemView* list : lists) {
+        QWidget* window = list->window();
+        const std::string name = window->windowTitle().toStdString();
+        for (int height : {window->height(), window->minimumHeight()}) {
+            window->resize(window->width(), height);
+            QApplication::processEvents();
+            const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+            const bool allShown = list->viewport()->rect().contains(list->visualRect(last));
+            EXPECT_EQ(list->verticalScrollBar()->isVisible(), !allShown) << name << " " << height;
+            // at the design's size every channel shows; at the least size a few
+            EXPECT_EQ(allShown, height != window->minimumHeight()) << name << " " << height;
+        }
+        delete window;
     }
 }
 

@@ -87,7 +87,7 @@ void WindowAddFrequencies::CreateControls() {
     Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Listbox1->setShowGrid(false);
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // none while every row shows
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     a->add(Listbox1, {31, 52, 549, 542}, lock::All);
     // Rows low enough for all the channels to show in the list's design height,

@@ -108,7 +108,7 @@ void WindowFrequenciesInPassband::CreateControls() {
     Listbox1 = new QListWidget(client);
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
     Listbox1->setItemDelegate(new KeepRowColourDelegate(Listbox1));
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // none while every row shows
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     a->add(Listbox1, {20, 84, 560, 515}, lock::All);
     // No smaller than the fields and the range above a few rows of the list.

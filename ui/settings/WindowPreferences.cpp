@@ -138,9 +138,10 @@ void WindowPreferences::Layout() {
 void WindowPreferences::fitTo(QSize room) {
     // The whole client area when the screen holds it; else as much as it holds,
     // with a scroll bar beside the client area rather than over it.
-    const QSize content = client->size();
     const int bar = menuBar_->barHeight();
     const QSize below(room.width(), std::max(0, room.height() - bar));
+    closeBlankStretch(below.height());
+    const QSize content = client->size();
     // The scroll bars as wide as they show, and on a screen of fractional scale
     // a unit more for the rounding of their edges to device pixels.
     const double ratio = devicePixelRatioF();
@@ -157,6 +158,23 @@ void WindowPreferences::fitTo(QSize room) {
     }
     view = view.boundedTo(below);
     setFixedSize(view.width(), view.height() + bar);
+}
+
+void WindowPreferences::closeBlankStretch(int height) {
+    if (!CheckBoxAgcOn || !PushButton1) return;
+    // The design leaves 56 points blank above the demodulator rows (from 351,
+    // where the next row would stand, to 407): on a screen too low for the whole
+    // design these are given up before anything is hidden behind a scroll bar.
+    const double scale = anchors::designScale(font());
+    const int designHeight = anchors::scaled(QSize(kWidth, kHeight), scale).height();
+    const int spare = anchors::scaled(QRect(0, 351, 1, 407 - 351), scale).height();
+    const int lift = std::clamp(designHeight - height, 0, spare);
+    if (lift == lifted_) return;
+    const int below = PushButton1->geometry().bottom();
+    for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->y() > below) w->move(w->x(), w->y() - (lift - lifted_));
+    lifted_ = lift;
+    client->resize(client->width(), designHeight - lift);
 }
 
 void WindowPreferences::CreateControls() {

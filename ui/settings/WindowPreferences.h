@@ -99,10 +99,14 @@ private:
     void Layout();
     // Sizes the window for `room` on its screen.
     void fitTo(QSize room);
+    // Lifts the demodulator rows into the blank stretch above them as far as a
+    // client area of `height` needs, down to the usual gap between rows.
+    void closeBlankStretch(int height);
     void CreateControls();
 
     MenuBarHost* menuBar_ = nullptr;
     QScrollArea* scroller_ = nullptr;  // holds the client area
+    int lifted_ = 0;       // how far the demodulator rows stand above their design place
     bool closed_ = false;  // the close steps ran
     CloseOutcome lastClose_;
 };
