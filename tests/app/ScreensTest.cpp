@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -136,6 +138,36 @@ TEST_F(Screens, EveryWindowFitsTheScreenAtLargerDesktopFonts) {
                 EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join('\n').toStdString();
                 const QStringList hidden = outOfView(main);
                 EXPECT_TRUE(hidden.isEmpty()) << name << ":\n" << hidden.join('\n').toStdString();
+            }
+        }
+        closeEveryWindow();
+    }
+}
+
+// Every menu of the menu bar and its submenus stand in one column no wider than
+// the screen at every desktop font: a menu taller than the screen scrolls.
+TEST_F(Screens, MenusStayOneColumnWithinTheScreen) {
+    for (double scale : fontScales()) {
+        const ScaledAppFont font(scale);
+        app_.registry.show(AppWindow::Main);
+        QApplication::processEvents();
+        QList<QMenu*> menus;
+        for (QAction* top : Window1::existing()->menuBar()->actions())
+            if (QMenu* m = top->menu()) menus << m << m->findChildren<QMenu*>();
+        EXPECT_GE(menus.size(), 3);
+        for (QMenu* m : menus) {
+            const std::string name = m->title().toStdString() + " at " + std::to_string(scale);
+            m->popup(area_.topLeft());
+            QApplication::processEvents();
+            EXPECT_LE(m->width(), area_.width()) << name;
+            EXPECT_LE(m->height(), area_.height()) << name;
+            m->hide();
+            int left = -1;
+            for (QAction* a : m->actions()) {
+                const QRect r = m->actionGeometry(a);
+                if (r.isEmpty()) continue;
+                if (left < 0) left = r.left();
+                EXPECT_EQ(r.left(), left) << name << ": \"" << a->text().toStdString() << "\" in another column";
             }
         }
         closeEveryWindow();

@@ -9,6 +9,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTextEdit>
 
 namespace {
@@ -64,6 +67,27 @@ std::optional<MenuCommand> commandOf(const QAction* a) {
 bool clipboardHasText() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data && data->hasText();
+}
+
+// A menu taller than its screen scrolls, as the platform's style draws it,
+// rather than splitting into columns wider than the screen.
+class ScrollingMenuStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+void scrollWhenTall(QMenu* menu) {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ScrollingMenuStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    menu->setStyle(style);
 }
 
 }  // namespace
@@ -181,6 +205,7 @@ MainMenuBar::~MainMenuBar() {
 
 QMenu* MainMenuBar::buildMenu(const QString& name, const QString& caption, const std::vector<MenuItemSpec>& items) {
     auto* menu = new QMenu(caption);
+    scrollWhenTall(menu);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
     connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
@@ -199,6 +224,7 @@ QAction* MainMenuBar::makeItem(const MenuItemSpec& spec, QMenu* menu) {
     }
     if (objectName == QLatin1String("EditSetTextFont") || objectName == QLatin1String("EditSetTextSize")) {
         auto* sub = new QMenu(caption, menu);
+        scrollWhenTall(sub);
         sub->setObjectName(objectName);
         sub->menuAction()->setObjectName(objectName);
         sub->menuAction()->setProperty(kAlwaysEnabledProperty, true);
