@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
@@ -68,10 +69,13 @@ TEST_F(Window1Test, DesignGeometryAndResizing) {
     ASSERT_EQ(w.client->size(), QSize(1290, 518));
     for (const Expect& e : rows) EXPECT_EQ(geo(e.control, w), e.wide) << e.what << " at width 1290";
 
-    // Never narrower than the design width nor lower than 350.
-    w.resizeClient(600, 200);
+    // Narrower than the design down to where the rows have closed their gaps
+    // (never scrolling sideways), and never lower than 350.
+    w.resizeClient(300, 200);
     QApplication::processEvents();
-    EXPECT_GE(w.client->width(), 890);
+    EXPECT_LT(w.client->width(), 890);
+    EXPECT_EQ(w.client->width(), w.client->minimumWidth());
+    EXPECT_FALSE(w.findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
     EXPECT_GE(w.client->height(), 350);
 }
 

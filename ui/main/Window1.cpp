@@ -210,6 +210,10 @@ void Window1::CreateControls() {
     int narrowest = clientAnchors_->minimumWidth();
     for (const AnchorLayout* a : pageAnchors_) narrowest = std::max(narrowest, a->minimumWidth());
     client->setMinimumWidth(narrowest);
+    // The window goes as narrow as that too: the design's width, grown with the
+    // desktop font, would take most of a small screen for good.
+    designMinimum_.setWidth(std::min(designMinimum_.width(), narrowest));
+    scroller_->setMinimumWidth(std::min(scroller_->minimumWidth(), designMinimum_.width()));
 }
 
 void Window1::addDecoderTabMembers(int index, QWidget* page) {
