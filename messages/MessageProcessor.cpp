@@ -108,7 +108,11 @@ void MessageProcessor::ProcessDecodeText(const QString& message, int decoder, in
     const QString displayText = annotated + QStringLiteral("\n\n");
     if (prefs_.ShouldWeIgnoreMsgType(label)) return;
 
+    // A log that pauses or resumes at this message says so at once; the counts
+    // in between wait for the status tick.
+    const bool wasPaused = log_.paused();
     log_.logMessage(annotated);
+    if (log_.paused() != wasPaused) showLoggingStatus();
 
     const std::optional<StyledRun> run = HighlightDecodeText(highlightSettings(prefs_), displayText, [this] { display_.beep(); });
     if (!run) return;
@@ -208,5 +212,9 @@ void MessageProcessor::Timer2_Action() {
     // Records held while the log could not be written go out once it can be,
     // messages or none.
     log_.writeHeld();
+    showLoggingStatus();
+}
+
+void MessageProcessor::showLoggingStatus() {
     if (const auto status = log_.statusLine()) display_.setLoggingStatus(*status);
 }
