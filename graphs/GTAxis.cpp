@@ -164,6 +164,7 @@ int64_t GTAxis::thickness(bool horizontal, int64_t length) {
         myTickLabelSize = labelsAlong ? GTTrunc(lineHeight) : widestSteppedLabel(*measure, length);
         room += myTickLabelSize;
     }
+    if (!myText.isEmpty()) room += myTitleGap;
     return GTTrunc(double(room) + double(myInnerMargin) * s);
 }
 
@@ -199,7 +200,7 @@ GTAxis::Band GTAxis::startBand(GTGraphics& g) const {
     b.S = double(myTickSpacing) * s;
     b.m = double(myInnerMargin) * s;
     b.T = ticksVisible ? b.S + b.M : 0;
-    b.L = myTickLabelsVisible ? double(myTickLabelSize) : 0;
+    b.L = (myTickLabelsVisible ? double(myTickLabelSize) : 0) + (myText.isEmpty() ? 0 : double(myTitleGap));
     b.A = g.textAscent();
     b.H = g.textHeight();
     b.w = g.stringWidth(myText);

@@ -74,6 +74,10 @@ public:
     int64_t GridPenSize() const { return myGridPenSize; }
     void innerMargin(int64_t v) { myInnerMargin = v; }
     int64_t innerMargin() const { return myInnerMargin; }
+    // Pixels kept between the axis title and the tick labels; 0 (the default)
+    // sets the title right against the labels' room.
+    void titleGap(int64_t v) { myTitleGap = v; }
+    int64_t titleGap() const { return myTitleGap; }
 
     // The step: a set increment wins, else the manual tick count, else one tick
     // per 20 pixels. `figureIncrement` is the last two.
@@ -129,8 +133,9 @@ public:
 
 private:
     // What both axis renderers measure first, on the surface with the axis's font set:
-    // text size TS, tick mark M, gap S, inner margin m, tick room T, label room L,
-    // ascent A, line height H and the title's width w.
+    // text size TS, tick mark M, gap S, inner margin m, tick room T, label room L
+    // (with the title's gap when there is a title), ascent A, line height H and
+    // the title's width w.
     struct Band {
         double TS, M, S, m, T, L, A, H, w;
     };
@@ -169,6 +174,7 @@ private:
     QColor myGridPenColor = Qt::black;
     int64_t myGridPenSize = 0;
     int64_t myInnerMargin = 0;
+    int64_t myTitleGap = 0;
     bool myTitleIsHorizontal;
     double myBaseLine = 0;
     bool myBaselineVisible = false;

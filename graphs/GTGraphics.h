@@ -83,6 +83,36 @@ public:
     virtual void drawShape(const GTShape& shape, double x, double y) = 0;
 };
 
+// A surface that passes everything on to another: the base of one that moves
+// or watches what is drawn.
+class GTForwardingGraphics : public GTGraphics {
+public:
+    explicit GTForwardingGraphics(GTGraphics& to) : to_(to) {}
+
+    QColor foreColor() const override { return to_.foreColor(); }
+    void setForeColor(const QColor& c) override { to_.setForeColor(c); }
+    double penWidth() const override { return to_.penWidth(); }
+    double penHeight() const override { return to_.penHeight(); }
+    void setPenWidth(double w) override { to_.setPenWidth(w); }
+    void setPenHeight(double h) override { to_.setPenHeight(h); }
+    void setTextFont(const QString& name) override { to_.setTextFont(name); }
+    void setTextSize(float size) override { to_.setTextSize(size); }
+    double textAscent() const override { return to_.textAscent(); }
+    double textHeight() const override { return to_.textHeight(); }
+    double stringWidth(const QString& text) const override { return to_.stringWidth(text); }
+    double width() const override { return to_.width(); }
+    double height() const override { return to_.height(); }
+    void drawLine(double x1, double y1, double x2, double y2) override { to_.drawLine(x1, y1, x2, y2); }
+    void fillRect(double x, double y, double w, double h) override { to_.fillRect(x, y, w, h); }
+    void drawRect(double x, double y, double w, double h) override { to_.drawRect(x, y, w, h); }
+    void drawString(const QString& text, double x, double y) override { to_.drawString(text, x, y); }
+    void drawPicture(const GTPicture& picture, double x, double y) override { to_.drawPicture(picture, x, y); }
+    void drawShape(const GTShape& shape, double x, double y) override { to_.drawShape(shape, x, y); }
+
+private:
+    GTGraphics& to_;
+};
+
 // A 1 x 1 surface that serves to measure text where no surface is at hand.
 // Tests replace the factory with one whose measures are known.
 using GTScratchFactory = std::function<std::unique_ptr<GTGraphics>()>;

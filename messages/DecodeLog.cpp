@@ -175,6 +175,7 @@ void DecodeLogger::closeFile() {
 
 void DecodeLogger::startAfresh() {
     letGoOfHeld();
+    offLine_.reset();
     closeFile();
     failureReported_ = false;  // a failure of a start the user asked for is always told
     paused_.reset();
@@ -197,6 +198,10 @@ bool DecodeLogger::_FileStartLogging_Action() {
     streamSet_ = openTarget(path);
     numMsgWrittenToLogFile = 0;
     loggingFile = path;
+    // The line that the status line showed before is no longer true: this log
+    // is not on, and says why.
+    if (!streamSet_ && paused_)
+        offLine_ = QStringLiteral("Not logging: %1 (%2)").arg(paused_->why, text::oneLine(paused_->where));
     return true;
 }
 
@@ -212,9 +217,10 @@ bool DecodeLogger::_FileStartRollingLog_Action() {
     return true;
 }
 
-void DecodeLogger::letGoOfHeld() {
+int64_t DecodeLogger::letGoOfHeld() {
     if (streamSet_) writeHeld();
-    const int64_t lost = int64_t(held_.size()) + notWritten_ - notWrittenSaid_;
+    const int64_t notWritten = int64_t(held_.size()) + notWritten_;
+    const int64_t lost = notWritten - notWrittenSaid_;
     if (lost > 0)
         sayLoss(QStringLiteral("Messages not written to the decode log %1, which could not be written: %2")
                     .arg(targetFile(), QString::number(lost)));
@@ -222,13 +228,20 @@ void DecodeLogger::letGoOfHeld() {
     heldBytes_ = 0;
     waited_ = 0;
     notWrittenSaid_ = notWritten_;
+    return notWritten;
 }
 
 void DecodeLogger::close() {
-    letGoOfHeld();
+    const bool wasOn = streamSet_;
+    const int64_t notWritten = letGoOfHeld();
+    // The file the log was writing to, or the one it waited for (the last file
+    // opened may be another log's).
+    const QString file = fileOpen() && openTarget_ == target_ ? loggingFile : targetFile();
     closeFile();
     streamSet_ = false;
     paused_.reset();
+    // From the moment it stops, the status line says so, with what the log holds.
+    if (wasOn) offLine_ = QStringLiteral("Logging stopped: ") + countsLine(file, notWritten);
 }
 
 QString DecodeLogger::rollingFileName(const Date1904& utc) {
@@ -369,8 +382,16 @@ QString DecodeLogger::formatThousands(double value) {
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+QString DecodeLogger::countsLine(const QString& file, int64_t notWritten) const {
+    const QFileInfo info(file);
+    return QStringLiteral("%1 %2 messages, %3 kB")
+               .arg(text::oneLine(info.fileName()), QString::number(numMsgWrittenToLogFile),
+                    formatThousands(double(info.size()) / 1000.0)) +
+           (notWritten > 0 ? QStringLiteral(", %1 not written").arg(notWritten) : QString());
+}
+
 std::optional<QString> DecodeLogger::statusLine() const {
-    if (!streamSet_) return std::nullopt;
+    if (!streamSet_) return offLine_;
     const QString notWritten =
         notWritten_ > 0 ? QStringLiteral(", %1 not written").arg(notWritten_) : QString();
     // A file that is open but refuses records (a full disk, a file-size limit)
@@ -381,9 +402,5 @@ std::optional<QString> DecodeLogger::statusLine() const {
         return QStringLiteral("Logging paused: %1%2%3 (%4)")
             .arg(paused_->why, held, notWritten, text::oneLine(paused_->where));
     }
-    const QFileInfo info(loggingFile);
-    return QStringLiteral("Logging to %1 %2 messages, %3 kB")
-               .arg(text::oneLine(info.fileName()), QString::number(numMsgWrittenToLogFile),
-                    formatThousands(double(info.size()) / 1000.0)) +
-           notWritten;
+    return QStringLiteral("Logging to ") + countsLine(loggingFile, notWritten_);
 }

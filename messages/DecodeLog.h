@@ -75,9 +75,13 @@ public:
     // Writes what is held, when anything is (the status tick).
     void writeHeld();
 
-    // The status line ("Logging to ...", or "Logging paused: ..." while the log
-    // cannot be written), or none while no log is on.
+    // The status line: "Logging to ...", or "Logging paused: ..." while the log
+    // cannot be written; once logging has stopped, what the log came to
+    // ("Logging stopped: ..."), or why a start opened nothing ("Not logging:
+    // ..."). None before the first start.
     std::optional<QString> statusLine() const;
+    // True while the log is on but its records cannot be written.
+    bool paused() const { return paused_.has_value(); }
 
     // Closes the log (quit, "Stop Logging"), after a last try at what is held;
     // what still cannot be written is said.
@@ -146,7 +150,10 @@ private:
     // A new log (a start): nothing held, nothing counted.
     void startAfresh();
     // What is held and was not written is said once more and let go (a stop).
-    void letGoOfHeld();
+    // Gives the messages of this log not written, said before or now.
+    int64_t letGoOfHeld();
+    // "<name> N messages, N kB" of the log's file, and ", N not written".
+    QString countsLine(const QString& file, int64_t notWritten) const;
 
     const Preferences& prefs_;
     AppServices& services_;
@@ -165,6 +172,7 @@ private:
     bool failureReported_ = false;
     bool movedAwayTold_ = false;  // the open file was found moved away, and that was said
     std::optional<Pause> paused_;  // set while records cannot be written
+    std::optional<QString> offLine_;  // the status line while no log is on
     std::deque<Held> held_;
     int64_t heldBytes_ = 0;
     int64_t waited_ = 0;       // the first records held, that have met a failure

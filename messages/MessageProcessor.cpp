@@ -8,8 +8,6 @@
 #include <memory>
 
 #include "core/TextUtil.h"
-#include "graphs/GTGraph.h"
-#include "graphs/GTSeries.h"
 #include "messages/HighlightScoring.h"
 #include "core/IDecoderLibrary.h"
 #include "decoderlib/qorvlib.h"
@@ -108,7 +106,11 @@ void MessageProcessor::ProcessDecodeText(const QString& message, int decoder, in
     const QString displayText = annotated + QStringLiteral("\n\n");
     if (prefs_.ShouldWeIgnoreMsgType(label)) return;
 
+    // A log that pauses or resumes at this message says so at once; the counts
+    // in between wait for the status tick.
+    const bool wasPaused = log_.paused();
     log_.logMessage(annotated);
+    if (log_.paused() != wasPaused) showLoggingStatus();
 
     const std::optional<StyledRun> run = HighlightDecodeText(highlightSettings(prefs_), displayText, [this] { display_.beep(); });
     if (!run) return;
@@ -146,10 +148,7 @@ void MessageProcessor::LogPlane(const QString& plane, const QString& flight, con
     NewDecodeForFrequency(double(kHz) / 1000.0, when);
 }
 
-QString MessageProcessor::counterTitle(double frequency) {
-    if (frequency == 0) return QStringLiteral("ACARS Messages Per Minute All Frequencies");
-    return QStringLiteral("ACARS Messages Per Minute ") + text::formatZeroDot000(frequency) + QStringLiteral(" MHz");
-}
+QString MessageProcessor::counterTitle(double frequency) { return TimesReceivedClass::title(frequency); }
 
 void MessageProcessor::NewDecodeForFrequency(double frequency, double recordingTime) {
     for (TimesReceivedClass& counter : stats_.timesReceived) {
@@ -160,46 +159,7 @@ void MessageProcessor::NewDecodeForFrequency(double frequency, double recordingT
     }
     services_.WriteToSyslogWindow(QStringLiteral("NEW entry for frequency ") + QString::number(frequency));
 
-    TimesReceivedClass counter;
-    counter.frequency = frequency;
-    // The graph draws the counter's series: one blue hollow square per closed
-    // minute, joined by segments, on a time axis labelled hour:minute.
-    auto graph = std::make_shared<GTGraph>();
-    graph->text(counterTitle(frequency));
-    graph->textSize(24);
-    graph->titleBottomMargin(10);
-    graph->textColor = Qt::black;
-    graph->textFont = QStringLiteral("Times");
-    graph->titleVisible = true;
-    graph->marginRight = 20;
-    graph->backColor = Qt::white;
-    graph->hasBackColor = true;
-
-    auto series = std::make_shared<GTSeries>(GTSeries::kScatter);
-    series->GridPenSize(1);
-    series->GridPenColor(Qt::black);
-    series->Name(QStringLiteral("scroller"));
-    series->PenColor(QColor(0, 0, 255));
-    series->PlotSymbol(3);
-    series->PlotSymbolSize(3);
-    series->XGridVisible(true);
-    series->YGridVisible(true);
-    GTAxis& time = series->XAxis();
-    time.text(QStringLiteral("Time"));
-    time.top(false);
-    time.ticksAreValues(false);
-    time.tickLabelsVisible(true);
-    time.myTickType = 2;
-    GTAxis& count = series->YAxis();
-    count.text(QStringLiteral("ACARS Messages Per Minute"));
-    count.right(false);
-    count.tickLabelsVisible(true);
-    count.tickLabelsVertical(false);
-    graph->addSeries(series);
-
-    counter.timesReceivedGraph = std::move(graph);
-    counter.timesReceivedSeries = std::move(series);
-    stats_.timesReceived.push_back(std::move(counter));
+    stats_.timesReceived.push_back(TimesReceivedClass::withGraph(frequency));
     stats_.countMessage(stats_.timesReceived.back(), recordingTime);
 }
 
@@ -208,5 +168,9 @@ void MessageProcessor::Timer2_Action() {
     // Records held while the log could not be written go out once it can be,
     // messages or none.
     log_.writeHeld();
+    showLoggingStatus();
+}
+
+void MessageProcessor::showLoggingStatus() {
     if (const auto status = log_.statusLine()) display_.setLoggingStatus(*status);
 }

@@ -64,6 +64,8 @@ public:
     // The 2-second status step: keeps the debug tab at its end, writes what the
     // log holds when it can be written again, and shows the log's status.
     void Timer2_Action();
+    // Shows the log's status now: after a start or a stop, from whichever window.
+    void showLoggingStatus();
 
     DecodeLogger& log() { return log_; }
     const DecodeLogger& log() const { return log_; }

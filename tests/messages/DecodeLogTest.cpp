@@ -74,7 +74,45 @@ TEST_F(Logs, PlainLogAppendsExactRecordsToExistingFile) {
     EXPECT_FALSE(log.outputLoggingStreamSet());
     log.logMessage(QStringLiteral("after stop"));
     EXPECT_FALSE(readAll(chosen).contains("after stop"));
-    EXPECT_FALSE(log.statusLine());
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging stopped: decodes.txt 2 messages,  kB"));
+}
+
+// Once logging is off the status line says so, and what the log came to, from
+// the moment it stops; a start that opened nothing says why; a new start shows
+// the new log.
+TEST_F(Logs, StatusLineSaysWhenNoLogIsOn) {
+    EXPECT_FALSE(log.statusLine()) << "before the first start the window keeps its own text";
+
+    chosen = dir.filePath(QStringLiteral("kept.txt"));
+    log._FileStartLogging_Action();
+    log.logMessage(QString(1500, QLatin1Char('x')));
+    log._FileStopLogging_Action();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging stopped: kept.txt 1 messages, 2 kB"));
+
+    chosen = dir.filePath(QStringLiteral("missing/x.txt"));
+    log._FileStartLogging_Action();
+    ASSERT_FALSE(log.outputLoggingStreamSet());
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Not logging: No such file or directory (x.txt)"));
+
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        // Stopped while its messages cannot be written: they are counted as not written.
+        chosen = QStringLiteral("/dev/full");
+        log._FileStartLogging_Action();
+        EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to full 0 messages,  kB"));
+        log.logMessage(QStringLiteral("a"));
+        log.logMessage(QStringLiteral("b"));
+        log._FileStopLogging_Action();
+        EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging stopped: full 0 messages,  kB, 2 not written"));
+    }
+
+    // A rolling log stopped before it could open its folder's file.
+    a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("gone"));
+    log._FileStartRollingLog_Action();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging paused: the folder does not exist (%1)")
+                                     .arg(a.prefs.prefsRollingLogDirectory));
+    log.logMessage(QStringLiteral("held"));
+    log._FileStopLogging_Action();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging stopped: 2024-05-01T10-00-00.txt 0 messages,  kB, 1 not written"));
 }
 
 TEST_F(Logs, CancelledDialogChangesNothing) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "Fakes.h"
 #include "core/App.h"
 #include "graphs/GTGraph.h"
@@ -158,6 +161,27 @@ TEST_F(Processing, WholeMessageQueuedCountedLoggedShown) {
     EXPECT_TRUE(series.YAxis().left());
     EXPECT_FALSE(series.YAxis().tickLabelsVertical());
     EXPECT_EQ(series.XAxis().GridPenSize(), 1);
+}
+
+// A log that resumes or pauses at a message says so on the status line at
+// once, not at the next status tick.
+TEST_F(Processing, StatusLineFollowsTheLogAtTheMessageThatPausesOrResumesIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("logs"));
+    a.prefs.prefsRollingLogDirectory = folder;
+    a.prefs.prefsRollingLogHours = 0;
+    p.log()._FileStartRollingLog_Action();
+    ASSERT_TRUE(p.log().paused());  // its folder is missing
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    p.ProcessDecodeText(libraryMessage(), 0, 0);
+    EXPECT_TRUE(display.loggingStatus.startsWith(QStringLiteral("Logging to "))) << display.loggingStatus.toStdString();
+    EXPECT_TRUE(display.loggingStatus.endsWith(QStringLiteral(" 1 messages,  kB"))) << display.loggingStatus.toStdString();
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    p.ProcessDecodeText(libraryMessage(), 0, 0);
+    EXPECT_TRUE(display.loggingStatus.startsWith(QStringLiteral("Logging paused: "))) << display.loggingStatus.toStdString();
+    EXPECT_TRUE(display.loggingStatus.contains(QStringLiteral("1 message held"))) << display.loggingStatus.toStdString();
 }
 
 TEST_F(Processing, ShortMessagesAndMissingParts) {

@@ -265,6 +265,43 @@ TEST_F(MenuBarTest, ShortcutsSeeFreshEnabling) {
     EXPECT_EQ(w.TabPanel1->value(), 0);
 }
 
+// The status line says what the log does from the moment a shortcut starts or
+// stops it, in the main window or in another window that carries the bar.
+TEST_F(MenuBarTest, LoggingStatusFollowsStartAndStopAtOnce) {
+    Window1& w = openMain(1);
+    bar().setFrontWindowProvider({});  // the active window, as in the program
+    QTemporaryDir dir;
+    prompt_->savePath = dir.filePath(QStringLiteral("decodes.txt"));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.LabelLoggingStatus->text(), QStringLiteral("-"));
+    QTest::keyClick(&w, Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(w.services().logOpen());
+    EXPECT_EQ(w.LabelLoggingStatus->text(), QStringLiteral("Logging to decodes.txt 0 messages,  kB"));
+    w.services().ProcessDecodeText(QString(1500, QLatin1Char('x')), 0, 0);
+    w.services().Timer2_Action();
+    EXPECT_EQ(w.LabelLoggingStatus->text(), QStringLiteral("Logging to decodes.txt 1 messages, 2 kB"));
+
+    app_.registry.show(AppWindow::IqFilesToProcess);
+    WindowIqFilesToProcess* queue = WindowIqFilesToProcess::existing();
+    ASSERT_NE(queue, nullptr);
+    const auto closeQueue = qScopeGuard([] { delete WindowIqFilesToProcess::existing(); });
+    queue->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(queue));
+    QTest::keyClick(queue->list(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w.services().logOpen());
+    EXPECT_EQ(w.LabelLoggingStatus->text(), QStringLiteral("Logging stopped: decodes.txt 1 messages, 2 kB"));
+    // The tick keeps it: nothing is written any more.
+    w.services().ProcessDecodeText(QString(1500, QLatin1Char('y')), 0, 0);
+    w.services().Timer2_Action();
+    EXPECT_EQ(w.LabelLoggingStatus->text(), QStringLiteral("Logging stopped: decodes.txt 1 messages, 2 kB"));
+
+    // Started again from the queue window, the new log is shown at once.
+    prompt_->savePath = dir.filePath(QStringLiteral("again.txt"));
+    QTest::keyClick(queue->list(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(w.LabelLoggingStatus->text(), QStringLiteral("Logging to again.txt 0 messages,  kB"));
+}
+
 // The queue window and the highlight-words window carry the bar above their
 // controls; with either in front the application's commands are on, and so are
 // the main window's that act on the program (not those on its pages) and Close;

@@ -35,7 +35,8 @@ public:
         return ask(text, buttons, cancelIndex);
     }
     QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString savePath;  // the file chosen in a save dialog; empty: cancelled
+    QString saveFile(const QString&, const QString&, const QString&) override { return savePath; }
     QString selectFolder(const QString&, const QString& start) override {
         folderStart = start;
         return folder;

@@ -30,7 +30,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         // The chart's texts follow the desktop's font size.
         GTQPainterGraphics::setTextScale(perminute::textScale(logicalDpiY()));
-        perminute::canvasPicture(picture_, app().stats.timesReceived, window_->graphNumberToDisplay, width(), height(),
+        // Before the first message there is no counter yet: the chart of all
+        // channels is shown empty, with its axes.
+        const std::vector<TimesReceivedClass>& counters =
+            app().stats.timesReceived.empty() ? noMessagesYet_ : app().stats.timesReceived;
+        perminute::canvasPicture(picture_, counters, window_->graphNumberToDisplay, width(), height(),
                                  window_->palette().color(QPalette::Window), devicePixelRatioF());
         QPainter(this).drawImage(0, 0, picture_);
     }
@@ -46,6 +50,7 @@ protected:
 private:
     MessagesPerMinuteWindow* window_;
     QImage picture_;
+    std::vector<TimesReceivedClass> noMessagesYet_{TimesReceivedClass::withGraph(0)};
 };
 
 }  // namespace
@@ -65,11 +70,11 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setMaximumSize(32000, 32000);
     canvas1_ = new Canvas(this);
-    canvas1_->setMinimumSize(600, 400);
     // the shared menu bar on top; the chart fills the 600 x 400 below it
     menuBar_ = new MenuBarHost(app().registry.hooks, this, canvas1_, QSize(600, 400));
-    // no smaller than the chart's 600 x 400 below the bar
-    setMinimumSize(600, 400 + menuBar_->barHeight());
+    // It can be made smaller, down to a chart that still holds its title, axes
+    // and labels at the window's text size.
+    menuBar_->setMinimumContent(perminute::kSmallestCanvas);
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::MessagesPerMinute));
     placement::keepOnScreen(this);
 

@@ -117,8 +117,13 @@ void nameClockMinutes(GTAxis& axis, bool withDay) {
 
 int64_t minuteStep(int64_t step) { return std::max<int64_t>(kMinute, (step + kMinute - 1) / kMinute * kMinute); }
 
-Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
+Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight, double textScale) {
     Fit f;
+    // Steps are counted on the canvas as the design measures it, so that larger
+    // text gets as many steps as it has room for.
+    const double scale = std::isfinite(textScale) && textScale > 0 ? textScale : 1.0;
+    canvasWidth = GTTrunc(double(canvasWidth) / scale);
+    canvasHeight = GTTrunc(double(canvasHeight) / scale);
     // With points, their ranges; without, the ranges the last fit left, which
     // are fitted again as if they were points, so that an emptied chart keeps
     // the same whole steps and labels. A chart that never had a point has no
@@ -174,13 +179,117 @@ Fit fitAxes(GTSeries& s, int64_t canvasWidth, int64_t canvasHeight) {
     return f;
 }
 
+namespace {
+
+// A surface inside another, `inset` pixels in from each of its edges.
+class InsetGraphics final : public GTForwardingGraphics {
+public:
+    InsetGraphics(GTGraphics& g, double inset) : GTForwardingGraphics(g), d_(inset) {}
+    double width() const override { return std::max(0.0, GTForwardingGraphics::width() - 2 * d_); }
+    double height() const override { return std::max(0.0, GTForwardingGraphics::height() - 2 * d_); }
+    void drawLine(double x1, double y1, double x2, double y2) override {
+        GTForwardingGraphics::drawLine(x1 + d_, y1 + d_, x2 + d_, y2 + d_);
+    }
+    void fillRect(double x, double y, double w, double h) override { GTForwardingGraphics::fillRect(x + d_, y + d_, w, h); }
+    void drawRect(double x, double y, double w, double h) override { GTForwardingGraphics::drawRect(x + d_, y + d_, w, h); }
+    void drawString(const QString& text, double x, double y) override {
+        GTForwardingGraphics::drawString(text, x + d_, y + d_);
+    }
+    void drawPicture(const GTPicture& picture, double x, double y) override {
+        GTForwardingGraphics::drawPicture(picture, x + d_, y + d_);
+    }
+    void drawShape(const GTShape& shape, double x, double y) override {
+        GTForwardingGraphics::drawShape(shape, x + d_, y + d_);
+    }
+
+private:
+    double d_;
+};
+
+// Whole pixels for a length of the design at the text's scale, at least one.
+int64_t scaledPixels(double design, double scale) { return std::max<int64_t>(1, std::llround(design * scale)); }
+
+double textWidth(GTGraphics& g, const QString& font, double size, const QString& text) {
+    g.setTextFont(font);
+    g.setTextSize(float(size));
+    return g.stringWidth(text);
+}
+
+// The room the chart's texts need, for one drawing: the graph's title size,
+// its margin below the title and on the right are its own settings, made
+// larger (the title smaller) where the texts at this scale need it, and put
+// back afterwards.
+class TextRoom {
+public:
+    TextRoom(GTGraph& graph, GTSeries& series, GTGraphics& g, double scale)
+        : graph_(graph), titleSize_(graph.textSize()), titleBottom_(graph.titleBottomMargin()),
+          right_(graph.marginRight) {
+        const double res = GTResolutionScaleFactor(graph.Resolution());
+        GTAxis& x = series.XAxis();
+        GTAxis& y = series.YAxis();
+        // Tick marks and the gaps beside them grow with the text; each axis
+        // title keeps a gap from its labels.
+        for (GTAxis* axis : {&x, &y}) {
+            axis->majorTickSize(scaledPixels(4, scale));
+            axis->tickSpacing(scaledPixels(3, scale));
+            axis->titleGap(gap(scale));
+        }
+        // The top count label stands on the body's top edge: the title band
+        // below the title holds its ascent.
+        g.setTextFont(y.textFont);
+        g.setTextSize(float(double(y.textSize()) * res));
+        const double labelAscent = g.textAscent();
+        graph.titleBottomMargin(std::max<int64_t>(titleBottom_, GTTrunc(std::ceil((labelAscent + double(gap(scale))) / res))));
+        // The last time label is centred on the body's right edge: the margin
+        // holds its right half.
+        if (x.tickLabelsVisible() && !x.skipLastTickLabel) {
+            const double half = textWidth(g, x.textFont, double(x.textSize()) * res, x.formatTickLabel(x.maximum())) / 2;
+            graph.marginRight = std::max<int64_t>(right_, GTTrunc(std::ceil(half)) + 1);
+        }
+        // A title wider than the room over the body and as far beside it as it
+        // can go on both sides is drawn smaller, whole.
+        if (graph.titleVisible) {
+            const double left = double(graph.marginLeft + series.YAxisWidth(GTTrunc(g.height())));
+            const double right = double(graph.marginRight);
+            const double body = g.width() - left - right;
+            const double room = body + 2 * std::min(left, right);
+            int64_t size = titleSize_;
+            while (size > kSmallestTitle &&
+                   textWidth(g, graph.textFont, double(size) * res, graph.text()) > room)
+                --size;
+            graph.textSize(size);
+        }
+    }
+    ~TextRoom() {
+        graph_.textSize(titleSize_);
+        graph_.titleBottomMargin(titleBottom_);
+        graph_.marginRight = right_;
+    }
+    TextRoom(const TextRoom&) = delete;
+    TextRoom& operator=(const TextRoom&) = delete;
+
+    // The gap that keeps texts clear of one another and of the canvas's edges.
+    static int64_t gap(double scale) { return scaledPixels(4, scale); }
+
+private:
+    static constexpr int64_t kSmallestTitle = 6;
+    GTGraph& graph_;
+    int64_t titleSize_, titleBottom_, right_;
+};
+
+}  // namespace
+
 bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTGraphics& g, int64_t canvasWidth,
                  int64_t canvasHeight) {
     if (n < 0 || n >= int64_t(counters.size())) return false;
     const TimesReceivedClass& counter = counters[size_t(n)];
     if (!counter.timesReceivedGraph || !counter.timesReceivedSeries) return false;
-    fitAxes(*counter.timesReceivedSeries, canvasWidth, canvasHeight);
-    counter.timesReceivedGraph->Draw(g);
+    const double scale = GTQPainterGraphics::textScale();
+    fitAxes(*counter.timesReceivedSeries, canvasWidth, canvasHeight, scale);
+    // Every text keeps a gap from the canvas's edges.
+    InsetGraphics inside(g, double(TextRoom::gap(scale)));
+    const TextRoom room(*counter.timesReceivedGraph, *counter.timesReceivedSeries, inside, scale);
+    counter.timesReceivedGraph->Draw(inside);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // and the texts of the menu of counters.
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,11 @@ class GTGraphics;
 class GTSeries;
 
 namespace perminute {
+
+// The smallest chart, in the design's units (scaled with the text like the
+// window's design): its title, both axes and their labels stay whole and clear
+// of one another.
+inline constexpr QSize kSmallestCanvas{440, 300};
 
 // Tick steps across: one per 75 pixels after 200 for the axis and margins;
 // down: one per 30 pixels after 100. Never below 1, so a canvas smaller than
@@ -38,9 +44,12 @@ int64_t minuteStep(int64_t step);
 // two labels read the same: minutes named by the clock carry the day on a chart
 // longer than a day. A series whose points were emptied keeps its last ranges,
 // fitted again the same way; one that never had a point gets no steps.
-Fit fitAxes(GTSeries& series, int64_t canvasWidth, int64_t canvasHeight);
+// The steps are those of a canvas `textScale` times smaller: text that large
+// takes as much more room.
+Fit fitAxes(GTSeries& series, int64_t canvasWidth, int64_t canvasHeight, double textScale = 1);
 
-// Draws counter n's graph on g, a surface of the canvas's size. False (and
+// Draws counter n's graph on g, a surface of the canvas's size, its texts clear
+// of one another and of the canvas's edges at the graphs' text scale. False (and
 // nothing drawn) when there is no such counter, or it has no graph or series yet.
 bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTGraphics& g, int64_t canvasWidth,
                  int64_t canvasHeight);

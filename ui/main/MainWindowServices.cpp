@@ -32,6 +32,25 @@ void MainWindowServices::startRollingLogAtOpening() {
     DecodeLogger& log = processor.log();
     log.logTypeRolling = true;
     log.CreateNewRollingLog();
+    processor.showLoggingStatus();
+}
+
+bool MainWindowServices::_FileStartLogging_Action() {
+    processor.log()._FileStartLogging_Action();
+    processor.showLoggingStatus();
+    return true;
+}
+
+bool MainWindowServices::_FileStartRollingLog_Action() {
+    processor.log()._FileStartRollingLog_Action();
+    processor.showLoggingStatus();
+    return true;
+}
+
+bool MainWindowServices::_FileStopLogging_Action() {
+    processor.log()._FileStopLogging_Action();
+    processor.showLoggingStatus();
+    return true;
 }
 
 void MainWindowServices::ReadPlanes() {

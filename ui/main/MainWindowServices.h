@@ -40,9 +40,10 @@ public:
 
     // ---- menu commands of the main window ----
     bool _FileOpenIQFile_Action() { return driver._FileOpenIQFile_Action(); }
-    bool _FileStartLogging_Action() { return processor.log()._FileStartLogging_Action(); }
-    bool _FileStartRollingLog_Action() { return processor.log()._FileStartRollingLog_Action(); }
-    bool _FileStopLogging_Action() { return processor.log()._FileStopLogging_Action(); }
+    // The status line says at once what each of them did.
+    bool _FileStartLogging_Action();
+    bool _FileStartRollingLog_Action();
+    bool _FileStopLogging_Action();
     bool _EditDownloadaircraftcsv_Action();
 
     bool logOpen() const;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPointF>
 #include <QRegularExpression>
 #include <cmath>
@@ -367,6 +369,109 @@ TEST(PerMinuteDrawing, AxisTitlesKeepClearOfTheTickLabels) {
     }
 }
 
+// Where the chart's texts land as the program draws them, with the real fonts:
+// each drawn text's box (its advance by its line height; a turned text turned).
+class TextBoxes final : public GTForwardingGraphics {
+public:
+    using GTForwardingGraphics::GTForwardingGraphics;
+    std::vector<std::pair<QString, QRectF>> boxes;
+
+    void setTextFont(const QString& name) override {
+        font_ = name;
+        GTForwardingGraphics::setTextFont(name);
+    }
+    void setTextSize(float size) override {
+        size_ = size;
+        GTForwardingGraphics::setTextSize(size);
+    }
+    void drawString(const QString& text, double x, double y) override {
+        const QFontMetricsF m(GTQPainterGraphics::fontFor(font_, size_ * GTQPainterGraphics::textScale()));
+        boxes.push_back({text, QRectF(x, y - m.ascent(), m.horizontalAdvance(text), m.height())});
+        GTForwardingGraphics::drawString(text, x, y);
+    }
+    void drawPicture(const GTPicture& picture, double x, double y) override {
+        for (const GTShape& s : picture.shapes()) {
+            if (s.kind != GTShape::Text) continue;
+            const QFontMetricsF m(GTQPainterGraphics::fontFor(s.font, s.textSize * GTQPainterGraphics::textScale()));
+            const double cx = x + s.x, cy = y + s.y, w = m.horizontalAdvance(s.text);
+            if (std::fabs(std::fabs(s.rotation) - M_PI / 2) < 1e-6) {
+                const double left = s.rotation < 0 ? cx - m.ascent() : cx - m.descent();
+                boxes.push_back({s.text, QRectF(left, cy - w / 2, m.height(), w)});
+            } else {
+                boxes.push_back({s.text, QRectF(cx - w / 2, cy - m.ascent(), w, m.height())});
+            }
+        }
+        GTForwardingGraphics::drawPicture(picture, x, y);
+    }
+
+private:
+    QString font_ = QStringLiteral("System");
+    double size_ = 12;
+};
+
+// Each text of the chart at least a pixel clear of every other and of the
+// canvas's edges; one line per fault.
+QStringList textFaults(const std::vector<std::pair<QString, QRectF>>& boxes, QSizeF canvas) {
+    QStringList faults;
+    const QRectF inside = QRectF(QPointF(0, 0), canvas).adjusted(1, 1, -1, -1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const auto& [text, box] = boxes[i];
+        if (!inside.contains(box)) faults << QStringLiteral("\"%1\" at the edge").arg(text);
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (box.adjusted(-1, -1, 1, 1).intersects(boxes[j].second))
+                faults << QStringLiteral("\"%1\" and \"%2\"").arg(text, boxes[j].first);
+    }
+    return faults;
+}
+
+// The chart's texts stay whole, clear of one another and of the edges, with the
+// desktop's text at 1, 1.5 and 2 times, at the smallest canvas, the opening one
+// and a large one, before the first message and with data of every width.
+TEST(PerMinuteDrawing, TextsClearOfEachOtherAndOfTheEdgesAtEveryScale) {
+    const double morning = 40000.0 * 86400 + 8 * 3600 + 30 * 60;
+    struct Data {
+        const char* name;
+        std::vector<double> counts;
+        double minutes = 1;  // between points
+    };
+    const Data data[] = {
+        {"before the first minute", {}},
+        {"a quarter hour up to 26", {3, 7, 26, 12, 9, 14, 20, 18, 11, 4, 6, 8, 13, 22, 17, 5}},
+        {"three hours up to 1000", {1000, 40, 3, 999, 12}, 45},
+        {"two days", {5, 8, 2, 9}, 900},
+    };
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        GTQPainterGraphics::setTextScale(scale);
+        const QSize smallest(int(std::lround(perminute::kSmallestCanvas.width() * scale)),
+                             int(std::lround(perminute::kSmallestCanvas.height() * scale)));
+        for (const QSize size : {smallest, QSize(600, 400) * scale, QSize(1900, 1000)}) {
+            for (const Data& d : data) {
+                std::vector<TimesReceivedClass> counters{TimesReceivedClass::withGraph(0)};
+                for (size_t i = 0; i < d.counts.size(); ++i)
+                    counters[0].timesReceivedSeries->AddDataValue(morning + double(i) * d.minutes * 60, d.counts[i]);
+                QImage image(size * 2, QImage::Format_RGB32);
+                image.setDevicePixelRatio(2);
+                QPainter painter(&image);
+                GTQPainterGraphics surface(painter, size.width(), size.height());
+                TextBoxes g(surface);
+                ASSERT_TRUE(perminute::drawCounter(counters, 0, g, size.width(), size.height()));
+                const std::string what = std::string(d.name) + " at " + std::to_string(size.width()) + "x" +
+                                         std::to_string(size.height()) + ", text x" + std::to_string(scale);
+                const QStringList faults = textFaults(g.boxes, size);
+                EXPECT_TRUE(faults.isEmpty()) << what << ": " << faults.join("; ").toStdString();
+                // the title, both axis titles and at least two count labels
+                EXPECT_GE(g.boxes.size(), 5u) << what;
+                if (d.counts.empty()) {
+                    QStringList texts;
+                    for (const auto& b : g.boxes) texts << b.first;
+                    EXPECT_TRUE(texts.contains("0.0") && texts.contains("2.0")) << what << texts.join("|").toStdString();
+                }
+            }
+        }
+    }
+    GTQPainterGraphics::setTextScale(1);
+}
+
 TEST(PerMinuteDrawing, NothingWithoutACounterElseTheWholeChart) {
     GTSetScratchFactory([] { return std::make_unique<RecordingGraphics>(); });
     std::vector<TimesReceivedClass> counters;
@@ -460,6 +565,30 @@ TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {
     EXPECT_TRUE(perminute::menuTexts({}).isEmpty());
 }
 
+// Opened before the first message, the window shows the chart of all channels
+// with its title and axes, from its first paint on and at any size.
+TEST(PerMinuteWindow, BeforeTheFirstMessageTheEmptyChartIsShown) {
+    App a;
+    registerGraphWindows(a);
+    a.registry.show(AppWindow::MessagesPerMinute);
+    MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
+    ASSERT_NE(w, nullptr);
+    const auto darkPixels = [w] {
+        const QImage shot = w->Canvas1()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)).value() < 80) ++dark;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(), 1000);  // title, axis titles, grid, "0.0" and "2.0"
+    w->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GT(darkPixels(), 1000);
+    EXPECT_TRUE(a.stats.timesReceived.empty());  // nothing counted on the window's behalf
+    delete w;
+}
+
 TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGraph) {
     App a;
     a.stats.timesReceived = {counterFor(0, {{60, 1}}), counterFor(131.55, {{60, 1}})};
@@ -495,7 +624,7 @@ TEST(PerMinuteWindow, OneWindowThatRepaintsEverySecondAndStartsAtTheCombinedGrap
     delete MessagesPerMinuteWindow::existing();
 }
 
-TEST(PerMinuteWindow, OpensWhereItsSlotSaysAndIsNeverSmallerThanTheChart) {
+TEST(PerMinuteWindow, OpensWhereItsSlotSaysAndGoesNoSmallerThanAChartThatHoldsItsTexts) {
     placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1200)}; });
     App a;
     a.stats.timesReceived = {counterFor(0, {{60, 1}})};
@@ -513,11 +642,13 @@ TEST(PerMinuteWindow, OpensWhereItsSlotSaysAndIsNeverSmallerThanTheChart) {
     EXPECT_EQ(w->size(), QSize(700, 450));
     EXPECT_EQ(a.prefs.windowSavedHeight[slot], 450);  // not overwritten by a first showing at the design size
 
-    w->resize(350, 220);
+    // smaller than it opens, down to the smallest chart
+    w->resize(500, 340);
     QCoreApplication::processEvents();
-    EXPECT_GE(w->width(), 600);
-    EXPECT_GE(w->Canvas1()->width(), 600);
-    EXPECT_GE(w->Canvas1()->height(), 400);
+    EXPECT_EQ(w->size(), QSize(500, 340));
+    w->resize(200, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Canvas1()->size(), perminute::kSmallestCanvas);
     delete w;
     placement::setScreenProvider({});
 }
