@@ -1,17 +1,20 @@
 // The windows from the keyboard alone, with real key events: where the focus
 // stands when a window opens, Tab and Shift+Tab through every control in
-// reading order and round again, and Return in Set Frequencies.
+// reading order and round again, Return in Set Frequencies, and the program's
+// shortcuts in the windows that carry no menu bar.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
+#include <tuple>
 
 #include "tests/app/ProgramFixture.h"
 #include "ui/main/TabPanel.h"
@@ -19,6 +22,7 @@
 #include "ui/settings/WindowAddFrequencies.h"
 #include "ui/settings/WindowFrequenciesInPassband.h"
 #include "ui/settings/WindowPreferences.h"
+#include "ui/views/WindowKiosk.h"
 
 namespace {
 
@@ -178,6 +182,46 @@ TEST_F(KeyboardTest, SetFrequenciesIsUsedFromTheKeyboardAlone) {
     EXPECT_NE(QApplication::focusWidget(), w->Listbox1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(main->TextFieldFrequency[0]->text().toDouble(), second.toDouble());
+}
+
+// The program's shortcuts work in the windows without a menu bar as in those
+// with one: each reaches the command's handler, and Ctrl+W still closes.
+TEST_F(KeyboardTest, ShortcutsWorkInTheWindowsWithoutAMenuBar) {
+    app_.registry.show(AppWindow::Main);
+    Window1* main = Window1::existing();
+    ASSERT_TRUE(main);
+    QStringList ran;
+    MainMenuBar& bar = MainMenuBar::instance();
+    for (MenuCommand c : {MenuCommand::FileOpenIQFile, MenuCommand::FileStartLogging})
+        bar.bindWindow(main, c, [&ran, c](int) {
+            ran << menucommands::name(c);
+            return true;
+        });
+    bar.bindApp(MenuCommand::FileQuit, [&ran](int) {
+        ran << "FileQuit";
+        return true;
+    });
+
+    const MenuWindows& menus = app_.registry.menus;
+    const std::tuple<const char*, std::function<void()>, std::function<QWidget*()>> windows[] = {
+        {"Set Frequencies", menus.showAddFrequencies, openWindow<WindowAddFrequencies>},
+        {"passband", menus.showPassband, openWindow<WindowFrequenciesInPassband>},
+        {"kiosk", menus.showKiosk, openWindow<WindowKiosk>},
+    };
+    for (const auto& [name, show, window] : windows) {
+        SCOPED_TRACE(name);
+        ran.clear();
+        show();
+        QPointer<QWidget> w = window();
+        ASSERT_TRUE(w);
+        inFront(w);
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+        for (const char* keys : {"Ctrl+O", "Ctrl+G", "Ctrl+Q"}) QTest::keySequence(focused, QKeySequence(keys));
+        EXPECT_EQ(ran, (QStringList{"FileOpenIQFile", "FileStartLogging", "FileQuit"}));
+        QTest::keySequence(w.data(), QKeySequence("Ctrl+W"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(!w || !w->isVisible());
+    }
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
     placement::keepOnScreen(this);
     CreateControls();
     closekeys::closeOnCtrlW(this);
+    // The program's other shortcuts work here as in the windows with a menu bar.
+    if (const auto& share = app().registry.hooks.shortcutsFor) share(this);
     closekeys::closeOnEscape(this);
 }
 

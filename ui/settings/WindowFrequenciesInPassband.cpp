@@ -73,6 +73,8 @@ WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt
     placement::keepOnScreen(this);
     CreateControls();
     closekeys::closeOnCtrlW(this);
+    // The program's other shortcuts work here as in the windows with a menu bar.
+    if (const auto& share = app().registry.hooks.shortcutsFor) share(this);
     closekeys::closeOnEscape(this);
 }
 
