@@ -163,7 +163,6 @@ TEST_F(KeyboardTest, SetFrequenciesIsUsedFromTheKeyboardAlone) {
     WindowAddFrequencies* w = WindowAddFrequencies::existing();
     ASSERT_TRUE(w);
     inFront(w);
-    EXPECT_TRUE(w->PushButtonSet->isDefault());
 
     while (QApplication::focusWidget() != w->Listbox1) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -106,11 +106,11 @@ void WindowAddFrequencies::CreateControls() {
 
     // The keyboard goes through the controls as they read, the list last: Tab
     // leaves the list (the arrows move in it, Space ticks), and Return, wherever
-    // the focus is, presses "Set", the default button.
+    // the focus is, presses "Set". Set is not drawn as a default button: the
+    // desktop style draws that as it draws the focus, which would then not show.
     Listbox1->setTabKeyNavigation(false);
     anchors::setReadingTabOrder(client);
     PopupMenuStartingDecoder->setFocus();
-    PushButtonSet->setDefault(true);
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* press = new QShortcut(keys, this);
         press->setContext(Qt::WindowShortcut);
