@@ -15,6 +15,7 @@ QStringList AppRegistry::unset() const {
     need(bool(hooks.startMonitoring), "hooks.startMonitoring");
     need(bool(hooks.debugLine), "hooks.debugLine");
     need(bool(hooks.menuBarFor), "hooks.menuBarFor");
+    need(bool(hooks.shortcutsFor), "hooks.shortcutsFor");
     need(bool(menus.showKiosk), "menus.showKiosk");
     need(bool(menus.showPassband), "menus.showPassband");
     need(bool(menus.showSettings), "menus.showSettings");

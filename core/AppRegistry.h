@@ -54,6 +54,10 @@ struct AppHooks {
     // Makes a menu bar showing the application's shared menus for a window that
     // carries them (see MenuBarHost); unset, such windows have no menu bar.
     std::function<QMenuBar*(QWidget*)> menuBarFor;
+    // Gives a window that carries no menu bar the keyboard shortcuts of the
+    // shared menus but Close, which such a window binds itself (CloseKeys);
+    // unset, the window has none of them.
+    std::function<void(QWidget*)> shortcutsFor;
 };
 
 // Windows that the menus open but that have no accessor (kiosk, passband

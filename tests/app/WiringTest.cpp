@@ -11,9 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/ProgramParts.h"
 #include "tests/app/EveryWindow.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/app/ProgramFixture.h"
 #include "ui/lists/PlaneModelsWindow.h"
 #include "ui/lists/PlanesWindow.h"
 #include "ui/settings/WindowAddFrequencies.h"
@@ -22,31 +21,7 @@
 
 namespace {
 
-class ProgramWiringTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        prefsfile::setDefaults(app_.prefs);
-        app_.services.setPrompt(std::make_unique<ScriptedPrompt>());
-        placement::setScreenProvider([] { return std::vector<QRect>{QRect(0, 0, 1600, 1000)}; });
-        parts_ = std::make_unique<ProgramParts>(app_);
-    }
-    void TearDown() override {
-        std::vector<MessagesWindow*> messages;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<MessagesWindow*>(w)) messages.push_back(m);
-        for (MessagesWindow* m : messages) delete m;
-        delete PlanesWindow::existing();
-        delete Window1::existing();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        MainMenuBar::destroyInstance();
-        parts_.reset();
-        placement::setScreenProvider({});
-    }
-
-    App app_;
-    std::unique_ptr<ProgramParts> parts_;
-};
+class ProgramWiringTest : public ProgramTest {};
 
 TEST_F(ProgramWiringTest, EveryRegistryEntryIsSetOnceThePartsAreRegistered) {
     EXPECT_EQ(app_.registry.unset(), QStringList());

@@ -239,9 +239,9 @@ TEST(AppLife, AQuitBeforeStartUpKeepsTheSavedSettings) {
 TEST(AppRegistryCheck, UnsetNamesEveryEntryUntilItIsSet) {
     AppRegistry r;
     const QStringList fresh = r.unset();
-    EXPECT_EQ(fresh.size(), int(AppWindow::Count) + 6 + 12);
+    EXPECT_EQ(fresh.size(), int(AppWindow::Count) + 7 + 12);
     for (const char* name : {"window Main", "window PlaneModels", "hooks.debugLine", "hooks.menuBarFor",
-                             "menus.showKiosk", "menus.openUrl"})
+                             "hooks.shortcutsFor", "menus.showKiosk", "menus.openUrl"})
         EXPECT_TRUE(fresh.contains(QLatin1String(name))) << name;
 
     r.registerWindow(AppWindow::Planes, WindowAccessor{[] {}, {}, {}});

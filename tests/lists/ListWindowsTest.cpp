@@ -432,6 +432,38 @@ TEST_F(ListWindowsTest, DoubleClicksOpenWhatTheRowStandsFor) {
     EXPECT_EQ(opened.back(), "plane N1");
 }
 
+// Return and keypad Enter on the selected row open what a double-click opens;
+// with no row selected, or with another key, nothing opens.
+TEST_F(ListWindowsTest, ReturnOnTheSelectedRowOpensWhatADoubleClickOpens) {
+    QStringList opened;
+    app().registry.menus.openMessagesForPlane = [&](const QString& t) { opened << "plane " + t; };
+    feed("N1", "UA1", 0, "A320");
+    const auto planesOfModel = [] {
+        int count = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) count += qobject_cast<WindowPlanesFromModels*>(w) != nullptr;
+        return count;
+    };
+
+    PlanesWindow& planes = PlanesWindow::instance();
+    QTest::keyClick(planes.Listbox1, Qt::Key_Return);  // no selected row
+    planes.selectRow(0);
+    QTest::keyClick(planes.Listbox1, Qt::Key_Space);
+    QTest::keyClick(planes.Listbox1, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::keyClick(planes.Listbox1, Qt::Key_Return);
+    QTest::keyClick(planes.Listbox1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(opened, (QStringList{"plane N1", "plane N1"}));
+
+    PlaneModelsWindow& models = PlaneModelsWindow::instance();
+    QTest::keyClick(models.Listbox1, Qt::Key_Return);
+    EXPECT_EQ(planesOfModel(), 0);
+    models.selectRow(0);
+    QTest::keyClick(models.Listbox1, Qt::Key_Return);
+    EXPECT_EQ(planesOfModel(), 1);
+    QTest::keyClick(models.Listbox1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(planesOfModel(), 2);
+}
+
 TEST_F(ListWindowsTest, CellsAreInThePreferenceColoursDownToTheEmptyRows) {
     app_.prefs.prefsBackgroundColor = QColor(10, 20, 30);
     app_.prefs.prefsSelectionColor = QColor(200, 40, 40);

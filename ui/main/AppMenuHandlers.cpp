@@ -213,6 +213,7 @@ void install() {
     };
     // The other windows that carry the menu bar get theirs through the application object.
     app().registry.hooks.menuBarFor = [](QWidget* window) { return MainMenuBar::instance().createMenuBarFor(window); };
+    app().registry.hooks.shortcutsFor = [](QWidget* window) { MainMenuBar::instance().shareShortcutsWith(window); };
     // The menus go before the application object's widgets do.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { MainMenuBar::destroyInstance(); });
 }

@@ -98,6 +98,8 @@ void Window1::Layout() {
     scroller_ = new QScrollArea(this);
     scroller_->setFrameShape(QFrame::NoFrame);
     scroller_->setWidgetResizable(true);
+    // The scrolled area is no stop of its own: Tab goes from control to control.
+    scroller_->setFocusPolicy(Qt::NoFocus);
     client = new QWidget;
     scroller_->setWidget(client);
     // The design's sizes, larger with a larger desktop font; a screen too small
@@ -179,6 +181,7 @@ void Window1::CreateControls() {
     combinedAnchors->add(PushButtonResetCombined, QRect(649, 38, 80, 20), lock::Left | lock::Top);
     connect(PushButtonResetCombined, &QPushButton::clicked, this,
             [this] { services_->driver.PushButtonResetCombined_Action(); });
+    QWidget::setTabOrder(PushButtonResetCombined, combinedTextArea);  // Reset stands above the text
     LabelDebugInfo = makeLabel(debug, QStringLiteral("Untitled"), true);
     debugAnchors->add(LabelDebugInfo, QRect(20, 432, 253, 20), lock::Left | lock::Bottom);
     LabelDebugInfo->setVisible(false);  // never shown
@@ -245,6 +248,9 @@ void Window1::addDecoderTabMembers(int index, QWidget* page) {
     RunTextArea* area = makeTextArea(page, false);
     a->add(area, QRect(20, 70, 850, 362), lock::All);
     TextAreaDecode.push_back(area);
+    // The keyboard goes as the page reads: the frequency field, Reset to its right, the text.
+    QWidget::setTabOrder(field, reset);
+    QWidget::setTabOrder(reset, area);
 }
 
 // ---------------------------------------------------------------------------

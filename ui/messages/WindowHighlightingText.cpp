@@ -95,6 +95,11 @@ void WindowHighlightingText::CreateControls() {
     placeSettingRows();
     const int top = listTop();
     ListboxSetup->setGeometry(0, top, client->width(), std::max(0, client->height() - top));
+    // The keyboard goes through the controls as they read, the word list last,
+    // which Tab leaves again (the arrows move in it).
+    ListboxSetup->setTabKeyNavigation(false);
+    anchors::setReadingTabOrder(client);
+    CheckBoxHighlight->setFocus();
 }
 
 int WindowHighlightingText::listTop() const { return anchors::placed(client, {0, kListTop, 0, 0}).y(); }

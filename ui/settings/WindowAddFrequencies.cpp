@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -56,6 +57,8 @@ WindowAddFrequencies::WindowAddFrequencies() : QWidget(nullptr, Qt::Window) {
     placement::keepOnScreen(this);
     CreateControls();
     closekeys::closeOnCtrlW(this);
+    // The program's other shortcuts work here as in the windows with a menu bar.
+    if (const auto& share = app().registry.hooks.shortcutsFor) share(this);
     closekeys::closeOnEscape(this);
 }
 
@@ -101,10 +104,18 @@ void WindowAddFrequencies::CreateControls() {
     // No smaller than the row of controls above a few rows of the list.
     setMinimumSize(a->minimumWidth(), anchors::placed(client, {0, 0, 0, kMinimumHeight}).height());
 
-    setTabOrder(PopupMenuStartingDecoder, Listbox1);
-    setTabOrder(Listbox1, PushButtonSet);
-    setTabOrder(PushButtonSet, PushButtonCheckAll);
-    setTabOrder(PushButtonCheckAll, PushButtonUncheckAll);
+    // The keyboard goes through the controls as they read, the list last: Tab
+    // leaves the list (the arrows move in it, Space ticks), and Return, wherever
+    // the focus is, presses "Set". Set is not drawn as a default button: the
+    // desktop style draws that as it draws the focus, which would then not show.
+    Listbox1->setTabKeyNavigation(false);
+    anchors::setReadingTabOrder(client);
+    PopupMenuStartingDecoder->setFocus();
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* press = new QShortcut(keys, this);
+        press->setContext(Qt::WindowShortcut);
+        connect(press, &QShortcut::activated, PushButtonSet, &QPushButton::click);
+    }
 
     connect(PushButtonSet, &QPushButton::clicked, this, [this] { PushButtonSet_Action(); });
     connect(PushButtonCheckAll, &QPushButton::clicked, this, [this] { PushButtonCheckAll_Action(); });

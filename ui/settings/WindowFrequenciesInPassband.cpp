@@ -73,6 +73,8 @@ WindowFrequenciesInPassband::WindowFrequenciesInPassband() : QWidget(nullptr, Qt
     placement::keepOnScreen(this);
     CreateControls();
     closekeys::closeOnCtrlW(this);
+    // The program's other shortcuts work here as in the windows with a menu bar.
+    if (const auto& share = app().registry.hooks.shortcutsFor) share(this);
     closekeys::closeOnEscape(this);
 }
 
@@ -114,9 +116,9 @@ void WindowFrequenciesInPassband::CreateControls() {
     // No smaller than the fields and the range above a few rows of the list.
     setMinimumSize(a->minimumWidth(), anchors::placed(client, {0, 0, 0, kMinimumHeight}).height());
 
-    setTabOrder(Listbox1, TextFieldSampleRate);
-    setTabOrder(TextFieldSampleRate, TextFieldCenter);
-    setTabOrder(TextFieldCenter, TextFieldBandwidth);
+    // The fields as they read, then the list; the centre first, ready to type in.
+    anchors::setReadingTabOrder(client);
+    TextFieldCenter->setFocus();
 
     // Every change of a field's text recomputes, also one the program makes.
     for (QLineEdit* f : {TextFieldCenter, TextFieldSampleRate, TextFieldBandwidth})

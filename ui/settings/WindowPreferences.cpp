@@ -124,6 +124,8 @@ void WindowPreferences::Layout() {
     // scrolls on a screen too small for it.
     scroller_ = new QScrollArea(this);
     scroller_->setFrameShape(QFrame::NoFrame);
+    // The scrolled area is no stop of its own: Tab goes from control to control.
+    scroller_->setFocusPolicy(Qt::NoFocus);
     client = new QWidget;
     client->resize(anchors::scaled(QSize(kWidth, kHeight), anchors::designScale(font())));
     scroller_->setWidget(client);
@@ -241,6 +243,7 @@ void WindowPreferences::CreateControls() {
             [this] { PushButtonSetRollingLogsDirectory_Action(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     anchors::setReadingTabOrder(c);
+    PopupMenuNumDecoders->setFocus();
 }
 
 void WindowPreferences::PopupMenuNumDecoders_Open() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -54,6 +55,8 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the window's next control; the arrows move in it.
+    setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // only when the columns' text needs more than the window's width
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -178,6 +181,16 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex&
     return QTableView::selectionCommand(index, event);
 }
 
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    const bool open = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (open && selectionModel() && selectionModel()->hasSelection()) {
+        emit openKeyPressed();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event) {
     if (!rightClickKeepsSelection_ || !isRightClick(event) || !selectionModel()) {
         QTableView::mousePressEvent(event);
@@ -208,6 +221,7 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
     Listbox1->setModel(model_);
     Listbox1->setSortingEnabled(true);
     connect(Listbox1, &QAbstractItemView::doubleClicked, this, [this] { Listbox1_DoubleClick(); });
+    connect(Listbox1, &ListBox::openKeyPressed, this, [this] { Listbox1_DoubleClick(); });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kRebuildMs);

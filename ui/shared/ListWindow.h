@@ -52,7 +52,12 @@ public:
     // click then leaves the selected row and the current row as they were.
     void setRightClickKeepsSelection(bool keep) { rightClickKeepsSelection_ = keep; }
 
+signals:
+    // Return or keypad Enter on a selected row: open it, as a double-click does.
+    void openKeyPressed();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -292,6 +292,11 @@ QMenuBar* MainMenuBar::createMenuBarFor(QWidget* window) {
     return bar;
 }
 
+void MainMenuBar::shareShortcutsWith(QWidget* window) {
+    for (QAction* a : items_)
+        if (!a->shortcut().isEmpty() && commandOf(a) != FileClose) window->addAction(a);
+}
+
 QAction* MainMenuBar::item(MenuCommand command, int index) const {
     for (QAction* a : items_) {
         if (commandOf(a) != command) continue;

@@ -57,6 +57,11 @@ public:
     // A menu bar for `window` showing the shared menus (the caller places it).
     QMenuBar* createMenuBarFor(QWidget* window);
 
+    // Makes the items' keyboard shortcuts work in `window`, which carries no
+    // menu bar, as in the windows that do; Close excepted: such a window closes
+    // itself on Ctrl+W (CloseKeys).
+    void shareShortcutsWith(QWidget* window);
+
     // A command's item; a member of an item array (FrequencyItem) by its index.
     QAction* item(MenuCommand command, int index = 0) const;
     // Any item by object name (menus, submenus and separators too), searched through the whole bar.

@@ -39,6 +39,8 @@ WindowKiosk::WindowKiosk() {
     TextArea1->installEventFilter(this);
     // Escape is the full screen's; Ctrl+W closes, as in the windows with a menu bar.
     closekeys::closeOnCtrlW(this);
+    // The program's other shortcuts work here as in the windows with a menu bar.
+    if (const auto& share = app().registry.hooks.shortcutsFor) share(this);
     layout->addWidget(TextArea1);
     resize(anchors::scaled(QSize(600, 400), anchors::designScale(font())));
     placement::keepOnScreen(this);

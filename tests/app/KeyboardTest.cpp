@@ -1,0 +1,226 @@
+// The windows from the keyboard alone, with real key events: where the focus
+// stands when a window opens, Tab and Shift+Tab through every control in
+// reading order and round again, Return in Set Frequencies, and the program's
+// shortcuts in the windows that carry no menu bar.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <functional>
+#include <tuple>
+
+#include "tests/app/ProgramFixture.h"
+#include "ui/main/TabPanel.h"
+#include "ui/messages/WindowHighlightingText.h"
+#include "ui/settings/WindowAddFrequencies.h"
+#include "ui/settings/WindowFrequenciesInPassband.h"
+#include "ui/settings/WindowPreferences.h"
+#include "ui/views/WindowKiosk.h"
+
+namespace {
+
+class KeyboardTest : public ProgramTest {
+protected:
+    // Shows the window in front, as a user meets it.
+    static QWidget* inFront(QWidget* w) {
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+};
+
+// The open window of class W, if any.
+template <typename W>
+W* openWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<W*>(w)) return found;
+    return nullptr;
+}
+
+// A control of the open window of class W.
+template <typename W, typename C>
+QWidget* controlOf(C* W::*member) {
+    W* w = openWindow<W>();
+    return w ? w->*member : nullptr;
+}
+
+// The controls of `window` that Tab stops at, found from the widgets themselves.
+QList<QWidget*> tabStops(QWidget* window) {
+    QList<QWidget*> stops;
+    for (QWidget* c : window->findChildren<QWidget*>())
+        if (c->window() == window && c->isVisible() && c->isEnabled() && !c->focusProxy() &&
+            (c->focusPolicy() & Qt::TabFocus))
+            stops << c;
+    return stops;
+}
+
+std::string describe(const QWidget* c) {
+    const QRect r(c->mapTo(c->window(), QPoint(0, 0)), c->size());
+    return std::string(c->metaObject()->className()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) +
+           " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+}
+
+// Whether `b` comes after `a` as the window reads: on a lower line, or on the
+// same line (their heights overlap by half the lower one) further right.
+bool readsAfter(const QWidget* a, const QWidget* b) {
+    const QRect ra(a->mapTo(a->window(), QPoint(0, 0)), a->size());
+    const QRect rb(b->mapTo(b->window(), QPoint(0, 0)), b->size());
+    const int overlap = std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top()) + 1;
+    if (overlap * 2 >= std::min(ra.height(), rb.height())) return rb.x() > ra.x();
+    return rb.top() > ra.top();
+}
+
+// Tab from the opening focus goes through every stop once, in reading order,
+// and back to the first; Shift+Tab goes the same way backwards.
+void walkTab(QWidget* window) {
+    const QList<QWidget*> stops = tabStops(window);
+    ASSERT_GE(stops.size(), 2);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && stops.contains(first)) << (first ? describe(first) : std::string("no focus"));
+    QList<QWidget*> forward{first};
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first) break;
+        forward << QApplication::focusWidget();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), first) << "Tab does not come round";
+    EXPECT_EQ(forward.size(), stops.size());
+    for (QWidget* s : stops) EXPECT_TRUE(forward.contains(s)) << "never reached: " << describe(s);
+    for (qsizetype i = 1; i < forward.size(); ++i)
+        EXPECT_TRUE(readsAfter(forward[i - 1], forward[i]))
+            << describe(forward[i - 1]) << " then " << describe(forward[i]);
+
+    QList<QWidget*> backward{first};
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        if (QApplication::focusWidget() == first) break;
+        backward.prepend(QApplication::focusWidget());
+    }
+    backward.prepend(backward.takeLast());
+    EXPECT_EQ(backward, forward);
+}
+
+TEST_F(KeyboardTest, EachWindowOpensOnItsFirstControlAndTabGoesRoundInReadingOrder) {
+    const MenuWindows& menus = app_.registry.menus;
+    const struct {
+        const char* window;
+        std::function<void()> show;
+        std::function<QWidget*()> firstControl;  // null: the first stop in reading order
+    } cases[] = {
+        {"Set Frequencies", menus.showAddFrequencies,
+         [] { return controlOf(&WindowAddFrequencies::PopupMenuStartingDecoder); }},
+        {"passband", menus.showPassband, [] { return controlOf(&WindowFrequenciesInPassband::TextFieldCenter); }},
+        {"Text To Highlight", menus.showHighlightingWords,
+         [] { return controlOf(&WindowHighlightingText::CheckBoxHighlight); }},
+        {"Settings", menus.showSettings, [] { return controlOf(&WindowPreferences::PopupMenuNumDecoders); }},
+        {"main window", [this] { app_.registry.show(AppWindow::Main); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        c.show();
+        QWidget* first = c.firstControl ? c.firstControl() : nullptr;
+        QWidget* w = first ? first->window() : Window1::existing();
+        ASSERT_TRUE(w);
+        inFront(w);
+        if (first) {
+            EXPECT_EQ(QApplication::focusWidget(), first);
+        }
+        walkTab(w);
+        w->close();
+    }
+}
+
+// On the main window's Combined page as on a decoder tab: the page's controls
+// as they read, and no stop without a control.
+TEST_F(KeyboardTest, TabGoesThroughTheMainWindowsOtherPagesInReadingOrder) {
+    app_.registry.show(AppWindow::Main);
+    Window1* w = Window1::existing();
+    ASSERT_TRUE(w);
+    inFront(w);
+    w->TabPanel1->setValue(w->numberDecoderTabs());
+    QApplication::processEvents();
+    QTabBar* tabs = w->TabPanel1->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    tabs->setFocus();
+    walkTab(w);
+}
+
+// Set Frequencies from the keyboard: the list is reached and left by Tab, Space
+// ticks a channel, and Return presses "Set" wherever the focus stands.
+TEST_F(KeyboardTest, SetFrequenciesIsUsedFromTheKeyboardAlone) {
+    app_.registry.show(AppWindow::Main);
+    Window1* main = Window1::existing();
+    ASSERT_TRUE(main);
+    app_.registry.menus.showAddFrequencies();
+    WindowAddFrequencies* w = WindowAddFrequencies::existing();
+    ASSERT_TRUE(w);
+    inFront(w);
+
+    while (QApplication::focusWidget() != w->Listbox1) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(QApplication::focusWidget());
+    }
+    QTest::keyClick(w->Listbox1, Qt::Key_Down);
+    QTest::keyClick(w->Listbox1, Qt::Key_Space);
+    EXPECT_FALSE(w->isChecked(0));
+    EXPECT_TRUE(w->isChecked(1));
+    QTest::keyClick(w->Listbox1, Qt::Key_Return);
+    const QString second = w->Listbox1->item(1, 1)->text().section(' ', 0, 0);
+    EXPECT_EQ(main->TextFieldFrequency[0]->text().toDouble(), second.toDouble());
+
+    main->TextFieldFrequency[0]->clear();
+    QTest::keyClick(w->Listbox1, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), w->Listbox1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(main->TextFieldFrequency[0]->text().toDouble(), second.toDouble());
+}
+
+// The program's shortcuts work in the windows without a menu bar as in those
+// with one: each reaches the command's handler, and Ctrl+W still closes.
+TEST_F(KeyboardTest, ShortcutsWorkInTheWindowsWithoutAMenuBar) {
+    app_.registry.show(AppWindow::Main);
+    Window1* main = Window1::existing();
+    ASSERT_TRUE(main);
+    QStringList ran;
+    MainMenuBar& bar = MainMenuBar::instance();
+    for (MenuCommand c : {MenuCommand::FileOpenIQFile, MenuCommand::FileStartLogging})
+        bar.bindWindow(main, c, [&ran, c](int) {
+            ran << menucommands::name(c);
+            return true;
+        });
+    bar.bindApp(MenuCommand::FileQuit, [&ran](int) {
+        ran << "FileQuit";
+        return true;
+    });
+
+    const MenuWindows& menus = app_.registry.menus;
+    const std::tuple<const char*, std::function<void()>, std::function<QWidget*()>> windows[] = {
+        {"Set Frequencies", menus.showAddFrequencies, openWindow<WindowAddFrequencies>},
+        {"passband", menus.showPassband, openWindow<WindowFrequenciesInPassband>},
+        {"kiosk", menus.showKiosk, openWindow<WindowKiosk>},
+    };
+    for (const auto& [name, show, window] : windows) {
+        SCOPED_TRACE(name);
+        ran.clear();
+        show();
+        QPointer<QWidget> w = window();
+        ASSERT_TRUE(w);
+        inFront(w);
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+        for (const char* keys : {"Ctrl+O", "Ctrl+G", "Ctrl+Q"}) QTest::keySequence(focused, QKeySequence(keys));
+        EXPECT_EQ(ran, (QStringList{"FileOpenIQFile", "FileStartLogging", "FileQuit"}));
+        QTest::keySequence(w.data(), QKeySequence("Ctrl+W"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(!w || !w->isVisible());
+    }
+}
+
+}  // namespace
