@@ -11,3 +11,19 @@ vk_configure() {
   if [ -f "$dir/CMakeCache.txt" ]; then generator=(); fi
   cmake -S . -B "$dir" "${generator[@]}" "$@"
 }
+
+# How many compile and test jobs the commands run at once: VK_JOBS when it is
+# set (a whole number, 1 or more), else one per core. A machine shared with
+# other work, or short of memory, gives fewer: VK_JOBS=2 bash tools/run-tests.sh
+vk_jobs() {
+  local jobs="${VK_JOBS-}"
+  if [ -z "${VK_JOBS+set}" ]; then
+    nproc
+    return 0
+  fi
+  if ! [[ "$jobs" =~ ^[0-9]+$ ]] || ((10#$jobs < 1)); then
+    echo "VK_JOBS must be a whole number of jobs, 1 or more; it is \"$jobs\"." >&2
+    return 1
+  fi
+  echo $((10#$jobs))
+}

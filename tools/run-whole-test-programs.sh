@@ -7,14 +7,15 @@
 # The build must hold the tests (tools/run-tests.sh builds them). Each program
 # runs as ctest starts it: in its folder and with its environment, once under
 # each environment ctest gives it (the screen tests run on three screens).
-# VK_WHOLE_JOBS programs run at once (the number of cores by default) and each
+# VK_WHOLE_JOBS programs run at once (VK_JOBS, else the number of cores, by default) and each
 # is stopped after VK_WHOLE_TIMEOUT seconds (900 by default). On a failure the
 # program's output is printed, its random seed included: rerun it with
 # --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=<seed>.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${1:-build}"
-JOBS="${VK_WHOLE_JOBS:-$(nproc)}"
+source tools/configure-build.sh
+JOBS="${VK_WHOLE_JOBS:-$(vk_jobs)}" || exit 1
 TIMEOUT="${VK_WHOLE_TIMEOUT:-900}"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QFontDatabase>
 
 #include "UiFixture.h"
@@ -312,17 +314,32 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     EXPECT_TRUE(bar().item(MenuCommand::FileStartLogging)->isEnabled());
     EXPECT_FALSE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
     EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
+    EXPECT_EQ(bar().item(MenuCommand::FileStartRollingLog)->statusTip(),
+              "Choose a folder with Set Rolling Logs Directory in Settings first.");
 
     QTemporaryDir dir;
     app_.prefs.prefsRollingLogDirectory = dir.path();
     bar().updateEnabling();
     EXPECT_TRUE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
+    EXPECT_TRUE(bar().item(MenuCommand::FileStartRollingLog)->statusTip().isEmpty());
     ASSERT_TRUE(bar().choose(MenuCommand::FileStartRollingLog));
     EXPECT_TRUE(w.services().logOpen());
     bar().updateEnabling();
     EXPECT_FALSE(bar().item(MenuCommand::FileStartLogging)->isEnabled());
     EXPECT_FALSE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
     EXPECT_TRUE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
+
+    // The pointer resting on the greyed item shows why it is greyed.
+    QMenu* file = bar().menu("FileMenu");
+    ASSERT_TRUE(file);
+    file->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    const QRect at = file->actionGeometry(bar().item(MenuCommand::FileStartRollingLog));
+    QHelpEvent hover(QEvent::ToolTip, at.center(), file->mapToGlobal(at.center()));
+    QCoreApplication::sendEvent(file, &hover);
+    EXPECT_EQ(QToolTip::text(), "A log is open: choose Stop Logging first.");
+    file->hide();
+    QToolTip::hideText();
 
     // The open log is closed when the main window goes.
     w.close();

@@ -352,9 +352,17 @@ void Window1::Event_EnableMenuItems() {
     MainMenuBar& bar = MainMenuBar::instance();
     const bool logOpen = services_->logOpen();
     bar.item(MenuCommand::FileStartLogging)->setEnabled(!logOpen);
-    bar.item(MenuCommand::FileStartRollingLog)->setEnabled(!logOpen);
     bar.item(MenuCommand::FileStopLogging)->setEnabled(logOpen);
-    if (app().prefs.prefsRollingLogDirectory.length() < 1) bar.item(MenuCommand::FileStartRollingLog)->setEnabled(false);
+    // One log at a time, and a rolling log needs its folder: a greyed Start
+    // Rolling Log says which holds it back when the pointer rests on it.
+    const bool noFolder = app().prefs.prefsRollingLogDirectory.length() < 1;
+    const QString why = logOpen    ? QStringLiteral("A log is open: choose Stop Logging first.")
+                        : noFolder ? QStringLiteral("Choose a folder with Set Rolling Logs Directory in Settings first.")
+                                   : QString();
+    QAction* rolling = bar.item(MenuCommand::FileStartRollingLog);
+    rolling->setEnabled(why.isEmpty());
+    rolling->setToolTip(why);
+    rolling->setStatusTip(why);
 }
 
 void Window1::TabPanel1_Change() { app().prefs.prefsLastDecoderTab = TabPanel1->value(); }

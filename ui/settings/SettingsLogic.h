@@ -29,17 +29,20 @@ int nearestRow(const QStringList& rows, int64_t value);
 // ---- read-back of the settings window at close ----
 
 // What the user left in the controls that are read when the window closes.
+// Each text starts as its setting's first-start value, which the close takes
+// as it stands: a caller that fills some fields hears of no others.
 struct TypedSettings {
-    QString fileWaitTime;      // selected row of the file-watch delay popup
-    QString numDecoders;       // selected row of the decoder popup
-    QString utcOffset;         // hours, leading number
-    QString dataOffset;        // bytes, leading number
-    QString bandwidthPercent;  // per cent, locale number
-    QString feedDelay;         // ms, locale number
-    QString rollHours;         // hours, leading number
+    QString fileWaitTime = QStringLiteral("3");  // selected row of the file-watch delay popup
+    QString numDecoders = QStringLiteral("1");   // selected row of the decoder popup
+    QString utcOffset = QStringLiteral("0");     // hours, leading number
+    QString dataOffset = QStringLiteral("0");    // bytes, leading number
+    QString bandwidthPercent;                    // per cent, locale number; blank: the recording's own
+    QString feedDelay = QStringLiteral("100");   // ms, locale number
+    QString rollHours = QStringLiteral("0");     // hours, leading number
     // The demodulator fields, each a locale number; their preferences take the
     // text (within its range) at every change, the close only lists adjustments.
-    QString ifWidth, agcDecay, agcThreshold, agcSlope, agcGain;
+    QString ifWidth = QStringLiteral("3500"), agcDecay = QStringLiteral("250"),
+            agcThreshold = QStringLiteral("-360"), agcSlope = QStringLiteral("10"), agcGain = QStringLiteral("10");
     bool deleteAfterProcessing = false;
     bool startRollingLogOnLaunch = false;
     bool monitorOnLaunch = false;

@@ -208,6 +208,8 @@ QMenu* MainMenuBar::buildMenu(const QString& name, const QString& caption, const
     scrollWhenTall(menu);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
+    // An item given a tip (a greyed one saying why) shows it; the others show none.
+    menu->setToolTipsVisible(true);
     connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
     for (const MenuItemSpec& spec : items) makeItem(spec, menu);
     return menu;
