@@ -442,7 +442,7 @@ void Framer::reset()
     bitCount_ = 0;
 }
 
-void Framer::pushBit(float soft, int64_t sample)
+void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
 {
     const unsigned hard = soft > 0 ? 1u : 0u;
     if (state_ == State::Search) {
@@ -466,6 +466,8 @@ void Framer::pushBit(float soft, int64_t sample)
     }
     const unsigned bit = invert_ ? hard ^ 1u : hard;
     block_.reliability.push_back(soft < 0 ? -soft : soft);
+    block_.carrier.push_back(carrier.envelope);
+    block_.noise.push_back(carrier.noise);
     bitBuf_ |= bit << bitCount_;
     ++bitCount_;
     if (state_ == State::Chars && bitCount_ == 8) {
@@ -517,6 +519,8 @@ bool Framer::tailFound()
     seen.resize(end + 1);
     done.chars = std::move(seen);
     done.reliability.resize((end + 1) * 8 + 16);
+    done.carrier.resize((end + 1) * 8 + 16);
+    done.noise.resize((end + 1) * 8 + 16);
     done.endAssumed = true;
     reset();
     sink_(std::move(done));
