@@ -355,8 +355,9 @@ TEST(LinkLayer, BlocksAChanceMatchOnceRepairedWronglyAreNotTakenAsWhatWasNotSent
 // certain (turned before the noise, one in each of a few characters: the soft
 // decisions cannot tell which bit of a character is wrong), and in a stretch whose
 // soft values a fade or a click pulled down while the noise elsewhere stays low (a
-// demodulator's decisions turn there far more often than that noise says): every
-// block accepted is one that was sent, and the repair still restores many.
+// demodulator's decisions turn there far more often than that noise says), and in
+// fades whose carrier the framer is told of: every block accepted is one that was
+// sent, and the repair still restores many.
 TEST(LinkLayer, RandomBitErrorsNeverGiveABlockThatWasNotSent)
 {
     // On these seeds a repair that trusted the check alone took a wrong block twice,
@@ -380,13 +381,19 @@ TEST(LinkLayer, RandomBitErrorsNeverGiveABlockThatWasNotSent)
                                       {20, 0, 1, 0, Pull::Fade},
                                       {20, 0, 2, 0, Pull::Click},
                                       {30, 0, 3, 0, Pull::Fade},
-                                      {30, 0, 3, 0, Pull::Click}};
+                                      {30, 0, 3, 0, Pull::Click},
+                                      {20, 5, 0, 0, Pull::None, true},
+                                      {20, 20, 0, 0, Pull::None, true},
+                                      {25, 20, 2, 0, Pull::None, true},
+                                      {30, 20, 3, 0, Pull::None, true},
+                                      {15, 20, 1, 0, Pull::None, true}};
     linktrials::Tally all;
     for (const uint64_t seed : {13u, 15u}) {
         for (const auto& p : paths) {
             const linktrials::Tally t = linktrials::run(p, 800, seed);
             SCOPED_TRACE(testing::Message() << "Eb/N0 " << p.ebN0Db << " dB, Doppler " << p.dopplerHz << " Hz, "
                                             << p.flippedBits << " bits turned, pull " << static_cast<int>(p.pull)
+                                            << (p.carrierShown ? ", carrier shown" : "")
                                             << ", seed " << seed);
             EXPECT_EQ(t.wrong, 0) << testing::PrintToString(t.wrongBlocks);
             EXPECT_EQ(t.undetected, 0) << testing::PrintToString(t.wrongBlocks);
