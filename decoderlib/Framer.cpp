@@ -74,8 +74,8 @@ const std::vector<uint16_t>& syndromeTable()
 // carrier's strength over the block's typical one (and a carrier standing above its
 // typical strength, as under a click, earns it nothing).
 //
-// In a fade what counts is how far the carrier stood above the noise beside it,
-// a, as an amplitude ratio: over generated Rayleigh fades of 3 to 20 Hz at 48 to 72
+// Where the carrier sank below half its typical strength (a fade), what counts is how
+// far it stood above the noise beside it, a, as an amplitude ratio: over generated Rayleigh fades of 3 to 20 Hz at 48 to 72
 // dB-Hz a decision turned about 0.5 exp(-x (a - kNoiseEdge) / kFadeScale -
 // kFadeDepth a^2) of the times, and at least 0.5 exp(-kDrowned a^2) however sure it
 // looked (the envelope detector gives way to the noise: 2 % at 4.5 dB, 1 in 600 at 7.5
@@ -97,6 +97,8 @@ constexpr double kFadeDepth = 0.05;
 constexpr double kDrowned = 0.7;
 // A carrier weaker than this share of its typical strength explains no more.
 constexpr double kLeastCarrier = 0.05;
+// A carrier below this share of its typical strength has sunk in a fade.
+constexpr double kSunk = 0.5;
 // The soft values' signal to noise (typical magnitude over the spread within
 // characters, as powers) reads 1.7 dB below the carrier's over the noise beside it at
 // modulation index 0.5, and up to 6 dB above that at index 1.0: the noise those
@@ -203,11 +205,13 @@ private:
         const double carrier = std::clamp(carrier_[bit], kLeastCarrier, 1.0);
         return 0.5 * std::exp(-pulled(bit) / carrier / kPulledScale);
     }
-    // Its carrier sunk towards the noise.
+    // Its carrier sunk towards the noise. (A carrier near its typical strength leaves
+    // the bit to what the block's soft values say: a second path that puts audio
+    // across the carrier's phase would read as noise there.)
     double fadeChance(size_t bit) const
     {
         const double a = aboveNoise_[bit];
-        if (!std::isfinite(a))
+        if (!std::isfinite(a) || carrier_[bit] >= kSunk)
             return 0;
         const double weak = 0.5 * std::exp(-pulled(bit) * std::max(0.0, a - kNoiseEdge) / kFadeScale - kFadeDepth * a * a);
         return std::max(weak, 0.5 * std::exp(-kDrowned * a * a));
