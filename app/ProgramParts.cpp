@@ -1,8 +1,7 @@
 #include "app/ProgramParts.h"
 
-#include <cstdio>
-
 #include "core/App.h"
+#include "core/StandardError.h"
 #include "ui/graphs/RegisterGraphWindows.h"
 #include "messages/NewLogsThread.h"
 #include "ui/lists/RegisterListWindows.h"
@@ -39,7 +38,7 @@ QStringList ProgramParts::faults() const {
 void ProgramParts::reportFaults() const {
     for (const QString& fault : faults()) {
         const QString line = QStringLiteral("Not wired: ") + fault;
-        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        writeStandardError(line);
         app_.reportProblem(line);
     }
 }

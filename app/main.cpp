@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "app/ProgramParts.h"
@@ -11,8 +10,10 @@
 #include "core/AppPaths.h"
 #include "core/ExitDeadline.h"
 #include "core/InstanceLock.h"
+#include "core/RegularFile.h"
 #include "ui/shared/QtPrompt.h"
 #include "core/SignalQuit.h"
+#include "core/StandardError.h"
 #include "pipeline/DecoderLibrary.h"
 
 namespace {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     InstanceLock instanceLock(apppaths::vendorFolder());
     if (instanceLock.state() == InstanceLock::State::HeldElsewhere) {
         const QString text = instanceLock.alreadyRunningText();
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        writeStandardError(text);
         // A termination signal while the box waits closes it, and this copy
         // still ends as it would have.
         QObject::connect(&signalQuit, &SignalQuit::quitRequested, [] { QApplication::closeAllWindows(); });
@@ -51,6 +52,17 @@ int main(int argc, char** argv) {
     }
     if (instanceLock.state() == InstanceLock::State::NotLocked) theApp.reportProblem(instanceLock.notLockedText());
     if (const auto partial = instanceLock.partialText()) theApp.reportProblem(*partial);
+    // A preferences write cut off (SIGKILL, a power cut) leaves its new file
+    // beside the old one; with the folder locked, no copy is writing one now.
+    if (instanceLock.state() == InstanceLock::State::Held) {
+        QStringList failures;
+        const QStringList removed = regularfile::removeLeftoversOfReplace(apppaths::preferencesFile(), &failures);
+        if (!removed.isEmpty())
+            theApp.reportProblem(QStringLiteral("Removed %1 unfinished preferences files left by an earlier run in %2")
+                                     .arg(QString::number(removed.size()), apppaths::vendorFolder()));
+        for (const QString& failure : failures)
+            theApp.reportProblem(QStringLiteral("Could not remove an unfinished preferences file %1").arg(failure));
+    }
     // The lock file deleted or replaced while the program runs is made and
     // locked again, so that a copy reaching the folder by another path still
     // finds it held.

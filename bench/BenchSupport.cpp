@@ -210,6 +210,8 @@ long residentKb()
     lib.quit();
 
     std::ostringstream out;
+    // Every digit of a decoder's frequency: six would round one off the 1 kHz grid.
+    out.precision(17);
     out << "OK " << wall << ' ' << abortSec << ' ' << baseRss << ' ' << decoders << ' ' << messages.size() << '\n';
     for (const auto& m : messages)
         out << m.decoderMHz << ' ' << m.text.size() << '\n' << m.text;

@@ -409,6 +409,108 @@ int centreCase(const std::vector<std::string>& libraries, int offsets)
     return failures;
 }
 
+// ---- Channels mirrored across the band's edge ----
+
+// One channel sending with an empty one at the same distance on the other side of
+// the centre (where the band's circle puts its mirror image near it), decoded with
+// both or with the empty one alone, and pairs at such distances both sending, at
+// every rate given: what each delivers that another channel sent. Float samples
+// (no clipping at 90 dB-Hz), the decoders planned over the whole band.
+int mirrorCase(const std::vector<std::string>& libraries, const std::vector<double>& rates,
+               const std::vector<double>& levels, int perChannel)
+{
+    const std::vector<double> shares{0.3, 0.35, 0.38, 0.4, 0.42, 0.45, 0.48};
+    const std::string path = dir + "/bench_edges_mirror.iq";
+    int failures = 0;
+    std::printf("\nChannels mirrored across the centre: 131.550 MHz and the channel as far above the centre as it lies "
+                "below (%.2f to %.2f of the rate, and 12.5 kHz from 32 kS/s up), %d messages a channel sending, float; "
+                "per level the messages delivered on a channel that did not send them (wrong), and those taken "
+                "exactly, per library\n\n| rate S/s | sending |",
+                shares.front(), shares.back(), perChannel);
+    for (double level : levels)
+        std::printf(level > 0 ? " %.0f dB-Hz |" : " no noise |", level);
+    std::printf("\n|---|---|");
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        std::printf("---|");
+    std::printf("\n");
+    for (double rate : rates)
+        for (const char* layout : {"one, the other empty", "one, only the other decoded", "both"}) {
+            const bool pair = layout[0] == 'b', alone = layout[5] == 'o';
+            std::vector<double> distances;
+            for (double s : shares)
+                distances.push_back(std::round(s * rate));
+            if (rate >= 32000)
+                distances.push_back(12500);
+            char what[96];
+            std::snprintf(what, sizeof what, "| %.0f | %s |", rate, layout);
+            if (!only.empty() && std::string(what).find(only) == std::string::npos)
+                continue;
+            std::printf("%s", what);
+            std::fflush(stdout);
+            for (double level : levels) {
+                std::vector<int> wrong(libraries.size(), 0), taken(libraries.size(), 0);
+                int sent = 0;
+                for (std::size_t d = 0; d < distances.size(); ++d) {
+                    const double low = 131.55, centre = low + distances[d] / 1e6, high = low + 2 * distances[d] / 1e6;
+                    acarsgen::TrafficSpec traffic;
+                    traffic.channelsMHz = {low};
+                    traffic.messagesPerChannel = pair ? 2 * perChannel : perChannel;
+                    traffic.cn0DbHz = level > 0 ? level : 60;
+                    traffic.seed = 700 + d + static_cast<std::uint64_t>(rate);
+                    std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+                    // Taking turns, never on the air together: what is measured is
+                    // where a burst comes out, not two at once.
+                    for (std::size_t i = 1; pair && i < bursts.size(); i += 2)
+                        bursts[i].channelMHz = high;
+                    acarsgen::RecordingSpec spec;
+                    spec.centreHz = centre * 1e6;
+                    spec.sampleRate = rate;
+                    spec.format = acarsgen::SampleFormat::F32;
+                    spec.noise = level > 0;
+                    spec.seed = traffic.seed;
+                    spec.threads = 2;
+                    std::string error;
+                    if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+                        std::fprintf(stderr, "bench_edges: %s\n", error.c_str());
+                        return failures + 1;
+                    }
+                    sent += static_cast<int>(bursts.size());
+                    for (std::size_t l = 0; l < libraries.size(); ++l) {
+                        bench::DecodeRun run = bench::decodeRunFor(libraries[l], path, spec,
+                                                                   alone ? std::vector<double>{high} : std::vector<double>{low, high});
+                        run.bandwidthHz = rate;
+                        run.oneCore = true;
+                        const bench::DecodeResult r = bench::runDecode(run);
+                        if (!r.ok) {
+                            std::fprintf(stderr, "bench_edges: decoding failed: %s\n", r.error.c_str());
+                            ++failures;
+                            continue;
+                        }
+                        const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
+                        wrong[l] += m.wrong + m.duplicates;
+                        taken[l] += m.exact;
+                        if (verbose)
+                            for (const auto& w : m.wrongTexts)
+                                std::fprintf(stderr, "    %.0f S/s, %.0f Hz, %s: wrong: %s\n", rate, distances[d],
+                                             libraries[l].c_str(), w.substr(0, 70).c_str());
+                    }
+                }
+                // Library by library: "wrong1 → wrong2 wrong, taken1 → taken2 of sent".
+                std::string wrongs, takens;
+                for (std::size_t l = 0; l < libraries.size(); ++l) {
+                    failures += wrong[l] > 0 ? 1 : 0;
+                    wrongs += (l ? " → " : "") + std::to_string(wrong[l]);
+                    takens += (l ? " → " : "") + std::to_string(taken[l]);
+                }
+                std::printf(" %s wrong, %s of %d |", wrongs.c_str(), takens.c_str(), sent);
+                std::fflush(stdout);
+            }
+            std::printf("\n");
+        }
+    std::filesystem::remove(path);
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -416,6 +518,9 @@ int main(int argc, char** argv)
     std::vector<std::string> libraries;
     std::string which = "all";
     int offsets = 40;
+    std::vector<double> mirrorRates{12000, 12500, 14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000, 64000};
+    std::vector<double> mirrorLevels{0, 56, 60, 68, 75, 82, 90};
+    int mirrorMessages = 10;
     dir = bench::scratchFolder("bench_edges");
     const bench::Options commandLine("bench_edges", kIntro,
         {{"--case", &which, "start", "a float recording (4 channels at 250 kS/s, 24 messages\n"
@@ -439,7 +544,19 @@ int main(int argc, char** argv)
          {"--case", &which, "dropout", "an 8-bit recording (the same channels, 48 messages over 28 s)\n"
                                        "with (0, 0) bytes, an 8-bit receiver's dropout to full\n"
                                        "scale, for 1, 3 or 10 s from 6.2, 8.0 or 9.3 s"},
-         {"--case", &which, "all", "all three (default)"},
+         {"--case", &which, "mirror", "131.550 MHz and the channel as far above the centre as it lies\n"
+                                      "below (0.3 to 0.48 of the rate, and 12.5 kHz from 32 kS/s\n"
+                                      "up), one of them sending (decoded with both, or with the\n"
+                                      "other alone) or both taking turns, at each rate and level:\n"
+                                      "the messages a channel delivers that it did not send (wrong)\n"
+                                      "and those it decodes exactly"},
+         {"--case", &which, "all", "start, dropout and centre (default)"},
+         {"--rates", &mirrorRates, "LIST", "the mirror case's sample rates in S/s (default 12000, 12500,\n"
+                                           "14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000,\n"
+                                           "64000)"},
+         {"--levels", &mirrorLevels, "LIST", "the mirror case's C/N0 in dB-Hz, 0 for a recording without\n"
+                                             "noise (default 0, 56, 60, 68, 75, 82, 90)"},
+         {"--messages", &mirrorMessages, "N", "the mirror case's messages a sending channel (default 10)"},
          {"--cores", &cores, "N", "cores of the decoding process (default: all it may use, at\n"
                                   "most 8)"},
          {"--offsets", &offsets, "N", "offsets of the sweep (default 40)"},
@@ -451,7 +568,7 @@ int main(int argc, char** argv)
                                            "(default: ../lib/libqorvlibtest.so beside this program)"}});
     if (const int exit = commandLine.parse(argc, argv); exit >= 0)
         return exit;
-    if (which != "start" && which != "centre" && which != "dropout" && which != "all") {
+    if (which != "start" && which != "centre" && which != "dropout" && which != "mirror" && which != "all") {
         std::fprintf(stderr, "bench_edges: unknown case %s\n", which.c_str());
         return 2;
     }
@@ -473,6 +590,8 @@ int main(int argc, char** argv)
         failures += dropoutCase(libraries);
     if (which == "centre" || which == "all")
         failures += centreCase(libraries, offsets);
+    if (which == "mirror")
+        failures += mirrorCase(libraries, mirrorRates, mirrorLevels, mirrorMessages);
     std::printf("\nload average %.1f at the end\n", bench::loadAverage());
     return failures == 0 ? 0 : 1;
 }

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     double from = 40, to = 60, step = 1, rate = 2e6;
     std::vector<double> indexes{0.5, 1.0};
     std::vector<double> offsetsKHz{0};
+    std::vector<double> gapSec{0.3};
     std::uint64_t seed = 7;
     double centreMHz = 131.0;
     std::string dir = bench::scratchFolder("bench_sensitivity");
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
         return true;
     };
     acarsgen::PathEffects pathEffects;
+    acarsgen::TransmitterSpread transmitters;
     acarsgen::RecordingSpec impaired; // its rate error and clicks
     std::string impairments;
     bench::Options commandLine("bench_sensitivity", kIntro,
@@ -85,6 +87,8 @@ int main(int argc, char** argv)
                                         "FROM:TO:STEP for a range (e.g. 12000:64000:500,12345,22050);\n"
                                         "the table then has one row per rate"},
          {"--no-noise", &noNoise, "", "no noise in the recordings (C/N0 then sets the level only)"},
+         {"--gap", &gapSec, "SEC[,MOST]", "silence between the bursts of a channel (default 0.3), or\n"
+                                          "each drawn evenly from SEC to MOST"},
          {"--centre", &centreMHz, "MHZ", "centre frequency (default 131.0); the channels lie 25 kHz\n"
                                          "apart from 131.050 MHz up"},
          {"--format", bench::formatReader(&format), "FMT", "u8, s16, s24 or f32 (default s16)"},
@@ -101,7 +105,7 @@ int main(int argc, char** argv)
                                          "this program)"}},
         std::string(kOutro) + acarsgen::kImpairmentHelp);
     commandLine.setExtra([&](const std::string& name, const char* value, std::string* error) {
-        if (!value || acarsgen::readImpairmentOption(name, value, &pathEffects, &impaired, error) == 0)
+        if (!value || acarsgen::readImpairmentOption(name, value, &pathEffects, &transmitters, &impaired, error) == 0)
             return 0;
         if (!error->empty())
             return -1;
@@ -111,7 +115,8 @@ int main(int argc, char** argv)
     if (const int exit = commandLine.parse(argc, argv); exit >= 0)
         return exit;
     if (messages < 1 || channels < 1 || bitErrors < 0 || doubleBitErrors < 0 || channels > 30 || !(step > 0) || from > to || indexes.empty() ||
-        offsetsKHz.empty() || !(rate >= 8000) ||
+        offsetsKHz.empty() || !(rate >= 8000) || gapSec.empty() || gapSec.size() > 2 || !(gapSec[0] >= 0) ||
+        !(gapSec.back() >= gapSec[0]) ||
         std::any_of(rates.begin(), rates.end(), [](double r) { return !(r >= 8000); })) {
         std::fprintf(stderr, "bench_sensitivity: bad option values (see --help)\n");
         return 2;
@@ -131,6 +136,8 @@ int main(int argc, char** argv)
                 acarsgen::bitsPerSample(format), noNoise ? ", no noise" : "");
     if (!impairments.empty())
         std::printf("impairments:%s\n", impairments.c_str());
+    if (gapSec.size() > 1 || gapSec[0] != 0.3)
+        std::printf("gaps between the bursts of a channel: %g to %g s\n", gapSec.front(), gapSec.back());
     if (bitErrors > 0)
         std::printf("%d bits flipped in each burst\n", bitErrors);
     if (doubleBitErrors > 0)
@@ -159,6 +166,9 @@ int main(int argc, char** argv)
                 traffic.modulationIndex = index;
                 traffic.frequencyOffsetHz = offsetKHz * 1000;
                 traffic.path = pathEffects;
+                traffic.transmitters = transmitters;
+                traffic.gapSec = gapSec.front();
+                traffic.gapMostSec = gapSec.back();
                 traffic.seed = seed;
                 traffic.bitErrors = bitErrors;
                 traffic.doubleBitErrors = doubleBitErrors;

@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,9 @@ std::vector<Case> allCases()
     Case thirty{"30ch", 10e6, 132.0, {}};
     for (int k = 0; k < 30; ++k)
         thirty.channelsMHz.push_back(128.0 + 0.275 * k);
-    return {eight, eightAt2M, thirty};
+    // A low rate: both channels near the centre, where the receiver's DC offset is taken out.
+    Case low{"2ch48k", 48000, 131.0625, {131.050, 131.075}};
+    return {eight, eightAt2M, thirty, low};
 }
 
 // Aborts the feed at moments spread over the first half of the decoding (as
@@ -84,7 +87,7 @@ void abortLatency(bench::DecodeRun run, const std::vector<std::string>& librarie
 
 int main(int argc, char** argv)
 {
-    double seconds = 60, cn0 = 55;
+    double seconds = 60, cn0 = 55, centreMHz = 0;
     std::string which = "all", dir = bench::scratchFolder("bench_speed");
     std::vector<std::string> libraries;
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
@@ -94,7 +97,12 @@ int main(int argc, char** argv)
     const bench::Options commandLine("bench_speed", kIntro,
         {{"--seconds", &seconds, "SEC", "length of each recording (default 60)"},
          {"--case", &which, "NAME", "8ch (8 channels, 2.4 MS/s), 8ch2M (the same channels at\n"
-                                    "2 MS/s), 30ch (30 channels, 10 MS/s) or all (default)"},
+                                    "2 MS/s), 30ch (30 channels, 10 MS/s), 2ch48k (2 channels\n"
+                                    "12.5 kHz either side of the centre, 48 kS/s) or all\n"
+                                    "(default)"},
+         {"--centre", &centreMHz, "MHZ", "the recordings' centre frequency instead of the case's;\n"
+                                         "the case's channels the band holds are kept (8ch2M at\n"
+                                         "131.125: 7 channels, one on the centre)"},
          {"--format", bench::formatReader(&format), "FMT", "u8, s16, s24 or f32 (default s16)"},
          {"--cn0", &cn0, "DBHZ", "carrier-to-noise density of the bursts (default 55)"},
          {"--cores", &cores, "WHICH", "1 (pinned to one core), all, or both (default)"},
@@ -133,9 +141,13 @@ int main(int argc, char** argv)
     std::printf("%-5s %6s %5s %4s %8s | %-5s %9s %8s %8s %8s %5s  %s\n", "case", "MS/s", "bits", "ch", "seconds",
                 "cores", "x realtm", "wall s", "cpu s", "peak MB", "load", "decoded");
     int failures = 0;
-    for (const Case& c : allCases()) {
+    for (Case c : allCases()) {
         if (which != "all" && which != c.name)
             continue;
+        if (centreMHz > 0) {
+            c.centreMHz = centreMHz;
+            std::erase_if(c.channelsMHz, [&](double ch) { return std::fabs(ch - centreMHz) + 0.004 > c.rate / 2e6; });
+        }
         acarsgen::TrafficSpec traffic;
         traffic.channelsMHz = c.channelsMHz;
         traffic.messagesPerChannel = static_cast<int>(seconds) + 1; // more than fit; trimmed below

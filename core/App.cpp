@@ -1,9 +1,9 @@
 #include "core/App.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "core/ActivityInhibitor.h"
+#include "core/StandardError.h"
 
 namespace {
 App* gApp = nullptr;
@@ -27,7 +27,7 @@ App::~App() {
 void App::reportProblem(const QString& text) {
     // While the program quits its windows are closing or gone: a debug-tab line
     // then would be seen by nobody, so standard error hears of it as well.
-    if (!registry.hooks.debugLine || quitting()) std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    if (!registry.hooks.debugLine || quitting()) writeStandardError(text);
     if (registry.hooks.debugLine) {
         registry.hooks.debugLine(text);
         return;

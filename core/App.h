@@ -95,8 +95,10 @@ public:
     // ---- preferences file ----
     // Sets the defaults, then reads the preferences file over them (when there is one).
     void ReadPrefs();
-    // Writes the preferences file whole; false when it could not be written.
-    bool WritePrefs();
+    // Writes the preferences file whole; false when it could not be written,
+    // with the reason and the file or folder in `*why` ("No space left on
+    // device (/home/…/VKQ Pexarin ACARS Prefs)").
+    bool WritePrefs(QString* why = nullptr);
 
     // ---- desktop services ----
     // Shows the file selected in the file manager (or, failing that, opens its folder).

@@ -98,31 +98,45 @@ QString writersListed(unsigned long long device, unsigned long long inode, const
     return found.join(QStringLiteral(", "));
 }
 
-Answer openForWriting(const QString& path) {
+ReadLease::ReadLease(int fd) : fd_(fd) {
     keepLeaseBreaksHarmless();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;  // Unknown
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        held_ = true;
+        answer_ = {Writing::No, {}};
+        return;
+    }
+    const int leaseError = errno;
+    const QString who = writersListed(static_cast<unsigned long long>(st.st_dev),
+                                      static_cast<unsigned long long>(st.st_ino));
+    if (leaseError == EAGAIN)  // the kernel knows of a writer, seen or not
+        answer_ = {Writing::Yes, who.isEmpty() ? QStringLiteral("a process this user cannot see") : who};
+    else  // no lease on this file or file system: what /proc shows is all there is
+        answer_ = {who.isEmpty() ? Writing::No : Writing::Yes, who};
+}
+
+ReadLease::~ReadLease() {
+    if (held_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+}
+
+bool ReadLease::unbroken() const {
+    // A break under way shows as the lease the holder is asked to come down to.
+    return held_ && ::fcntl(fd_, F_GETLEASE) == F_RDLCK;
+}
+
+Answer openForWriting(const QString& path) {
     const QByteArray name = path.toLocal8Bit();
     // Non-blocking, so a FIFO put in the folder is not waited on.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
+    Answer answer;
+    {
+        const ReadLease lease(fd);  // given up at once
+        answer = lease.answer();
     }
-    int leaseError = 0;
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    else
-        leaseError = errno;
     ::close(fd);
-    if (leaseError == 0) return {Writing::No, {}};
-
-    const QString who = writersListed(static_cast<unsigned long long>(st.st_dev),
-                                      static_cast<unsigned long long>(st.st_ino));
-    if (leaseError == EAGAIN)  // the kernel knows of a writer, seen or not
-        return {Writing::Yes, who.isEmpty() ? QStringLiteral("a process this user cannot see") : who};
-    // No lease on this file or file system: what /proc shows is all there is.
-    return {who.isEmpty() ? Writing::No : Writing::Yes, who};
+    return answer;
 }
 
 }  // namespace filewriters

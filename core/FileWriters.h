@@ -27,6 +27,33 @@ struct Answer {
 
 Answer openForWriting(const QString& path);
 
+// A read lease kept on a descriptor of a regular file open for reading, from
+// construction to destruction: while it is held, no process on this machine can
+// open the file for writing or truncate it without first waiting for the holder
+// to give the lease up, and the holder sees that it asked. So a file checked
+// under the lease cannot gain a writer before the holder is done with it.
+class ReadLease {
+public:
+    // Takes the lease on `fd`; answer() says whether a writer kept it from
+    // being taken. Where no lease can be had, the descriptors under /proc are
+    // read instead, and nothing is held.
+    explicit ReadLease(int fd);
+    ~ReadLease();
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+
+    const Answer& answer() const { return answer_; }
+    bool held() const { return held_; }
+    // False once a process has asked to open the file for writing: the lease
+    // is then being broken, and that process goes on as soon as it is given up.
+    bool unbroken() const;
+
+private:
+    int fd_;
+    bool held_ = false;
+    Answer answer_;
+};
+
 // The writers of the file with this device and inode found among the descriptors
 // under `procRoot` ("/proc" but in tests), described; empty when none is seen.
 QString writersListed(unsigned long long device, unsigned long long inode,

@@ -59,16 +59,14 @@ FileLock lockFile(const QByteArray& path) {
     return {-1, lockError};
 }
 
-// Binds an abstract unix socket (one that no file stands for) named after the
-// folder's full path, links resolved. The kernel gives a name to one socket
-// at a time and frees it with the process. The socket, or -1 and the reason
-// (EADDRINUSE: another process holds the name).
-int bindFolderName(const QString& folder, int* error) {
-    QString full = QFileInfo(folder).canonicalFilePath();
-    if (full.isEmpty()) full = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+// Binds an abstract unix socket (one that no file stands for) named `kind`
+// and a hash of `what`. The kernel gives a name to one socket at a time, within
+// the network namespace, and frees it with the process. The socket, or -1 and
+// the reason (EADDRINUSE: another process holds the name).
+int bindName(const char* kind, const QByteArray& what, int* error) {
     // Hashed: a path may be longer than a socket's name can be.
-    const QByteArray name = QByteArray("VKQ Pexarin ACARS ") +
-                            QCryptographicHash::hash(QFile::encodeName(full), QCryptographicHash::Sha256).toHex();
+    const QByteArray name = QByteArray("VKQ Pexarin ACARS ") + kind + ' ' +
+                            QCryptographicHash::hash(what, QCryptographicHash::Sha256).toHex();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *error = errno;
@@ -76,7 +74,12 @@ int bindFolderName(const QString& folder, int* error) {
     }
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    static_assert(sizeof address.sun_path > 1 + 18 + 64);
+    static_assert(sizeof address.sun_path > 1 + 18 + 7 + 64);
+    if (size_t(name.size()) + 1 > sizeof address.sun_path) {
+        *error = ENAMETOOLONG;
+        ::close(fd);
+        return -1;
+    }
     std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));  // sun_path[0] = 0: abstract
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
@@ -85,6 +88,34 @@ int bindFolderName(const QString& folder, int* error) {
         return -1;
     }
     return fd;
+}
+
+// What a path means to this process: the same path names another folder in
+// another mount namespace (a container sharing the host's network) or under
+// another root.
+QByteArray pathSpace() {
+    QByteArray space = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt")).toUtf8();
+    struct stat root {};
+    if (::stat("/", &root) == 0) space += ' ' + QByteArray::number(qulonglong(root.st_dev)) + ':' +
+                                           QByteArray::number(qulonglong(root.st_ino));
+    return space;
+}
+
+// The folder's path, links resolved, as this process sees paths: held while the
+// program runs, so that a folder deleted and made again at the path is still
+// this copy's.
+int bindPathName(const QString& folder, int* error) {
+    QString full = QFileInfo(folder).canonicalFilePath();
+    if (full.isEmpty()) full = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return bindName("path", pathSpace() + '\n' + QFile::encodeName(full), error);
+}
+
+// The folder itself, by its device and inode, whichever path or namespace
+// reaches it.
+int bindFolderIdentity(const struct stat& folder, int* error) {
+    return bindName("folder",
+                    QByteArray::number(qulonglong(folder.st_dev)) + ':' + QByteArray::number(qulonglong(folder.st_ino)),
+                    error);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -101,10 +132,21 @@ InstanceLock::InstanceLock(const QString& folder) : folder_(folder) {
         return;
     }
     int nameError = 0;
-    nameFd_ = bindFolderName(folder, &nameError);
+    nameFd_ = bindPathName(folder, &nameError);
     if (nameFd_ < 0 && nameError == EADDRINUSE) {
         state_ = State::HeldElsewhere;
         return;
+    }
+    struct stat identity {};
+    if (::stat(QFile::encodeName(folder).constData(), &identity) == 0) {
+        int identityError = 0;
+        identityFd_ = bindFolderIdentity(identity, &identityError);
+        if (identityFd_ < 0 && identityError == EADDRINUSE) {
+            state_ = State::HeldElsewhere;
+            return;
+        }
+        identityDev_ = identity.st_dev;
+        identityIno_ = identity.st_ino;
     }
     const FileLock file = lockFile(QFile::encodeName(path_));
     if (file.error == EWOULDBLOCK) {
@@ -128,10 +170,32 @@ InstanceLock::~InstanceLock() {
     // closing the only descriptors drops the locks
     if (fd_ >= 0) ::close(fd_);
     if (nameFd_ >= 0) ::close(nameFd_);
+    if (identityFd_ >= 0) ::close(identityFd_);
+}
+
+void InstanceLock::followFolderIdentity() {
+    // A folder deleted (and perhaps made again) is no longer the one named:
+    // its old identity is let go, which another folder may come to carry, and
+    // the folder now at the path is named instead.
+    struct stat now {};
+    const bool there = ::stat(QFile::encodeName(folder_).constData(), &now) == 0 && S_ISDIR(now.st_mode);
+    if (identityFd_ >= 0 && there && now.st_dev == identityDev_ && now.st_ino == identityIno_) return;
+    if (identityFd_ >= 0) {
+        ::close(identityFd_);
+        identityFd_ = -1;
+    }
+    if (!there) return;
+    int error = 0;
+    identityFd_ = bindFolderIdentity(now, &error);
+    if (identityFd_ >= 0) {
+        identityDev_ = now.st_dev;
+        identityIno_ = now.st_ino;
+    }
 }
 
 std::optional<QString> InstanceLock::keep() {
     if (state_ != State::Held) return std::nullopt;
+    followFolderIdentity();
     const QByteArray encoded = QFile::encodeName(path_);
     struct stat atPath {}, held {};
     if (fd_ >= 0 && ::stat(encoded.constData(), &atPath) == 0 && ::fstat(fd_, &held) == 0 && sameFile(atPath, held)) {
@@ -178,8 +242,8 @@ QString InstanceLock::notLockedText() const {
 std::optional<QString> InstanceLock::partialText() const {
     if (state_ != State::Held || reason_.isEmpty()) return std::nullopt;
     if (fd_ < 0)
-        return QStringLiteral("Could not make the lock file %1 (%2): the data folder is locked by its name only, so "
-                              "a second copy that reaches it by another path would not be noticed.")
+        return QStringLiteral("Could not make the lock file %1 (%2): the data folder is locked by its path and "
+                              "identity only, so a second copy on another machine that shares it would not be noticed.")
             .arg(QDir::toNativeSeparators(path_), reason_);
     return QStringLiteral("Could not lock the data folder's name (%1): the lock file alone keeps a second copy out.")
         .arg(reason_);

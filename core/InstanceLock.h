@@ -3,12 +3,17 @@
 // each overwrite the other's settings at quit and both decode the watched
 // folder, logging every message twice.
 //
-// Two locks, held for the life of the object (the program's run), both dropped
-// by the kernel when the process ends, however it ends, so a copy that crashed
+// Locks held for the life of the object (the program's run), all dropped by
+// the kernel when the process ends, however it ends, so a copy that crashed
 // never blocks the next start:
-// - a name: an abstract unix socket named after the folder's full path. It lives
-//   in no folder, so nothing done to the lock file or the data folder (deleted,
-//   replaced, made again) frees it;
+// - two names: abstract unix sockets, one named after the folder's full path
+//   as this process sees paths (its mount namespace and root included), one
+//   after the folder's device and inode. They live in no folder, so nothing
+//   done to the lock file or the data folder (deleted, replaced, made again)
+//   frees the first; the second holds the folder whichever path or mount
+//   namespace reaches it. Two copies in separate mount namespaces that share a
+//   network namespace (containers on the host's network), each with its own
+//   folder at the same path, hold different names;
 // - an flock() on a file in the folder, which also holds where two paths lead
 //   to the same folder (a bind mount, another machine's view of a shared
 //   folder). The running copy checks now and then that the file at the path is
@@ -18,6 +23,7 @@
 // holds the folder, and the program says what it lacks.
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 
 class InstanceLock {
 public:
@@ -61,6 +67,11 @@ private:
     QString reason_;
     State state_ = State::NotLocked;
     int fd_ = -1;      // the locked file
-    int nameFd_ = -1;  // the socket bound to the folder's name
+    int nameFd_ = -1;      // the socket bound to the folder's path
+    int identityFd_ = -1;  // the socket bound to the folder's device and inode
+    dev_t identityDev_ = 0;
+    ino_t identityIno_ = 0;
     bool lostSaid_ = false;
+    // Names the folder now at the path by its identity, when it is another.
+    void followFolderIdentity();
 };

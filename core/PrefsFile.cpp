@@ -20,6 +20,7 @@
 #include "core/Preferences.h"
 #include "core/RegularFile.h"
 #include "core/SettingLimits.h"
+#include "core/StandardError.h"
 #include "core/TextUtil.h"
 
 namespace prefsfile {
@@ -479,32 +480,40 @@ void App::ReadPrefs() {
                           .arg(path, QString::number(items), QString::number(prefsfile::kItemCount)));
 }
 
-bool App::WritePrefs() {
+bool App::WritePrefs(QString* why) {
     // Settings that cannot be saved are said to be lost, whatever the cause (the
     // folder may have been removed while the program ran, the disk may be full),
     // on standard error as well as in the Debug tab: the settings window closing
     // and the quit both leave the user little else to read it in.
-    auto lost = [this](const QString& text) {
-        if (registry.hooks.debugLine && !quitting()) std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    // The reason also goes to the caller, for the settings window's message.
+    auto lost = [this, why](const QString& text, const QString& reason, const QString& where) {
+        if (registry.hooks.debugLine && !quitting()) writeStandardError(text);
         reportProblem(text);
+        if (why) *why = where.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, where);
         return false;
     };
     const QString folder = apppaths::vendorFolder();
-    if (folder.isEmpty()) return lost(QStringLiteral("Could not write the preferences file: the system names no data folder"));
+    if (folder.isEmpty())
+        return lost(QStringLiteral("Could not write the preferences file: the system names no data folder"),
+                    QStringLiteral("the system names no data folder"), QString());
     struct stat st {};
     const int found = ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? 0 : errno;
-    if (found != 0 || !S_ISDIR(st.st_mode))
-        return lost(QStringLiteral("Could not write the preferences file in %1: %2")
-                        .arg(folder, found != 0 ? regularfile::reason(found) : QStringLiteral("not a folder")));
+    if (found != 0 || !S_ISDIR(st.st_mode)) {
+        const QString reason = found != 0 ? regularfile::reason(found) : QStringLiteral("not a folder");
+        return lost(QStringLiteral("Could not write the preferences file in %1: %2").arg(folder, reason), reason, folder);
+    }
     const QString path = apppaths::preferencesFile();
     // Only a regular file is replaced: the write must not wait on a FIFO (quit
     // would hang) nor pour the settings into a device.
     if (regularfile::existsButNotRegular(path))
-        return lost(QStringLiteral("Could not write the preferences file: %1 is not a regular file").arg(path));
+        return lost(QStringLiteral("Could not write the preferences file: %1 is not a regular file").arg(path),
+                    regularfile::reason(regularfile::kNotRegular), path);
     // Written beside the old file and put in its place in one step, so that a
     // failed write (a full disk, a file-size limit) leaves the old file whole.
     const int error = regularfile::replaceWhole(path, prefsfile::encode(prefs));
-    if (error != 0)
-        return lost(QStringLiteral("Could not write the preferences file %1: %2").arg(path, regularfile::reason(error)));
+    if (error != 0) {
+        const QString reason = regularfile::reason(error);
+        return lost(QStringLiteral("Could not write the preferences file %1: %2").arg(path, reason), reason, path);
+    }
     return true;
 }

@@ -1,7 +1,9 @@
 #include "core/RegularFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -81,6 +83,31 @@ int syncFd(int fd) {
     return rc == 0 || errno == EINVAL ? 0 : errno;
 }
 
+// The mark between a file's name and the number of its new file.
+constexpr char kReplaceMark[] = ".vkq-new-";
+
+// The digits of a 32-bit number in base 36, lower case, no leading zero, as
+// the new files are numbered.
+bool isNumberOfANewFile(const QString& digits) {
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok, 36);
+    return ok && value <= 0xffffffffULL && QString::number(value, 36) == digits;
+}
+
+// A new file left by replaceWhole: the marked name, or the plain "name.digits"
+// earlier versions gave. Of the plain ones only those that cannot be a name a
+// user gave a copy (".bak", ".old", ".backup"): 6 or 7 characters mixing digits
+// and letters, as all but a few numbers are written.
+bool isLeftoverName(const QString& name, const QString& prefix, const QString& marked) {
+    if (name.startsWith(marked)) return isNumberOfANewFile(name.mid(marked.size()));
+    if (!name.startsWith(prefix)) return false;
+    const QString digits = name.mid(prefix.size());
+    if (digits.size() < 6 || !isNumberOfANewFile(digits)) return false;
+    const bool hasDigit = std::any_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    const bool hasLetter = std::any_of(digits.begin(), digits.end(), [](QChar c) { return c.isLetter(); });
+    return hasDigit && hasLetter;
+}
+
 }  // namespace
 
 int replaceWhole(const QString& path, const QByteArray& bytes) {
@@ -94,11 +121,11 @@ int replaceWhole(const QString& path, const QByteArray& bytes) {
     if (hadFile && !S_ISREG(old.st_mode)) return kNotRegular;
 
     // A new name beside the file, in the same folder (a rename across file
-    // systems would not be one step).
+    // systems would not be one step). removeLeftoversOfReplace() knows this form.
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = native + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        temp = native + kReplaceMark + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR) return errno;
     }
@@ -123,6 +150,27 @@ int replaceWhole(const QString& path, const QByteArray& bytes) {
         ::close(dir);
     }
     return 0;
+}
+
+QStringList removeLeftoversOfReplace(const QString& path, QStringList* failures) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QString marked = info.fileName() + QLatin1String(kReplaceMark);
+    const QDir folder = info.dir();
+    QStringList removed;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isLeftoverName(name, prefix, marked)) continue;
+        const QString file = folder.filePath(name);
+        const QByteArray native = QFile::encodeName(file);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlink(native.constData()) == 0) {
+            removed << file;
+        } else if (failures) {
+            *failures << QStringLiteral("%1: %2").arg(file, reason(errno));
+        }
+    }
+    return removed;
 }
 
 QString reason(int error) {

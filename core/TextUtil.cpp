@@ -1,5 +1,6 @@
 #include "core/TextUtil.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -76,6 +77,36 @@ QByteArray truncateUtf8(const QByteArray& utf8, int maxBytes) {
     // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
     while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
     return utf8.left(cut);
+}
+
+}  // namespace text
+
+namespace text {
+
+QString oneLine(const QString& s) {
+    auto plain = [](char16_t c) {
+        return !(c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029);
+    };
+    if (std::all_of(s.begin(), s.end(), [&](QChar c) { return plain(c.unicode()); })) return s;
+    QString out;
+    out.reserve(s.size() + 8);
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (plain(c)) {
+            out += qc;
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\t");
+        } else if (c < 0x100) {
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
 }
 
 }  // namespace text

@@ -33,4 +33,10 @@ QString formatZeroDot000(double v);
 // Cuts a UTF-8 byte string to at most maxBytes without splitting a character.
 QByteArray truncateUtf8(const QByteArray& utf8, int maxBytes);
 
+// The text as one line: every character that would end a line, or that shows
+// as nothing (the control characters, the line and paragraph separators), is
+// written as an escape ("\n", "\r", "\t", "\x1b", "\u2028"). Outside text, a
+// file name above all, may hold any of them.
+QString oneLine(const QString& s);
+
 }  // namespace text

@@ -12,6 +12,11 @@ namespace {
 // A line stands out when its bin holds this many times the mean power of the bins
 // searched (noise alone reaches it about once in 1,500 searches).
 constexpr float kLineRatio = 12;
+// Lines where the channel's filter passes less than this share of the power (40 dB
+// down) are not weighed against the one found: what shows there is the filter's.
+constexpr float kFaintest = 1e-4f;
+// The Hann window's main lobe: a line spills this many bins either side.
+constexpr long kMainLobeBins = 2;
 // Half-band filter halving the rate: flat over the IF filter's reach, and what
 // would fold onto it is 55 dB down; taps at the odd offsets up to 2 * kHalfPairs - 1.
 constexpr size_t kHalfPairs = 5;
@@ -88,11 +93,15 @@ CarrierTuner::CarrierTuner(double inputRate, double ifHalfWidthHz, Span search, 
     if (search.lowHz <= search.highHz) {
         peakLow_ = bin(search.lowHz, true);
         peakHigh_ = bin(search.highHz, false);
+        searchLowHz_ = search.lowHz;
+        searchHighHz_ = search.highHz;
     }
     if (band.lowHz <= band.highHz) {
         meanLow_ = bin(band.lowHz, true);
         meanHigh_ = bin(band.highHz, false);
     }
+    maxBin_ = static_cast<long>(kFftSize / 2) - 1;
+    reachBins_ = static_cast<long>(std::ceil((ifHalfWidthHz + kTransition * outputRate()) / binHz));
 
     double sum = 0.5;
     for (size_t i = 0; i < kHalfPairs; ++i) {
@@ -128,30 +137,77 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
         window_[i] = x[i] * hann_[i];
     plan_.run(window_.data(), spectrum_.data());
     const double binHz = rate_ / kFftSize;
+    otherBurst_ = false;
     if (peakLow_ > peakHigh_ || meanLow_ > meanHigh_)
         return std::nullopt;
-    auto power = [&](long k) { return std::norm(spectrum_[static_cast<size_t>((k + static_cast<long>(kFftSize)) % static_cast<long>(kFftSize))]); };
-    long peak = 0;
-    float peakPower = -1, total = 0;
+    auto wrap = [](long k) { return static_cast<size_t>((k + static_cast<long>(kFftSize)) % static_cast<long>(kFftSize)); };
+    auto power = [&](long k) { return std::norm(spectrum_[wrap(k)]); };
+    auto seen = [&](long k) { return response_.empty() ? 1.f : response_[wrap(k)]; };
+    float total = 0;
     for (long k = meanLow_; k <= meanHigh_; ++k)
         total += power(k);
-    for (long k = peakLow_; k <= peakHigh_; ++k) {
+    const float mean = total / static_cast<float>(meanHigh_ - meanLow_ + 1);
+    // The span's bins and the one beyond each of its ends, into which a carrier on
+    // the end spills as much: where the line lies is told by its frequency.
+    const long low = std::max(peakLow_ - 1, -maxBin_), high = std::min(peakHigh_ + 1, maxBin_);
+    long peak = 0;
+    float peakPower = -1;
+    for (long k = low; k <= high; ++k) {
         const float p = power(k);
         if (p > peakPower) {
             peakPower = p;
             peak = k;
         }
     }
-    const float mean = total / static_cast<float>(meanHigh_ - meanLow_ + 1);
-    if (!(peakPower > kLineRatio * mean))
+    const bool line = peakPower > kLineRatio * mean;
+    double hz = 0;
+    if (line) {
+        // Between the bins: the vertex of a parabola through the log powers.
+        const double l = std::log(std::max(power(peak - 1), 1e-30f));
+        const double c = std::log(std::max(peakPower, 1e-30f));
+        const double r = std::log(std::max(power(peak + 1), 1e-30f));
+        const double den = l - 2 * c + r;
+        const double delta = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+        hz = (static_cast<double>(peak) + delta) * binHz;
+    }
+    const double slack = spanSlack(rate_);
+    const bool inSpan = line && hz >= searchLowHz_ - slack && hz <= searchHighHz_ + slack;
+    // The carrier is the strongest line of its burst. One that stands out beside
+    // the span (just beyond its end, or further but within what the IF filter
+    // would pass, tuned to the line found or, with none found in the span, where
+    // the chain is tuned) and is stronger than what the span holds is the carrier
+    // of a burst that is not this channel's (another channel's, or one beyond the
+    // band's edge folded over): what the span holds is then its sideband or its
+    // spill, and tuned there the filter would hand over that burst. Where the
+    // channel's filter falls off towards its seam, a line is weighed at the
+    // strength it had before the filter; not within the main lobe of the line
+    // found, whose own spill the filter's fall would raise.
+    if (line && !inSpan) {
+        otherBurst_ = true;
         return std::nullopt;
-    // Between the bins: the vertex of a parabola through the log powers.
-    const double l = std::log(std::max(power(peak - 1), 1e-30f));
-    const double c = std::log(std::max(peakPower, 1e-30f));
-    const double r = std::log(std::max(power(peak + 1), 1e-30f));
-    const double den = l - 2 * c + r;
-    const double delta = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-    return (static_cast<double>(peak) + delta) * binHz;
+    }
+    const long from = line ? peak : std::lround(tunedHz_ / binHz);
+    const float than = line ? peakPower : kLineRatio * mean;
+    const float thanBefore = line ? peakPower / std::max(seen(peak), kFaintest) : than;
+    for (long k = std::max(from - reachBins_, -maxBin_); k <= std::min(from + reachBins_, maxBin_); ++k) {
+        if (k >= low && k <= high)
+            continue;
+        const float p = power(k);
+        const bool beyondLobe = !line || std::labs(k - peak) > kMainLobeBins;
+        if (p > than || (beyondLobe && seen(k) >= kFaintest && p / seen(k) > thanBefore)) {
+            otherBurst_ = true;
+            return std::nullopt;
+        }
+    }
+    if (!line)
+        return std::nullopt;
+    return hz;
+}
+
+void CarrierTuner::setResponse(std::vector<float> powerGain)
+{
+    if (powerGain.size() == kFftSize)
+        response_ = std::move(powerGain);
 }
 
 void CarrierTuner::tune(double hz)

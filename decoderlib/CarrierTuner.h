@@ -4,7 +4,8 @@
 // (+/- the IF half-width) and halves the rate. The carrier is the strongest line of
 // a burst (the sidebands of the MSK audio lie 12 dB or more below it at index 0.5);
 // it is searched within +/- kSearchHz of the channel frequency (no further than the
-// recording's band leaves room for the burst: ChannelReach.h), with an FFT of the
+// recording's band leaves room for the burst: ChannelReach.h; nor beyond halfway to
+// another channel of the plan: RecordingDecoder.cpp), with an FFT of the
 // last few milliseconds, so a receiver's frequency error of tens of ppm costs
 // nothing. The filter is the same as a channel filter of that half-width centred on
 // the carrier, so a burst on frequency meets the same filter as without the search.
@@ -36,9 +37,22 @@ public:
     CarrierTuner(double inputRate, double ifHalfWidthHz, Span search = kFullSearch, Span band = kWholeBand);
 
     double outputRate() const { return rate_ / 2; }
+    // How far beyond the search span's ends a carrier still counts as inside it,
+    // at `inputRate`: a quarter of the search's bin, more than the error of the
+    // frequency it finds.
+    static double spanSlack(double inputRate) { return inputRate / kFftSize / 4; }
     // The carrier in the last kFftSize samples x[0..kFftSize), in Hz from the channel
     // frequency, when one line stands out within the search span.
     std::optional<double> findCarrier(const cf* x);
+    // The channel filter's power gain at each bin of the search's FFT (bin k at k
+    // times the input rate over kFftSize, the upper half below the channel), as a
+    // share of its pass band's: the search then weighs the lines where it falls off
+    // at their strength before it.
+    void setResponse(std::vector<float> powerGain);
+    // The last search found none because the burst on the air is not this
+    // channel's: its carrier lies beside the span, where the IF filter would reach
+    // it from the line found.
+    bool otherBurst() const { return otherBurst_; }
 
     void tune(double hz);
     double tuned() const { return tunedHz_; }
@@ -55,6 +69,9 @@ private:
 
     double rate_;
     long peakLow_ = 0, peakHigh_ = -1, meanLow_ = 0, meanHigh_ = -1; // bins searched, bins the mean is taken over
+    double searchLowHz_ = 0, searchHighHz_ = 0;
+    bool otherBurst_ = false;
+    long reachBins_ = 0, maxBin_ = 0; // the IF filter's reach around a carrier, the furthest bin either side
     std::vector<float> half_;  // half-band taps at the odd offsets 1, 3, 5 ... from the centre
     float halfCentre_ = 0.5f;
     std::vector<float> taps_;  // IF filter at the output rate, odd length, symmetric
@@ -72,6 +89,7 @@ private:
     FftBuffer window_, spectrum_;
     FftPlan plan_;
     std::vector<float> hann_;
+    std::vector<float> response_; // empty: flat
 };
 
 } // namespace acars

@@ -44,7 +44,7 @@ void ChannelDemod::process(const cf* in, size_t n)
     while (i < n) {
         const size_t len = std::min(n - i, squelch_.room());
         squelch_.add(in + i, len);
-        if (squelch_.open() && !starting_)
+        if (squelch_.open() && !starting_ && !elsewhere_)
             feed(in + i, len);
         i += len;
         if (squelch_.room() == 0) {
@@ -65,7 +65,8 @@ void ChannelDemod::process(const cf* in, size_t n)
                 // all: the block being read was lost under it. Read that one, from
                 // before its step.
                 retune();
-                restartFrom(keptFrom(stepFrom_));
+                if (!tuner_.otherBurst())
+                    restartFrom(keptFrom(stepFrom_));
                 stepFrom_ = -1;
                 judgeStep_ = false;
                 burstPower_ = squelch_.lastPower();
@@ -75,7 +76,19 @@ void ChannelDemod::process(const cf* in, size_t n)
                 // held, with the squelch kept open since): the AGC starts afresh.
                 if (am_.level() * am_.level() > kStaleLevel * squelch_.lastPower())
                     am_.restart();
-                lookForCarrier(false);
+                // Over exact silence (a recording without noise) the squelch stands
+                // open on the filters' last traces of a burst, 150 dB down, and
+                // the AGC's level is theirs: a carrier that comes up far above them
+                // would have the AGC climb to it at its attack's pace through much of
+                // a short pre-key. The chain starts afresh from the kept samples, its
+                // level taken from them. Over noise the AGC follows the noise, and
+                // its attack is the user's to set.
+                if (overSilence() && burstPower_ > 0 && squelch_.lastPower() > kTakeOverRatio * burstPower_) {
+                    retune();
+                    restartFrom(squelch_.replayFrom() & ~int64_t{1});
+                } else {
+                    lookForCarrier(false);
+                }
                 burstPower_ = squelch_.lastPower();
             } else if (judgeStep_) {
                 // The carrier that stepped up may have come late in its step: it is
@@ -99,17 +112,28 @@ void ChannelDemod::process(const cf* in, size_t n)
 
 void ChannelDemod::lookForCarrier(bool opened)
 {
+    const bool waited = elsewhere_;
     const bool moved = retune();
+    elsewhere_ = tuner_.otherBurst();
+    if (elsewhere_)
+        return;
     // Start the chain afresh on an even sample (the tuner halves the rate) from the
-    // kept samples, unless it already ran on them with this tuning.
+    // kept samples, unless it already ran on them with this tuning and, when the
+    // squelch opened over exact silence, the AGC holds a level near the carrier's:
+    // one far below it, left from the silence, would climb to the carrier at its
+    // attack's pace through much of a short pre-key.
     const int64_t from = squelch_.replayFrom() & ~int64_t{1};
-    if (!moved && !(opened && from > tuner_.nextInput())) {
+    const bool agcBehind =
+        opened && overSilence() && am_.level() * am_.level() * kStaleLevel < squelch_.lastPower();
+    if (!moved && !waited && !agcBehind && !(opened && from > tuner_.nextInput())) {
         if (opened) // shut for less than the kept samples: catch up on them
             squelch_.replay(tuner_.nextInput(), [&](const cf* p, size_t len) { feed(p, len); });
         return;
     }
     restartFrom(from);
 }
+
+bool ChannelDemod::overSilence() const { return !(squelch_.floor() > 0); }
 
 bool ChannelDemod::retune()
 {

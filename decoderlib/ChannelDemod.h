@@ -13,9 +13,14 @@
 // detector gives the MSK audio at a steady level; the demodulator's branches read
 // bits and blocks; the merger hands each block over once. While the squelch is open
 // and no block is being read, the tuner looks again every step, and a carrier found
-// elsewhere restarts the chain from the kept samples there; an AGC level 20 dB
+// elsewhere restarts the chain from the kept samples there; over exact silence (a
+// recording without noise), so do a step 10 dB above the one before and a squelch
+// opening on a carrier 20 dB above the AGC's level; an AGC level 20 dB
 // above the channel's power then (left from something far stronger, gone while
-// the squelch stayed open) is taken afresh. A carrier found keeps
+// the squelch stayed open) is taken afresh. A burst whose carrier lies beside the
+// search, where the IF filter would still reach it (another channel's, or one
+// beyond the band's edge folded over), is not read at all: the chain waits until
+// the tuner finds no such carrier. A carrier found keeps
 // the tuning until the next one (a receiver's frequency error is steady). A
 // carrier far stronger than the burst being read takes the channel (the chain
 // starts afresh on it) only when it is another aircraft keying up over it: found
@@ -23,6 +28,7 @@
 // can no longer be framed; the same carrier getting louder is read on.
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 #include "AmDetector.h"
@@ -48,20 +54,28 @@ public:
     ChannelDemod(double inputRate, const DemodSettings& settings, BlockSink sink,
                  CarrierTuner::Span search = CarrierTuner::kFullSearch, CarrierTuner::Span band = CarrierTuner::kWholeBand);
 
+    // The power gain of the channel's filter before the chain (CarrierTuner::setResponse).
+    void setChannelResponse(std::vector<float> powerGain) { tuner_.setResponse(std::move(powerGain)); }
     void process(const cf* in, size_t n);
     void flush(); // end of input: hand over what is pending
     // A block starting before this sample is being read or waits to be handed over.
     bool busyBefore(int64_t sample) const;
+    // The chain measures its input in steps (the squelch) and halves its rate from an
+    // even sample (the tuner): a chain given the input of another from a multiple of
+    // this many samples on works on the same steps and samples as that one.
+    size_t stepGrid() const { return std::lcm(squelch_.stepSize(), size_t{2}); }
 
     // Share of the input the demodulator ran on (the rest was squelched).
     double openShare() const;
     double tunedHz() const { return tuner_.tuned(); }
     bool open() const { return squelch_.open(); }
+    bool reading() const { return msk_.collecting(); } // a block is being read
 
 private:
     void feed(const cf* in, size_t n);
     void lookForCarrier(bool opened);
     bool retune(); // to the carrier in the last kept samples; true when it moved
+    bool overSilence() const; // the squelch's floor was taken from exact silence
     void judgeStep(); // the step after the power stepped far above the block's
     int64_t keptFrom(int64_t from) const;
     void restartFrom(int64_t from);
@@ -81,6 +95,10 @@ private:
     int64_t stepFrom_ = -1; // a replay from before the power stepped up over the block
     bool judgeStep_ = false; // the carrier of that step is looked at at the end of the next
     int64_t lostSeen_ = 0;   // MskDemod::lostBlocks() at the last step's end
+    // The burst on the air is another channel's (CarrierTuner::otherBurst()): the
+    // chain waits, and starts afresh from the kept samples once one of this
+    // channel's is found.
+    bool elsewhere_ = false;
 };
 
 } // namespace acars

@@ -168,6 +168,24 @@ std::vector<cf> Channelizer::bandMask(double binOffsetHz, double seamHz, double 
     return std::vector<cf>(spectrum.data(), spectrum.data() + nc_);
 }
 
+std::vector<float> Channelizer::powerResponse(size_t channel, size_t bins) const
+{
+    // The filter's bins lie sampleRate_ / n_ apart, bin 0 on the channel frequency.
+    const std::vector<cf>& mask = chans_[channel].mask.empty() ? mask_ : chans_[channel].mask;
+    float most = 0;
+    for (const cf& m : mask)
+        most = std::max(most, std::norm(m));
+    std::vector<float> out(bins, 0.f);
+    const double step = outputRate() / static_cast<double>(bins) / (sampleRate_ / static_cast<double>(n_));
+    const long nc = static_cast<long>(nc_);
+    for (size_t k = 0; k < bins && most > 0; ++k) {
+        const double signedBin = k < bins / 2 ? static_cast<double>(k) : static_cast<double>(k) - static_cast<double>(bins);
+        const long j = ((std::lround(signedBin * step) % nc) + nc) % nc;
+        out[k] = std::norm(mask[static_cast<size_t>(j)]) / most;
+    }
+    return out;
+}
+
 int64_t Channelizer::inputSample(int64_t m) const
 {
     return floorDiv((m - static_cast<int64_t>(taps_ / 2)) * static_cast<int64_t>(decim_), static_cast<int64_t>(interp_));

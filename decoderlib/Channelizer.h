@@ -45,6 +45,11 @@ public:
     // The output sample standing for input sample s (the first one, rounded down).
     int64_t outputSample(int64_t s) const;
     size_t fftSize() const { return n_; }
+    // The power gain of channel `channel`'s filter at `bins` frequencies spread
+    // evenly over the channel rate, k * outputRate() / bins from the channel
+    // frequency (k from bins / 2 on standing for the frequencies below it), as a
+    // share of its gain in the pass band.
+    std::vector<float> powerResponse(size_t channel, size_t bins) const;
 
     // Where the caller writes the next blockSize() input samples (then calls run()).
     cf* input() { return time_.data() + overlap_; }

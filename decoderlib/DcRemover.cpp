@@ -42,6 +42,11 @@ constexpr double kMostDroppedSeconds = 2.0;
 // the header. Traffic on several channels at once stays within it; an 8-bit
 // receiver's dropout to full scale, (0, 0) bytes, lies some 30 dB above its noise.
 constexpr double kFarOff = 100.0;
+// A block whose mean holds more than this share of its power holds a carrier, or a
+// steady offset with little noise about it (an AM carrier keeps 8/9 of its power in
+// its mean at a modulation index of 0.5, 2/3 at 1; a receiver's noise about its
+// offset, as a rule, far less).
+constexpr double kCarrierShare = 0.5;
 
 constexpr size_t kLanes = 16; // floats summed side by side: even lanes real, odd imaginary
 
@@ -236,20 +241,26 @@ void DcRemover::add(std::complex<double> mean, double power, size_t n)
     heldSamples_ += static_cast<int64_t>(n);
 }
 
-void DcRemover::settle(bool carrierNear)
+void DcRemover::settle(bool carrierNear, bool blockNear)
 {
+    // The run that may be a step of the offset ends where the channel shut or a
+    // block was read: at a low sample rate a block lasts tens of milliseconds,
+    // and the one block of a short gap between bursts in which the channel stood
+    // shut is still dropped below (it holds the end of the carrier before), so
+    // the run must not go on over it, or a few bursts in a row would pass for a
+    // step, and the offset would take in the next one's carrier.
+    if (!carrierNear || blockNear)
+        dropped_ = 0;
     // The block in which the channel shut still holds the end of its carrier.
     const bool carrierOn = carrierNear || carrierBefore_;
     carrierBefore_ = carrierNear;
-    carrierNear = carrierOn;
-    if (carrierNear && dropped_ < mostDropped_) {
-        dropped_ += heldSamples_;
+    if (carrierOn && dropped_ < mostDropped_) {
+        if (carrierNear && !blockNear)
+            dropped_ += heldSamples_;
         held_.clear();
         heldSamples_ = 0;
         return;
     }
-    if (!carrierNear)
-        dropped_ = 0;
     while (!held_.empty() && heldSamples_ - static_cast<int64_t>(held_.front().n) >= settleSamples_) {
         take(held_.front());
         heldSamples_ -= static_cast<int64_t>(held_.front().n);
@@ -259,15 +270,22 @@ void DcRemover::settle(bool carrierNear)
 
 void DcRemover::take(const Held& h)
 {
-    const bool farAbove = level_ > 0 && h.power > kFarOff * level_;
+    // With the level not known yet (all so far was exact silence), a block whose
+    // mean holds most of its power is a carrier on the centre at one phase, not
+    // noise about an offset: a channel there may stand shut over it (a stretch
+    // begun inside a burst takes its squelch floor from the carrier), and taken at
+    // once it would become the offset and spoil every burst after it there. It is
+    // passed over like a block far above the level.
+    const bool farAbove = level_ > 0 ? h.power > kFarOff * level_ : std::norm(h.mean) > kCarrierShare * h.power;
     if (farAbove && loud_ < mostDropped_) {
         loud_ += static_cast<int64_t>(h.n);
         return;
     }
     loud_ = 0;
     // Far above for longer than any burst: the input itself changed (a receiver's
-    // gain, its dropout to full-scale values, damaged values that go on); or the
-    // level is not known yet (a recording without noise so far).
+    // gain, its dropout to full-scale values, damaged values that go on, a steady
+    // offset after silence); or the level is not known yet (a recording without
+    // noise so far).
     if (farAbove || !(level_ > 0)) {
         dc_ = h.mean;
         level_ = h.power;

@@ -25,7 +25,9 @@
 // The offset is followed only over blocks like the input it was found in: a block
 // whose mean power is 20 dB above that input's (values of a damaged recording, an
 // 8-bit receiver's dropout to full scale, or something stronger than most
-// traffic) is passed over like a carrier on the centre, and one 20 dB below it
+// traffic) is passed over like a carrier on the centre (so is, when that input was
+// exact silence, a block whose mean holds most of its power: a carrier on the
+// centre at one phase), and one 20 dB below it
 // shows that the offset was found in something that was no noise (damaged values,
 // or a receiver's dropout): the offset and the level are taken afresh from it at
 // once. Blocks far above for two seconds in a row are
@@ -63,10 +65,13 @@ public:
     // settle() says whether a carrier near the centre was on the air.
     void add(std::complex<double> mean, double power, size_t n);
     // `carrierNear`: a channel near the centre is open after the samples added
-    // last. The means held over such a carrier are dropped (for at most two
-    // seconds in a row: a lasting step of the offset is followed then); those held
-    // longer than the squelch needs to open follow the offset.
-    void settle(bool carrierNear);
+    // last; `blockNear`: one of them is reading a block. The means held over such
+    // a carrier are dropped; those held longer than the squelch needs to open
+    // follow the offset. A channel there open for two seconds in a row with no
+    // block read (a lasting step of the offset holds its squelch open) has the
+    // offset followed again; traffic there, however busy, never does: its
+    // squelch shuts between bursts, or its blocks are read.
+    void settle(bool carrierNear, bool blockNear = false);
     std::complex<double> offset() const { return dc_; }
 
 private:
@@ -82,7 +87,7 @@ private:
     int64_t settleSamples_, mostDropped_;
     std::deque<Held> held_;
     int64_t heldSamples_ = 0;
-    int64_t dropped_ = 0; // samples dropped in a row under a carrier near the centre
+    int64_t dropped_ = 0; // samples dropped in a row under a carrier near the centre, no block read
     bool carrierBefore_ = false; // settle() was told of a carrier near the centre last time
     int64_t loud_ = 0;    // samples passed over in a row, far above the level
     std::complex<double> dc_{0, 0};

@@ -20,8 +20,12 @@ namespace {
 constexpr size_t kPlaneRecordBytes = 72;
 constexpr int64_t kMaxPlaneRecords = 100000;
 constexpr int64_t kMaxChannels = 10000 / 8;
-constexpr double kSeamMarginSeconds = 0.05;
-constexpr double kSameBlockSeconds = 0.01; // two blocks of one channel lie much further apart
+// Where two stretches meet (Stretches.h), the earlier one, decoding since well
+// before the seam, keeps the blocks whose SOH follows it this closely.
+constexpr double kSeamReachSeconds = 0.05;
+// Two stretches place the SOH of one block a few samples apart; two blocks of one
+// channel lie much further apart.
+constexpr double kSameBlockSeconds = 0.01;
 // Cores this process may run on (a process pinned to one core gets one worker).
 int64_t usableCores()
 {
@@ -214,8 +218,12 @@ void Engine::run(Job job)
     const double rate = job.rate;
     auto seconds = [&](int64_t s) { return static_cast<int64_t>(static_cast<double>(s) / rate); };
     if (debug_) {
-        std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
-                     static_cast<long long>(total), job.decoderHz.size());
+        // With no decoder nothing is read (the lines below say why of each channel).
+        if (total >= 0)
+            std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
+                         static_cast<long long>(total), job.decoderHz.size());
+        else if (!job.decoderHz.empty())
+            std::fprintf(stderr, "qorvlib: %s: cannot be read at %g samples/s; nothing decoded\n", job.path.c_str(), rate);
         // A channel the plan left out lies outside the band the recording's header gives.
         for (double f : job.channelHz) {
             if (!std::isfinite(f) || f == 0)
@@ -240,9 +248,11 @@ void Engine::run(Job job)
     };
     if (total > 0) {
         const int64_t cores = options_.workers ? options_.workers : usableCores();
-        const StretchPlan plan = planStretches(total, rate, cores, options_.chunkSeconds);
+        const StretchPlan plan = planStretches(total, rate, cores, options_.shortestSeconds, options_.chunkSeconds);
         auto deliverBlock = [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); };
-        if (job.delayMs > 0 || plan.workers <= 1) {
+        // A channel near the centre follows the receiver's DC offset from the start:
+        // then the whole is decoded in one piece, as on one core.
+        if (job.delayMs > 0 || plan.workers <= 1 || followsDcOffset(p)) {
             // One stretch, streamed: the pause follows each second fed.
             int64_t paused = 0;
             decodeStretch(p, 0, total, deliverBlock, [&](int64_t pos) {
@@ -267,7 +277,7 @@ void Engine::run(Job job)
                 status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
             };
             work.stopped = [&] { return abort_.load(); };
-            runStretches(plan, total, static_cast<int64_t>(kSeamMarginSeconds * rate),
+            runStretches(plan, total, static_cast<int64_t>(kSeamReachSeconds * rate),
                          static_cast<int64_t>(kSameBlockSeconds * rate), work);
         }
         if (!abort_.load())
@@ -379,6 +389,16 @@ void Engine::quit()
     planes_.clear();
     planes_.shrink_to_fit();
     planeCount_ = 0;
+    // Nothing of the last run is left: the library stands as when it was loaded.
+    for (auto& o : out_)
+        o.good = o.bad = 0;
+    channelsHz_.clear();
+    decodersHz_.clear();
+    suppress_.fill(true);
+    settings_ = DemodSettings{};
+    delayMs_ = 0;
+    debug_ = false;
+    status_ = 0;
 }
 
 } // namespace acars

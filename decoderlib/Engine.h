@@ -24,7 +24,8 @@ public:
 
     struct Options {
         size_t maxQueuedBytes = kMaxQueuedBytes;
-        double chunkSeconds = 20;   // stretch of recording per parallel task
+        double chunkSeconds = 20;   // stretch of recording per parallel task, at the longest
+        double shortestSeconds = 6; // and at the shortest (a short recording on many cores)
         unsigned workers = 0;       // 0: one per core
     };
     Engine() : Engine(Options{}) {}

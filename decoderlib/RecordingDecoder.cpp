@@ -31,7 +31,16 @@ bool openReader(SampleReader& r, const RecordingParams& p)
         return false;
     return p.file ? r.open(p.file, p.dataStart, p.bitsPerSample) : r.open(p.path, p.dataStart, p.bitsPerSample);
 }
+
+bool nearCentre(double offsetHz) { return std::fabs(offsetHz) < kNearCentreHz; }
 } // namespace
+
+bool followsDcOffset(const RecordingParams& p)
+{
+    return usableRate(p.sampleRate) && std::any_of(p.offsetsHz.begin(), p.offsetsHz.end(), [&](double off) {
+               return nearCentre(off) && channelReach(off, p.sampleRate).fit == ChannelReach::Fit::Carried;
+           });
+}
 
 int64_t recordingSamples(const RecordingParams& p)
 {
@@ -52,7 +61,6 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     if (ownFrom >= ownTo)
         return true;
     const double rate = p.sampleRate;
-    const int64_t readFrom = std::max<int64_t>(0, ownFrom - static_cast<int64_t>(kLeadInSeconds * rate));
     int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
 
     // Channels that the recording's band cannot hold get no demodulator.
@@ -69,30 +77,55 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     }
     if (offsets.empty())
         return keepGoing(readTo), true;
-
     Channelizer chz(rate, offsets, ChannelDemod::kChannelHalfWidthHz);
+    // A receiver's frequency error moves every carrier alike, so a carrier nearer
+    // another channel of the plan than this one is that channel's: each carrier
+    // search stops halfway to the next channel on either side (less what the
+    // search takes beyond its ends), so that no burst comes out on two channels.
+    const double slack = CarrierTuner::spanSlack(chz.outputRate());
+    for (size_t i = 0; i < offsets.size(); ++i)
+        for (double other : p.offsetsHz) {
+            const double half = (std::round(other) - std::round(offsets[i])) / 2;
+            if (half >= 0.5)
+                reaches[i].searchHighHz = std::min(reaches[i].searchHighHz, std::max(half - slack, half / 2));
+            else if (half <= -0.5)
+                reaches[i].searchLowHz = std::max(reaches[i].searchLowHz, std::min(half + slack, half / 2));
+        }
+
+    const size_t block = chz.blockSize();
+    // Read from a whole block of the channelizer on, counted from the recording's
+    // start (the same blocks, so the same channel samples, as a decoding from there),
+    // and the channel chains given their input from a whole step of theirs on (the
+    // same squelch steps, the same even samples): `skip` channel samples go first.
+    int64_t readFrom = std::max<int64_t>(0, ownFrom - static_cast<int64_t>(kLeadInSeconds * rate));
+    readFrom -= readFrom % static_cast<int64_t>(block);
+    int64_t skip = 0;
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
         const size_t channel = channelOf[i];
         demods.push_back(std::make_unique<ChannelDemod>(
             chz.outputRate(), p.settings,
             [&, channel](const CheckedBlock& b, int64_t channelSample) {
-                const int64_t g = readFrom + chz.inputSample(channelSample);
+                const int64_t g = readFrom + chz.inputSample(channelSample + skip);
                 if (g >= ownFrom && g < ownTo)
                     report(channel, b, g);
             },
             CarrierTuner::Span{reaches[i].searchLowHz, reaches[i].searchHighHz},
             CarrierTuner::Span{reaches[i].bandLowHz, reaches[i].bandHighHz}));
+        demods.back()->setChannelResponse(chz.powerResponse(i, CarrierTuner::kFftSize));
     }
-    const size_t block = chz.blockSize();
+    const int64_t grid = static_cast<int64_t>(demods.front()->stepGrid());
+    const int64_t firstOutput = readFrom / static_cast<int64_t>(block) * static_cast<int64_t>(chz.outputPerBlock());
+    skip = (grid - firstOutput % grid) % grid;
+    int64_t toSkip = skip;
     // The receiver's DC offset matters only to the channels that reach the centre
     // frequency; their squelch tells whether a carrier sits there.
-    std::vector<size_t> nearCentre;
+    std::vector<size_t> centreChannels;
     for (size_t i = 0; i < offsets.size(); ++i)
-        if (std::fabs(offsets[i]) < kNearCentreHz)
-            nearCentre.push_back(i);
+        if (nearCentre(offsets[i]))
+            centreChannels.push_back(i);
     DcRemover dc(rate);
-    if (!nearCentre.empty()) {
+    if (!centreChannels.empty()) {
         // From every other short stretch of the first second read (or of all there is).
         std::vector<cf> ahead(dc.primeStretch());
         std::vector<DcRemover::Stretch> stretches;
@@ -131,18 +164,21 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             o.clear();
         chz.setDcOffset(offset);
         chz.run(pos, out);
+        const size_t skipped = static_cast<size_t>(std::min<int64_t>(toSkip, static_cast<int64_t>(out.front().size())));
+        toSkip -= static_cast<int64_t>(skipped);
         for (size_t i = 0; i < demods.size(); ++i)
-            demods[i]->process(out[i].data(), out[i].size());
-        if (!nearCentre.empty()) {
+            demods[i]->process(out[i].data() + skipped, out[i].size() - skipped);
+        if (!centreChannels.empty()) {
             if (got == block) // not the silence after the end
                 dc.add(chz.windowMean(), blanker.meanPower(), got);
-            dc.settle(std::any_of(nearCentre.begin(), nearCentre.end(), [&](size_t i) { return demods[i]->open(); }));
+            dc.settle(std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->open(); }),
+                      std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->reading(); }));
         }
         if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))
             return true;
         // Past the owned part, read on only while a block begun in it is being read.
         if (pos + static_cast<int64_t>(block) >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
-            const int64_t ownEndChannel = chz.outputSample(ownTo - readFrom) + 1;
+            const int64_t ownEndChannel = chz.outputSample(ownTo - readFrom) + 1 - skip;
             if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }))
                 break;
         }

@@ -3,7 +3,10 @@
 // one ChannelDemod per channel. Blocks are reported only when their SOH lies in the
 // stretch the caller owns; a lead-in before it, and after it a tail read only while
 // a block begun inside is still being read, let bursts that cross the stretch's
-// edges be caught whole.
+// edges be caught whole. The lead-in starts on the grid of a decoding from the
+// recording's start (the channelizer's blocks, each channel chain's steps), so a
+// stretch reads a block from the same samples as that decoding, and once the
+// lead-in has settled the chains' levels, the same way.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +40,13 @@ using KeepGoing = std::function<bool(int64_t)>;
 
 // Total whole I/Q samples of the recording, or -1 when it cannot be read.
 int64_t recordingSamples(const RecordingParams& p);
+
+// Whether a channel the band carries lies near the centre, where the receiver's DC
+// offset is taken out. That offset is followed from the recording's start, and
+// whether a carrier sits on the centre is what those channels' squelch says: a
+// stretch cannot find it for itself as a decoding in one piece does, so such a
+// recording is decoded in one piece.
+bool followsDcOffset(const RecordingParams& p);
 
 // Decodes so that blocks whose SOH lies in [ownFrom, ownTo) are reported, in order
 // per channel. Returns false when the file could not be read.

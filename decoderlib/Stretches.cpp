@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include <sys/resource.h>
 
@@ -35,34 +36,34 @@ void lowerThisThreadsPriority()
 
 } // namespace
 
-StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double longestSeconds)
+StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double shortestSeconds,
+                          double longestSeconds)
 {
     StretchPlan p;
     if (totalSamples <= 0 || !(rate > 0))
         return p;
     cores = std::max<int64_t>(1, cores);
     const double seconds = std::clamp(static_cast<double>(totalSamples) / rate / static_cast<double>(cores),
-                                      std::min(6.0, longestSeconds), longestSeconds);
+                                      std::min(shortestSeconds, longestSeconds), longestSeconds);
     p.length = std::max<int64_t>(static_cast<int64_t>(seconds * rate), 1);
     p.count = (totalSamples + p.length - 1) / p.length;
     p.workers = std::min<int64_t>(cores, p.count);
     return p;
 }
 
-SeamHandover::SeamHandover(int64_t stretchLength, int64_t margin, int64_t sameBlock)
-    : length_(stretchLength), margin_(margin), same_(sameBlock)
+SeamHandover::SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock)
+    : length_(stretchLength), reach_(reach), same_(sameBlock)
 {
 }
 
-bool SeamHandover::take(int64_t index, size_t channel, int64_t sample, bool good)
+bool SeamHandover::take(int64_t index, size_t channel, int64_t sample)
 {
-    const int64_t seam = index * length_;
-    const bool copy = sample < seam + margin_ && std::any_of(previous_.begin(), previous_.end(), [&](const auto& e) {
-                          return std::get<0>(e) == channel && std::llabs(std::get<1>(e) - sample) <= same_ &&
-                                 (std::get<2>(e) || !good);
-                      });
-    if (sample >= seam + length_ - margin_)
-        tail_.emplace_back(channel, sample, good);
+    const bool copy = std::any_of(previous_.begin(), previous_.end(), [&](const auto& e) {
+        return e.first == channel && std::llabs(e.second - sample) <= same_;
+    });
+    // What the next stretch may report of the same blocks lies within same_ of its cut.
+    if (sample >= cut(index + 1) - 2 * same_)
+        tail_.emplace_back(channel, sample);
     return !copy;
 }
 
@@ -72,14 +73,14 @@ void SeamHandover::finish(int64_t)
     tail_.clear();
 }
 
-void runStretches(const StretchPlan& plan, int64_t total, int64_t seamMargin, int64_t sameBlock,
-                  const StretchWork& work)
+void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t sameBlock, const StretchWork& work)
 {
     struct Stretch {
         std::vector<std::tuple<size_t, CheckedBlock, int64_t>> blocks;
         std::atomic<int64_t> progress{0};
         bool done = false;
     };
+    const SeamHandover cuts(plan.length, reach, sameBlock);
     std::vector<std::unique_ptr<Stretch>> stretches;
     for (int64_t i = 0; i < plan.count; ++i)
         stretches.push_back(std::make_unique<Stretch>());
@@ -106,7 +107,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t seamMargin, in
                 }
                 Stretch& s = *stretches[static_cast<size_t>(i)];
                 work.decode(
-                    std::max<int64_t>(0, i * plan.length - seamMargin), std::min(total, (i + 1) * plan.length + seamMargin),
+                    std::max<int64_t>(0, cuts.cut(i) - sameBlock), std::min(total, cuts.cut(i + 1)),
                     [&](size_t ch, const CheckedBlock& b, int64_t g) { s.blocks.emplace_back(ch, b, g); },
                     [&](int64_t pos) {
                         s.progress = pos;
@@ -118,7 +119,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t seamMargin, in
             }
         });
 
-    SeamHandover seams(plan.length, seamMargin, sameBlock);
+    SeamHandover seams(plan.length, reach, sameBlock);
     for (int64_t i = 0; i < plan.count && !work.stopped(); ++i) {
         Stretch& s = *stretches[static_cast<size_t>(i)];
         {
@@ -131,7 +132,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t seamMargin, in
                 break;
         }
         for (auto& [ch, b, g] : s.blocks)
-            if (seams.take(i, ch, g, b.good))
+            if (seams.take(i, ch, g))
                 work.deliver(ch, b, g);
         seams.finish(i);
         s.blocks.clear();

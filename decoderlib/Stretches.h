@@ -1,10 +1,16 @@
 #pragma once
 // Decoding one recording in stretches on several threads: how it is cut, the
 // workers that decode the stretches, and the hand-over that delivers their blocks
-// in recording order, each block once although the stretches overlap.
+// in recording order, each block once, as a decoding in one piece gives them.
+//
+// Stretch i owns the blocks whose SOH lies between its cut, `reach` past its start
+// (i * length), and the next stretch's cut; each is decoded from a lead-in before
+// that (RecordingDecoder.h) on the sample grid of a decoding from the recording's
+// start, so that a block is read from the same samples, the same way, whichever
+// stretch reads it.
 #include <cstdint>
 #include <functional>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Framer.h"
@@ -19,25 +25,32 @@ struct StretchPlan {
 };
 // Stretches short enough to keep every core busy on a short recording, long enough
 // that the re-decoded lead-in and tail stay a small share.
-StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double longestSeconds);
+StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double shortestSeconds,
+                          double longestSeconds);
 
-// Each stretch also reports the blocks just past its seams (within `margin`): the
-// two stretches beside a seam may place the same SOH a sample apart, and a block
-// there must come out once, not twice or never.
+// Where two stretches meet, the earlier one, decoding without a break from well
+// before, reads on to the end of every block it began before the cut, as a decoding
+// in one piece does, and its reading of a block there is the one delivered. The
+// later stretch, whose lead-in may still be settling, places the same SOH up to a
+// few samples apart, so it also reports the blocks up to `sameBlock` before the
+// cut: a block the earlier stretch placed just past the cut comes out once, not
+// never, and one both placed comes out once, not twice.
 class SeamHandover {
 public:
     // `sameBlock`: two reports of one channel this close are one block.
-    SeamHandover(int64_t stretchLength, int64_t margin, int64_t sameBlock);
+    SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock);
+    // Where the blocks of stretch `index` begin (0 for the first).
+    int64_t cut(int64_t index) const { return index > 0 ? index * length_ + reach_ : 0; }
     // A block of stretch `index`, in the order the stretch reported them: whether to
-    // deliver it. A second copy is dropped unless only it is good.
-    bool take(int64_t index, size_t channel, int64_t sample, bool good);
+    // deliver it (not when the stretch before delivered it already).
+    bool take(int64_t index, size_t channel, int64_t sample);
     // Stretch `index` is handed over: the blocks near its end are what the next
-    // stretch's copies are checked against.
+    // stretch's reports are checked against.
     void finish(int64_t index);
 
 private:
-    int64_t length_, margin_, same_;
-    std::vector<std::tuple<size_t, int64_t, bool>> previous_, tail_; // channel, SOH, good
+    int64_t length_, reach_, same_;
+    std::vector<std::pair<size_t, int64_t>> previous_, tail_; // channel, SOH
 };
 
 struct StretchWork {
@@ -50,7 +63,7 @@ struct StretchWork {
 
 // Runs the plan's stretches on its workers, each at most a few stretches ahead of
 // the hand-over (so memory stays bounded); delivers on the calling thread.
-void runStretches(const StretchPlan& plan, int64_t totalSamples, int64_t seamMargin, int64_t sameBlock,
+void runStretches(const StretchPlan& plan, int64_t totalSamples, int64_t reach, int64_t sameBlock,
                   const StretchWork& work);
 
 } // namespace acars

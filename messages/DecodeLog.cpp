@@ -14,6 +14,15 @@
 #include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "core/RegularFile.h"
+#include "core/StandardError.h"
+#include "core/TextUtil.h"
+
+namespace {
+// "1 message", "2 messages".
+QString messages(int64_t n) {
+    return n == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(n);
+}
+}  // namespace
 
 DecodeLogger::DecodeLogger(const Preferences& prefs, AppServices& services, Report report, Clock nowUtc)
     : prefs_(prefs),
@@ -23,10 +32,15 @@ DecodeLogger::DecodeLogger(const Preferences& prefs, AppServices& services, Repo
 
 DecodeLogger::~DecodeLogger() { close(); }
 
-void DecodeLogger::fail(const QString& line) {
-    pausedBecause_ = line;
-    if (failureReported_) return;
+void DecodeLogger::fail(const Pause& pause, bool tell) {
+    paused_ = pause;
+    if (!tell || failureReported_) return;
     failureReported_ = true;
+    if (report_) report_(pause.line);
+}
+
+void DecodeLogger::sayLoss(const QString& line) {
+    writeStandardError(line);
     if (report_) report_(line);
 }
 
@@ -40,11 +54,8 @@ bool DecodeLogger::openFile(const QString& path, bool tell) {
     if (fd < 0) {
         const int error = errno;
         const QString why = error == ENXIO ? QStringLiteral("no program is reading it") : regularfile::reason(error);
-        const QString line = QStringLiteral("Could not open the decode log %1: %2").arg(path, why);
-        if (tell)
-            fail(line);
-        else
-            pausedBecause_ = line;
+        fail({QStringLiteral("Could not open the decode log %1: %2").arg(path, why), why, QFileInfo(path).fileName()},
+             tell);
         return false;
     }
     struct stat st {};
@@ -59,19 +70,39 @@ bool DecodeLogger::openFile(const QString& path, bool tell) {
     // pipe refuses.)
     if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        fail(QStringLiteral("Could not open the decode log %1: %2").arg(path, file->errorString()));
+        const QString why = file->errorString();
+        fail({QStringLiteral("Could not open the decode log %1: %2").arg(path, why), why, QFileInfo(path).fileName()},
+             tell);
         return false;
     }
     file_ = std::move(file);
     filePath_ = path;
     fileNative_ = native;
-    if (failureReported_) {
-        // an open after a failure that was told: records reach a file again
-        writeFailed_ = false;
-        if (report_) report_(QStringLiteral("Writing to the decode log %1 resumed").arg(path));
+    return true;
+}
+
+QString DecodeLogger::targetFile() const {
+    return logTypeRolling ? QDir(prefs_.prefsRollingLogDirectory).filePath(target_) : target_;
+}
+
+bool DecodeLogger::openTarget(const QString& target) {
+    closeFile();
+    QString path = target;
+    if (logTypeRolling) {
+        const QString directory = prefs_.prefsRollingLogDirectory;
+        const QFileInfo dirInfo(directory);
+        if (directory.isEmpty() || !dirInfo.isDir()) {
+            fail({QStringLiteral("Could not open the rolling log folder %1: it does not exist").arg(directory),
+                  QStringLiteral("the folder does not exist"), directory});
+            return false;
+        }
+        path = QDir(dirInfo.canonicalFilePath()).filePath(target);
+        const QFileInfo fileInfo(path);
+        if (fileInfo.isSymLink() && !fileInfo.canonicalFilePath().isEmpty()) path = fileInfo.canonicalFilePath();
     }
-    failureReported_ = false;
-    pausedBecause_.clear();
+    if (!openFile(path)) return false;
+    openTarget_ = target;
+    if (target == target_) loggingFile = path;
     return true;
 }
 
@@ -112,16 +143,20 @@ void DecodeLogger::followOpenFile() {
         loggingFile = path;
         numMsgWrittenToLogFile = 0;  // a new file: the count is of what it holds
         movedAwayTold_ = false;
+        failureReported_ = false;
         if (wasMovedAway && report_) report_(QStringLiteral("Records go to the decode log %1 at its path again").arg(path));
         return;
     }
     movedAwayTold_ = where == Whereabouts::MovedAway;
     if (where == Whereabouts::MovedAway) {
         file_ = std::move(old);  // nothing is lost meanwhile; the next record tries again
+        paused_.reset();         // records are written, into the moved file
         return;
     }
+    // Deleted and not to be made again now: records are held until it can be,
+    // and the file made then holds only what comes from here.
     old->close();
-    reopenPath_ = path;
+    numMsgWrittenToLogFile = 0;
 }
 
 bool DecodeLogger::rollDue() const {
@@ -129,25 +164,24 @@ bool DecodeLogger::rollDue() const {
     return hours >= 1 && nowUtc_().totalSeconds() >= rollingLogCreationTime + double(hours) * 3600.0;
 }
 
-void DecodeLogger::openAgain() {
-    if (logTypeRolling && (reopenPath_.isEmpty() || rollDue())) {
-        CreateNewRollingLog();
-        return;
-    }
-    if (reopenPath_.isEmpty()) return;
-    if (openFile(reopenPath_)) {
-        loggingFile = reopenPath_;
-        numMsgWrittenToLogFile = 0;  // a new file: the count is of what it holds
-        reopenPath_.clear();
-    }
-}
-
 void DecodeLogger::closeFile() {
     if (file_) {
         file_->close();
         file_.reset();
     }
+    openTarget_.clear();
     movedAwayTold_ = false;
+}
+
+void DecodeLogger::startAfresh() {
+    letGoOfHeld();
+    closeFile();
+    failureReported_ = false;  // a failure of a start the user asked for is always told
+    paused_.reset();
+    notWritten_ = 0;
+    notWrittenSaid_ = 0;
+    boundSaid_ = false;
+    heldWritten_ = 0;
 }
 
 bool DecodeLogger::_FileStartLogging_Action() {
@@ -155,12 +189,12 @@ bool DecodeLogger::_FileStartLogging_Action() {
                                                       QStringLiteral("Untitled.txt"),
                                                       QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty()) return true;
-    failureReported_ = false;  // a failure of a start the user asked for is always told
     // The menu offers this command only while no log is open; should one be open
     // all the same, it is closed rather than left behind.
-    closeFile();
-    streamSet_ = openFile(path);
+    startAfresh();
     logTypeRolling = false;
+    target_ = path;
+    streamSet_ = openTarget(path);
     numMsgWrittenToLogFile = 0;
     loggingFile = path;
     return true;
@@ -172,17 +206,29 @@ bool DecodeLogger::_FileStopLogging_Action() {
 }
 
 bool DecodeLogger::_FileStartRollingLog_Action() {
-    failureReported_ = false;
+    startAfresh();
     logTypeRolling = true;
     CreateNewRollingLog();
     return true;
 }
 
+void DecodeLogger::letGoOfHeld() {
+    if (streamSet_) writeHeld();
+    const int64_t lost = int64_t(held_.size()) + notWritten_ - notWrittenSaid_;
+    if (lost > 0)
+        sayLoss(QStringLiteral("Messages not written to the decode log %1, which could not be written: %2")
+                    .arg(targetFile(), QString::number(lost)));
+    held_.clear();
+    heldBytes_ = 0;
+    waited_ = 0;
+    notWrittenSaid_ = notWritten_;
+}
+
 void DecodeLogger::close() {
+    letGoOfHeld();
     closeFile();
     streamSet_ = false;
-    reopenPath_.clear();
-    pausedBecause_.clear();
+    paused_.reset();
 }
 
 QString DecodeLogger::rollingFileName(const Date1904& utc) {
@@ -194,71 +240,123 @@ QString DecodeLogger::rollingFileName(const Date1904& utc) {
 }
 
 void DecodeLogger::CreateNewRollingLog() {
-    const QString directory = prefs_.prefsRollingLogDirectory;
-    if (directory.isEmpty()) return;
+    if (prefs_.prefsRollingLogDirectory.isEmpty()) return;
 
     // The log is on from here, with its file or without: when the file cannot be
-    // opened (at the start too), the next message tries again.
+    // opened (at the start too), its records are held and the next message
+    // tries again. The log rolls by the clock all the same, so that each record
+    // held is meant for the file it would have gone to.
     closeFile();
     streamSet_ = true;
-    reopenPath_.clear();
 
     Date1904 now = nowUtc_();
     now.setGmtOffset(0);
     const Date1904 hourStart = Date1904::fromFields(now.year(), now.month(), now.day(), now.hour(), 0, 0, 0);
-    const QString name = rollingFileName(hourStart);
-
-    const QFileInfo dirInfo(directory);
-    if (!dirInfo.exists() || !dirInfo.isDir()) {
-        fail(QStringLiteral("Could not open the rolling log folder %1: it does not exist").arg(directory));
-    } else {
-        const QString resolvedDir = dirInfo.canonicalFilePath();
-        QString path = QDir(resolvedDir).filePath(name);
-        const QFileInfo fileInfo(path);
-        if (fileInfo.isSymLink() && !fileInfo.canonicalFilePath().isEmpty()) path = fileInfo.canonicalFilePath();
-        if (openFile(path)) {
-            loggingFile = path;
-            rollingLogCreationTime = hourStart.totalSeconds();
-        }
-    }
+    target_ = rollingFileName(hourStart);
+    rollingLogCreationTime = hourStart.totalSeconds();
     numMsgWrittenToLogFile = 0;
+    // Records still held for an earlier file go first.
+    if (held_.empty()) openTarget(target_);
 }
 
 void DecodeLogger::CreateNewRollingLogIfNeeded() {
     if (rollDue()) CreateNewRollingLog();
 }
 
-void DecodeLogger::WriteToLogFile(const QString& text) {
-    if (!fileOpen()) return;  // a rolling log between a failed roll and the next one
-    const QByteArray bytes = text.toUtf8();
+bool DecodeLogger::writeRecord(QByteArray& bytes) {
     const qint64 before = file_->size();
     errno = 0;
     const qint64 written = file_->write(bytes);
-    if (written != bytes.size()) {
-        // The system's own reason ("No space left on device"); Qt's text can be
-        // "Unknown error" once the failure has passed through its buffers.
-        const int error = errno;
-        const QString why = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file_->errorString();
-        // A record cut off part way comes out again, so that the file holds
-        // whole records only, as many as the count says.
-        if (written > 0 && before >= 0) file_->resize(before);
-        writeFailed_ = true;
-        fail(QStringLiteral("Could not write to the decode log %1: %2").arg(filePath_, why));
+    if (written == bytes.size()) return true;
+    // The system's own reason ("No space left on device"); Qt's text can be
+    // "Unknown error" once the failure has passed through its buffers.
+    const int error = errno;
+    const QString why = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file_->errorString();
+    // A record cut off part way comes out again, so that the file holds whole
+    // records only, as many as the count says. From a pipe nothing comes back:
+    // the rest of the record follows what went out.
+    if (written > 0 && !(before >= 0 && file_->resize(before))) bytes.remove(0, written);
+    fail({QStringLiteral("Could not write to the decode log %1: %2").arg(filePath_, why), why,
+          QFileInfo(filePath_).fileName()});
+    return false;
+}
+
+void DecodeLogger::writeHeld() {
+    // With nothing held, a paused log still looks for its file, so that the
+    // status line does not go on saying it is missing once it is back.
+    if (held_.empty() && paused_ && streamSet_ && !fileOpen() && !openTarget(target_)) return;
+    while (!held_.empty()) {
+        Held& record = held_.front();
+        if (!fileOpen() || openTarget_ != record.target) {
+            if (!openTarget(record.target)) break;
+        }
+        const qint64 size = record.bytes.size();
+        if (!writeRecord(record.bytes)) {
+            heldBytes_ -= size - record.bytes.size();
+            break;
+        }
+        if (record.target == target_) ++numMsgWrittenToLogFile;
+        if (waited_ > 0) {
+            --waited_;
+            ++heldWritten_;
+        }
+        heldBytes_ -= size;
+        held_.pop_front();
+    }
+    if (!held_.empty()) {
+        waited_ = int64_t(held_.size());  // all of them have met a failure now
         return;
     }
-    if (writeFailed_) {
-        writeFailed_ = false;
-        if (report_) report_(QStringLiteral("Writing to the decode log %1 resumed").arg(filePath_));
+    if (!paused_ || !fileOpen()) return;
+    // Everything held is written: the log is written again.
+    QString line = QStringLiteral("Writing to the decode log %1 resumed").arg(filePath_);
+    if (heldWritten_ > 0)
+        line += heldWritten_ == 1 ? QStringLiteral("; the message held meanwhile was written")
+                                  : QStringLiteral("; the %1 messages held meanwhile were written").arg(heldWritten_);
+    const int64_t lost = notWritten_ - notWrittenSaid_;
+    if (lost > 0) {
+        line += QStringLiteral("; messages not written, more than could be held: %1").arg(lost);
+        notWrittenSaid_ = notWritten_;
+        sayLoss(line);
+    } else if (failureReported_ && report_) {
+        report_(line);
     }
+    paused_.reset();
     failureReported_ = false;
-    ++numMsgWrittenToLogFile;
+    boundSaid_ = false;
+    heldWritten_ = 0;
+}
+
+void DecodeLogger::WriteToLogFile(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    auto fits = [&] {
+        return held_.empty() ||
+               (int64_t(held_.size()) < heldMessagesBound_ && heldBytes_ + bytes.size() <= heldBytesBound_);
+    };
+    if (!fits()) writeHeld();  // room may have come back
+    if (!fits()) {
+        ++notWritten_;
+        if (!boundSaid_) {
+            boundSaid_ = true;
+            sayLoss(QStringLiteral("The decode log %1 still cannot be written, and no more messages are held for it "
+                                   "(%2, %3 bytes): messages decoded from now on are not written to it until it can be "
+                                   "written again")
+                        .arg(targetFile(), messages(int64_t(held_.size())), QString::number(heldBytes_)));
+        }
+        return;
+    }
+    // Behind others it will wait too: it keeps only the memory its bytes need
+    // (a conversion leaves room for three bytes a character).
+    if (!held_.empty()) bytes.squeeze();
+    heldBytes_ += bytes.size();
+    held_.push_back({std::move(bytes), target_});
+    writeHeld();
 }
 
 void DecodeLogger::logMessage(const QString& text) {
     if (!streamSet_) return;
-    if (logTypeRolling && fileOpen()) CreateNewRollingLogIfNeeded();
-    if (fileOpen()) followOpenFile();
-    if (!fileOpen()) openAgain();
+    if (logTypeRolling) CreateNewRollingLogIfNeeded();
+    if (fileOpen() && openTarget_ == target_) followOpenFile();
     WriteToLogFile(text);
 }
 
@@ -273,11 +371,19 @@ QString DecodeLogger::formatThousands(double value) {
 
 std::optional<QString> DecodeLogger::statusLine() const {
     if (!streamSet_) return std::nullopt;
+    const QString notWritten =
+        notWritten_ > 0 ? QStringLiteral(", %1 not written").arg(notWritten_) : QString();
     // A file that is open but refuses records (a full disk, a file-size limit)
-    // pauses the log as much as one that cannot be opened.
-    if (!fileOpen() || writeFailed_) return QStringLiteral("Logging paused: %1").arg(pausedBecause_);
+    // pauses the log as much as one that cannot be opened. The reason comes
+    // first, so that a narrow status line still shows it.
+    if (paused_) {
+        const QString held = held_.empty() ? QString() : QStringLiteral(", %1 held").arg(messages(int64_t(held_.size())));
+        return QStringLiteral("Logging paused: %1%2%3 (%4)")
+            .arg(paused_->why, held, notWritten, text::oneLine(paused_->where));
+    }
     const QFileInfo info(loggingFile);
     return QStringLiteral("Logging to %1 %2 messages, %3 kB")
-        .arg(info.fileName(), QString::number(numMsgWrittenToLogFile),
-             formatThousands(double(info.size()) / 1000.0));
+               .arg(text::oneLine(info.fileName()), QString::number(numMsgWrittenToLogFile),
+                    formatThousands(double(info.size()) / 1000.0)) +
+           notWritten;
 }

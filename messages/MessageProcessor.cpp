@@ -205,5 +205,8 @@ void MessageProcessor::NewDecodeForFrequency(double frequency, double recordingT
 
 void MessageProcessor::Timer2_Action() {
     if (prefs_.prefsAutoScrollMessagesWindows) display_.scrollDebugToEnd();
+    // Records held while the log could not be written go out once it can be,
+    // messages or none.
+    log_.writeHeld();
     if (const auto status = log_.statusLine()) display_.setLoggingStatus(*status);
 }

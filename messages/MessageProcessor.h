@@ -61,7 +61,8 @@ public:
     // "ACARS Messages Per Minute 131.550 MHz" / "... All Frequencies".
     static QString counterTitle(double frequency);
 
-    // The 2-second status step: keeps the debug tab at its end and shows the log's status.
+    // The 2-second status step: keeps the debug tab at its end, writes what the
+    // log holds when it can be written again, and shows the log's status.
     void Timer2_Action();
 
     DecodeLogger& log() { return log_; }

@@ -1,95 +1,143 @@
 #include "pipeline/DirectoryMonitor.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <cmath>
-#include <dirent.h>
+#include <QObject>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "core/AppServices.h"
 #include "core/Preferences.h"
 #include "core/Prompt.h"
-#include "core/RegularFile.h"
 #include "pipeline/PipelineInterfaces.h"
-#include "recordings/RecordingFileClass.h"
+
+using watchedfolder::WatchedFolder;
+
+// The monitor's worker thread: runs the jobs the main thread posts, in order,
+// on the one WatchedFolder it owns, and hands results back through queued calls
+// to an object of the main thread. The state the thread uses is shared with it,
+// so that a thread held up by a hung file system can be let go at the end
+// without the monitor waiting for it; by then nothing it hands back is run.
+class DirectoryMonitor::Worker {
+public:
+    struct Shared {
+        std::mutex m;
+        std::condition_variable wake;
+        std::condition_variable ended;
+        std::deque<std::function<void(Shared&)>> jobs;  // guarded by m
+        bool stop = false;                               // guarded by m
+        bool finished = false;                           // guarded by m
+        QObject* receiver = nullptr;                     // guarded by m; null once the monitor goes
+        WatchedFolder folder;                            // the worker thread's alone
+
+        // From the worker thread: runs `f` on the main thread, unless the monitor
+        // has gone (and with it this state: the call is then never run). The main
+        // thread takes the lock before `f`, so that what the worker did before
+        // handing it on is seen as done (Qt's own event queue is no ordering a
+        // thread checker knows).
+        void toMain(std::function<void()> f) {
+            const std::lock_guard<std::mutex> lock(m);
+            if (receiver)
+                QMetaObject::invokeMethod(
+                    receiver,
+                    [this, f = std::move(f)] {
+                        { const std::lock_guard<std::mutex> seen(m); }
+                        f();
+                    },
+                    Qt::QueuedConnection);
+        }
+    };
+
+    Worker() : shared_(std::make_shared<Shared>()), receiver_(std::make_unique<QObject>()) {
+        shared_->receiver = receiver_.get();
+        thread_ = std::thread([shared = shared_] {
+            for (;;) {
+                std::function<void(Shared&)> job;
+                {
+                    std::unique_lock<std::mutex> lock(shared->m);
+                    shared->wake.wait(lock, [&] { return shared->stop || !shared->jobs.empty(); });
+                    if (shared->stop) break;
+                    job = std::move(shared->jobs.front());
+                    shared->jobs.pop_front();
+                }
+                job(*shared);
+            }
+            const std::lock_guard<std::mutex> lock(shared->m);
+            shared->finished = true;
+            shared->ended.notify_all();
+        });
+    }
+
+    ~Worker() {
+        std::unique_lock<std::mutex> lock(shared_->m);
+        shared_->stop = true;
+        shared_->receiver = nullptr;
+        shared_->jobs.clear();
+        shared_->wake.notify_all();
+        // A look stuck on a hung file system must not hold up the quit: such a
+        // thread is let go, and ends with the process.
+        const bool ended = shared_->ended.wait_for(lock, std::chrono::milliseconds(500), [&] { return shared_->finished; });
+        lock.unlock();
+        if (ended)
+            thread_.join();
+        else
+            thread_.detach();
+    }
+
+    void post(std::function<void(Shared&)> job) {
+        const std::lock_guard<std::mutex> lock(shared_->m);
+        shared_->jobs.push_back(std::move(job));
+        shared_->wake.notify_all();
+    }
+
+    const WatchedFolder& folder() const { return shared_->folder; }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<QObject> receiver_;
+    std::thread thread_;
+};
 
 namespace {
 
-// One read of `directory`: the names whose bytes are not UTF-8, in byte order,
-// and every other name with its inode (as the listing gives it: no file is
-// looked at one by one).
-struct DirectoryListing {
-    QList<QByteArray> notUtf8;
-    QHash<QString, uint64_t> inodes;
-};
+// An answer the main thread waits for, for a bounded time: once it has stopped
+// waiting (`late`), the worker hands the answer on through the event loop instead.
+template <typename T>
+struct BoundedReply {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool late = false;
+    T value{};
 
-DirectoryListing readDirectory(const QString& directory) {
-    DirectoryListing listing;
-    DIR* d = ::opendir(QFile::encodeName(directory).constData());
-    if (!d) return listing;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..") continue;
-        if (!QByteArrayView(name).isValidUtf8())
-            listing.notUtf8.append(name);
-        else
-            listing.inodes.insert(QString::fromUtf8(name), uint64_t(e->d_ino));
+    // On the worker: true when the waiting main thread took the value.
+    bool give(T v) {
+        const std::lock_guard<std::mutex> lock(m);
+        if (late) return false;
+        value = std::move(v);
+        done = true;
+        cv.notify_all();
+        return true;
     }
-    ::closedir(d);
-    std::sort(listing.notUtf8.begin(), listing.notUtf8.end());
-    return listing;
-}
+    // On the main thread: the value, or none once `ms` have passed.
+    std::optional<T> wait(int ms) {
+        std::unique_lock<std::mutex> lock(m);
+        if (cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; })) return value;
+        late = true;
+        return std::nullopt;
+    }
+};
 
 }  // namespace
 
-void DirectoryMonitor::remember(const QString& name) {
-    existingCheckFiles.append(name);
-    known_.insert(name.toCaseFolded());
-}
+DirectoryMonitor::DirectoryMonitor(const Preferences& prefs, AppServices& services, IPipelineView& view)
+    : prefs_(prefs), services_(services), view_(view) {}
 
-void DirectoryMonitor::clearWatch() {
-    currentNewFile.clear();
-    currentNewFileLength = 0;
-    newFileFinishedCounter = 0;
-    failingTicks_ = -1;
-    incompleteGivenUp_ = false;
-}
-
-void DirectoryMonitor::skipWatched(const QString& why) {
-    view_.appendDebugLine(QDir::toNativeSeparators(currentNewFile) + QStringLiteral(" cannot be opened (") + why +
-                          QStringLiteral("). Skipping."));
-    handledSinceListed_.insert(QFileInfo(currentNewFile).fileName());
-    clearWatch();
-}
-
-void DirectoryMonitor::testOpenDueFile(const QString& name) {
-    view_.setMonitorStatus(QStringLiteral("Checking if open"));
-    const int error = testOpen ? testOpen(currentNewFile) : regularfile::probe(currentNewFile);
-    if (error == 0) {
-        view_.setMonitorStatus(QStringLiteral("Ready to process new file: ") + name);
-        const QString ready = currentNewFile;
-        handledSinceListed_.insert(name);
-        clearWatch();
-        AddFoundIqFile(ready);
-        return;
-    }
-    if (regularfile::isPermanent(error)) {
-        skipWatched(regularfile::reason(error));
-        return;
-    }
-    if (failingTicks_ < 0) failingTicks_ = 0;
-    if (double(timerPeriodMs) * double(failingTicks_) / 1000.0 >= kGiveUpAfterSeconds) {
-        skipWatched(regularfile::reason(error) + QStringLiteral(", still after ") +
-                    QString::number(int64_t(kGiveUpAfterSeconds)) + QStringLiteral(" seconds"));
-        return;
-    }
-    newFileFinishedCounter = 0;  // perhaps still in use: wait again
-}
+DirectoryMonitor::~DirectoryMonitor() = default;
 
 bool DirectoryMonitor::BuildInitialCheckFilesArray() {
-    currentNewFile.clear();
-    currentNewFileLength = 0;
     const QString pref = prefs_.prefsIqMonitorDirectory;
     if (pref.isEmpty()) {
         services_.prompt().message(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
@@ -99,31 +147,35 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         services_.prompt().message(QStringLiteral("Could not open the directory ") + pref);
         return false;
     }
-    const QFileInfo info(pref);
-    if (!info.exists()) {
-        services_.prompt().message(
-            QStringLiteral("Cannot check for new I/Q files, specified location does not exist ") + pref);
+    waiting_.clear();
+    if (!worker_) worker_ = std::make_unique<Worker>();
+    auto reply = std::make_shared<BoundedReply<QString>>();
+    worker_->post([this, pref, reply](Worker::Shared& shared) {
+        const QString refusal = shared.folder.refusal(pref);
+        // Watched before the answer, so that whatever comes afterwards is new;
+        // its names are recorded after it: the main thread does not wait for a
+        // large folder to be read, and the first look comes after them.
+        if (refusal.isEmpty()) shared.folder.switchOn(pref);
+        if (!reply->give(refusal) && !refusal.isEmpty())
+            shared.toMain([this, refusal] { refusedLate(refusal); });
+        if (refusal.isEmpty()) shared.folder.recordNames();
+    });
+    // A folder that answers at once (nearly all) is switched on or refused here,
+    // as the menu command expects; a slow one is switched on, and switched off
+    // again with its message when it refuses.
+    const std::optional<QString> refusal = reply->wait(kSwitchOnWaitMs);
+    if (refusal && !refusal->isEmpty()) {
+        services_.prompt().message(*refusal);
         return false;
     }
-    if (!info.isDir()) {
-        services_.prompt().message(
-            QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") + pref);
-        return false;
-    }
-    existingCheckFiles.clear();
-    known_.clear();
-    const QStringList names =
-        QDir(pref).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) remember(name);
-    const DirectoryListing listing = readDirectory(pref);
-    knownRaw_.clear();
-    for (const QByteArray& raw : listing.notUtf8) knownRaw_.insert(raw);
-    knownFiles_.clear();
-    for (auto it = listing.inodes.constBegin(); it != listing.inodes.constEnd(); ++it)
-        knownFiles_.insert(it.key(), FileIdentity::of(QDir(pref).filePath(it.key())));
-    changed_.clear();
-    handledSinceListed_.clear();
     return true;
+}
+
+void DirectoryMonitor::refusedLate(const QString& refusal) {
+    if (!checkingForNewFiles) return;
+    checkingForNewFiles = false;
+    services_.prompt().message(refusal);
+    if (switchedOff) switchedOff();
 }
 
 void DirectoryMonitor::CheckForNewFIleTimer_Action() {
@@ -131,202 +183,64 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
         view_.setMonitorStatus(QString());
         return;
     }
-    ++ticks_;
     const QString pref = prefs_.prefsIqMonitorDirectory;
     if (pref.isEmpty()) {
         view_.setMonitorStatus(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
         return;
     }
-    const QFileInfo dirInfo(pref);
-    if (!dirInfo.isDir()) {
-        view_.setMonitorStatus(
-            QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
-            QFileInfo(QDir::cleanPath(pref)).fileName());
-        return;
-    }
-
-    if (currentNewFile.isEmpty()) {
-        view_.setMonitorStatus(QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(pref));
-    } else {
-        const QFileInfo file(currentNewFile);
-        const QString name = file.fileName();
-        if (!file.exists() || file.isDir()) {
-            // gone (or replaced by a folder) before it was queued: nothing to wait for
-            view_.appendDebugLine(QDir::toNativeSeparators(currentNewFile) +
-                                  QStringLiteral(" is no longer there, no longer watching it."));
-            clearWatch();
-        } else {
-            const uint64_t length = uint64_t(file.size());
-            const double waited = double(timerPeriodMs) * double(newFileFinishedCounter) / 1000.0;
-            if (failingTicks_ >= 0) ++failingTicks_;
-            if (length > currentNewFileLength) {
-                currentNewFileLength = length;
-                failingTicks_ = -1;  // a writer is at work: its file gets the whole wait again
-                incompleteGivenUp_ = false;
-                const auto mb = int64_t(std::floor(0.5 + double(length) / 1024.0 / 1024.0));
-                view_.setMonitorStatus(QStringLiteral("Watching new file: ") + name + u' ' + QString::number(mb) +
-                                       QStringLiteral(" MB"));
-                newFileFinishedCounter = 0;
-            } else if (waited >= double(prefs_.prefsFileWaitTime) + 1.0) {
-                if (!waitForStatedLength(name, length, waited)) testOpenDueFile(name);
-            } else {
-                view_.setMonitorStatus(QStringLiteral("Verifying new file is finished: ") + name + u' ' +
-                                       QString::number(int64_t(std::floor(waited))) + QStringLiteral(" seconds"));
-                newFileFinishedCounter += 1;
-            }
-        }
-    }
-    if (currentNewFile.isEmpty()) scan(pref);
+    // The last look is not back yet (a slow folder): it is not asked for twice.
+    if (inFlight_ > 0 || !worker_) return;
+    watchedfolder::Settings settings;
+    settings.directory = pref;
+    settings.fileWaitSeconds = prefs_.prefsFileWaitTime;
+    settings.timerPeriodMs = timerPeriodMs;
+    if (headerReader) settings.readHeader = headerReader();
+    settings.testOpen = testOpen;
+    ++inFlight_;
+    worker_->post([this, settings](Worker::Shared& shared) {
+        watchedfolder::LookResult result = shared.folder.look(settings);
+        shared.toMain([this, result = std::move(result)] {
+            --inFlight_;
+            applyLook(result);
+        });
+    });
 }
 
-bool DirectoryMonitor::waitForStatedLength(const QString& name, uint64_t length, double waited) {
-    if (incompleteGivenUp_) return false;
-    const uint64_t stated = statedRecordingLength(currentNewFile);
-    if (length >= stated) return false;  // complete, or its header states no length
-    const auto mb = [](uint64_t bytes) { return QString::number(int64_t(std::floor(0.5 + double(bytes) / 1048576.0))); };
-    if (waited < kIncompleteGiveUpSeconds) {
-        view_.setMonitorStatus(QStringLiteral("Waiting for the rest of new file: ") + name + u' ' + mb(length) +
-                               QStringLiteral(" of ") + mb(stated) + QStringLiteral(" MB"));
-        newFileFinishedCounter += 1;
-        return true;
-    }
-    incompleteGivenUp_ = true;
-    view_.appendDebugLine(QDir::toNativeSeparators(currentNewFile) + QStringLiteral(" is shorter than its header states (") +
-                          QString::number(length) + QStringLiteral(" of ") + QString::number(stated) +
-                          QStringLiteral(" bytes) and has not grown for ") +
-                          QString::number(int64_t(kIncompleteGiveUpSeconds)) +
-                          QStringLiteral(" seconds; it is queued as it is."));
-    return false;
+void DirectoryMonitor::applyLook(const watchedfolder::LookResult& result) {
+    // A look asked for before a switch-off still hands over what it found ready:
+    // those names are taken, and would otherwise never be queued.
+    if (checkingForNewFiles)
+        for (const QString& label : result.labels) view_.setMonitorStatus(label);
+    for (const QString& line : result.lines) view_.appendFateLine(line);
+    for (const watchedfolder::Ready& ready : result.ready)
+        if (handOver) handOver(ready.path, ready.header);
+    bool changed = !result.ready.empty() || result.waiting.size() != waiting_.size();
+    for (size_t i = 0; !changed && i < waiting_.size(); ++i)
+        changed = waiting_[i].path != result.waiting[i].path || waiting_[i].why != result.waiting[i].why;
+    waiting_ = result.waiting;
+    if (changed) view_.refreshQueueWindow();
 }
 
-void DirectoryMonitor::tellOfNewFilesUnderKnownNames(const QString& directory,
-                                                     const QHash<QString, uint64_t>& listing) {
-    // A name gone from the folder: whatever comes under it later is new.
-    for (auto it = knownFiles_.begin(); it != knownFiles_.end();) {
-        if (listing.contains(it.key())) {
-            ++it;
-        } else {
-            changed_.remove(it.key());
-            it = knownFiles_.erase(it);
-        }
-    }
-    const double settle = double(prefs_.prefsFileWaitTime) + 1.0;
-    QStringList newFiles, newContent;
-    for (auto it = listing.constBegin(); it != listing.constEnd(); ++it) {
-        const QString& name = it.key();
-        if (!isKnown(name)) continue;
-        const QString path = QDir(directory).filePath(name);
-        const std::optional<FileIdentity> now = FileIdentity::of(path);
-        const auto known = knownFiles_.constFind(name);
-        const bool isNew = known == knownFiles_.constEnd() || known.value() != now;
-        // A file queued or skipped since the last look is the one dealt with,
-        // even when it replaced the one found; one that is not a file is no recording.
-        if (handledSinceListed_.contains(name) || !now || !QFileInfo(path).isFile()) {
-            knownFiles_.insert(name, now);
-            changed_.remove(name);
-            continue;
-        }
-        if (!isNew) {
-            changed_.remove(name);
-            continue;
-        }
-        // Told once it has stayed as it is for the file-watch delay: a file
-        // still being written is one new file, not one for every look.
-        auto pending = changed_.find(name);
-        if (pending == changed_.end() || pending->file != *now) {
-            changed_.insert(name, Changed{*now, ticks_});
-            continue;
-        }
-        if (double(timerPeriodMs) * double(ticks_ - pending->since) / 1000.0 < settle) continue;
-        const bool sameFile = known != knownFiles_.constEnd() && known.value() && known.value()->sameFile(*now);
-        (sameFile ? newContent : newFiles).append(name);
-        knownFiles_.insert(name, now);
-        changed_.erase(pending);
-    }
-    handledSinceListed_.clear();
-    const QString notQueued =
-        QStringLiteral(" since monitoring was switched on; it is not queued again (give it another name to have it "
-                       "queued).");
-    std::sort(newFiles.begin(), newFiles.end());
-    for (const QString& name : newFiles)
-        view_.appendDebugLine(QDir::toNativeSeparators(QDir(directory).filePath(name)) +
-                              QStringLiteral(" is a new file under a name already seen") + notQueued);
-    std::sort(newContent.begin(), newContent.end());
-    for (const QString& name : newContent)
-        view_.appendDebugLine(QDir::toNativeSeparators(QDir(directory).filePath(name)) +
-                              QStringLiteral(" has new content under a name already seen") + notQueued);
-}
-
-void DirectoryMonitor::scan(const QString& directory) {
-    DirectoryListing listing = readDirectory(directory);
-    // The rule stands that a name once known is never taken again, but a new
-    // file under it is told of: it would otherwise wait for ever unseen.
-    tellOfNewFilesUnderKnownNames(directory, listing.inodes);
-    // Qt's listing leaves out names that are not UTF-8, and no path can reach
-    // them: each new one is at least told of, once.
-    for (const QByteArray& raw : listing.notUtf8) {
-        if (knownRaw_.contains(raw)) continue;
-        knownRaw_.insert(raw);
-        view_.appendDebugLine(QDir::toNativeSeparators(QDir(directory).filePath(QString::fromUtf8(raw))) +
-                              QStringLiteral(" has a name that is not valid UTF-8 and cannot be opened; rename it to "
-                                             "have it processed. Skipping."));
-    }
-    const QDir dir(directory);
-    // In name order; of the new names met, the first file is taken and the
-    // others wait for later scans.
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        if (isKnown(name)) continue;
-        remember(name);
-        const QString path = dir.filePath(name);
-        const QString native = QDir::toNativeSeparators(path);
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            view_.appendDebugLine(native + QStringLiteral(" is a folder, not a recording. Skipping."));
-            continue;
-        }
-        if (!info.exists() && !info.isSymLink()) continue;  // gone between the listing and now
-        if (!info.isFile()) {
-            // a FIFO would hold up the test open, a device might never end
-            view_.appendDebugLine(native + QStringLiteral(" is not a regular file, not a recording. Skipping."));
-            continue;
-        }
-        view_.setMonitorStatus(QStringLiteral("Found new file: ") + name);
-        currentNewFile = path;
-        currentNewFileLength = uint64_t(info.size());
-        newFileFinishedCounter = 0;
-        return;
-    }
-}
-
-QStringList DirectoryMonitor::arrivedNotTaken() const {
+QStringList DirectoryMonitor::arrivedNotTaken() {
     QStringList paths;
-    if (!checkingForNewFiles) return paths;
-    if (!currentNewFile.isEmpty()) paths << QDir::toNativeSeparators(currentNewFile);
-    const QDir dir(prefs_.prefsIqMonitorDirectory);
-    if (prefs_.prefsIqMonitorDirectory.isEmpty() || !dir.exists()) return paths;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (!isKnown(name)) paths << QDir::toNativeSeparators(dir.filePath(name));
+    if (!checkingForNewFiles || !worker_) return paths;
+    // The names that came since the last look count too; a folder that does not
+    // answer in time leaves the last look's list.
+    auto reply = std::make_shared<BoundedReply<QStringList>>();
+    const QString pref = prefs_.prefsIqMonitorDirectory;
+    worker_->post([pref, reply](Worker::Shared& shared) { reply->give(shared.folder.notTaken(pref)); });
+    if (const std::optional<QStringList> names = reply->wait(kNotTakenWaitMs)) return *names;
+    for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
     return paths;
 }
 
-void DirectoryMonitor::AddFoundIqFile(const QString& path) {
-    const QString native = QDir::toNativeSeparators(path);
-    auto reportIoError = [&](int code, const QString& message) {
-        view_.appendDebugLine(native + QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping."));
-        view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(code) + u' ' + message);
-    };
-    int error = 0;
-    if (!regularfile::openForReading(path, &error)) {
-        reportIoError(error == regularfile::kNotRegular ? 0 : error, regularfile::reason(error));
-        return;
-    }
-    if (!handOver) return;
-    const AddOutcome outcome = handOver(path);
-    if (outcome.kind == AddOutcome::IoError) {
-        reportIoError(outcome.errorCode, outcome.errorMessage);
-    } else if (outcome.kind == AddOutcome::NotRecognised) {
-        view_.appendDebugLine(notRecognisedLine(path, outcome));
-    }
+QStringList DirectoryMonitor::waitingRows() const {
+    QStringList rows;
+    for (const watchedfolder::Waiting& w : waiting_)
+        rows << QFileInfo(w.path).fileName() + QStringLiteral("  waiting in the watched folder: ") + w.why;
+    return rows;
 }
+
+uint64_t DirectoryMonitor::filesLookedAt() const { return worker_ ? worker_->folder().filesLookedAt() : 0; }
+
+uint64_t DirectoryMonitor::folderReads() const { return worker_ ? worker_->folder().folderReads() : 0; }

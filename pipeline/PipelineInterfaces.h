@@ -29,6 +29,10 @@ public:
 
     // Appends one line to the debug tab; the display adds the line end.
     virtual void appendDebugLine(const QString& line) = 0;
+    // A line about what became of a file (refused, skipped, given up, kept): the
+    // debug tab, and standard error, which keeps it once the debug tab has
+    // trimmed it away.
+    virtual void appendFateLine(const QString& line) = 0;
 
     // Trims every decoder tab, the combined tab and the debug tab so that at most
     // maxChars characters remain, dropping whole runs from the front.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -39,7 +40,14 @@ ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, App
           return readRecordingHeader(RecordingReaderContext::from(prefs_, services_), path, quiet);
       }),
       clock_([] { return QDateTime::currentDateTime(); }) {
-    monitor.handOver = [this](const QString& path) { return tryAddIqFile(path, true); };
+    // The watched folder reads headers on its own thread, and hands over what it read.
+    monitor.handOver = [this](const QString& path, const RecordingHeader& header) {
+        queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
+    };
+    monitor.headerReader = [this]() -> watchedfolder::HeaderReader {
+        if (!readerReplaced_) return detachedRecordingReader(prefs_);
+        return [reader = reader_](const QString& path) { return reader(path, true); };
+    };
 }
 
 double ProcessingDriver::nowSeconds1904() const {
@@ -52,13 +60,13 @@ QString ProcessingDriver::nowTimeText() const { return clock_().toString(QString
 
 void ProcessingDriver::reportUnreadable(const QString& path, int code, const QString& message,
                                          const QString& skipping) {
-    view_.appendDebugLine(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be opened. ") + skipping);
-    view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(code) + u' ' + message);
+    sayFate(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be opened. ") + skipping);
+    sayFate(QStringLiteral("Error: ") + QString::number(code) + u' ' + message);
 }
 
 QString ProcessingDriver::skippingAtItsTurn() const {
-    // Only a recording decoded to its end is ever deleted; with deletion on, a
-    // skipped one says that it stays.
+    // Only a recording decoded to its end on every tab channel inside its band
+    // is ever deleted; with deletion on, a skipped one says that it stays.
     return prefs_.prefsDeleteAfterProcessing ? QStringLiteral("Skipping; the file is kept.")
                                              : QStringLiteral("Skipping.");
 }
@@ -99,7 +107,7 @@ bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
     if (outcome.kind == AddOutcome::IoError)
         reportUnreadable(path, outcome.errorCode, outcome.errorMessage, QStringLiteral("Skipping."));
     // A file opened by hand and refused leaves its line too, as one from the watched folder does.
-    if (outcome.kind == AddOutcome::NotRecognised) view_.appendDebugLine(notRecognisedLine(path, outcome));
+    if (outcome.kind == AddOutcome::NotRecognised) sayFate(notRecognisedLine(path, outcome));
     if (!quiet) {
         for (const QString& said : outcome.readerMessages) services_.prompt().message(said);
         if (outcome.kind == AddOutcome::NotRecognised && outcome.readerMessages.isEmpty())
@@ -137,6 +145,9 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     QStringList lines;
     // Decoded to its end but not yet ended by a tick: ended (and deleted when so set) now.
     if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
+    // A deletion under way is given a while to end; one that has not ended says where its file is.
+    if (!finishDeletions(kDeletionWaitAtClose))
+        for (const QString& line : deleter_.unfinished()) sayFate(line);
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;  // said once
         const int64_t reached = std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
@@ -151,12 +162,26 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
         lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
     monitor.checkingForNewFiles = false;  // the watch ends with the window
     if (lines.isEmpty()) return lines;
+    // The watched folder takes only names that come into it while it is watched:
+    // a file moved out and back in while it is watched keeps a name already seen.
     lines << QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
-                            "I/Q File..., or move them out of the watched folder and back in once monitoring has been "
-                            "switched on again (at the next start, say).");
-    for (const QString& line : lines) view_.appendDebugLine(line);
+                            "I/Q File..., or move them out of the watched folder now and back into it once monitoring "
+                            "is on again (only names that come into the folder while it is watched are taken).");
+    for (const QString& line : lines) sayFate(line);
     return lines;
 }
+
+bool ProcessingDriver::finishDeletions(std::chrono::milliseconds limit) {
+    const bool ended = deleter_.waitUntilDone(limit);
+    sayDeletionsEnded();
+    return ended;
+}
+
+void ProcessingDriver::sayDeletionsEnded() {
+    for (const QString& line : deleter_.takeLines()) sayFate(line);
+}
+
+void ProcessingDriver::sayFate(const QString& line) { view_.appendFateLine(line); }
 
 // ---------------------------------------------------------------- the tick
 
@@ -178,6 +203,7 @@ void ProcessingDriver::decodedTurn() {
 }
 
 void ProcessingDriver::tickSteps() {
+    sayDeletionsEnded();
     IDecoderLibrary& library = lib();
     currentFileSecond = double(library.TessareneAcarsGetStatus(0));
     currentFileDate = fileStartTimestamp + currentFileSecond;
@@ -200,7 +226,9 @@ void ProcessingDriver::tickSteps() {
 
     view_.setWindowTitle(kTitle);
 
-    if (IsLibraryDoneProcessingFile() && !queue.empty()) {
+    // The next recording waits for the deletion of the last one: it may be the
+    // same file queued twice, and the lines keep their order.
+    if (IsLibraryDoneProcessingFile() && !queue.empty() && !deleter_.busy()) {
         const auto head = queue.takeHead();
         ProcessFile(*head);
         UpdateWindowIqFilesToProcess();
@@ -214,14 +242,21 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
         const bool aborted = currentFileAborted_;
         FinishedWithFile();
         currentFileAborted_ = false;
-        // Only a recording decoded whole is deleted: one stopped before its end,
-        // or one shorter than its header states, is kept.
+        // Only a recording decoded to its end on every tab channel inside its
+        // band is deleted: one stopped before its end, one shorter than its
+        // header states, or one with a tab's channel inside its band that the
+        // band cannot carry, is kept.
         if (prefs_.prefsDeleteAfterProcessing) {
             const QString kept = QStringLiteral("Kept file ") + QDir::toNativeSeparators(theProcessingStats.file);
             if (aborted)
-                view_.appendDebugLine(kept + QStringLiteral(": its decoding was stopped before its end"));
+                sayFate(kept + QStringLiteral(": its decoding was stopped before its end"));
             else if (decodedShort_)
-                view_.appendDebugLine(kept + QStringLiteral(": it is shorter than its header states"));
+                sayFate(kept + QStringLiteral(": it is shorter than its header states"));
+            else if (!notDecodedInside_.isEmpty())
+                sayFate(kept + QStringLiteral(": ") + notDecodedInside_.join(QStringLiteral(", ")) +
+                        QStringLiteral(" MHz inside its band ") +
+                        (notDecodedInside_.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+                        QStringLiteral(" not decoded"));
             else
                 DeleteFileIfNeeded(theProcessingStats.file, decodedAs_, QStringLiteral("while it was decoded"));
         }
@@ -235,7 +270,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     // empties and "File done processing" shows as if it had been decoded.
     const QString native = QDir::toNativeSeparators(path);
     if (!QFileInfo::exists(path)) {
-        view_.appendDebugLine(native + QStringLiteral(" is no longer there. Skipping."));
+        sayFate(native + QStringLiteral(" is no longer there. Skipping."));
         return;
     }
     IDecoderLibrary& library = lib();
@@ -248,7 +283,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     if (!header) return;
     // A recording that is not decoded is never deleted, whatever the reason.
     if (const QString why = header->checkFailure(); !why.isEmpty()) {
-        view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: ") + why + QStringLiteral(". ") +
+        sayFate(native + QStringLiteral(" cannot be decoded: ") + why + QStringLiteral(". ") +
                               skippingAtItsTurn());
         return;
     }
@@ -256,7 +291,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     // it is not handed to the library, and kept, so that it can be decoded once
     // a tab is set to one of its channels.
     if (!anyTabChannelInside(*header)) {
-        view_.appendDebugLine(native + QStringLiteral(" cannot be decoded: no decoder tab's frequency lies inside its "
+        sayFate(native + QStringLiteral(" cannot be decoded: no decoder tab's frequency lies inside its "
                                                       "band (") +
                               header->bandText() + QStringLiteral("). ") + skippingAtItsTurn());
         return;
@@ -265,7 +300,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     // what it holds is decoded, and it is kept.
     decodedShort_ = checked && header->statedFileBytes > 0 && uint64_t(checked->size) < header->statedFileBytes;
     if (decodedShort_)
-        view_.appendDebugLine(native + QStringLiteral(" is shorter than its header states: ") +
+        sayFate(native + QStringLiteral(" is shorter than its header states: ") +
                               QString::number(checked->size) + QStringLiteral(" of ") +
                               QString::number(header->statedFileBytes) + QStringLiteral(" bytes (") +
                               QString::number(100.0 * double(checked->size) / double(header->statedFileBytes), 'f', 1) +
@@ -284,34 +319,72 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     currentFileLengthSeconds = header->numberSeconds;
     decodedAs_ = checked;
     StartingFile(path, *header);
-    reportChannelsOutOfReach(centre, rate);
+    reportChannelsOutOfReach(path, *header);
 }
 
-void ProcessingDriver::reportChannelsOutOfReach(double centreHz, double sampleRate) {
+void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const RecordingHeader& header) {
     // The library decodes nothing on such a channel and has no way to say so: the
-    // same rule, applied here, says why. A tab's channel wholly outside the band
-    // gets no decoder at all: it is named too.
-    std::vector<double> channels = decoderHz;
+    // same rule, applied here, says why. A tab's channel it planned no decoder
+    // for, outside the band, is named too. The channels come in one line, in
+    // groups that share a reason, so that a recording with many tabs outside its
+    // band adds one line, not one a tab.
+    const double centreHz = header.CenterFreq;
+    const double sampleRate = header.samples_per_sec;
+    struct Channel {
+        double hz;
+        bool planned;
+    };
+    std::vector<Channel> channels;
+    for (const double hz : decoderHz) channels.push_back({hz, true});
     for (int i = 0; i < view_.numberDecoderTabs(); ++i) {
         const double hz = text::leadingNumber(view_.tabFrequencyText(i)) * 1000000.0;
-        const bool known = std::any_of(channels.begin(), channels.end(),
-                                       [&](double c) { return nearestKHz(c / 1e6) == nearestKHz(hz / 1e6); });
-        if (hz != 0 && std::isfinite(hz) && !known) channels.push_back(hz);
+        const bool known = std::any_of(channels.begin(), channels.end(), [&](const Channel& c) {
+            return nearestKHz(c.hz / 1e6) == nearestKHz(hz / 1e6);
+        });
+        if (hz != 0 && std::isfinite(hz) && !known) channels.push_back({hz, false});
     }
-    for (const double hz : channels) {
-        const acars::ChannelReach reach = acars::channelReach(hz - centreHz, sampleRate);
-        if (reach.fit == acars::ChannelReach::Fit::Carried) continue;
-        const QString channel = text::formatHashDot000(hz / 1e6) + QStringLiteral(" MHz is not decoded: ");
-        const QString rate = plainNumber(sampleRate) + QStringLiteral(" samples/s");
+    const QString rate = plainNumber(sampleRate) + QStringLiteral(" samples/s");
+    QStringList reasons;                // in the order first met; %1 "it lies", %2 "it" or their plurals
+    std::vector<QStringList> grouped;  // the channels of each reason
+    notDecodedInside_.clear();
+    for (const Channel& c : channels) {
+        const acars::ChannelReach reach = acars::channelReach(c.hz - centreHz, sampleRate);
+        if (c.planned && reach.fit == acars::ChannelReach::Fit::Carried) continue;
+        const bool inside = c.planned || (header.lowHz() <= c.hz && c.hz <= header.highHz());
         QString why;
         if (reach.fit == acars::ChannelReach::Fit::OutsideBand)
-            why = QStringLiteral("it lies outside the band of this recording (") + rate + QStringLiteral(" around ") +
-                  text::formatHashDot000(centreHz / 1e6) + QStringLiteral(" MHz).");
-        else  // inside the band, which is too narrow
+            why = QStringLiteral("%1 outside the band of this recording (") + rate + QStringLiteral(" around ") +
+                  text::formatHashDot000(centreHz / 1e6) + QStringLiteral(" MHz)");
+        else if (!inside)  // inside the samples, outside the band the header or the settings give
+            why = QStringLiteral("%1 outside the band of this recording (") + header.bandText() + u')';
+        else if (reach.fit == acars::ChannelReach::Fit::NoRoom)
             why = rate + QStringLiteral(" is too narrow a band for an ACARS signal (") +
-                  plainNumber(2 * acars::ChannelReach::kCarrierRoomHz) + QStringLiteral(" samples/s at least).");
-        view_.appendDebugLine(channel + why);
+                  plainNumber(2 * acars::ChannelReach::kCarrierRoomHz) + QStringLiteral(" samples/s at least)");
+        else
+            why = QStringLiteral("the decoding library set up no decoder for %2");
+        const QString mhz = text::formatHashDot000(c.hz / 1e6);
+        if (inside) notDecodedInside_ << mhz;
+        const qsizetype at = reasons.indexOf(why);
+        if (at >= 0) {
+            grouped[size_t(at)] << mhz;
+            continue;
+        }
+        reasons << why;
+        grouped.push_back({mhz});
     }
+    if (reasons.isEmpty()) return;
+    QString line;
+    for (size_t g = 0; g < grouped.size(); ++g) {
+        const bool one = grouped[g].size() == 1;
+        const QString why = QString(reasons[qsizetype(g)])
+                                .replace(QStringLiteral("%1"), one ? QStringLiteral("it lies") : QStringLiteral("they lie"))
+                                .replace(QStringLiteral("%2"), one ? QStringLiteral("it") : QStringLiteral("them"));
+        line += (g == 0 ? QString() : QStringLiteral("; ")) + grouped[g].join(QStringLiteral(", ")) +
+                (one ? QStringLiteral(" MHz is not decoded") : QStringLiteral(" MHz are not decoded")) +
+                (g == 0 ? QStringLiteral(" in ") + QDir::toNativeSeparators(path) : QString()) + QStringLiteral(": ") +
+                why;
+    }
+    sayFate(line + u'.');
 }
 
 bool ProcessingDriver::anyTabChannelInside(const RecordingHeader& header) const {
@@ -362,32 +435,15 @@ void ProcessingDriver::DeleteFileIfNeeded(const QString& path, const std::option
                                           const QString& when) {
     if (!prefs_.prefsDeleteAfterProcessing) return;
     if (path.isEmpty()) return;
-    const QString native = QDir::toNativeSeparators(path);
-    if (!QFileInfo::exists(path)) {
-        view_.appendDebugLine(QStringLiteral("Did not delete file ") + native +
-                              QStringLiteral(": it was moved away or deleted ") + when);
+    // Without the file's identity when its decoding started, any file under its
+    // name might be taken for it.
+    if (!expected) {
+        sayFate(QStringLiteral("Kept file ") + QDir::toNativeSeparators(path) +
+                QStringLiteral(": it could not be identified ") + when);
         return;
     }
-    // A recording moved away and another put under its name, or one still
-    // being written to, is not the file that was processed: deleting it would
-    // lose a recording nobody has read.
-    const std::optional<FileIdentity> now = FileIdentity::of(path);
-    if (!expected || !now || *now != *expected) {
-        QString why = QStringLiteral("it could not be identified ");
-        if (expected && now) why = now->sameFile(*expected) ? QStringLiteral("it changed ")
-                                                           : QStringLiteral("another file took its name ");
-        view_.appendDebugLine(QStringLiteral("Kept file ") + native + QStringLiteral(": ") + why + when);
-        return;
-    }
-    // The system's own error number and text say why a deletion failed.
-    if (remover_(QFile::encodeName(path).constData()) == 0) {
-        view_.appendDebugLine(QStringLiteral("Deleted file ") + native);
-        return;
-    }
-    const int error = errno;
-    view_.appendDebugLine(QStringLiteral("Could not delete file ") + native);
-    view_.appendDebugLine(QStringLiteral("Error: ") + QString::number(error) + u' ' +
-                          QString::fromLocal8Bit(std::strerror(error)));
+    // Looked at, renamed and unlinked off the main thread; the line comes at a later tick.
+    deleter_.request(path, *expected, when);
 }
 
 void ProcessingDriver::SendFileDoneToLib() {

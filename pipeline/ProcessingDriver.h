@@ -14,11 +14,11 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 #include "pipeline/DirectoryMonitor.h"
 #include "pipeline/IqFileQueue.h"
+#include "pipeline/RecordingDeleter.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/RecordingHeader.h"
 #include "core/AppServices.h"
@@ -64,11 +64,16 @@ public:
                      IPipelineView& view, IMessageSink& sink);
 
     // The reader of recording headers (tests substitute one) and the wall clock.
-    void setRecordingReader(RecordingReader reader) { reader_ = std::move(reader); }
+    void setRecordingReader(RecordingReader reader) {
+        reader_ = std::move(reader);
+        readerReplaced_ = true;
+    }
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
     // errno set). Tests substitute failures that root's file system cannot show.
-    void setFileRemover(std::function<int(const char* path)> remover) { remover_ = std::move(remover); }
+    void setFileRemover(std::function<int(const char* path)> remover) { deleter_.setRemover(std::move(remover)); }
+    // Where the lines about a recording's fate go besides the Debug tab:
+    // standard error, where they can still be read once the window is gone.
 
     // ---- the queue ----
     IqFileQueue queue;
@@ -86,16 +91,23 @@ public:
     // When the main window closes (at quit too): a recording the library has
     // finished is ended as on a tick; then each recording left undecoded (the
     // one mid-decode, those queued, and those the watched folder has not handed
-    // over yet) gets a line in the debug tab; the queue is emptied and
-    // monitoring switched off. Returns those lines, for standard error.
+    // over yet) gets a line in the debug tab and on standard error; the queue
+    // is emptied and monitoring switched off. A deletion still under way is
+    // waited for a while, and said when it has not ended. Returns those lines.
     QStringList reportLeftUndecoded();
+    // Waits until the deletions asked for have ended, at most `limit`, and
+    // writes their lines; false when one has not ended.
+    bool finishDeletions(std::chrono::milliseconds limit);
+    // How long the close waits for a deletion under way.
+    static constexpr std::chrono::seconds kDeletionWaitAtClose{5};
 
     // ---- the 250 ms tick ----
     void Timer1_Action();
     void tick() { Timer1_Action(); }
     bool IsLibraryDoneProcessingFile();
     // Starts the decoding of a recording, or skips it with a line saying why.
-    // A skipped recording is never deleted.
+    // A skipped recording is never deleted, nor is one with a tab's channel
+    // inside its band that cannot be decoded.
     void ProcessFile(const QString& path);
     void SendFileDoneToLib();
 
@@ -181,12 +193,17 @@ private:
     // True when some decoder tab's frequency lies inside the recording's band.
     bool anyTabChannelInside(const RecordingHeader& header) const;
 
-    // One debug line for each decoder whose channel the recording's band cannot carry.
-    void reportChannelsOutOfReach(double centreHz, double sampleRate);
+    // One line naming the tabs' channels the recording's band cannot carry, and
+    // why; notes those inside its band, which keep it from being deleted.
+    void reportChannelsOutOfReach(const QString& path, const RecordingHeader& header);
     void FinishedWithFile();
-    // Deletes the file when so set and it still is the file `expected` names;
-    // otherwise keeps it with a line saying why. `when` ends that line.
+    // Has the file deleted when so set and it still is the file `expected`
+    // names; otherwise it is kept with a line saying why. `when` ends that line.
     void DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected, const QString& when);
+    // A line about what becomes of a recording: the Debug tab and standard error.
+    void sayFate(const QString& line);
+    // Writes the lines of the deletions that have ended.
+    void sayDeletionsEnded();
     void tickSteps();
     double nowSeconds1904() const;
     QString nowTimeText() const;
@@ -204,12 +221,15 @@ private:
     IPipelineView& view_;
     IMessageSink& sink_;
     RecordingReader reader_;
+    bool readerReplaced_ = false;  // a test's reader: the watched folder uses it too
     std::function<QDateTime()> clock_;
-    std::function<int(const char* path)> remover_ = &::unlink;
+    RecordingDeleter deleter_;
     bool currentFileAborted_ = false;
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library
     bool decodedShort_ = false;  // it was shorter than its header states: kept
+    // Tab channels inside its band that it cannot carry ("131.550"): kept.
+    QStringList notDecodedInside_;
     QByteArray textBuf_;
 
     // A decoded message waiting for its turn, or (decoder below 0) the

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "core/Preferences.h"
 #include "core/TextUtil.h"
 #include "recordings/RecordingFileClass.h"
 
@@ -58,4 +59,18 @@ RecordingHeader readRecordingHeader(RecordingReaderContext context, const QStrin
     h.numberSeconds = reader.numberSeconds;
     reader.CloseFile();
     return h;
+}
+
+std::function<RecordingHeader(const QString& path)> detachedRecordingReader(const Preferences& prefs) {
+    const int64_t utcOffset = prefs.prefsUtcOffset;
+    const int64_t dataOffset = prefs.prefsDataOffset;
+    const double bandwidthPercent = prefs.prefsBandwidthPercent;
+    return [utcOffset, dataOffset, bandwidthPercent](const QString& path) {
+        RecordingReaderContext context;
+        context.utcOffsetHours = utcOffset;
+        context.dataOffset = dataOffset;
+        double share = bandwidthPercent;  // the readers normalise it in place: their own copy
+        context.bandwidthPercent = &share;
+        return readRecordingHeader(std::move(context), path, true);
+    };
 }

@@ -77,3 +77,9 @@ struct RecordingReaderContext;
 
 // The program's recording readers, with the settings, prompt and debug lines of `context`.
 RecordingHeader readRecordingHeader(RecordingReaderContext context, const QString& path, bool quiet);
+
+struct Preferences;
+// The program's recording readers for a thread other than the main one: the
+// settings they use are copied from `prefs` now, and they read quietly, with no
+// debug lines.
+std::function<RecordingHeader(const QString& path)> detachedRecordingReader(const Preferences& prefs);

@@ -32,7 +32,7 @@ bool digitsAt(const QString& s, int64_t from, int64_t count) {
     return true;
 }
 
-bool frequencyText(const QString& s, const QString& unit, bool unitOptional) {
+bool frequencyText(const QString& s, const QString& unit, bool unitOptional, bool fraction) {
     QString number = s;
     if (!unit.isEmpty() && s.endsWith(unit, Qt::CaseInsensitive))
         number.chop(unit.size());
@@ -40,6 +40,7 @@ bool frequencyText(const QString& s, const QString& unit, bool unitOptional) {
         return false;
     const qsizetype dot = number.indexOf(u'.');
     if (dot < 0) return digitsAt(number, 1, number.size());
+    if (!fraction) return false;
     return digitsAt(number, 1, dot) && digitsAt(number, dot + 2, number.size() - dot - 1);
 }
 
@@ -107,8 +108,21 @@ WavFormat wavFormat(const HeaderBlock& block) {
     f.channels = block.u16(c + 2);
     f.rate = block.u32(c + 4);
     f.bits = block.u16(c + 14);
-    // An extensible chunk names its samples in the first two bytes of its sub-format.
-    if (f.tag == kExtensible && block.u32(at + 4) >= 40) f.tag = block.u16(c + 24);
+    if (f.tag != kExtensible) return f;
+    // An extensible chunk names its samples by a GUID at byte 24 of its contents:
+    // a plain format's number followed by the fixed tail 0000-0010-8000-00AA00389B71.
+    if (block.u32(at + 4) < 40 || !block.holds(c + 24, 16)) return f;  // too short to name it
+    static const QByteArray kPlainTail = QByteArray::fromHex("000010008000" "00aa00389b71");
+    const uint32_t number = block.u32(c + 24);
+    if (block.raw(c + 28, 12) == kPlainTail && number <= 0xFFFF) {
+        f.tag = uint16_t(number);
+        return f;
+    }
+    const QByteArray g = block.raw(c + 24, 16);
+    const auto hex = [&](int from, int count) { return g.mid(from, count).toHex(); };
+    f.subFormat = QString::asprintf("{%08x-%04x-%04x-", unsigned(number), unsigned(block.u16(c + 28)),
+                                    unsigned(block.u16(c + 30))) +
+                  QString::fromLatin1(hex(8, 2) + '-' + hex(10, 6)) + u'}';
     return f;
 }
 
@@ -145,6 +159,9 @@ QString unreadableSampleLayout(const WavFormat& format) {
         return width + QStringLiteral("integer samples");
     }
     if (format.tag == kFloatSamples) return format.bits == 32 ? QString() : width + QStringLiteral("float samples");
+    if (format.tag == kExtensible && format.subFormat.isEmpty())
+        return QStringLiteral("an extensible \"fmt \" chunk too short to name its samples");
+    if (format.tag == kExtensible) return QStringLiteral("samples of the extensible WAV sub-format ") + format.subFormat;
     return QStringLiteral("samples in the WAV format numbered ") + QString::number(format.tag);
 }
 

@@ -24,9 +24,9 @@ int64_t calendarField(const QString& s);
 // True when the 1-based positions [from, from + count) of s all hold the digits 0 to 9.
 bool digitsAt(const QString& s, int64_t from, int64_t count);
 // True when s is a frequency as recorders write it in their file names: digits,
-// perhaps a decimal fraction, then `unit` (letter case ignored). With
-// `unitOptional` the unit may be left out.
-bool frequencyText(const QString& s, const QString& unit, bool unitOptional = false);
+// perhaps a decimal fraction (unless `fraction` is false), then `unit` (letter
+// case ignored). With `unitOptional` the unit may be left out.
+bool frequencyText(const QString& s, const QString& unit, bool unitOptional = false, bool fraction = true);
 // Empty when the fields make a calendar date from 1970 on (the program counts
 // its times from then); otherwise why not, quoting the name's text of the date.
 QString dateProblem(const QString& text, int64_t year, int64_t month, int64_t day);
@@ -58,10 +58,14 @@ uint64_t wavDataStart(const HeaderBlock& block);
 // beyond the block.
 struct WavFormat {
     bool found = false;
-    uint16_t tag = 0;  // 1 integer samples, 3 floats (an extensible chunk's sub-format)
+    // 1 integer samples, 3 floats. An extensible chunk (0xFFFE) whose sub-format
+    // is one of the plain formats gives that format's number; otherwise the tag
+    // stays 0xFFFE and `subFormat` names what it holds.
+    uint16_t tag = 0;
     uint16_t channels = 0;
     uint32_t rate = 0;
     uint16_t bits = 0;
+    QString subFormat;  // an extensible chunk's sub-format GUID when it is no plain format's; empty when none is named
 };
 WavFormat wavFormat(const HeaderBlock& block);
 

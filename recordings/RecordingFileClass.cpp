@@ -30,6 +30,8 @@ uint64_t statedRecordingLength(const QString& path) {
     return file ? readers::statedFileLength(HeaderBlock(file->read(RecordingFileClass::kHeaderBlockSize))) : 0;
 }
 
+bool RecordingFileClass::refusedByName(const QString& fileName) { return endsWith(fileName, ".ddc"); }
+
 RecordingFileClass::RecordingFileClass(RecordingReaderContext context) : context_(std::move(context)) {}
 RecordingFileClass::~RecordingFileClass() = default;
 
@@ -63,7 +65,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
     }
     if (startsWith(name, "baseband_")) {
         OpenSdrppFile(block, name);
-    } else if (endsWith(name, ".ddc")) {
+    } else if (refusedByName(name)) {
         OpenWinRadio(block, name);
     } else if (startsWith(name, "gqrx_")) {
         OpenGqrxFile(block, name);

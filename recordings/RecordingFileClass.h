@@ -50,6 +50,9 @@ class RecordingFileClass {
 public:
     static constexpr int64_t kHeaderBlockSize = 3000;
     static constexpr int64_t kRf64BlockSize = 6000;
+    // A name no reader ever accepts (a WinRadio ".ddc" recording), whatever the
+    // file holds: its first bytes need not be waited for to refuse it.
+    static bool refusedByName(const QString& fileName);
 
     std::unique_ptr<QFile> ReadStream;  // open from a successful OpenFile until CloseFile
     uint64_t filelength = 0;

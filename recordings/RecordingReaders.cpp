@@ -38,12 +38,21 @@ const QString kBasebandForm =
     QStringLiteral("the SDR# baseband recorder names its recordings HH-MM-SS_<frequency>Hz.wav");
 const QString kSdrConnectForm =
     QStringLiteral("SDRconnect names its recordings SDRconnect_IQ_YYYYMMDD_HHMMSS_<frequency>HZ.wav");
-const QString kKiwiForm =
-    QStringLiteral("KiwiSDR names its recordings <station>_YYYY-MM-DDTHH_MM_SSZ_<frequency in kHz>_iq.wav");
+const QString kKiwiForm = QStringLiteral(
+    "KiwiSDR names its recordings <station>_YYYY-MM-DDTHH_MM_SSZ_<frequency in kHz>_iq.wav, and kiwirecorder "
+    "YYYYMMDDTHHMMSSZ_<frequency>_iq.wav or YYYYMMDDTHHMMSSZ_<frequency>_<station>_iq.wav");
 
-QString frequencyProblem(const QString& text) {
+const QString kNotTheForm = QStringLiteral("its name is not in its recorder's form");
+
+QString frequencyProblem(const QString& text, const QString& unit = QStringLiteral("Hz")) {
     if (text.isEmpty()) return QStringLiteral("its name gives no frequency");
-    return QStringLiteral("its frequency \"") + text + QStringLiteral("\" is no frequency in Hz");
+    return QStringLiteral("its frequency \"") + text + QStringLiteral("\" is no frequency in ") + unit;
+}
+
+// True when a name's frequency field is as its recorder writes it (frequencyText)
+// and above 0.
+bool writtenFrequency(const QString& text, const QString& unit, bool unitOptional, bool fraction) {
+    return frequencyText(text, unit, unitOptional, fraction) && number(text) > 0;
 }
 
 // The first of the date's and the time's problems; empty when both are sound.
@@ -58,21 +67,29 @@ QString dateTimeProblem(const QString& dateText, int64_t year, int64_t month, in
 
 void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QString& name) {
     debug("Open SDRconnect_IQ");
+    // SDRconnect_IQ_YYYYMMDD_HHMMSS_<frequency>HZ.wav: the frequency in Hz.
     const QStringList f = fields(name, '_');
-    if (f.size() != 5) {
-        debug("wrong number of fields: " + QString::number(f.size() - 1));
+    if (f.size() != 5 || f[0].compare("SDRconnect", Qt::CaseInsensitive) != 0 ||
+        f[1].compare("IQ", Qt::CaseInsensitive) != 0) {
+        refuseName(name, kNotTheForm, kSdrConnectForm);
         return;
     }
-    if (f[0].compare("SDRconnect", Qt::CaseInsensitive) != 0 || f[1].compare("IQ", Qt::CaseInsensitive) != 0)
-        return;
-
-    const int64_t year = digitsField(f[2], 1, 4), month = digitsField(f[2], 5, 2), day = digitsField(f[2], 7, 2);
-    const int64_t hour = digitsField(f[3], 1, 2), minute = digitsField(f[3], 3, 2), second = digitsField(f[3], 5, 2);
+    const int64_t year = f[2].size() == 8 ? digitsField(f[2], 1, 4) : -1, month = digitsField(f[2], 5, 2),
+                  day = digitsField(f[2], 7, 2);
+    const int64_t hour = f[3].size() == 6 ? digitsField(f[3], 1, 2) : -1, minute = digitsField(f[3], 3, 2),
+                  second = digitsField(f[3], 5, 2);
     if (const QString why = dateTimeProblem(f[2], year, month, day, f[3], hour, minute, second); !why.isEmpty()) {
         refuseName(name, why, kSdrConnectForm);
         return;
     }
-    const double freq = number(f[4]);
+    // The frequency and its unit, before the file name's extension.
+    const qsizetype dot = f[4].lastIndexOf(u'.');
+    const QString freqText = dot < 0 ? f[4] : f[4].left(dot);
+    if (!writtenFrequency(freqText, QStringLiteral("HZ"), false, true)) {
+        refuseName(name, frequencyProblem(freqText), kSdrConnectForm);
+        return;
+    }
+    const double freq = number(freqText);
 
     const auto layoutTags = [&](const char* riff, const char* form) {
         return block.hasTag(0, riff) && block.hasTag(8, form) && block.hasTag(48, "fmt ") &&
@@ -115,17 +132,18 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
     debug("OpenSdrppFile");
     const QStringList f = fields(name, '_');
     if (f.size() != 4) {
-        debug("wrong number of fields: " + QString::number(f.size() - 1));
+        refuseName(name, kNotTheForm, kSdrppForm);
         return;
     }
     // The name as SDR++ writes it: the frequency in whole Hz, the time as
     // HH-MM-SS and the date as DD-MM-YYYY (the separators are not tested).
-    if (!frequencyText(f[1], QStringLiteral("Hz"))) {
-        refuseName(name, frequencyProblem(f[1]), kSdrppForm);
+    if (!writtenFrequency(f[1], QStringLiteral("Hz"), false, false)) {
+        refuseName(name, frequencyProblem(f[1], QStringLiteral("whole Hz")), kSdrppForm);
         return;
     }
-    const QString timeText = f[2], dateText = f[3].section(u'.', 0, 0);
-    const bool timeWhole = timeText.size() == 8, dateWhole = !digitsAt(f[3], 11, 1);
+    const qsizetype extension = f[3].lastIndexOf(u'.');
+    const QString timeText = f[2], dateText = extension < 0 ? f[3] : f[3].left(extension);
+    const bool timeWhole = timeText.size() == 8, dateWhole = dateText.size() == 10;
     const int64_t year = dateWhole ? digitsField(f[3], 7, 4) : -1, month = digitsField(f[3], 4, 2),
                   day = digitsField(f[3], 1, 2);
     const int64_t hour = timeWhole ? digitsField(f[2], 1, 2) : -1, minute = digitsField(f[2], 4, 2),
@@ -165,12 +183,18 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
 
 void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
     debug("OpenGqrxFile");
+    // gqrx_YYYYMMDD_HHMMSS_<frequency>_<sample rate>_fc.raw: the frequency in
+    // whole Hz and the rate in whole samples per second, the samples 32-bit
+    // floats; with SigMF metadata beside it the same samples end in .sigmf-data.
     const QStringList f = fields(name, '_');
     if (f.size() != 6) {
-        debug("wrong number of fields: " + QString::number(f.size()));
+        refuseName(name, kNotTheForm, kGqrxForm);
         return;
     }
-    // The date as YYYYMMDD, the time as HHMMSS, the frequency in Hz.
+    if (f[5].compare("fc.raw", Qt::CaseInsensitive) != 0 && f[5].compare("fc.sigmf-data", Qt::CaseInsensitive) != 0) {
+        refuseName(name, QStringLiteral("its name does not end in _fc.raw or _fc.sigmf-data"), kGqrxForm);
+        return;
+    }
     const int64_t year = f[1].size() == 8 ? digitsField(f[1], 1, 4) : -1, month = digitsField(f[1], 5, 2),
                   day = digitsField(f[1], 7, 2);
     const int64_t hour = f[2].size() == 6 ? digitsField(f[2], 1, 2) : -1, minute = digitsField(f[2], 3, 2),
@@ -179,8 +203,15 @@ void RecordingFileClass::OpenGqrxFile(const HeaderBlock&, const QString& name) {
         refuseName(name, why, kGqrxForm);
         return;
     }
-    if (!frequencyText(f[3], QStringLiteral("Hz"), true)) {
-        refuseName(name, frequencyProblem(f[3]), kGqrxForm);
+    if (!writtenFrequency(f[3], QStringLiteral("Hz"), true, false)) {
+        refuseName(name, frequencyProblem(f[3], QStringLiteral("whole Hz")), kGqrxForm);
+        return;
+    }
+    if (!writtenFrequency(f[4], QString(), false, false)) {
+        refuseName(name,
+                   QStringLiteral("its sample rate \"") + f[4] +
+                       QStringLiteral("\" is no rate in whole samples per second"),
+                   kGqrxForm);
         return;
     }
     filelength = streamLength();
@@ -276,32 +307,58 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
 
 void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString& name) {
     debug("OpenKiwiSDRFile " + name);
+    // Two forms, both in UTC. The receiver's web page saves
+    // <station>_YYYY-MM-DDTHH_MM_SSZ_<frequency in kHz>_iq.wav (the station a host
+    // name, without "_"); kiwirecorder writes YYYYMMDDTHHMMSSZ_<frequency in
+    // whole Hz>_iq.wav, with _<station> before _iq.wav when it is given one (a
+    // station may hold "_").
     const QStringList f = fields(name, '_');
-    if (f.size() != 6) {
-        debug("wrong number of fields: " + QString::number(f.size()));
+    QString dateText, timeText, freqText, freqUnit;
+    int64_t year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
+    bool inKHz = false;  // the web page's names give kHz, with a fraction
+    const QString stamp = f.value(0);
+    if (f.size() >= 3 && stamp.size() == 16 && stamp.at(8) == u'T' && stamp.at(15).toUpper() == u'Z') {
+        dateText = stamp.left(8);
+        timeText = stamp.mid(9);
+        year = digitsField(stamp, 1, 4), month = digitsField(stamp, 5, 2), day = digitsField(stamp, 7, 2);
+        hour = digitsField(stamp, 10, 2), minute = digitsField(stamp, 12, 2), second = digitsField(stamp, 14, 2);
+        freqText = f[1];
+        freqUnit = QStringLiteral("whole Hz");
+    } else if (f.size() == 6) {
+        const qsizetype t = f[1].indexOf(u'T');
+        dateText = t < 0 ? f[1] : f[1].left(t);
+        const QString hourText = t < 0 ? QString() : f[1].mid(t + 1);
+        timeText = hourText + u'_' + f[2] + u'_' + f[3];
+        if (dateText.size() == 10 && dateText.at(4) == u'-' && dateText.at(7) == u'-') {
+            year = digitsField(dateText, 1, 4), month = digitsField(dateText, 6, 2), day = digitsField(dateText, 9, 2);
+        }
+        if (hourText.size() == 2 && f[2].size() == 2 && f[3].size() == 3 && f[3].at(2).toUpper() == u'Z') {
+            hour = digitsField(hourText, 1, 2), minute = digitsField(f[2], 1, 2), second = digitsField(f[3], 1, 2);
+        }
+        freqText = f[4];
+        freqUnit = QStringLiteral("kHz");
+        inKHz = true;
+    } else {
+        refuseName(name, kNotTheForm, kKiwiForm);
         return;
     }
-    QString dateHour = f[1];
-    const int t = dateHour.indexOf('T', 0, Qt::CaseSensitive);
-    if (t < 0) {
-        debug("no T in the date field");
-        return;
-    }
-    dateHour[t] = '-';
-    const QStringList parts = fields(dateHour, '-');
-    if (parts.size() != 4) {
-        debug("wrong number of date parts: " + QString::number(parts.size()));
-        return;
-    }
-    const int64_t year = calendarField(parts[0]), month = calendarField(parts[1]), day = calendarField(parts[2]),
-                  hour = calendarField(parts[3]), minute = calendarField(f[2]), second = calendarField(f[3]);
-    if (const QString why = dateTimeProblem(parts[0] + u'-' + parts[1] + u'-' + parts[2], year, month, day,
-                                            parts[3] + u'_' + f[2] + u'_' + f[3], hour, minute, second);
+    if (const QString why = dateTimeProblem(dateText, year, month, day, timeText, hour, minute, second);
         !why.isEmpty()) {
         refuseName(name, why, kKiwiForm);
         return;
     }
-    CenterFreq = number(f[4]) * 1000;
+    if (!writtenFrequency(freqText, QString(), false, inKHz)) {
+        refuseName(name, frequencyProblem(freqText, freqUnit), kKiwiForm);
+        return;
+    }
+    // kiwirecorder's --kiwi-wav puts a "kiwi" chunk of GPS time before each block
+    // of samples: the samples are no one run that the decoding library could read.
+    if (block.hasTag(36, "kiwi")) {
+        message(name + QStringLiteral(" cannot be read: it holds GPS time stamps between its samples (kiwirecorder "
+                                      "--kiwi-wav); this program reads KiwiSDR recordings made without that option."));
+        return;
+    }
+    CenterFreq = number(freqText) * (inKHz ? 1000 : 1);
 
     filelength = block.u32(4);
     samples_per_sec = block.u32(24);

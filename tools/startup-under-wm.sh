@@ -37,16 +37,47 @@ await() {
     done
 }
 
-# The X server picks a free display and names it.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-await test -s "$WORK/display" || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
+# The X server picks a free display and names it; it is used once it answers.
+# Under load (other X servers starting beside it) a server may name a display
+# and still fail, or the window manager may find no display yet: each is
+# started again, a few times, before the check gives up.
+display_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-await wm_ready || { echo "openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
+# A server or window manager that failed has ended: no need to wait for it.
+named_or_gone() { test -s "$WORK/display" || ! kill -0 "$XVFB_PID" 2>/dev/null; }
+answers_or_gone() { display_answers || ! kill -0 "$XVFB_PID" 2>/dev/null; }
+wm_ready_or_gone() { wm_ready || ! kill -0 "$WM_PID" 2>/dev/null; }
+start_x() {
+    rm -f "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    await named_or_gone && test -s "$WORK/display" || return 1
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    await answers_or_gone && display_answers
+}
+start_wm() {
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    await wm_ready_or_gone && wm_ready
+}
+stop() {
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME
+for ((attempt = 1; ; attempt++)); do
+    if start_x; then
+        start_wm && break
+        echo "attempt $attempt: openbox did not start on $DISPLAY"; cat "$WORK/openbox.log"
+        stop "$WM_PID"
+    else
+        echo "attempt $attempt: Xvfb did not start or its display did not answer"; cat "$WORK/xvfb.log"
+    fi
+    WM_PID=""
+    stop "$XVFB_PID"
+    XVFB_PID=""
+    ((attempt < 3)) || { echo "no X server with openbox after $attempt attempts"; exit 1; }
+done
 
 # The preferences of a user who quit with every window that reopens open; the
 # writer prints how many windows such a start shows (the main window and every

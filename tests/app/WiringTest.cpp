@@ -96,12 +96,17 @@ TEST_F(ProgramWiringTest, NamesThatLookLikeMarkupAreShownAsTheyAre) {
     Window1& main = *Window1::existing();
     app_.StartMonitoring();
     ASSERT_TRUE(main.services().driver.monitor.checkingForNewFiles);
-    main.services().driver.monitor.CheckForNewFIleTimer_Action();
+    // The look runs on the monitor's thread; its label comes back through the event loop.
+    const auto look = [&] {
+        main.services().driver.monitor.CheckForNewFIleTimer_Action();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main.services().driver.monitor.idle(); }, 30000));
+    };
+    look();
     EXPECT_EQ(main.CheckingForNewFilesLabel->text(), "Checking for new I/Q files in " + watched);
     QFile file(QDir(watched).filePath(recording));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    main.services().driver.monitor.CheckForNewFIleTimer_Action();
+    look();
     EXPECT_EQ(main.CheckingForNewFilesLabel->text(), "Found new file: " + recording);
 
     // Every window the menus open, and those opened from a row.

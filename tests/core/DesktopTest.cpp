@@ -105,7 +105,12 @@ TEST(Desktop, TerminationSignalsQuitTheEventLoop) {
         SignalQuit quitter;
         QSignalSpy spy(&quitter, &SignalQuit::quitRequested);
         QTimer::singleShot(0, [sig] { std::raise(sig); });
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });  // guard
+        // A guard that ends with the test: one left running would end the event
+        // loop of whatever test runs ten seconds later.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
         EXPECT_EQ(QCoreApplication::exec(), 0);
         EXPECT_EQ(quitter.lastSignal(), sig);
         EXPECT_EQ(spy.count(), 1);

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/InChild.h"
+#include "../support/SmallFileSystem.h"
 #include "core/InstanceLock.h"
 
 namespace {
@@ -152,4 +154,73 @@ TEST(InstanceLock, ReadOnlyFolder) {
     EXPECT_TRUE(none.partialText().value_or("").contains("Permission denied"));
     EXPECT_EQ(InstanceLock(without).state(), State::HeldElsewhere);
     for (const QString& f : {withFile, without}) ::chmod(QFile::encodeName(f).constData(), 0700);
+}
+
+// Two copies in separate mount namespaces that share the network namespace
+// (containers on the host's network), each with a folder of its own at the
+// same path, do not keep each other out; the same folder reached from another
+// mount namespace still does. Each copy runs in a child of its own.
+TEST(InstanceLock, SamePathInAnotherMountNamespaceIsAnotherFolder) {
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/data", folder = home + "/VornakSystems";
+    const QString shared = dir.path() + "/shared/VornakSystems";
+    ASSERT_TRUE(QDir().mkpath(home));
+    const InstanceLock here(shared);  // this process, in its own namespace
+    ASSERT_EQ(here.state(), State::Held);
+
+    // The first copy: a file system of its own at the path, its folder locked
+    // until the test lets it go.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    std::fflush(nullptr);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        std::string said = mountSmallFileSystem(home);
+        if (said.empty()) {
+            const InstanceLock lock(folder);
+            said = lock.state() == State::Held ? "held" : "not held: " + lock.reason().toStdString();
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], said.data(), said.size());
+            char c;
+            [[maybe_unused]] const ssize_t m = ::read(done[0], &c, 1);
+        } else {
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], said.data(), said.size());
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char buffer[256] = {};
+    const ssize_t got = ::read(ready[0], buffer, sizeof buffer - 1);
+    const std::string firstSaid(buffer, size_t(std::max<ssize_t>(got, 0)));
+    auto letGo = [&] {
+        ::close(done[1]);
+        ::close(ready[0]);
+        ::waitpid(first, nullptr, 0);
+    };
+    if (firstSaid.rfind("skip:", 0) == 0) {
+        letGo();
+        GTEST_SKIP() << firstSaid;
+    }
+    ASSERT_EQ(firstSaid, "held");
+
+    // The second copy, in another mount namespace with its own file system at
+    // the same path: it runs. Its own folder is still held against a third
+    // start there; the folder this process holds is still held from there.
+    const std::string second = inChild([&]() -> std::string {
+        const std::string mounted = mountSmallFileSystem(home);
+        if (!mounted.empty()) return mounted;
+        std::string wrong;
+        const InstanceLock lock(folder);
+        if (lock.state() != State::Held) wrong += "kept out by the copy in the other namespace; ";
+        if (InstanceLock(folder).state() != State::HeldElsewhere) wrong += "a third start on its folder ran; ";
+        if (InstanceLock(shared).state() != State::HeldElsewhere) wrong += "a folder held outside was taken; ";
+        return wrong;
+    });
+    letGo();
+    if (second.rfind("skip:", 0) == 0) GTEST_SKIP() << second;
+    EXPECT_EQ(second, "");
 }

@@ -1,5 +1,7 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,14 +14,17 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CoreTestSupport.h"
 #include "../support/InChild.h"
+#include "../support/SmallFileSystem.h"
 #include "../support/TestFifo.h"
 #include "core/App.h"
 #include "core/Preferences.h"
 #include "core/PrefsFile.h"
+#include "core/RegularFile.h"
 
 namespace {
 
@@ -544,41 +549,6 @@ TEST(PrefsFile, SpecialFileAtThePathIsNeitherWaitedOnNorWritten) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-namespace {
-// In the child: a private mount namespace (as a user namespace's root where
-// the process is not root) with a 64 kB file system mounted at `where`.
-std::string mountSmallFileSystem(const QString& where) {
-    if (::geteuid() != 0) {
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no private mount namespace";
-        auto put = [](const char* file, const std::string& text) {
-            FILE* f = std::fopen(file, "w");
-            if (!f) return;
-            std::fputs(text.c_str(), f);
-            std::fclose(f);
-        };
-        put("/proc/self/setgroups", "deny");
-        put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-        put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    } else if (::unshare(CLONE_NEWNS) != 0) {
-        return "skip: no private mount namespace";
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=64k") != 0)
-        return "skip: no small file system can be mounted";
-    return {};
-}
-
-// Fills the file system holding `folder` to the last byte.
-void fill(const QString& folder) {
-    QFile f(folder + "/filler");
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
-    const QByteArray block(4096, 'f');
-    while (f.write(block) == block.size()) {}
-    while (f.write("f", 1) == 1) {}
-}
-}  // namespace
 
 // Settings that cannot be saved, at whatever point the disk refuses them, leave
 // the saved file whole and no new file beside it, and the reason is said in the
@@ -591,7 +561,7 @@ TEST(PrefsFile, AFailedWriteKeepsTheSavedFileWhole) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a full disk", true, [](const QString& vendor) { fill(QFileInfo(vendor).path()); }, "No space left on device"},
+        {"a full disk", true, [](const QString& vendor) { fillFileSystem(QFileInfo(vendor).path()); }, "No space left on device"},
         {"a file system made read-only", true,
          [](const QString& vendor) {
              ::mount(nullptr, QFile::encodeName(QFileInfo(vendor).path()).constData(), nullptr,
@@ -629,12 +599,16 @@ TEST(PrefsFile, AFailedWriteKeepsTheSavedFileWhole) {
             c.spoil(home.vendor());
             a.prefs.prefsTextSize = 22;
             testing::internal::CaptureStderr();
-            const bool written = a.WritePrefs();
+            QString why;
+            const bool written = a.WritePrefs(&why);
             const std::string err = testing::internal::GetCapturedStderr();
             const std::string said =
                 ("Could not write the preferences file " + home.prefs() + ": " + c.reason).toStdString();
             std::string wrong;
             if (written) wrong += "the save was reported as done; ";
+            // what the settings window's message gives
+            if (why != QStringLiteral("%1 (%2)").arg(QLatin1String(c.reason), home.prefs()))
+                wrong += "reason: " + why.toStdString() + "; ";
             if (lines.size() != 1 || lines[0].toStdString() != said)
                 wrong += "Debug tab: " + lines.join(" | ").toStdString() + "; ";
             if (err.find(said) == std::string::npos) wrong += "standard error: " + err + "; ";
@@ -689,4 +663,60 @@ TEST(PrefsFile, HugeFileIsReadNoFurtherThanTheItemsReach) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     EXPECT_LT(grown, 64 * 1024) << "kB more memory held while reading";
     EXPECT_LT(prefsfile::kMaxFileBytes, 8 * 1024 * 1024);
+}
+
+// A preferences write cut off by SIGKILL leaves its new file beside the saved
+// one; the next start removes it, and only files of exactly that name.
+TEST(PrefsFile, NewFileOfAWriteCutOffIsRemovedAndNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VKQ Pexarin ACARS Prefs"));
+    writeFile(path, "saved");
+    // A writer killed part way through a large write.
+    QString leftover;
+    for (int attempt = 0; attempt < 5 && leftover.isEmpty(); ++attempt) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            regularfile::replaceWhole(path, QByteArray(64 << 20, '\0'));
+            ::_exit(0);
+        }
+        for (int look = 0; look < 200000 && leftover.isEmpty(); ++look) {
+            const QStringList names = QDir(dir.path()).entryList({QStringLiteral("VKQ Pexarin ACARS Prefs.*")}, QDir::Files);
+            if (!names.isEmpty()) {
+                ::kill(writer, SIGKILL);
+                leftover = dir.filePath(names.first());
+            }
+        }
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    if (leftover.isEmpty()) GTEST_SKIP() << "no write could be cut off part way";
+    ASSERT_TRUE(QFile::exists(leftover));
+
+    // Names of that form, and names that only look like it.
+    const QStringList ofTheForm = {path + ".vkq-new-0", path + ".vkq-new-1z141z3",
+                                   path + ".1z141z3", path + ".k3x9ab"};  // as earlier versions named them
+    const QStringList others = {path + ".vkq-new-1z141z4",  // more than 32 bits
+                                path + ".vkq-new-0k3x9", path + ".vkq-new-K3X9", path + ".vkq-new-k3x9~",
+                                path + ".vkq-new-", path + ".vkq-new-k3x9.txt", path + ".1z141z4", path + ".0k3x9ab",
+                                // names a user may give a copy
+                                path + ".bak", path + ".backup", path + ".orig", path + ".2024", path + ".k3x9",
+                                path + ".", dir.filePath(QStringLiteral("other.k3x9")),
+                                dir.filePath(QStringLiteral("temp"))};
+    for (const QString& f : ofTheForm + others) writeFile(f, "x");
+    ASSERT_TRUE(QDir().mkpath(path + ".vkq-new-k3x8"));  // a folder
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("temp")), path + ".vkq-new-k3x7"));  // a link
+
+    QStringList failures;
+    QStringList removed = regularfile::removeLeftoversOfReplace(path, &failures);
+    removed.sort();
+    QStringList expected = ofTheForm;
+    expected << leftover;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    for (const QString& f : expected) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : others + QStringList{path + ".vkq-new-k3x8", path + ".vkq-new-k3x7"})
+        EXPECT_TRUE(QFileInfo(f).exists() || QFileInfo(f).isSymLink()) << f.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("saved"));
 }

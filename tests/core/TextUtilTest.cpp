@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/StandardError.h"
 #include "core/TextUtil.h"
 #include "tests/support/DecimalCommaLocale.h"
 
@@ -37,4 +38,28 @@ TEST(TextUtil, Utf8CutKeepsWholeCharacters) {
     EXPECT_EQ(text::truncateUtf8(s, 4), QByteArray("ab\xC3\xA9"));
     EXPECT_EQ(text::truncateUtf8(s, 10), s);
     EXPECT_TRUE(text::truncateUtf8(s, 0).isEmpty());
+}
+
+// Outside text (a file name) stays on one line wherever the program writes a
+// line: what would end a line or show as nothing is written as an escape, the
+// rest as it is.
+TEST(TextUtil, OneLineEscapesWhatWouldBreakOrHideALine) {
+    struct Case { QString in; const char* out; };
+    const Case cases[] = {
+        {QStringLiteral("Deleted file /rec/a.wav"), "Deleted file /rec/a.wav"},
+        {QStringLiteral("/rec/a\nStarting file b.wav"), "/rec/a\\nStarting file b.wav"},
+        {QStringLiteral("cr\r lf\r\n tab\t"), "cr\\r lf\\r\\n tab\\t"},
+        {QStringLiteral("esc\x1b[2J del\x7f"), "esc\\x1b[2J del\\x7f"},
+        {QString::fromUtf16(u"nel\u0085 ls\u2028 ps\u2029"), "nel\\x85 ls\\u2028 ps\\u2029"},
+        {QString::fromUtf16(u"\u00e9t\u00e9 \u65e5\u672c"), "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::oneLine(c.in), QString::fromUtf8(c.out)) << c.out;
+}
+
+TEST(TextUtil, StandardErrorGetsOneLinePerLine) {
+    testing::internal::CaptureStderr();
+    writeStandardError(QStringLiteral("Kept file /rec/a\nb.wav: it is shorter than its header states"));
+    writeStandardError(QStringLiteral("next"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Kept file /rec/a\\nb.wav: it is shorter than its header states\nnext\n");
 }

@@ -7,6 +7,8 @@
 #   second start is still kept out, and the first makes and locks its file again;
 # - once the first is killed with SIGKILL, its lock file left behind, a new
 #   start runs;
+# - a copy that holds the folder removes the new files of preferences writes
+#   cut off earlier (and nothing else); a copy that is kept out touches none;
 # - where the system allows a private mount namespace: a second start that
 #   reaches the folder by another path (a bind mount) is kept out by the lock
 #   file, also after the file was deleted and made again;
@@ -52,12 +54,20 @@ RUNNING="is already running with the data folder"
 DATA="$WORK/data"
 FOLDER="$DATA/VornakSystems"
 PREFS="$FOLDER/VKQ Pexarin ACARS Prefs"
-mkdir -p "$DATA"
+mkdir -p "$FOLDER"
+# What a preferences write cut off by SIGKILL leaves, and a name that only looks like it.
+echo cut >"$PREFS.vkq-new-k3x9"
+echo mine >"$PREFS.0k3x9"
 
 # The first copy: running once it has made its marker file.
 start "$DATA" "$WORK/err1"
 FIRST=$PID
 await test -f "$FOLDER/temp" || fail "the first copy did not start" "$WORK/err1"
+[ ! -e "$PREFS.vkq-new-k3x9" ] || fail "the new file of a write cut off was not removed" "$WORK/err1"
+[ -f "$PREFS.0k3x9" ] || fail "a file of another name was removed" "$WORK/err1"
+grep -q "Removed 1 unfinished preferences files left by an earlier run in $FOLDER" "$WORK/err1" ||
+    fail "the removal was not said" "$WORK/err1"
+echo cut >"$PREFS.vkq-new-k3xa"
 
 # The second: says so, waits at its box, writes nothing, ends with 1.
 start "$DATA" "$WORK/err2"
@@ -72,6 +82,7 @@ status=$?
 kill -0 "$FIRST" 2>/dev/null || fail "the first copy ended" "$WORK/err1"
 [ ! -e "$PREFS" ] || fail "preferences written while only the second copy ended"
 ! grep -q "$RUNNING" "$WORK/err1" || fail "the first copy was told" "$WORK/err1"
+[ -f "$PREFS.vkq-new-k3xa" ] || fail "a copy that was kept out removed a file"
 
 # second_refused <data folder> <stderr file> <what>: a start that is kept out
 second_refused() {
@@ -103,9 +114,11 @@ kill -KILL "$FIRST"
 wait "$FIRST" 2>/dev/null
 [ -f "$LOCK" ] || fail "no lock file"
 rm -f "$FOLDER/temp"
+echo cut >"$PREFS.vkq-new-k3xb"
 start "$DATA" "$WORK/err3"
 THIRD=$PID
 await test -f "$FOLDER/temp" || fail "no start after the first copy was killed" "$WORK/err3"
+[ ! -e "$PREFS.vkq-new-k3xb" ] || fail "the start after a crash did not remove the new file of a write cut off" "$WORK/err3"
 ! grep -q "$RUNNING" "$WORK/err3" || fail "a killed copy still blocks a start" "$WORK/err3"
 kill -TERM "$THIRD"
 wait "$THIRD" || fail "exit status $? after the start that follows a crash" "$WORK/err3"

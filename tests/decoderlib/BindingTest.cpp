@@ -61,7 +61,13 @@ TEST(Contract, BoundLibraryStartsIdleWithNothingToRead)
     LibraryHarness h;
     ASSERT_TRUE(h.lib.available()) << h.lib.errorText().toStdString();
     EXPECT_GT(h.lib.GetDataFeedTaskStatus(), 0);
-    EXPECT_EQ(h.lib.TessareneAcarsGetStatus(0), 0);
+    // The seconds fed are those of the last recording: none unless an earlier test
+    // of this process fed one.
+    if (LibraryHarness::bound == 1) {
+        EXPECT_EQ(h.lib.TessareneAcarsGetStatus(0), 0);
+    } else {
+        EXPECT_GE(h.lib.TessareneAcarsGetStatus(0), 0);
+    }
     char buf[100];
     EXPECT_EQ(h.lib.ReadAcarsDecodeText(buf, 100, 0), 0);
     EXPECT_EQ(h.lib.ReadAcarsDecodeText(buf, 100, 500), 0);

@@ -526,8 +526,9 @@ TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
 
 // Recordings below the channel rate, as a KiwiSDR (12 kS/s) or a narrow SDR writes
 // them: a channel on the centre or off it, up to the band's edge, decodes, its
-// carrier off the channel by a receiver's frequency error too (the carrier inside
-// the band). A channel beside it that the band does not carry decodes nothing.
+// carrier off the channel by a receiver's frequency error too, up to the search's
+// end 9.5 kHz off (the carrier inside the band). A channel beside it decodes nothing: the band does not carry it, or
+// the carrier lies nearer the channel that sent it.
 TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
 {
     struct Case {
@@ -538,7 +539,7 @@ TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
         {12500, 0, 0},     {12500, 3200, 0},    {16000, 0, 0},      {16000, -4500, 0},  {16000, 0, 4900},
         {24000, 0, 0},     {24000, 8000, 500},  {24000, -9000, 0},  {48000, 0, 0},      {48000, 21000, 0},
         {48000, 0, -9000}, {9600, 0, 1500},     {12000, 500, -3500}, {12000, 5900, -2500}, {24000, -11900, 4000},
-        {16000, -7990, 900},
+        {16000, -7990, 900},  {12000, 4500, -9500}, {48000, 23900, -9500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " S/s, channel " << c.channelOffsetHz << " Hz from the centre, carrier "
@@ -553,16 +554,16 @@ TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
         }
         Recording rec(spec(centre, c.rate, 1.6, true), bursts);
         LibraryHarness h;
-        // Beside it a channel 4.5 kHz further out: inside the band or beyond it.
-        const double beside = channelMHz * 1e6 + (c.channelOffsetHz < 0 ? -4500 : 4500);
+        // Beside it a channel 4.5 kHz further out (from one on the centre, on the
+        // side away from the carrier): inside the band or beyond it.
+        const bool below = c.channelOffsetHz < 0 || (c.channelOffsetHz == 0 && c.carrierOffsetHz > 0);
+        const double beside = channelMHz * 1e6 + (below ? -4500 : 4500);
         const int64_t planned = h.plan({channelMHz * 1e6, beside}, centre, c.rate, c.rate);
         ASSERT_GE(planned, 1);
         const auto msgs = decode(h, rec, centre, c.rate);
         EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM91ALR0091NARROW ONE",
                                                      ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM92ALR0092NARROW TWO"}));
-        const bool besideCarried =
-            acars::channelReach(beside - centre, c.rate).fit == acars::ChannelReach::Fit::Carried;
-        if (planned > 1 && !besideCarried) {
+        if (planned > 1) {
             EXPECT_TRUE(msgs[1].empty());
         }
     }
@@ -590,6 +591,41 @@ TEST(Decoding, RecordingsWithoutNoiseDecodeWholeAtLowAndOddRates)
         EXPECT_EQ(t.wrong, 0);
         EXPECT_EQ(t.repeated, 0);
     }
+}
+
+// Traffic as it comes at low and odd rates: a channel on the centre, busy (gaps of
+// 50 to 300 ms between bursts, some shorter than two of the channelizer's blocks
+// there), from transmitters as they differ (pre-keys of 16 to 160 bits, carriers
+// rising over up to 20 ms, any audio phase, clocks within 200 ppm), every carrier
+// starting at one phase as some generators write them, with and without noise:
+// every message comes out, and nothing wrong. Such gaps once had the offset at the
+// centre take in the bursts' carriers after two seconds of traffic (at one phase
+// their means add up), and a short pre-key after digital silence went by while the
+// AGC climbed to its carrier.
+TEST(Decoding, BusyTrafficFromDifferingTransmittersDecodesWholeAtLowAndOddRates)
+{
+    for (double rate : {12000.0, 12500.0, 14000.0, 16000.0, 22050.0, 48000.0})
+        for (bool noise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << rate << " S/s, " << (noise ? "60 dB-Hz" : "no noise"));
+            const double centre = 131.55e6;
+            auto traffic = countedTraffic({131.55}, 40);
+            traffic.cn0DbHz = 60;
+            traffic.maxTextLength = 220;
+            traffic.gapSec = 0.05;
+            traffic.gapMostSec = 0.3;
+            traffic.transmitters = acarsgen::realTransmitters();
+            traffic.transmitters.oneCarrierPhase = true;
+            const auto bursts = acarsgen::makeTraffic(traffic);
+            auto s = spec(centre, rate, 0, noise);
+            s.format = acarsgen::SampleFormat::F32;
+            Recording rec(s, bursts);
+            LibraryHarness h;
+            ASSERT_EQ(h.plan({131.55e6}, centre, rate, rate), 1);
+            const Tally t = tally(decode(h, rec, centre, rate, 32), {131.55}, bursts);
+            EXPECT_EQ(t.exact, 40);
+            EXPECT_EQ(t.wrong, 0);
+            EXPECT_EQ(t.repeated, 0);
+        }
 }
 
 // A channel near the edge of a narrow band decodes up to the edge itself, the same
@@ -631,6 +667,50 @@ TEST(Decoding, ChannelsNearTheBandsEdgeDecodeAlikeAboveAndBelowTheCentre)
             EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM95AED0095AT THE EDGE ONE",
                                                          ".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM96AED0096AT THE EDGE TWO"}));
         }
+}
+
+// Two channels as far above the centre as below it: around the band's circle each
+// lies near the other's mirror image, so a burst on one reaches the other's filter
+// beyond the edge (at 0.45 and 0.48 of the rate its carrier only just, where the
+// filter falls off; at 0.4 of the rate its carrier lies a receiver's frequency
+// error away across the band; two channels 25 kHz apart at 44.1 kS/s come as near
+// with a receiver's frequency error of 9 kHz). Each burst comes out on the channel
+// that sent it and nowhere else, strong or faint, with noise or without.
+TEST(Decoding, ABurstComesOutOnlyOnItsOwnChannelNotOnItsMirror)
+{
+    struct Case {
+        double rate, share, cn0;
+        bool noise;
+        double errorHz = 0;
+    };
+    const Case cases[] = {
+        {12000, 0.4, 60, true},    {12000, 0.48, 60, false}, {12500, 0.4, 60, false},  {16000, 0.45, 75, true},
+        {22050, 0.4, 90, true},    {24000, 5.0 / 12, 68, true}, {32000, 0.48, 60, false}, {48000, 5.0 / 12, 75, true},
+        {44100, 12500.0 / 44100, 73, true, -9000},
+    };
+    for (const Case& c : cases) {
+        const double distance = std::round(c.share * c.rate);
+        SCOPED_TRACE(testing::Message() << c.rate << " S/s, channels " << distance << " Hz either side of the centre, "
+                                        << c.cn0 << " dB-Hz" << (c.noise ? "" : " without noise") << ", carriers "
+                                        << c.errorHz << " Hz off");
+        const double low = 131.55, centre = low * 1e6 + distance, high = low + 2 * distance / 1e6;
+        std::vector<acarsgen::Burst> bursts{burst(low, 0.2, "M51AMI0051BELOW ONE"), burst(high, 0.7, "M52AMI0052ABOVE ONE", '3'),
+                                            burst(low, 1.2, "M53AMI0053BELOW TWO", '4'), burst(high, 1.7, "M54AMI0054ABOVE TWO", '5')};
+        for (auto& b : bursts) {
+            b.cn0DbHz = c.cn0;
+            b.frequencyOffsetHz = c.errorHz;
+        }
+        auto s = spec(centre, c.rate, 2.2, c.noise);
+        s.format = acarsgen::SampleFormat::F32;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({low * 1e6, high * 1e6}, centre, c.rate, c.rate), 2);
+        const auto msgs = decode(h, rec, centre, c.rate, 32);
+        EXPECT_EQ(msgs[0], (std::vector<std::string>{".N12345  H1 Mode:2 Block:2 Ack:! [0]\r\nM51AMI0051BELOW ONE",
+                                                     ".N12345  H1 Mode:2 Block:4 Ack:! [1]\r\nM53AMI0053BELOW TWO"}));
+        EXPECT_EQ(msgs[1], (std::vector<std::string>{".N12345  H1 Mode:2 Block:3 Ack:! [0]\r\nM52AMI0052ABOVE ONE",
+                                                     ".N12345  H1 Mode:2 Block:5 Ack:! [1]\r\nM54AMI0054ABOVE TWO"}));
+    }
 }
 
 // Two aircraft keying up on one channel: a much stronger burst that starts while

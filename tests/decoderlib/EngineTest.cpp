@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "Engine.h"
 #include "TestSignals.h"
@@ -149,13 +153,64 @@ TEST(Engine, DemodSettingsAreKeptWithinTheirRanges)
     }
 }
 
-// A channel on the recording's centre, decoded in stretches of 3 s: each stretch
-// finds the receiver's DC offset afresh from its first second, which a burst there
-// may fill. Pairs of long bursts (the second 0.3 s after the first) whose first
-// starts from 1.2 s before a seam to 0.8 s after it, and runs of bursts 0.1 s apart
-// over the whole of that second, all come out once, beside a receiver's DC offset
-// and busy channels 25 kHz away.
-TEST(Engine, BurstsOnTheCentreComeOutWhereverTheStretchesMeet)
+// The lines the engine writes on standard error while debugging is on: how much
+// of a recording it decodes with how many decoders, and each channel it does not
+// decode with the reason; a recording with no decoder gets no count of samples
+// (nothing is read), one that cannot be read says so.
+TEST(Engine, DebugLinesSayWhatIsDecodedAndWhatIsNot)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+    std::string error;
+    ASSERT_TRUE(acarsgen::writeRecording(path, testsig::spec(131.55e6, 12000, 0.5), {}, &error)) << error;
+    struct Case {
+        std::vector<double> channelsHz;
+        std::string file;
+        std::vector<std::string> lines;
+    };
+    const std::string missing = dir.filePath(QStringLiteral("gone.iq")).toStdString();
+    const Case cases[] = {
+        {{131.55e6, 131.7e6}, path, {"qorvlib: " + path + ": 6000 samples, 1 decoders",
+                                     "qorvlib: 131.7000 MHz not decoded: outside the recording's band"}},
+        {{131.7e6}, path, {"qorvlib: 131.7000 MHz not decoded: outside the recording's band"}},
+        {{131.55e6}, missing, {"qorvlib: " + missing + ": cannot be read at 12000 samples/s; nothing decoded"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        acars::Engine e;
+        e.setDebug(1);
+        e.setChannels(static_cast<int64_t>(c.channelsHz.size()), c.channelsHz.data());
+        double mhz[4] = {};
+        e.planDecoders(mhz, 131.55e6, 12000, 12000);
+        const std::string errPath = dir.filePath(QStringLiteral("stderr.txt")).toStdString();
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        FILE* capture = std::fopen(errPath.c_str(), "w");
+        ASSERT_NE(capture, nullptr);
+        ::dup2(::fileno(capture), 2);
+        e.processFile(c.file.c_str(), 0, 16, 131.55e6, 12000);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        std::fclose(capture);
+        std::ifstream in(errPath);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// A channel on the recording's centre, by an engine with 4 workers and stretches of
+// 3 s, which would find the receiver's DC offset afresh at each stretch's start,
+// where a burst may fill the first second. Pairs of long bursts (the second 0.3 s
+// after the first) whose first starts from 1.2 s before a multiple of 3 s to 0.8 s
+// after it, and runs of bursts 0.1 s apart over the whole of that second, all come
+// out once, beside a receiver's DC offset and busy channels 25 kHz away.
+TEST(Engine, BurstsOnTheCentreComeOutOnceOnSeveralCores)
 {
     const double rate = 100000, centre = 131.55e6, stretch = 3;
     std::vector<acarsgen::Burst> bursts;
@@ -223,4 +278,183 @@ TEST(Engine, BurstsOnTheCentreComeOutWhereverTheStretchesMeet)
         EXPECT_EQ(copies, 1) << "burst at " << bursts[i].timeSec << " s";
     }
     EXPECT_EQ(got.size(), onCentre);
+}
+
+namespace {
+
+// Every message of every decoder, in the order delivered, from one decoding of the
+// recording by an engine that may use `workers` threads on stretches of 1 to 4 s.
+std::vector<std::vector<std::string>> decodeOnThreads(unsigned workers, const std::string& path,
+                                                      const std::vector<double>& channelsHz, double centre, double rate)
+{
+    acars::Engine::Options opt;
+    opt.workers = workers;
+    opt.shortestSeconds = 1;
+    opt.chunkSeconds = 4;
+    acars::Engine e(opt);
+    e.setChannels(static_cast<int64_t>(channelsHz.size()), channelsHz.data());
+    double mhz[8] = {};
+    EXPECT_EQ(e.planDecoders(mhz, centre, rate, rate), static_cast<int64_t>(channelsHz.size()));
+    for (size_t d = 0; d < channelsHz.size(); ++d)
+        e.setParity(0, static_cast<int64_t>(d)); // damaged blocks too: they must not depend on it either
+    e.setDelay(0);
+    e.processFile(path.c_str(), 0, 16, centre, rate);
+    std::vector<std::vector<std::string>> got(channelsHz.size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until) {
+        for (size_t d = 0; d < channelsHz.size(); ++d)
+            for (auto& m : readAll(e, static_cast<int64_t>(d)))
+                got[d].push_back(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(e.feedStatus(), 0) << "still decoding after two minutes";
+    return got;
+}
+
+// Decodes the recording on 1, 2, 4 and 8 threads; each channel gives the same
+// messages, in the same order, on every number. Returns those of one thread.
+std::vector<std::vector<std::string>> expectSameOnEveryThreadCount(const std::string& path,
+                                                                   const std::vector<double>& channelsHz,
+                                                                   double centre, double rate)
+{
+    const auto one = decodeOnThreads(1, path, channelsHz, centre, rate);
+    for (unsigned workers : {2u, 4u, 8u}) {
+        SCOPED_TRACE(testing::Message() << workers << " threads");
+        const auto got = decodeOnThreads(workers, path, channelsHz, centre, rate);
+        for (size_t d = 0; d < channelsHz.size(); ++d)
+            EXPECT_EQ(got[d], one[d]) << "channel " << std::lround(channelsHz[d] / 1e3) << " kHz";
+    }
+    return one;
+}
+
+// The generator's recording as 16-bit values, with a receiver's DC offset that
+// steps from `before` to `after` at `stepAt` seconds (a change of its gain).
+void writeWithDcStep(const std::string& path, const acarsgen::RecordingSpec& s,
+                     const std::vector<acarsgen::Burst>& bursts, double stepAt, std::complex<float> before,
+                     std::complex<float> after)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    ASSERT_NE(file, nullptr);
+    std::FILE* const f = file.get();
+    const auto total = static_cast<int64_t>(s.durationSec * s.sampleRate);
+    const auto step = static_cast<int64_t>(stepAt * s.sampleRate);
+    const auto piece = static_cast<int64_t>(s.sampleRate);
+    std::vector<std::complex<float>> x;
+    std::vector<int16_t> values;
+    std::string error;
+    for (int64_t first = 0; first < total; first += piece) {
+        const auto n = static_cast<size_t>(std::min(piece, total - first));
+        ASSERT_TRUE(acarsgen::renderSamples(s, bursts, first, n, &x, &error)) << error;
+        values.resize(2 * n);
+        auto value = [](float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)); };
+        for (size_t i = 0; i < n; ++i) {
+            const std::complex<float> v = x[i] + (first + static_cast<int64_t>(i) < step ? before : after);
+            values[2 * i] = value(v.real());
+            values[2 * i + 1] = value(v.imag());
+        }
+        ASSERT_EQ(std::fwrite(values.data(), sizeof(int16_t), values.size(), f), values.size());
+    }
+}
+
+} // namespace
+
+// An 8 s recording decoded on 1, 2, 4 and 8 threads: on one thread in one piece, on
+// the others in stretches of 4, 2 and 1 s, which meet at every whole second. At each
+// of them a block's SOH lies before, on or after it by up to 0.3 s (long blocks reach
+// across it), among them around where one stretch's blocks end and the next one's
+// begin, and within a few samples of the second, where a rounding would turn its
+// time stamp; weaker bursts beside them decode, come out damaged or fail alike. The
+// messages, their order and their times are the same whatever the threads, and each
+// clean burst comes out once.
+TEST(Engine, MessagesDoNotDependOnTheNumberOfThreads)
+{
+    const double rate = 250000, centre = 131e6, seconds = 8;
+    // 40 and 70 kHz from the centre: none of them near it, where the receiver's DC
+    // offset would have the recording decoded in one piece.
+    const std::vector<double> channelsMHz{131.04, 130.96, 131.07, 130.93};
+    // From the carrier's start to where a block's SOH is placed: the pre-key and
+    // "+*", SYN, SYN, SOH at 2400 bit/s, plus the filters' delay.
+    const double sohDelay = 0.0700;
+    const double offsets[] = {-0.3,     -0.12,    -0.0502, -0.05,   -0.0499, -0.02,  -0.0101, -0.01,  -0.0099,
+                              -0.001,   -0.00004, -0.00002, 0,      0.00002, 0.00004, 0.001, 0.0099,  0.01,
+                              0.0101,   0.02,     0.04,     0.0499, 0.05,    0.0501, 0.06,   0.12,    0.3};
+    std::vector<acarsgen::Burst> bursts;
+    size_t slot = 0;
+    for (const double offset : offsets) {
+        const int seam = 1 + static_cast<int>(slot / channelsMHz.size());
+        const double channel = channelsMHz[slot % channelsMHz.size()];
+        // Long blocks from before the seam reach across it; the others are short, so
+        // that a channel's bursts at successive seams stay apart.
+        const size_t length = offset < -0.005 ? 150 : 20;
+        acarsgen::Burst b = numbered(channel, seam + offset - sohDelay, static_cast<int>(slot));
+        b.text += std::string(length, static_cast<char>('A' + slot % 26));
+        bursts.push_back(b);
+        ++slot;
+    }
+    // Weak bursts, some decoded, some damaged, some lost, 0.5 s from the seams.
+    for (int k = 0; k < 14; ++k) {
+        acarsgen::Burst b = numbered(channelsMHz[static_cast<size_t>(k) % channelsMHz.size()], 0.45 + 0.5 * k, 200 + k);
+        b.cn0DbHz = 45 + (k % 4);
+        bursts.push_back(b);
+    }
+    const size_t clean = std::size(offsets);
+    auto s = testsig::spec(centre, rate, seconds, true);
+    s.noiseDbfs = -36;
+    testsig::Recording r(s, bursts);
+
+    std::vector<double> channelsHz;
+    for (double mhz : channelsMHz)
+        channelsHz.push_back(mhz * 1e6);
+    const auto one = expectSameOnEveryThreadCount(r.path, channelsHz, centre, rate);
+    for (size_t i = 0; i < clean; ++i) {
+        const size_t d = i % channelsMHz.size();
+        const auto copies = std::count_if(one[d].begin(), one[d].end(), [&](const std::string& m) {
+            return m.find(bursts[i].text) != std::string::npos;
+        });
+        EXPECT_EQ(copies, 1) << "SOH " << offsets[i] << " s from the seam at " << 1 + i / channelsMHz.size() << " s";
+    }
+}
+
+// Channels on the centre frequency and 15-25 kHz from it see the receiver's DC
+// offset, which a decoding follows from the recording's start. Here it steps 2.6 s
+// in (a gain change) to well above the noise over a channel, which the decoding
+// follows only slowly: strong bursts across every whole second and weak ones between
+// them on both channels give the same messages whatever the threads. At 2 MS/s
+// beside a busy channel far from the centre, and at 48 kS/s, where every channel is
+// near it.
+TEST(Engine, ChannelsNearTheCentreGiveTheSameMessagesOnAnyNumberOfThreads)
+{
+    const double centre = 131e6, seconds = 6;
+    struct Case {
+        double rate;
+        std::vector<double> channelsMHz; // the first two near the centre
+    };
+    for (const Case& c : {Case{2e6, {131.0, 131.025, 131.4}}, Case{48000, {131.0, 131.015}}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " S/s");
+        std::vector<acarsgen::Burst> bursts;
+        int n = 0;
+        for (int seam = 1; seam < seconds; ++seam)
+            for (size_t ch = 0; ch < 2; ++ch)
+                bursts.push_back(numbered(c.channelsMHz[ch], seam - 0.15 + 0.08 * static_cast<double>(ch), n++));
+        for (double t = 0.2; t < seconds - 0.3; t += 0.3) {
+            acarsgen::Burst b = numbered(c.channelsMHz[static_cast<size_t>(n) % 2], t, n);
+            b.cn0DbHz = 46 + n++ % 5;
+            bursts.push_back(b);
+        }
+        for (size_t ch = 2; ch < c.channelsMHz.size(); ++ch)
+            for (double t = 0.1; t < seconds - 0.3; t += 0.4)
+                bursts.push_back(numbered(c.channelsMHz[ch], t, n++));
+        auto s = testsig::spec(centre, c.rate, seconds, true);
+        s.noiseDbfs = -36;
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("r.iq")).toStdString();
+        writeWithDcStep(path, s, bursts, 2.6, {0.002f, -0.001f}, {0.02f, 0.012f});
+
+        std::vector<double> channelsHz;
+        for (double mhz : c.channelsMHz)
+            channelsHz.push_back(mhz * 1e6);
+        const auto one = expectSameOnEveryThreadCount(path, channelsHz, centre, c.rate);
+        for (size_t d = 0; d < channelsHz.size(); ++d)
+            EXPECT_GE(one[d].size(), 5u) << "channel " << c.channelsMHz[d];
+    }
 }

@@ -9,8 +9,17 @@
 #include "pipeline/DecoderLibrary.h"
 
 struct LibraryHarness {
+    // The library stays loaded, with its state, for the rest of the process: how
+    // many harnesses bound it so far, this one included.
+    static inline int bound = 0;
     DecoderLibrary lib{QStringLiteral(QORV_LIBRARY_PATH)};
     std::vector<double> decoderMHz;
+
+    LibraryHarness() { ++bound; }
+    LibraryHarness(const LibraryHarness&) = delete;
+    LibraryHarness& operator=(const LibraryHarness&) = delete;
+    // The library is loaded once per process: each test leaves it as it was loaded.
+    ~LibraryHarness() { lib.QuitTessareneAcarsStuff(); }
 
     // Plans decoders for the channels (Hz) and returns how many the library set up.
     int64_t plan(const std::vector<double>& channelsHz, double centre, double rate, double bandwidth,

@@ -549,6 +549,94 @@ TEST(DcRemover, FollowsDriftAndLeavesCarriersAndDamagedValuesAlone)
     EXPECT_LT(std::abs(damaged.offset() - offset), 1e-12);
 }
 
+// Found in exact silence (a recording without noise, or one that begins with a
+// receiver's dropout to zeros), the level is not known: noise about an offset that
+// comes then gives the offset at once, but a carrier on the centre over which the
+// channel stands shut (a stretch begun inside a burst) is passed over, and a steady
+// offset with no noise is taken only after two seconds of it.
+TEST(DcRemover, AfterExactSilenceACarrierIsNotTakenForTheOffset)
+{
+    const double rate = 12000;
+    const size_t block = 988;
+    const std::complex<double> carrier(0.25, -0.15), offset(0.01, 0.02);
+    const auto silent = [&] {
+        acars::DcRemover dc(rate);
+        dc.prime(std::vector<acars::DcRemover::Stretch>(25, {{0, 0}, 0, 0}));
+        return dc;
+    };
+    const auto blocks = [&](acars::DcRemover& dc, std::complex<double> mean, double power, double seconds) {
+        for (double t = 0; t < seconds; t += static_cast<double>(block) / rate) {
+            dc.add(mean, power, block);
+            dc.settle(false);
+        }
+    };
+    acars::DcRemover stretch = silent();
+    blocks(stretch, carrier, 1.1 * std::norm(carrier), 0.7);
+    blocks(stretch, {0, 0}, 0, 0.5);
+    EXPECT_EQ(stretch.offset(), std::complex<double>(0, 0));
+
+    acars::DcRemover noisy = silent();
+    blocks(noisy, offset, std::norm(offset) + 1e-3, 0.2);
+    EXPECT_EQ(noisy.offset(), offset);
+
+    acars::DcRemover steady = silent();
+    blocks(steady, offset, std::norm(offset), 1.5);
+    EXPECT_EQ(steady.offset(), std::complex<double>(0, 0));
+    blocks(steady, offset, std::norm(offset), 1.0);
+    EXPECT_EQ(steady.offset(), offset);
+}
+
+// Busy traffic on a channel at the centre, over blocks as long as a low sample
+// rate gives them (80 ms): bursts whose gaps leave the channel shut for one block
+// only (the block after it shut still holds the end of the carrier), or none at
+// all (back to back, each burst's block read), for ten seconds. The offset never
+// takes in a carrier; a channel standing open with no block read is still a step
+// of the offset after two seconds.
+TEST(DcRemover, BusyTrafficAtTheCentreIsNeverTakenForTheOffset)
+{
+    const double rate = 12000;
+    // The carrier 15 dB over the noise in the band: not so far above the input the
+    // offset was found in that its blocks would be passed over for that alone.
+    const std::complex<double> offset(0.001, -0.002), carrier(0.2, -0.2);
+    constexpr double noise = 2.5e-3;
+    const size_t block = 988;
+    struct Step {
+        bool carrier, open, reading;
+    };
+    const auto run = [&](acars::DcRemover& dc, const std::vector<Step>& cycle, double seconds) {
+        for (double t = 0; t < seconds;)
+            for (const Step& s : cycle) {
+                const std::complex<double> mean = s.carrier ? offset + carrier : offset;
+                dc.add(mean, noise + std::norm(mean), block);
+                dc.settle(s.open, s.reading);
+                t += static_cast<double>(block) / rate;
+            }
+    };
+    const auto primed = [&] {
+        acars::DcRemover dc(rate);
+        dc.prime(std::vector<acars::DcRemover::Stretch>(50, {offset, noise + std::norm(offset), noise / 100}));
+        return dc;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> cycle;
+    } cases[] = {
+        {"one block shut between bursts",
+         {{true, true, false}, {true, true, true}, {true, true, true}, {false, true, false}, {false, false, false}}},
+        {"back to back",
+         {{true, true, false}, {true, true, true}, {true, true, true}, {true, true, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        acars::DcRemover dc = primed();
+        run(dc, c.cycle, 10);
+        EXPECT_LT(std::abs(dc.offset() - offset), 1e-6);
+    }
+    acars::DcRemover stepped = primed();
+    run(stepped, {{true, true, false}}, 10);
+    EXPECT_LT(std::abs(stepped.offset() - (offset + carrier)), 0.25 * std::abs(carrier));
+}
+
 // Clicks far above the running level are replaced, wherever they fall in the
 // blocks (by the offset, or at 48 kS/s, where five samples last 104 us, by what
 // the samples around them predict); noise and a carrier 46 dB above it (a burst

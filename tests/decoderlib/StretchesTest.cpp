@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Stretches.h"
@@ -28,52 +28,53 @@ TEST(Stretches, ShortRecordingsUseEveryCoreAndLongOnesKeepStretchesLong)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s on " << c.cores);
-        const auto p = acars::planStretches(static_cast<int64_t>(c.seconds * rate), rate, c.cores, c.longest);
+        const auto p = acars::planStretches(static_cast<int64_t>(c.seconds * rate), rate, c.cores, 6, c.longest);
         EXPECT_EQ(p.length, c.length);
         EXPECT_EQ(p.count, c.count);
         EXPECT_EQ(p.workers, c.workers);
     }
-    EXPECT_EQ(acars::planStretches(0, rate, 8, 20).count, 0);
+    EXPECT_EQ(acars::planStretches(0, rate, 8, 6, 20).count, 0);
 }
 
 TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
 {
-    // Stretches of 1000 samples; each also reports 50 past its edges; reports of one
-    // channel within 10 samples are one block. Stretch 0 has reported its blocks
-    // (channel, sample, good); then stretch 1 reports one: is it delivered?
-    using Report = std::tuple<size_t, int64_t, bool>;
+    // Stretches of 1000 samples cut 50 past their seams: stretch 0 reports SOHs
+    // before 1050, stretch 1 from 1040 on; reports of one channel within 10 samples
+    // are one block. Stretch 0 has reported its blocks (channel, sample); then
+    // stretch 1 reports one: is it delivered?
+    using Report = std::pair<size_t, int64_t>;
     struct Case {
         const char* what;
         std::vector<Report> before;
         Report report;
         bool delivered;
     } cases[] = {
-        {"the same block a sample later", {{0, 990, true}}, {0, 991, true}, false},
-        {"the same block a sample earlier", {{0, 1005, true}}, {0, 1004, true}, false},
-        {"on another channel", {{1, 990, true}}, {0, 991, true}, true},
-        {"further apart than one block", {{0, 960, true}}, {0, 985, true}, true},
-        {"good where the first copy was damaged", {{0, 990, false}}, {0, 991, true}, true},
-        {"damaged where the first copy was good", {{0, 990, true}}, {0, 991, false}, false},
-        {"both damaged", {{0, 990, false}}, {0, 990, false}, false},
-        {"past the margin after the seam", {{0, 1045, true}}, {0, 1051, true}, true},
-        {"nothing before it", {}, {0, 1001, true}, true},
-        {"a block of stretch 0 far from the seam", {{0, 500, true}}, {0, 505, true}, true},
+        {"the same block a sample later", {{0, 1045}}, {0, 1046}, false},
+        {"the same block a sample earlier", {{0, 1045}}, {0, 1044}, false},
+        {"the same block on either side of the cut", {{0, 1049}}, {0, 1051}, false},
+        {"the same block, as far apart as one block's reports go", {{0, 1049}}, {0, 1059}, false},
+        {"the same block near the start of the later stretch's reports", {{0, 1035}}, {0, 1040}, false},
+        {"placed past the cut by the earlier stretch, which left it", {}, {0, 1048}, true},
+        {"on another channel", {{1, 1045}}, {0, 1046}, true},
+        {"further apart than one block", {{0, 1035}}, {0, 1050}, true},
+        {"nothing before it", {}, {0, 1051}, true},
+        {"a block of stretch 0 far from the cut", {{0, 500}}, {0, 505}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         acars::SeamHandover seams(1000, 50, 10);
-        for (const auto& [ch, at, good] : c.before)
-            EXPECT_TRUE(seams.take(0, ch, at, good)) << "stretch 0 has nothing to compare with";
+        EXPECT_EQ(seams.cut(1), 1050);
+        for (const auto& [ch, at] : c.before)
+            EXPECT_TRUE(seams.take(0, ch, at)) << "stretch 0 has nothing to compare with";
         seams.finish(0);
-        const auto [ch, at, good] = c.report;
-        EXPECT_EQ(seams.take(1, ch, at, good), c.delivered);
+        EXPECT_EQ(seams.take(1, c.report.first, c.report.second), c.delivered);
     }
     // Only the stretch just before counts: a seam two stretches back is gone.
     acars::SeamHandover seams(1000, 50, 10);
-    seams.take(0, 0, 990, true);
+    seams.take(0, 0, 1045);
     seams.finish(0);
     seams.finish(1);
-    EXPECT_TRUE(seams.take(2, 0, 991, true));
+    EXPECT_TRUE(seams.take(2, 0, 1046));
 }
 
 TEST(Stretches, WorkersHandOverInRecordingOrderAndStopWhenAsked)
@@ -87,7 +88,7 @@ TEST(Stretches, WorkersHandOverInRecordingOrderAndStopWhenAsked)
         work.decode = [&](int64_t from, int64_t to, const acars::BlockReport& report, const acars::KeepGoing& keepGoing) {
             // One block per stretch in the middle of what it owns, reported late by the
             // first stretches so that later ones finish first.
-            const int64_t own = from == 0 ? 0 : from + 5;
+            const int64_t own = from == 0 ? 0 : from + 2; // the stretch reports from 2 before its seam
             if (own < 300)
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             ++decoded;
@@ -97,7 +98,7 @@ TEST(Stretches, WorkersHandOverInRecordingOrderAndStopWhenAsked)
         work.deliver = [&](size_t, const acars::CheckedBlock&, int64_t at) { delivered.push_back(at); };
         work.progress = [&](int64_t at) { progress.push_back(at); };
         work.stopped = [&] { return stop && decoded.load() >= 2; };
-        acars::runStretches(plan, 1000, 5, 2, work);
+        acars::runStretches(plan, 1000, 0, 2, work);
         if (!stop) {
             ASSERT_EQ(delivered.size(), 10u);
             for (size_t i = 0; i < delivered.size(); ++i)

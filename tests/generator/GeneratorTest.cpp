@@ -522,6 +522,108 @@ TEST(GeneratorTraffic, MessagesAreValidDistinctAndDoNotOverlapOnAChannel)
     EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end()) << "two messages share a text";
 }
 
+// Transmitters that differ: each burst draws its pre-key, carrier rise, audio phase
+// and clock error from the spans, and gaps from theirs, while the messages, their
+// order and every other choice stay those made without the spread; each draw stands
+// within its span, and the spans are covered, not one value given to all.
+TEST(GeneratorTraffic, TransmittersAndGapsVaryWithinTheirSpansAndLeaveTheMessagesAlone)
+{
+    TrafficSpec plain;
+    plain.channelsMHz = {131.525, 131.550};
+    plain.messagesPerChannel = 100;
+    TrafficSpec varied = plain;
+    varied.transmitters = realTransmitters();
+    varied.gapSec = 0.05;
+    varied.gapMostSec = 0.2;
+    const auto a = makeTraffic(plain), b = makeTraffic(varied);
+    ASSERT_EQ(a.size(), b.size());
+    std::map<double, std::vector<const Burst*>> byChannel;
+    double leastKeyUp = 1, mostKeyUp = 0, leastClock = 1e9, mostClock = -1e9, leastPhase = 10, mostPhase = -1;
+    int leastPreKey = 1000, mostPreKey = 0;
+    for (const Burst& x : b) {
+        EXPECT_EQ(checkBurst(x), "");
+        byChannel[x.channelMHz].push_back(&x);
+        leastPreKey = std::min(leastPreKey, x.preKeyBits);
+        mostPreKey = std::max(mostPreKey, x.preKeyBits);
+        leastKeyUp = std::min(leastKeyUp, x.keyUpSec);
+        mostKeyUp = std::max(mostKeyUp, x.keyUpSec);
+        leastClock = std::min(leastClock, x.clockErrorPpm);
+        mostClock = std::max(mostClock, x.clockErrorPpm);
+        leastPhase = std::min(leastPhase, x.audioPhaseRad);
+        mostPhase = std::max(mostPhase, x.audioPhaseRad);
+    }
+    EXPECT_GE(leastPreKey, 16);
+    EXPECT_LE(leastPreKey, 30);
+    EXPECT_LE(mostPreKey, 160);
+    EXPECT_GE(mostPreKey, 146);
+    EXPECT_GE(leastKeyUp, 0.0005);
+    EXPECT_LT(leastKeyUp, 0.003);
+    EXPECT_LE(mostKeyUp, 0.020);
+    EXPECT_GT(mostKeyUp, 0.017);
+    EXPECT_GE(leastClock, -200);
+    EXPECT_LT(leastClock, -170);
+    EXPECT_LE(mostClock, 200);
+    EXPECT_GT(mostClock, 170);
+    EXPECT_GE(leastPhase, 0);
+    EXPECT_LT(mostPhase, 2 * kPi);
+    EXPECT_GT(mostPhase - leastPhase, 5.5);
+    // The carriers start at any phase, or all at the one given.
+    EXPECT_NE(b[0].carrierPhaseRad, b[1].carrierPhaseRad);
+    varied.transmitters.oneCarrierPhase = true;
+    varied.transmitters.carrierPhaseRad = 1.25;
+    for (const Burst& x : makeTraffic(varied))
+        EXPECT_EQ(x.carrierPhaseRad, 1.25);
+    // The same messages on each channel in the same order (the sort by time may
+    // interleave the two channels otherwise).
+    for (const auto& [channel, list] : byChannel) {
+        std::vector<const Burst*> before;
+        for (const Burst& x : a)
+            if (x.channelMHz == channel)
+                before.push_back(&x);
+        ASSERT_EQ(before.size(), list.size());
+        double leastGap = 1, mostGap = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string line = truthLine(*list[i]), was = truthLine(*before[i]);
+            EXPECT_EQ(line.substr(line.find('\t')), was.substr(was.find('\t'))) << i; // all but the time
+            EXPECT_EQ(before[i]->preKeyBits, 128);
+            EXPECT_EQ(before[i]->keyUpSec, 0.0005);
+            if (i > 0) {
+                const double gap = list[i]->timeSec - list[i - 1]->timeSec - burstDurationSec(*list[i - 1]);
+                leastGap = std::min(leastGap, gap);
+                mostGap = std::max(mostGap, gap);
+            }
+        }
+        EXPECT_GE(leastGap, 0.05 - 1e-9);
+        EXPECT_LT(leastGap, 0.06);
+        EXPECT_LE(mostGap, 0.2 + 1e-9);
+        EXPECT_GT(mostGap, 0.19);
+    }
+}
+
+// A slow transmitter's carrier rises over its key-up time from nothing (raised
+// cosine), hiding the start of its pre-key: at a quarter of it the amplitude is
+// 15 % of the full one, at half of it half, and full from its end on.
+TEST(GeneratorLevels, TheCarrierRisesOverTheKeyUpTime)
+{
+    const RecordingSpec spec = cleanFloatSpec(131.55e6, 100000);
+    Burst b = sampleBurst();
+    b.modulationIndex = 0;
+    b.keyUpSec = 0.02;
+    std::vector<std::complex<float>> x;
+    std::string error;
+    ASSERT_TRUE(renderSamples(spec, {b}, 0, 5000, &x, &error)) << error;
+    const double full = std::abs(x[4000]);
+    ASSERT_GT(full, 0);
+    const auto at = [&](double sec) { return std::abs(x[static_cast<std::size_t>(std::llround((b.timeSec + sec) * 100000))]) / full; };
+    EXPECT_NEAR(at(0.005), 0.5 * (1 - std::cos(kPi / 4)), 0.01);
+    EXPECT_NEAR(at(0.010), 0.5, 0.01);
+    EXPECT_NEAR(at(0.020), 1.0, 1e-3);
+    EXPECT_NEAR(at(0.030), 1.0, 1e-3);
+    Burst bad = b;
+    bad.keyUpSec = 0;
+    EXPECT_NE(checkBurst(bad), "");
+}
+
 // A level ramp raises the carrier by its size in dB between its start and end
 // (evenly in dB), nothing before; a receiver's DC offset lies on every sample.
 TEST(GeneratorLevels, LevelRampAndDcOffset)
@@ -625,6 +727,17 @@ TEST_F(GeneratorFiles, CommandLineWritesRecordingAndTruthOrRefusesBadOptions)
         {"--clicks 30,0 " + out + "3", 2},
         {"--clicks 30,5,8,2 " + out + "3", 1}, // longest gap below the shortest
         {"--rate-error 200000 " + out + "3", 1},
+        {"--transmitters real --gap 0.05,0.2 --pre-key 20,40 --key-up 1,5 --audio-phase any --clock-spread 100 "
+         "--messages 2 " + out + "4", 0},
+        {"--audio-phase 90 --clock-spread -50,80 --carrier-phase 45 --messages 2 " + out + "4", 0},
+        {"--carrier-phase any " + out + "4", 2},
+        {"--transmitters some " + out + "4", 2},
+        {"--pre-key 40,20 " + out + "4", 2},
+        {"--pre-key 16.5 " + out + "4", 2},
+        {"--key-up 0 " + out + "4", 2},
+        {"--audio-phase most " + out + "4", 2},
+        {"--clock-spread -5 " + out + "4", 2},
+        {"--gap 0.3,0.1 " + out + "4", 2},
         {"", 2},
     };
     for (const auto& c : cases) {

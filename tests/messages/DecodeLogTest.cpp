@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "../support/InChild.h"
+#include "../support/SmallFileSystem.h"
 #include "Fakes.h"
 #include "core/App.h"
 #include "core/Prompt.h"
@@ -92,6 +93,11 @@ TEST_F(Logs, StatusLineCountsAndKilobytes) {
     log._FileStartLogging_Action();
     for (int i = 0; i < 12; ++i) log.logMessage(QString(288, QLatin1Char('x')));  // 3,456 bytes
     EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to s.txt 12 messages, 3 kB"));
+    // A name holding a line end keeps the status on one line.
+    log._FileStopLogging_Action();
+    chosen = dir.filePath(QStringLiteral("two\nlines.txt"));
+    log._FileStartLogging_Action();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to two\\nlines.txt 0 messages,  kB"));
 
     FakeDisplay display;
     FakeState state;
@@ -164,20 +170,26 @@ TEST_F(Logs, FailedRollReportedOnceAndWritingResumes) {
     log.logMessage(QStringLiteral("1"));
 
     const QString good = a.prefs.prefsRollingLogDirectory;
-    a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    a.prefs.prefsRollingLogDirectory = missing;
     at(1, 11, 5);
-    log.logMessage(QStringLiteral("2"));  // the roll fails: skipped
+    log.logMessage(QStringLiteral("2"));  // the roll fails: held
     log.logMessage(QStringLiteral("3"));  // tries again, fails again, not reported again
-    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports, QStringList{QStringLiteral("Could not open the rolling log folder %1: it does not exist").arg(missing)});
     EXPECT_TRUE(log.outputLoggingStreamSet());  // still logging, waiting for a file
     EXPECT_FALSE(log.fileOpen());
+    EXPECT_EQ(*log.statusLine(),
+              QStringLiteral("Logging paused: the folder does not exist, 2 messages held (%1)").arg(missing));
 
+    // The folder set again: what was held goes to the hour's file there, first.
     a.prefs.prefsRollingLogDirectory = good;
     log.logMessage(QStringLiteral("4"));
     EXPECT_EQ(readAll(rolled("2024-05-01T10-00-00.txt")), QByteArray("1"));
-    EXPECT_EQ(readAll(rolled("2024-05-01T11-00-00.txt")), QByteArray("4"));
+    EXPECT_EQ(readAll(rolled("2024-05-01T11-00-00.txt")), QByteArray("234"));
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 3);
     ASSERT_EQ(reports.size(), 2);
-    EXPECT_EQ(reports[1], QStringLiteral("Writing to the decode log %1 resumed").arg(rolled("2024-05-01T11-00-00.txt")));
+    EXPECT_EQ(reports[1], QStringLiteral("Writing to the decode log %1 resumed; the 2 messages held meanwhile were written")
+                              .arg(rolled("2024-05-01T11-00-00.txt")));
 
     // A later failure is reported again.
     a.prefs.prefsRollingLogDirectory = dir.filePath(QStringLiteral("missing"));
@@ -200,23 +212,24 @@ TEST_F(Logs, StartFailures) {
 }
 
 // A rolling log whose file cannot be opened at its start (from the menu or at
-// launch) waits for it: every message tries again, and once the file opens
-// logging resumes with a line that says so.
+// launch) waits for it: its messages are held, every message tries again, and
+// once the file opens what was held goes in first and a line says so.
 TEST_F(Logs, RollingLogThatCannotOpenAtItsStartIsTriedAgain) {
     struct Case {
         const char* what;
         void (*block)(const QString& folder);
         void (*unblock)(const QString& folder);
         const char* failure;  // %1 the folder, %2 the hour's file
+        const char* status;   // after "Logging paused: "
     };
     const Case cases[] = {
         {"its folder is missing", [](const QString& folder) { QDir(folder).removeRecursively(); },
          [](const QString& folder) { QDir().mkpath(folder); },
-         "Could not open the rolling log folder %1: it does not exist"},
+         "Could not open the rolling log folder %1: it does not exist", "the folder does not exist (%1)"},
         {"its file's name is taken by a folder",
          [](const QString& folder) { QDir(folder).mkpath(QStringLiteral("2024-05-01T10-00-00.txt")); },
          [](const QString& folder) { QDir(folder).rmdir(QStringLiteral("2024-05-01T10-00-00.txt")); },
-         "Could not open the decode log %2: Is a directory"},
+         "Could not open the decode log %2: Is a directory", "Is a directory (2024-05-01T10-00-00.txt)"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -235,23 +248,43 @@ TEST_F(Logs, RollingLogThatCannotOpenAtItsStartIsTriedAgain) {
         EXPECT_FALSE(launched.fileOpen());
         const QString failure =
             QString::fromLatin1(c.failure).replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), hourFile);
-        EXPECT_EQ(*launched.statusLine(), "Logging paused: " + failure);
-        for (int i = 0; i < 3; ++i) launched.logMessage(QStringLiteral("lost%1").arg(i));
+        const QString status = QString::fromLatin1(c.status).replace(QStringLiteral("%1"), folder);
+        EXPECT_EQ(*launched.statusLine(), "Logging paused: " + status);
+        for (int i = 0; i < 3; ++i) launched.logMessage(QStringLiteral("held%1").arg(i));
         EXPECT_EQ(reports, QStringList{failure});  // told once
         EXPECT_EQ(launched.numMsgWrittenToLogFile, 0);
+        EXPECT_EQ(launched.heldCount(), 3);
 
         c.unblock(folder);
         launched.logMessage(QStringLiteral("first"));
         launched.logMessage(QStringLiteral("second"));
-        EXPECT_EQ(readAll(hourFile), QByteArray("firstsecond"));
-        EXPECT_EQ(launched.numMsgWrittenToLogFile, 2);
-        EXPECT_EQ(*launched.statusLine(), QStringLiteral("Logging to 2024-05-01T10-00-00.txt 2 messages,  kB"));
-        EXPECT_EQ(reports, (QStringList{failure, QStringLiteral("Writing to the decode log %1 resumed").arg(hourFile)}));
+        EXPECT_EQ(readAll(hourFile), QByteArray("held0held1held2firstsecond"));
+        EXPECT_EQ(launched.numMsgWrittenToLogFile, 5);
+        EXPECT_EQ(*launched.statusLine(), QStringLiteral("Logging to 2024-05-01T10-00-00.txt 5 messages,  kB"));
+        EXPECT_EQ(reports, (QStringList{failure, QStringLiteral("Writing to the decode log %1 resumed; the 3 messages "
+                                                                "held meanwhile were written")
+                                                     .arg(hourFile)}));
     }
 }
 
+// A rolling log waiting for its folder, with no message to write, resumes at
+// the next status tick once the folder is there.
+TEST_F(Logs, AStatusTickResumesALogWhoseFolderCameBack) {
+    const QString folder = dir.filePath(QStringLiteral("later"));
+    a.prefs.prefsRollingLogDirectory = folder;
+    at(1, 10, 37);
+    log._FileStartRollingLog_Action();
+    log.writeHeld();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging paused: the folder does not exist (%1)").arg(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    log.writeHeld();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to 2024-05-01T10-00-00.txt 0 messages,  kB"));
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("Could not open the rolling log folder %1: it does not exist").arg(folder),
+                                    QStringLiteral("Writing to the decode log %1/2024-05-01T10-00-00.txt resumed").arg(folder)}));
+}
+
 // A log file deleted or moved away while it is open is opened again at its
-// path before the next record. While that cannot be done, records are skipped
+// path before the next record. While that cannot be done, records are held
 // for a deleted file (each tries again) and go on into a moved one; the count
 // is always of what the file at the log's path holds.
 TEST_F(Logs, LogFileGoneWhileLoggingIsOpenedAgain) {
@@ -330,15 +363,23 @@ TEST_F(Logs, LogFileGoneWhileLoggingIsOpenedAgain) {
             said << failure;
             EXPECT_EQ(reports, said);
             if (c.until == FolderBackForDeleted) {
-                EXPECT_EQ(*log.statusLine(), "Logging paused: " + failure);
+                // held, and the reason shown first
+                EXPECT_EQ(*log.statusLine(),
+                          c.rolling ? QStringLiteral("Logging paused: the folder does not exist, 1 message "
+                                                     "held (%1)")
+                                          .arg(folder)
+                                    : QStringLiteral("Logging paused: No such file or directory, 1 message held "
+                                                     "(decodes.txt)"));
             }
             log.logMessage(QStringLiteral("meanwhile"));
             EXPECT_EQ(reports, said);  // told once
             QDir().mkpath(folder);
             said << (c.until == FolderBackForDeleted
-                         ? QStringLiteral("Writing to the decode log %1 resumed").arg(file)
+                         ? QStringLiteral("Writing to the decode log %1 resumed; the 2 messages held meanwhile were "
+                                          "written")
+                               .arg(file)
                          : QStringLiteral("Records go to the decode log %1 at its path again").arg(file));
-            atPath = " after";
+            atPath = c.until == FolderBackForDeleted ? "nextmeanwhile after" : " after";
         }
         log.logMessage(QStringLiteral(" after"));
         EXPECT_EQ(reports, said);
@@ -346,7 +387,7 @@ TEST_F(Logs, LogFileGoneWhileLoggingIsOpenedAgain) {
         EXPECT_EQ(log.loggingFile, file);
         EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to %1 %2 messages,  kB")
                                          .arg(QFileInfo(file).fileName())
-                                         .arg(c.until == AtOnce ? 2 : 1));
+                                         .arg(c.until == AtOnce ? 2 : c.until == FolderBackForDeleted ? 3 : 1));
         if (wasMoved) {
             // nothing went missing: what could not go to the log's path is in the moved file
             EXPECT_EQ(readAll(moved), c.until == AtOnce ? QByteArray("before") : QByteArray("beforenextmeanwhile"));
@@ -399,19 +440,22 @@ TEST_F(Logs, RecordCutOffByAFullDiskIsNotCountedAndWritingResumes) {
     ASSERT_TRUE(limit.limitTo(10));  // room for 4 more bytes
     log.logMessage(QStringLiteral("second record\n"));
     log.logMessage(QStringLiteral("third record\n"));
-    limit.lift();
     EXPECT_EQ(log.numMsgWrittenToLogFile, 1);
     EXPECT_EQ(readAll(chosen), QByteArray("first\n")) << "no piece of a failed record stays";
+    limit.lift();
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0], QStringLiteral("Could not write to the decode log %1: File too large").arg(chosen));
-    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging paused: ") + reports[0]);
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging paused: File too large, 2 messages held (decodes.txt)"));
 
+    // The held records go first, whole and in order.
     log.logMessage(QStringLiteral("fourth\n"));
     log.logMessage(QStringLiteral("fifth\n"));
-    EXPECT_EQ(readAll(chosen), QByteArray("first\nfourth\nfifth\n"));
-    EXPECT_EQ(log.numMsgWrittenToLogFile, 3);
-    EXPECT_EQ(reports, (QStringList{reports[0], QStringLiteral("Writing to the decode log %1 resumed").arg(chosen)}));
-    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to decodes.txt 3 messages,  kB"));
+    EXPECT_EQ(readAll(chosen), QByteArray("first\nsecond record\nthird record\nfourth\nfifth\n"));
+    EXPECT_EQ(log.numMsgWrittenToLogFile, 5);
+    EXPECT_EQ(reports, (QStringList{reports[0], QStringLiteral("Writing to the decode log %1 resumed; the 2 messages "
+                                                               "held meanwhile were written")
+                                                    .arg(chosen)}));
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to decodes.txt 5 messages,  kB"));
 }
 
 // Under a file-size limit, with the signals set as the program sets them, a
@@ -433,22 +477,180 @@ TEST_F(Logs, AFileSizeLimitPausesTheLogAndNothingElse) {
         std::string wrong;
         const QString said = QStringLiteral("Could not write to the decode log %1: File too large").arg(full);
         if (reports != QStringList{said}) wrong += "reports: " + reports.join(" | ").toStdString() + "; ";
-        if (log.statusLine() != QStringLiteral("Logging paused: ") + said)
+        if (log.statusLine() != QStringLiteral("Logging paused: File too large, 1 message held (full.txt)"))
             wrong += "status: " + log.statusLine().value_or("none").toStdString() + "; ";
         if (readAll(full) != "first\n") wrong += "file: " + readAll(full).toStdString() + "; ";
-        // Another log, with room in it: writing resumes.
+        // Another log, with room in it: writing resumes there, and what the
+        // first could not take is said.
         const QString next = dir.filePath(QStringLiteral("next.txt"));
         chosen = next;
         log._FileStartLogging_Action();
         log.logMessage(QStringLiteral("third\n"));
         if (readAll(next) != "third\n") wrong += "next file: " + readAll(next).toStdString() + "; ";
-        if (reports.size() != 2 || reports[1] != QStringLiteral("Writing to the decode log %1 resumed").arg(next))
+        if (reports.size() != 2 ||
+            reports[1] != QStringLiteral("Messages not written to the decode log %1, which could not be written: 1").arg(full))
             wrong += "reports after: " + reports.join(" | ").toStdString() + "; ";
         if (log.statusLine() != QStringLiteral("Logging to next.txt 1 messages,  kB"))
             wrong += "status after: " + log.statusLine().value_or("none").toStdString();
         return wrong;
     });
     EXPECT_EQ(found, "");
+}
+
+// Messages decoded while the log cannot be written are held and reach the
+// file each was meant for, in order, once there is room again: a rolling log
+// on a file system that fills up, with a roll while it is full, and a log under
+// a file-size limit. Each case runs in a child: the mount and the limit stay there.
+TEST_F(Logs, MessagesDecodedWhileTheLogCannotBeWrittenReachItOnceItCan) {
+    struct Case {
+        const char* what;
+        bool fullDisk;      // else a 16 KiB file-size limit from the start
+        int count, spoilAt, rollAt;  // messages; the first one that meets the spoilt disk; the first of hour 11
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a full disk, rolled while full", true, 60, 20, 30, "No space left on device"},
+        {"a file-size limit", false, 180, 0, 180, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QStringLiteral("small%1").arg(c.count));
+        QDir().mkpath(folder);
+        const std::string found = inChild([&]() -> std::string {
+            SignalQuit::ignoreWriteSignals();
+            if (c.fullDisk) {
+                const std::string mounted = mountSmallFileSystem(folder);
+                if (!mounted.empty()) return mounted;
+            }
+            rlimit old{};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            if (!c.fullDisk) {
+                rlimit limit = old;
+                limit.rlim_cur = 16 * 1024;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "skip: no file-size limit";
+            }
+            a.prefs.prefsRollingLogDirectory = folder;
+            at(1, 10, 50);
+            log._FileStartRollingLog_Action();
+            // 600 bytes a record: a full page holds no room for another.
+            auto record = [](int i) { return QStringLiteral("message %1 ").arg(i, 3, 10, QLatin1Char('0')).leftJustified(599, u'x') + u'\r'; };
+            QByteArray hour10, hour11;
+            for (int i = 0; i < c.count; ++i) {
+                if (c.fullDisk && i == c.spoilAt) fillFileSystem(folder);
+                if (i == c.rollAt) at(1, 11, 5);
+                log.logMessage(record(i));
+                (i < c.rollAt ? hour10 : hour11) += record(i).toUtf8();
+            }
+            std::string wrong;
+            const int64_t held = log.heldCount();
+            if (held < (c.fullDisk ? c.count - c.spoilAt : c.count / 2))
+                wrong += "held only " + std::to_string(held) + "; ";
+            const QString file10 = QDir(folder).filePath(QStringLiteral("2024-05-01T10-00-00.txt"));
+            const QString said = QStringLiteral("Could not write to the decode log %1: %2").arg(file10, QLatin1String(c.reason));
+            if (reports != QStringList{said}) wrong += "reports: " + reports.join(" | ").toStdString() + "; ";
+            const QString paused = QStringLiteral("Logging paused: %1, %2 messages held (2024-05-01T10-00-00.txt)")
+                                       .arg(QLatin1String(c.reason))
+                                       .arg(held);
+            if (log.statusLine() != paused) wrong += "status: " + log.statusLine().value_or("none").toStdString() + "; ";
+
+            // Room again: the next status tick writes what was held.
+            if (c.fullDisk) QFile::remove(folder + "/filler");
+            else ::setrlimit(RLIMIT_FSIZE, &old);
+            log.writeHeld();
+            if (readAll(file10) != hour10) wrong += "hour 10 holds " + std::to_string(readAll(file10).size()) + " bytes; ";
+            const QString file11 = QDir(folder).filePath(QStringLiteral("2024-05-01T11-00-00.txt"));
+            if (!hour11.isEmpty() && readAll(file11) != hour11)
+                wrong += "hour 11 holds " + std::to_string(readAll(file11).size()) + " bytes; ";
+            const QString resumed = QStringLiteral("Writing to the decode log %1 resumed; the %2 messages held meanwhile were written")
+                                        .arg(hour11.isEmpty() ? file10 : file11)
+                                        .arg(held);
+            if (reports.value(1) != resumed) wrong += "reports after: " + reports.join(" | ").toStdString() + "; ";
+            if (log.heldCount() != 0) wrong += "still held: " + std::to_string(log.heldCount());
+            return wrong;
+        });
+        if (found.rfind("skip:", 0) == 0) {
+            std::printf("%s: %s\n", c.what, found.c_str());
+            continue;
+        }
+        EXPECT_EQ(found, "");
+    }
+}
+
+// Standard error caught in a pipe, which a file-size limit does not touch.
+class StandardErrorPipe {
+public:
+    StandardErrorPipe() {
+        std::fflush(stderr);
+        if (::pipe(ends_) != 0) return;
+        saved_ = ::dup(2);
+        ::dup2(ends_[1], 2);
+    }
+    ~StandardErrorPipe() { take(); }
+    std::string take() {
+        if (saved_ < 0) return {};
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+        ::close(ends_[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(ends_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+        ::close(ends_[0]);
+        return text;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+// Past the bound of what is held (in messages or in bytes), messages are not
+// written but counted, and the count is said in the Debug tab, on standard
+// error and on the status line; what was held still goes in first.
+TEST_F(Logs, PastTheBoundWhatIsNotWrittenIsCountedAndSaid) {
+    struct Case {
+        const char* what;
+        int64_t messages, bytes;
+    };
+    const Case cases[] = {{"five messages", 5, 1 << 20}, {"35 bytes", 1000, 35}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log._FileStopLogging_Action();
+        reports.clear();
+        log.setHeldBound(c.messages, c.bytes);
+        chosen = dir.filePath(QStringLiteral("bound%1.txt").arg(++n));
+        const QString name = QFileInfo(chosen).fileName();
+        log._FileStartLogging_Action();
+        log.logMessage(QStringLiteral("first\n"));
+        FileSizeLimit limit;
+        ASSERT_TRUE(limit.limitTo(6));  // no room after "first\n"
+        StandardErrorPipe errWhileFull;
+        for (int i = 0; i < 12; ++i) log.logMessage(QStringLiteral("rec %1\n").arg(i, 2, 10, QLatin1Char('0')));  // 7 bytes
+        EXPECT_EQ(log.heldCount(), 5);
+        EXPECT_EQ(log.notWrittenCount(), 7);
+        const QString bound = QStringLiteral("The decode log %1 still cannot be written, and no more messages are held "
+                                             "for it (5 messages, 35 bytes): messages decoded from now on are not "
+                                             "written to it until it can be written again")
+                                  .arg(chosen);
+        ASSERT_EQ(reports.size(), 2);
+        EXPECT_EQ(reports[1], bound);
+        EXPECT_EQ(errWhileFull.take(), bound.toStdString() + "\n");
+        EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging paused: File too large, 5 messages held, 7 not written (%1)").arg(name));
+
+        limit.lift();
+        StandardErrorPipe errAfter;
+        log.logMessage(QStringLiteral("last\n"));
+        EXPECT_EQ(readAll(chosen), QByteArray("first\nrec 00\nrec 01\nrec 02\nrec 03\nrec 04\nlast\n"));
+        const QString resumed = QStringLiteral("Writing to the decode log %1 resumed; the 5 messages held meanwhile were "
+                                               "written; messages not written, more than could be held: 7")
+                                    .arg(chosen);
+        ASSERT_EQ(reports.size(), 3);
+        EXPECT_EQ(reports[2], resumed);
+        EXPECT_EQ(errAfter.take(), resumed.toStdString() + "\n");
+        EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging to %1 7 messages,  kB, 7 not written").arg(name));
+    }
 }
 
 TEST_F(Logs, ClosedWhenTheLoggerGoes) {
@@ -488,10 +690,14 @@ TEST_F(Logs, NamedPipeNeverHoldsTheWindowUp) {
     const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);  // as the program sets it
     ::close(reader);
     log.logMessage(QStringLiteral("nobody listens"));
-    std::signal(SIGPIPE, oldPipe);
     EXPECT_EQ(log.numMsgWrittenToLogFile, 2);
     ASSERT_EQ(reports.size(), 2);
     EXPECT_EQ(reports[1], QStringLiteral("Could not write to the decode log %1: Broken pipe").arg(fifo));
+    EXPECT_EQ(log.heldCount(), 1);
+    log._FileStopLogging_Action();  // tries once more, and says what was not written
+    std::signal(SIGPIPE, oldPipe);
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports[2], QStringLiteral("Messages not written to the decode log %1, which could not be written: 1").arg(fifo));
 }
 
 }  // namespace

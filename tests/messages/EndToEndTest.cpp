@@ -39,6 +39,7 @@ struct QuietView : IPipelineView {
     void setMonitorStatus(const QString&) override {}
     void setWindowTitle(const QString&) override {}
     void appendDebugLine(const QString& l) override { debug << l; }
+    void appendFateLine(const QString& l) override { debug << l; }
     void trimTextAreas(int) override {}
     void showWaitingText() override {}
     void refreshQueueWindow() override {}

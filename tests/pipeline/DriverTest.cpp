@@ -1,7 +1,10 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "PipelineFakes.h"
 #include "graphs/GTSeries.h"
@@ -63,6 +66,10 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     lib->feedStatus = 1;  // done
     driver->tick();
     EXPECT_EQ(view.progress, "File done processing");
+    // The deletion runs off the main thread; the next recording waits for it.
+    EXPECT_EQ(driver->queue.size(), 1u);
+    finishDeletions();
+    driver->tick();
     ASSERT_GE(view.debug.size(), 4);
     EXPECT_EQ(view.debug[1], "Ending file first.wav of length 600 seconds, at 10:02:00 processing took 120 seconds 5.00x");
     EXPECT_EQ(view.debug[2], "Deleted file " + QDir::toNativeSeparators(first));
@@ -76,7 +83,8 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
 }
 
 // A channel the recording's band cannot carry decodes nothing in the library, which
-// has no way to say so: the Debug tab says which and why, once a recording.
+// has no way to say so: one line a recording, in the Debug tab and on standard
+// error, says which and why.
 TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
     struct Case {
         const char* what;
@@ -89,12 +97,20 @@ TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
         {"12 kS/s: on the centre and 5 kHz off decode", 12000, 12000, {131.550, 131.555}, {}, {}},
         {"8 kS/s: 4 kHz off the centre, on the band's edge, decodes", 8000, 8000, {131.550, 131.554, 131.546}, {}, {}},
         {"a header's bandwidth beyond its rate", 12000, 48000, {131.570, 131.530}, {},
-         {"131.570 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz).",
-          "131.530 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
+         {"131.570, 131.530 MHz are not decoded in %1: they lie outside the band of this recording (12000 samples/s "
+          "around 131.550 MHz)."}},
         {"a tab's channel wholly outside the band", 12000, 12000, {131.550}, {"131.625", "0", ""},
-         {"131.625 MHz is not decoded: it lies outside the band of this recording (12000 samples/s around 131.550 MHz)."}},
+         {"131.625 MHz is not decoded in %1: it lies outside the band of this recording (12000 samples/s around "
+          "131.550 MHz)."}},
         {"too narrow a band", 5000, 5000, {131.550}, {},
-         {"131.550 MHz is not decoded: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s at least)."}},
+         {"131.550 MHz is not decoded in %1: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s "
+          "at least)."}},
+        {"too narrow a band, and tabs outside it", 5000, 5000, {131.550}, {"131.725", "131.825"},
+         {"131.550 MHz is not decoded in %1: 5000 samples/s is too narrow a band for an ACARS signal (6000 samples/s "
+          "at least); 131.725, 131.825 MHz are not decoded: they lie outside the band of this recording (5000 "
+          "samples/s around 131.550 MHz)."}},
+        {"a band narrowed by the settings", 2400000, 240000, {131.550}, {"130.550"},
+         {"130.550 MHz is not decoded in %1: it lies outside the band of this recording (131.430 - 131.670 MHz)."}},
         {"2.4 MS/s", 2400000, 2400000, {131.550, 130.400}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -113,7 +129,10 @@ TEST_F(Driver, ChannelsTheBandCannotCarrySayWhy) {
         ASSERT_TRUE(lib->calls.contains("ProcessAcarsIqFile"));
         ASSERT_EQ(view.debug.size(), c.lines.size() + 1) << view.debug.join("\n").toStdString();
         EXPECT_TRUE(view.debug[0].startsWith("Starting file kiwi.wav"));
-        EXPECT_EQ(view.debug.mid(1), c.lines);
+        QStringList lines;
+        for (const QString& line : c.lines) lines << QString(line).replace("%1", QDir::toNativeSeparators(path));
+        EXPECT_EQ(view.debug.mid(1), lines);
+        EXPECT_EQ(standardError, lines);
         view.debug.clear();
     }
 }
@@ -231,6 +250,7 @@ TEST_F(Driver, SkippedRecordingsAreNeverDeleted) {
                                                "(148.800 - 151.200 MHz). Skipping; the file is kept.",
                            native(unreadable) + " cannot be opened. Skipping; the file is kept.",
                            "Error: 5 Permission denied"}));
+    EXPECT_EQ(standardError, view.debug);  // every one of them
 }
 
 TEST_F(Driver, VanishedOrUnreadableHeadIsSkipped) {
@@ -262,10 +282,6 @@ TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
         const char* why;
     };
     const Case cases[] = {
-        {"gqrx_20240312_100000_131550000_1e23_fc.raw", 48000,
-         "its header gives no bandwidth (sample rate 1e+23)"},
-        {"gqrx_20240312_100000_131550000_0_fc.raw", 48000, "its header gives no bandwidth (sample rate 0)"},
-        {"gqrx_20240312_100000_0_2400000_fc.raw", 48000, "its header gives no centre frequency"},
         // less than a second of samples
         {"gqrx_20240312_100000_131550000_2400000_fc.raw", 48000,
          "its header gives a length of 0 seconds (sample rate 2400000)"},
@@ -332,6 +348,7 @@ TEST_F(Driver, AbortedRecordingIsKept) {
     driver->tick();
     lib->feedStatus = 1;
     driver->tick();
+    finishDeletions();
     EXPECT_FALSE(QFileInfo::exists(next));
 }
 
@@ -365,6 +382,19 @@ TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
         {"moved away, nothing in its place",
          [](const QString& path) { ASSERT_TRUE(QFile::rename(path, path + ".moved")); }, false,
          "Did not delete file %1: it was moved away or deleted while it was decoded"},
+        {"rewritten in place, its size kept and its time set back",
+         [](const QString& path) {
+             struct stat before {};
+             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+             {
+                 QFile same(path);
+                 ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+                 same.write(QByteArray(1000, 'z'));
+             }
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         },
+         true, "Kept file %1: it changed while it was decoded"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -373,12 +403,7 @@ TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
         view.debug.clear();
         app().prefs.prefsDeleteAfterProcessing = true;
         const QString path = recording(QStringLiteral("r%1.wav").arg(++n));
-        driver->queue.append(path, 1, "");
-        driver->tick();
-        ASSERT_TRUE(driver->haveStartedProcessingFile);
-        c.meanwhile(path);
-        lib->feedStatus = 1;
-        driver->tick();
+        ASSERT_NO_FATAL_FAILURE(decodeToItsEnd(path, [&] { c.meanwhile(path); }));
         EXPECT_EQ(QFileInfo::exists(path), c.kept);
         if (QFileInfo::exists(path + ".moved")) {
             EXPECT_EQ(QFileInfo(path + ".moved").size(), 1000);
@@ -401,6 +426,7 @@ TEST_F(Driver, FailedDeletionGivesTheSystemsError) {
     driver->tick();
     lib->feedStatus = 1;
     driver->tick();
+    finishDeletions();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(view.debug.mid(2), (QStringList{"Could not delete file " + QDir::toNativeSeparators(path),
                                               "Error: 13 " + QString::fromLocal8Bit(std::strerror(EACCES))}));
@@ -426,11 +452,7 @@ TEST_F(Driver, RecordingShorterThanItsHeaderStatesIsKept) {
         app().prefs.prefsDeleteAfterProcessing = true;
         const QString path = recording(QStringLiteral("r%1.wav").arg(++n));
         reader.headers[path].statedFileBytes = c.stated;
-        driver->queue.append(path, 1, "");
-        driver->tick();
-        ASSERT_TRUE(driver->haveStartedProcessingFile);
-        lib->feedStatus = 1;
-        driver->tick();
+        ASSERT_NO_FATAL_FAILURE(decodeToItsEnd(path));
         EXPECT_EQ(QFileInfo::exists(path), !c.deleted);
         const QString native = QDir::toNativeSeparators(path);
         if (c.deleted) {
@@ -461,12 +483,13 @@ TEST_F(Driver, RecordingsLeftUndecodedAtCloseAreNamed) {
     view.debug.clear();
     const QStringList lines = driver->reportLeftUndecoded();
     const QString hint = "These recordings are kept as they are. To have them decoded, open them with File > Open I/Q "
-                         "File..., or move them out of the watched folder and back in once monitoring has been "
-                         "switched on again (at the next start, say).";
+                         "File..., or move them out of the watched folder now and back into it once monitoring is on "
+                         "again (only names that come into the folder while it is watched are taken).";
     EXPECT_EQ(lines, (QStringList{"Not decoded to its end (stopped at 120 of 600 seconds): " + QDir::toNativeSeparators(first),
                                   "Not decoded (still queued): " + QDir::toNativeSeparators(second),
                                   "Not decoded (still queued): " + QDir::toNativeSeparators(third), hint}));
     EXPECT_EQ(view.debug, lines);
+    EXPECT_EQ(standardError, lines);
     EXPECT_TRUE(driver->queue.empty());
     EXPECT_TRUE(driver->reportLeftUndecoded().isEmpty());  // said once
     for (const QString& path : {first, second, third}) EXPECT_TRUE(QFileInfo::exists(path));
@@ -788,6 +811,123 @@ TEST_F(Driver, RecordingCutShortWhileDecodedEndsWithTheSecondsReallyRead) {
                                                      .arg(c.bytesLeft)
                                                      .arg(c.expected)))
             << view.debug.last().toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Only a recording of which every tab channel inside its band could be decoded
+// is deleted: one whose band is too narrow for a tab's channel in it, down to
+// the 2.4 samples/s a name can be read with, decodes nothing there and is kept.
+TEST_F(Driver, RecordingWithATabChannelItCannotCarryIsKept) {
+    struct Case {
+        const char* what;
+        double rate;
+        QStringList tabs;
+        QString last;  // %1: the path
+    };
+    const Case cases[] = {
+        {"5000 samples/s, a tab on its centre", 5000, {"131.550"},
+         "Kept file %1: 131.550 MHz inside its band was not decoded"},
+        {"2.4 samples/s, a tab on its centre", 2.4, {"131.550"},
+         "Kept file %1: 131.550 MHz inside its band was not decoded"},
+        {"12000 samples/s, tabs on its centre and outside its band", 12000, {"131.550", "136.900", "131.525"},
+         "Deleted file %1"},
+        {"a tab inside a band narrowed by the settings, one outside it", 48000, {"131.550", "131.570"},
+         "Deleted file %1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        view.debug.clear();
+        app().prefs.prefsDeleteAfterProcessing = true;
+        view.tabFrequencies = c.tabs;
+        const QString path = recording(QStringLiteral("r%1.wav").arg(++n));
+        RecordingHeader& h = reader.headers[path];
+        h.CenterFreq = 131550000;
+        h.samples_per_sec = c.rate;
+        h.Bandwidth = c.rate == 48000 ? 24000 : int64_t(c.rate);
+        ASSERT_NO_FATAL_FAILURE(decodeToItsEnd(path));
+        EXPECT_EQ(QFileInfo::exists(path), !QString(c.last).startsWith("Deleted"));
+        EXPECT_EQ(view.debug.last(), QString(c.last).replace("%1", QDir::toNativeSeparators(path)));
+        EXPECT_EQ(standardError.last(), view.debug.last());
+    }
+}
+
+// A copy into the folder that pauses: a process writes 40 % of a Gqrx recording,
+// which is decoded as far as it goes, and the rest later. With deletion on, the
+// file is kept whether the writer still holds it when the decoding ends or has
+// written the rest and gone by then; every byte it wrote is in the file.
+TEST_F(Driver, RecordingAWriterPausedInIsNeverDeleted) {
+    struct Case {
+        const char* what;
+        bool deleteAfter;
+        bool restBeforeTheEnd;  // the writer goes on before the decoding ends
+        const char* line;       // after "Ending file"; %1 the path, %2 the writer; empty: none
+    };
+    const Case cases[] = {
+        {"held open for writing when the decoding ends", true, false,
+         "Kept file %1: it is still open for writing by %2"},
+        {"grown and closed before the decoding ends", true, true, "Kept file %1: it changed while it was decoded"},
+        {"deletion off", false, false, ""},
+    };
+    QByteArray whole(1000000, '\0');
+    for (qsizetype i = 0; i < whole.size(); ++i) whole[i] = char((uint64_t(i) * 7919) >> 3);
+    const QString source = dir.filePath("source.bin");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole);
+    }
+    const qint64 part = whole.size() * 4 / 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        view.debug.clear();
+        app().prefs.prefsDeleteAfterProcessing = c.deleteAfter;
+        app().prefs.prefsBandwidthPercent = 0;
+        driver->setRecordingReader([](const QString& path, bool quiet) {
+            return readRecordingHeader(RecordingReaderContext::from(app().prefs, app().services), path, quiet);
+        });
+        view.tabFrequencies = {"131.600"};
+        const QString path = dir.filePath("gqrx_20240315_124500_131600000_48000_fc.raw");
+        QFile::remove(path);
+        QProcess writer;
+        writer.start("sh", {"-c",
+                            "exec 3>>\"$1\"; head -c \"$3\" \"$2\" >&3; echo paused; read x; "
+                            "tail -c +\"$(($3 + 1))\" \"$2\" >&3; exec 3>&-; echo done",
+                            "sh", path, source, QString::number(part)});
+        ASSERT_TRUE(writer.waitForReadyRead(30000));
+        ASSERT_EQ(QFileInfo(path).size(), part);
+        const auto goOn = [&] {
+            writer.write("\n");
+            writer.closeWriteChannel();
+            ASSERT_TRUE(writer.waitForFinished(30000));
+        };
+
+        driver->queue.append(path, 1, "");
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile) << view.debug.join("\n").toStdString();
+        if (c.restBeforeTheEnd) goOn();
+        lib->statusSeconds = 1;
+        lib->feedStatus = 1;  // the library reached the end of what was there
+        driver->tick();
+        finishDeletions();
+        const QString writerName = QStringLiteral("sh (process %1)").arg(writer.processId());
+        if (!c.restBeforeTheEnd) goOn();
+
+        ASSERT_GE(view.debug.size(), 2);
+        EXPECT_TRUE(view.debug[1].startsWith("Ending file")) << view.debug[1].toStdString();
+        EXPECT_EQ(view.debug.mid(2), *c.line ? QStringList{QString::fromLatin1(c.line)
+                                                                .replace("%1", QDir::toNativeSeparators(path))
+                                                                .replace("%2", writerName)}
+                                             : QStringList{});
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == whole);
     }
 }
 

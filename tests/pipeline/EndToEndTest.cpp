@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <chrono>
 #include <thread>
 
@@ -22,15 +23,17 @@ struct EndToEnd : ::testing::Test {
     FakePrompt* prompt = nullptr;
     QTemporaryDir dir;
     DecoderLibrary* lib = nullptr;
+    std::optional<KeptAppState> keptApp;
 
     void SetUp() override {
+        if (!keptApp) keptApp.emplace(app());
         auto l = std::make_unique<DecoderLibrary>(QStringLiteral(QORV_LIBRARY_PATH));
         lib = l.get();
         ASSERT_TRUE(lib->available()) << lib->errorText().toStdString();
         app().services.setDecoderLibrary(std::move(l));
         auto p = std::make_unique<FakePrompt>();
         prompt = p.get();
-        app().services.setPrompt(std::move(p));
+        keptApp->setPrompt(std::move(p));
         App& a = app();
         a.prefs.prefsAgcOn = true;
         a.prefs.prefsAgcHang = false;
@@ -45,7 +48,11 @@ struct EndToEnd : ::testing::Test {
         a.prefs.prefsFileWaitTime = 1;
         a.stats.timesReceived.clear();
     }
-    void TearDown() override { app().services.setDecoderLibrary(nullptr); }
+    void TearDown() override {
+        // The library as when it was loaded, for the tests after this one.
+        if (lib) lib->QuitTessareneAcarsStuff();
+        keptApp.reset();
+    }
 
     // Generator traffic: `perChannel` messages on each channel.
     static std::vector<acarsgen::Burst> traffic(std::vector<double> channelsMHz, int perChannel, uint64_t seed) {
@@ -85,6 +92,7 @@ struct EndToEnd : ::testing::Test {
         }
         driver.tick();
         driver.handOnAllDecoded();
+        ASSERT_TRUE(driver.finishDeletions(std::chrono::seconds(60)));
     }
 };
 
@@ -113,6 +121,53 @@ TEST_F(EndToEnd, RecordingCutShortIsDecodedAndKept) {
     EXPECT_FALSE(sink.got.empty());  // the messages of its first half
 }
 
+// An SDR++ recording whose "fmt " chunk is the extensible kind, naming 16-bit or
+// float samples by its sub-format, decodes as its plain form does.
+TEST_F(EndToEnd, ExtensibleFormatChunkDecodesAsItsPlainForm) {
+    const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 2, 21);
+    view.tabFrequencies = {"131.550", "131.450"};
+    struct Case {
+        acarsgen::SampleFormat format;
+        uint16_t subFormat;  // 1 integer samples, 3 floats
+    };
+    for (const Case c : {Case{acarsgen::SampleFormat::S16, 1}, Case{acarsgen::SampleFormat::F32, 3}}) {
+        SCOPED_TRACE(c.subFormat);
+        const QString path = dir.filePath(QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav"));
+        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, c.format));
+        // The canonical 44-byte header becomes one with a 40-byte extensible chunk.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray plain = f.readAll();
+        f.close();
+        ASSERT_GT(plain.size(), 44);
+        ASSERT_EQ(plain.mid(36, 4), "data");
+        const auto le = [](uint32_t v, int bytes) {
+            QByteArray out;
+            for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xff));
+            return out;
+        };
+        const QByteArray samples = plain.mid(44);
+        const QByteArray header = "RIFF" + le(uint32_t(4 + 8 + 40 + 8 + samples.size()), 4) + "WAVEfmt " + le(40, 4) +
+                                  le(0xFFFE, 2) + plain.mid(22, 14) + le(22, 2) + plain.mid(34, 2) + le(3, 4) +
+                                  le(c.subFormat, 4) + QByteArray::fromHex("000010008000" "00aa00389b71") + "data" +
+                                  le(uint32_t(samples.size()), 4);
+        ASSERT_EQ(header.size(), 68);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(header + samples);
+        f.close();
+
+        sink.got.clear();
+        view.debug.clear();
+        ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        prepare(driver);
+        ASSERT_TRUE(driver.AddIqFile(path));
+        runQueue(driver);
+        EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join('\n').toStdString();
+        EXPECT_EQ(sink.got.size(), bursts.size()) << view.debug.join('\n').toStdString();
+        QFile::remove(path);
+    }
+}
+
 TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 3, 11);
     const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
@@ -133,14 +188,17 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     app().prefs.prefsIqMonitorDirectory = watched;
     ASSERT_TRUE(driver.StartMonitoring());
     const QString path = QDir(watched).filePath(name);
+    // (The copying program closes the file in between: one that holds it open
+    // is waited for however long it pauses, with another label.)
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() / 2));
-    out.flush();
-    for (int i = 0; i < 8; ++i) driver.monitorTick();
+    out.close();
+    for (int i = 0; i < 8; ++i) monitorLook(driver);
     EXPECT_TRUE(driver.queue.empty());
     EXPECT_TRUE(view.monitorLabels.last().startsWith("Waiting for the rest of new file: " + name))
         << view.monitorLabels.last().toStdString();
+    ASSERT_TRUE(out.open(QIODevice::Append));
     out.write(bytes.mid(bytes.size() / 2));
     out.close();
     // and a stray file beside it, which is no recording: skipped without a message box
@@ -148,12 +206,14 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.write(QByteArray(4000, 'n'));
     stray.close();
-    for (int i = 0; i < 20; ++i) driver.monitorTick();
+    for (int i = 0; i < 20; ++i) monitorLook(driver);
     ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
     EXPECT_EQ(driver.queue.iqFilesToOpen[0], path);
     EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join("\n").toStdString();
-    ASSERT_EQ(view.debug.size(), 1);
-    EXPECT_EQ(view.debug[0], QDir::toNativeSeparators(stray.fileName()) +
+    ASSERT_EQ(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[0].startsWith(QDir::toNativeSeparators(path) + " is shorter than its header states ("))
+        << view.debug[0].toStdString();
+    EXPECT_EQ(view.debug[1], QDir::toNativeSeparators(stray.fileName()) +
                                  " is not a recording this program can read (No RIFF Field). Skipping.");
     view.debug.clear();
 
@@ -176,7 +236,8 @@ TEST_F(EndToEnd, MonitoredRecordingIsDecodedOntoItsTabs) {
     ASSERT_GE(view.debug.size(), 3);
     EXPECT_TRUE(view.debug[0].startsWith("Starting file " + name));
     // the third tab's channel lies outside the recording's band
-    EXPECT_TRUE(view.debug[1].startsWith("136.900 MHz is not decoded: it lies outside the band of this recording"))
+    EXPECT_TRUE(view.debug[1].startsWith("136.900 MHz is not decoded in " + QDir::toNativeSeparators(path) +
+                                         ": it lies outside the band of this recording"))
         << view.debug[1].toStdString();
     EXPECT_TRUE(view.debug[2].startsWith("Ending file " + name));
 
@@ -241,6 +302,7 @@ TEST_F(EndToEnd, RecordingReplacedWhileDecodedIsNotDeleted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     driver.handOnAllDecoded();
+    ASSERT_TRUE(driver.finishDeletions(std::chrono::seconds(60)));
     EXPECT_EQ(QFileInfo(path).size(), bytes);
     EXPECT_EQ(QFileInfo(moved).size(), bytes);
     EXPECT_EQ(view.debug.filter("Deleted file").size(), 0);
@@ -290,6 +352,7 @@ TEST_F(EndToEnd, DecimalCommaLocaleDecodesEveryTab) {
 // either decodes or says why it does not.
 TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
     const std::vector<acarsgen::Burst> bursts = traffic({131.45, 131.55}, 2, 5);
+    const std::vector<acarsgen::Burst> onTheCentre = traffic({131.5}, 2, 5);
     const QString sdrpp = QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav");
     app().prefs.prefsBandwidthPercent = 0;
     app().prefs.prefsDeleteAfterProcessing = true;
@@ -303,25 +366,35 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
         QString message;         // the message box; %1 stands for the path
         QString debug;           // the debug line; %1 stands for the path
         size_t decoded;
+        double rate;
+        QString last;            // the last debug line, when the others vary; %1 stands for the path
     };
     const Case cases[] = {
         {"plain WAV of no program's name", "capture.wav", acarsgen::SampleFormat::S16, 0, {"131.550", "131.450"},
-         "%1 is not a recording this program can read.", "", 0},
+         "%1 is not a recording this program can read.", "", 0, 250000, ""},
         {"SDR++ float samples", sdrpp, acarsgen::SampleFormat::F32, 0, {"131.550", "131.450"}, "", "",
-         bursts.size()},
+         bursts.size(), 250000, ""},
         {"SDR++ 32-bit integer samples", sdrpp, acarsgen::SampleFormat::S16, 32, {"131.550", "131.450"},
          sdrpp + " cannot be read: it holds 32-bit integer samples; this program reads I/Q samples of 8-bit "
                  "unsigned, 16-bit or 24-bit integers or of 32-bit floats.",
-         "", 0},
+         "", 0, 250000, ""},
+        {"a Gqrx name with a rate Gqrx never writes", "gqrx_20240315_123000_131500000_2.4M_fc.raw",
+         acarsgen::SampleFormat::F32, 0, {"131.550", "131.450"},
+         "gqrx_20240315_123000_131500000_2.4M_fc.raw cannot be read: its sample rate \"2.4M\" is no rate in whole "
+         "samples per second; Gqrx names its recordings gqrx_YYYYMMDD_HHMMSS_<frequency>_<sample rate>_fc.raw.",
+         "", 0, 250000, ""},
         {"no tab's channel inside", sdrpp, acarsgen::SampleFormat::S16, 0, {"136.900", "", "131.300"}, "",
          "%1 cannot be decoded: no decoder tab's frequency lies inside its band (131.375 - 131.625 MHz). "
          "Skipping; the file is kept.",
-         0},
+         0, 250000, ""},
+        {"SDR++ at 5000 samples/s, a tab on its centre", sdrpp, acarsgen::SampleFormat::S16, 0, {"131.500"}, "", "",
+         0, 5000, "Kept file %1: 131.500 MHz inside its band was not decoded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = dir.filePath(c.name);
-        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, c.format));
+        // A band too narrow for the channels beside the centre holds bursts on the centre.
+        ASSERT_NO_FATAL_FAILURE(record(path, c.rate < 10000 ? onTheCentre : bursts, c.rate, c.format));
         if (c.headerBits != 0) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -346,11 +419,118 @@ TEST_F(EndToEnd, FilesThatWouldGiveNothingSaySo) {
         if (!c.debug.isEmpty()) {
             EXPECT_EQ(view.debug, expected(c.debug));
         }
+        if (!c.last.isEmpty()) {
+            EXPECT_EQ(QStringList{view.debug.value(view.debug.size() - 1)}, expected(c.last));
+        }
         EXPECT_EQ(sink.got.size(), c.decoded) << view.debug.join("\n").toStdString();
         // Only a recording that was decoded is deleted.
         EXPECT_EQ(QFileInfo::exists(path), c.decoded == 0);
         QFile::remove(path);
     }
+}
+
+// A recording copied into the watched folder by a writer that holds one
+// descriptor, writes 40 % of it, pauses far longer than the file-watch delay,
+// then writes the rest, is queued only once the writer has closed it, and every
+// message in it is decoded, in each recorder's form: a Gqrx file states no
+// length, and a WAV whose sizes are still 0 (written when the recorder closes
+// it) states none either until the end. Deletion after decoding is on.
+TEST_F(EndToEnd, CopyThatPausesIsQueuedOnlyWhenItsWriterHasClosedIt) {
+    enum class Form { AsMade, SizesZeroUntilClosed, SdrConnect };
+    struct Case {
+        const char* name;
+        acarsgen::SampleFormat format;
+        acarsgen::Container container;
+        Form form;
+    };
+    const Case cases[] = {
+        {"gqrx_20240315_124500_131500000_250000_fc.raw", acarsgen::SampleFormat::F32, acarsgen::Container::Raw,
+         Form::AsMade},
+        {"SDRSharp_20240315_124500Z_131500000Hz_IQ.wav", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
+         Form::SizesZeroUntilClosed},
+        {"baseband_131500000Hz_12-45-00_15-03-2024.wav", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
+         Form::AsMade},
+        {"SDRconnect_IQ_20240315_124500_131500000HZ.wav", acarsgen::SampleFormat::S16, acarsgen::Container::Wav,
+         Form::SdrConnect},
+    };
+    const std::vector<acarsgen::Burst> bursts = traffic({131.55}, 4, 21);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(QStringLiteral("source-%1").arg(++n));
+        acarsgen::RecordingSpec spec;
+        spec.centreHz = 131.5e6;
+        spec.sampleRate = 250000;
+        spec.format = c.format;
+        spec.container = c.container;
+        spec.noiseDbfs = -40;
+        std::string error;
+        ASSERT_TRUE(acarsgen::writeRecording(source.toStdString(), spec, bursts, &error)) << error;
+        // What the writer copies, and the header it puts in place before it closes the file.
+        QFile made(source);
+        ASSERT_TRUE(made.open(QIODevice::ReadWrite));
+        QByteArray bytes = made.readAll();
+        made.close();
+        if (c.form == Form::SdrConnect) {
+            // RIFF, a 28-byte JUNK chunk, "fmt " at 48, "data" at 72, samples from 80
+            QByteArray h = bytes.left(12) + "JUNK" + QByteArray("\x1c\0\0\0", 4) + QByteArray(28, '\0') +
+                           bytes.mid(12, 24) + bytes.mid(36, 8);
+            const uint32_t riff = uint32_t(bytes.size() - 44 + 80 - 8);
+            for (int i = 0; i < 4; ++i) h[4 + i] = char((riff >> (8 * i)) & 0xff);
+            bytes = h + bytes.mid(44);
+        }
+        const QByteArray header = bytes.left(c.container == acarsgen::Container::Wav ? 44 : 0);
+        if (c.form == Form::SizesZeroUntilClosed) {
+            bytes.replace(4, 4, QByteArray(4, '\0'));
+            bytes.replace(40, 4, QByteArray(4, '\0'));
+        }
+        const QString copied = source + QStringLiteral(".copy"), headerFile = source + QStringLiteral(".header");
+        for (const auto& [file, content] : {std::pair{copied, bytes}, std::pair{headerFile, header}}) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const qint64 whole = bytes.size();
+        const qint64 part = whole * 2 / 5;
+
+        view = FakeView{};
+        view.tabFrequencies = {"131.550"};
+        sink.got.clear();
+        app().prefs.prefsDeleteAfterProcessing = true;
+        ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        prepare(driver);
+        const QString watched = dir.filePath(QStringLiteral("watch-%1").arg(n));
+        QDir().mkpath(watched);
+        app().prefs.prefsIqMonitorDirectory = watched;
+        ASSERT_TRUE(driver.StartMonitoring());
+        const QString path = QDir(watched).filePath(QString::fromLatin1(c.name));
+        QProcess writer;
+        writer.start("sh", {"-c",
+                            "exec 3>>\"$1\"; head -c \"$3\" \"$2\" >&3; read x; tail -c +\"$4\" \"$2\" >&3; "
+                            "[ -s \"$5\" ] && dd if=\"$5\" of=\"$1\" conv=notrunc status=none",
+                            "sh", path, copied, QString::number(part), QString::number(part + 1), headerFile});
+        ASSERT_TRUE(writer.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() == part; }, 10000));
+        for (int i = 0; i < 12; ++i) monitorLook(driver);  // four times the file-watch delay and more
+        EXPECT_TRUE(driver.queue.empty());
+        EXPECT_TRUE(view.monitorLabels.last().startsWith("New file still being written by sh (process "))
+            << view.monitorLabels.last().toStdString();
+        writer.write("go\n");
+        writer.closeWriteChannel();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_EQ(QFileInfo(path).size(), whole);
+        for (int i = 0; i < 10 && driver.queue.empty(); ++i) monitorLook(driver);
+        ASSERT_EQ(driver.queue.size(), 1u) << view.debug.join("\n").toStdString();
+        runQueue(driver);
+        for (const acarsgen::Burst& b : bursts) {
+            int seen = 0;
+            for (const auto& got : sink.got)
+                if (std::get<0>(got).contains(QString::fromStdString(b.text.substr(0, 20)))) ++seen;
+            EXPECT_EQ(seen, 1) << b.label << " " << b.text;
+        }
+        EXPECT_EQ(view.debug.filter("Deleted file").size(), 1) << view.debug.join("\n").toStdString();
+    }
+    app().prefs.prefsDeleteAfterProcessing = false;
 }
 
 }  // namespace

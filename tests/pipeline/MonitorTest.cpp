@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "PipelineFakes.h"
 #include "../support/TestFifo.h"
@@ -7,10 +8,28 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
 namespace {
+
+// The first 44 bytes of a canonical 16-bit stereo WAV file whose header states
+// a whole length of `total` bytes.
+QByteArray wavHead(uint32_t total) {
+    QByteArray h("RIFF____WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0data____", 44);
+    for (int i = 0; i < 4; ++i) {
+        h[4 + i] = char(((total - 8) >> (8 * i)) & 0xff);
+        h[40 + i] = char(((total - 44) >> (8 * i)) & 0xff);
+    }
+    return h;
+}
+
+void append(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+}
 
 struct Monitor : PipelineFixture {
     QString watched;
@@ -39,12 +58,22 @@ struct Monitor : PipelineFixture {
         driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
     }
-    // Ticks once and returns the labels that tick set.
+    // Ticks once and returns the labels that tick's look set.
     QStringList tick() {
         const qsizetype before = view.monitorLabels.size();
-        driver->monitorTick();
+        monitorLook(*driver);
         return view.monitorLabels.mid(before);
     }
+    // Ticks until `done` holds, at most `limit` times; the ticks it took.
+    int tickUntil(const std::function<bool()>& done, int limit = 400) {
+        int ticks = 0;
+        while (!done() && ticks < limit) {
+            tick();
+            ++ticks;
+        }
+        return ticks;
+    }
+    QString native(const QString& name) const { return QDir::toNativeSeparators(QDir(watched).filePath(name)); }
 };
 
 TEST_F(Monitor, FileIsQueuedOnceAfterItStopsGrowing) {
@@ -68,7 +97,9 @@ TEST_F(Monitor, FileIsQueuedOnceAfterItStopsGrowing) {
     EXPECT_EQ(tick(), (QStringList{"Checking if open", "Ready to process new file: new.wav"}));
     ASSERT_EQ(driver->queue.size(), 1u);
     EXPECT_EQ(driver->queue.iqFilesToOpen[0], path);
-    EXPECT_EQ(view.queueRefreshes, 0);  // the monitor does not refresh the queue window
+    EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
+    // the queue window follows the file from its arrival to the queue
+    EXPECT_GT(view.queueRefreshes, 0);
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(driver->queue.size(), 1u);  // exactly once
     EXPECT_TRUE(view.debug.isEmpty());
@@ -81,10 +112,10 @@ TEST_F(Monitor, NamesTakenInOrderAndNeverAgain) {
     put("b.wav", 10);
     put("a.wav", 10);
     put("OLD.WAV", 10);  // known under another case
-    EXPECT_EQ(tick().last(), "Found new file: a.wav");
-    for (int i = 0; i < 5; ++i) tick();  // a.wav queued; the same tick takes b.wav
-    EXPECT_EQ(view.monitorLabels.last(), "Found new file: b.wav");
-    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(tick().mid(1), (QStringList{"Found new file: a.wav", "Found new file: b.wav"}));
+    for (int i = 0; i < 4; ++i) tick();
+    EXPECT_TRUE(driver->queue.empty());
+    tick();  // both ready at the same look: queued in name order
     ASSERT_EQ(driver->queue.size(), 2u);
     EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("a.wav"));
     EXPECT_TRUE(driver->queue.iqFilesToOpen[1].endsWith("b.wav"));
@@ -183,6 +214,7 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
         driver->tick();  // started
         lib->feedStatus = 1;
         driver->tick();  // decoded (and deleted)
+        finishDeletions();
         ASSERT_EQ(QFileInfo::exists(path), !deleteAfter);
         tick();
         {
@@ -208,19 +240,6 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
 // file-watch delay is shorter than its header states: it is waited for until
 // the rest arrives, or, when it never does, queued as it is after the limit.
 TEST_F(Monitor, RecordingStillBeingCopiedIsWaitedFor) {
-    const auto wavHead = [](uint32_t total) {
-        QByteArray h("RIFF____WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0data____", 44);
-        for (int i = 0; i < 4; ++i) {
-            h[4 + i] = char(((total - 8) >> (8 * i)) & 0xff);
-            h[40 + i] = char(((total - 44) >> (8 * i)) & 0xff);
-        }
-        return h;
-    };
-    const auto append = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write(bytes);
-    };
     ASSERT_TRUE(driver->StartMonitoring());
     const uint32_t total = 3 * 1048576;
     const QString path = QDir(watched).filePath("copy.wav");
@@ -232,7 +251,10 @@ TEST_F(Monitor, RecordingStillBeingCopiedIsWaitedFor) {
     append(path, QByteArray(total - 1048576, 'x'));  // the rest
     for (int i = 0; i < 6; ++i) tick();
     ASSERT_EQ(driver->queue.size(), 1u);
-    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
+    const QString waits = " bytes); it waits for the rest, up to 300 seconds after it last grew.";
+    EXPECT_EQ(view.debug, QStringList{native("copy.wav") + " is shorter than its header states (1048576 of " +
+                                      QString::number(total) + waits});  // said once
+    view.debug.clear();
 
     // A copy that never completes is queued once it has not grown for the limit
     // (ticks of a minute here).
@@ -244,9 +266,11 @@ TEST_F(Monitor, RecordingStillBeingCopiedIsWaitedFor) {
     while (driver->queue.size() < 2 && ++ticks < 20) tick();
     EXPECT_GE(double(ticks - 1) * 60, DirectoryMonitor::kIncompleteGiveUpSeconds);
     ASSERT_EQ(driver->queue.size(), 2u);
-    EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(cut) + " is shorter than its header states (1044 of " +
-                                      QString::number(total) +
-                                      " bytes) and has not grown for 300 seconds; it is queued as it is."});
+    EXPECT_EQ(view.debug, (QStringList{native("cut.wav") + " is shorter than its header states (1044 of " +
+                                           QString::number(total) + waits,
+                                       native("cut.wav") + " is shorter than its header states (1044 of " +
+                                           QString::number(total) +
+                                           " bytes) and has not grown for 300 seconds; it is queued as it is."}));
 }
 
 // A watched file replaced before it was queued is the one queued: nothing to tell.
@@ -269,19 +293,18 @@ TEST_F(Monitor, StrayFolderAndVanishedFileDoNotBlock) {
     put("b_notes.txt", 10, false);  // no recording
     const QString gone = put("c_gone.wav", 10);
     put("d_good.wav", 10);
-    for (int i = 0; i < 6; ++i) tick();  // the folder is passed over, the stray file is handed over
-    EXPECT_TRUE(prompt->messages.isEmpty());
-    ASSERT_EQ(view.debug.size(), 2);
-    EXPECT_TRUE(view.debug[0].endsWith("a_folder is a folder, not a recording. Skipping."));
-    EXPECT_TRUE(view.debug[1].endsWith("b_notes.txt is not a recording this program can read (No RIFF Field). Skipping."));
-    EXPECT_EQ(view.monitorLabels.last(), "Found new file: c_gone.wav");
+    tick();  // the folder is passed over at once
+    EXPECT_EQ(view.debug, QStringList{native("a_folder") + " is a folder, not a recording. Skipping."});
     QFile::remove(gone);
-    tick();  // dropped at once; the scan takes the next
-    EXPECT_TRUE(view.debug.last().endsWith("c_gone.wav is no longer there, no longer watching it."));
-    EXPECT_EQ(view.monitorLabels.last(), "Found new file: d_good.wav");
+    tick();  // dropped at once
+    EXPECT_EQ(view.debug.last(), native("c_gone.wav") + " is no longer there, no longer watching it.");
     for (int i = 0; i < 5; ++i) tick();
+    EXPECT_TRUE(prompt->messages.isEmpty());
+    ASSERT_EQ(view.debug.size(), 3);
+    EXPECT_EQ(view.debug[2], native("b_notes.txt") + " is not a recording this program can read (No RIFF Field). Skipping.");
     ASSERT_EQ(driver->queue.size(), 1u);
     EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("d_good.wav"));
+    EXPECT_EQ(view.fates, view.debug);  // each also on standard error
 }
 
 TEST_F(Monitor, UnreadableHeaderLeavesTwoLines) {
@@ -319,6 +342,14 @@ TEST_F(Monitor, OffMissingDirectoryAndSwitchOnErrors) {
     tick();
     QDir(watched).removeRecursively();
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, specified location is not a directory watch"});
+    // Back, with files in it: the monitor goes on where it stopped, with the
+    // file it was waiting on, and takes a new name.
+    ASSERT_TRUE(QDir().mkpath(watched));
+    put("x.wav", 10);
+    put("y.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{QDir(watched).filePath("x.wav"), QDir(watched).filePath("y.wav")}));
+    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
     app().prefs.prefsIqMonitorDirectory.clear();
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, directory not set "});
     EXPECT_FALSE(driver->StartMonitoring());  // switches off
@@ -345,14 +376,15 @@ TEST_F(Monitor, WatchedFileReplacedByAFifoIsLetGo) {
     ASSERT_TRUE(driver->StartMonitoring());
     const QString path = put("a.wav", 10);
     put("b.wav", 10);
-    EXPECT_EQ(tick().last(), "Found new file: a.wav");
+    EXPECT_EQ(tick().last(), "Found new file: b.wav");
     QFile::remove(path);
     TestFifo fifo(path);
     ASSERT_TRUE(fifo.made());
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_FALSE(fifo.rescued());
     EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + " cannot be opened (Not a regular file). Skipping."});
-    EXPECT_EQ(view.monitorLabels.last(), "Found new file: b.wav");
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("b.wav"));
 }
 
 // Test opens that fail as the file system would, by file name: how many of the
@@ -395,24 +427,21 @@ TEST_F(Monitor, AFileThatCannotOpenNeverStopsTheMonitor) {
         put("b.wav", 10);
         opens.plan["a.wav"] = {c.failures, c.error};
         driver->monitor.testOpen = std::ref(opens);
-        EXPECT_EQ(tick().last(), "Found new file: a.wav");
-        int ticks = 0;
-        while (view.monitorLabels.last() != "Found new file: b.wav" && ticks < 200) {
-            tick();
-            ++ticks;
-        }
-        ASSERT_EQ(view.monitorLabels.last(), "Found new file: b.wav");
+        EXPECT_EQ(tick().last(), "Found new file: b.wav");
+        // The other file is queued when it is ready, whatever becomes of this one.
+        EXPECT_EQ(tickUntil([&] { return !driver->queue.empty(); }), due);
+        EXPECT_TRUE(driver->queue.iqFilesToOpen.front().endsWith("b.wav"));
+        const auto aDone = [&] { return !view.debug.isEmpty() || driver->queue.size() == 2; };
+        const int ticks = due + tickUntil(aDone);
         if (c.ticksUntilSkipped) {
             EXPECT_EQ(ticks, c.ticksUntilSkipped);
             EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + c.line});
-            EXPECT_TRUE(driver->queue.empty());
+            EXPECT_EQ(driver->queue.size(), 1u);
         } else {
             EXPECT_TRUE(view.debug.isEmpty());
-            ASSERT_EQ(driver->queue.size(), 1u);
+            ASSERT_EQ(driver->queue.size(), 2u);
+            EXPECT_TRUE(driver->queue.iqFilesToOpen.back().endsWith("a.wav"));
         }
-        for (int i = 0; i < 5; ++i) tick();
-        ASSERT_FALSE(driver->queue.empty());
-        EXPECT_TRUE(driver->queue.iqFilesToOpen.back().endsWith("b.wav"));  // the next file is taken
     }
 }
 
@@ -435,6 +464,198 @@ TEST_F(Monitor, NameThatIsNotUtf8IsReportedNotPassedOver) {
                                       "it processed. Skipping."});
     ASSERT_EQ(driver->queue.size(), 1u);
     EXPECT_TRUE(driver->queue.iqFilesToOpen[0].endsWith("b.wav"));
+}
+
+// Each new file waits on its own: a complete recording is queued when it is
+// complete, beside a copy that stalled short of its stated length, and a file
+// whose header is refused is refused when it stops growing, not waited for.
+// The queue window shows what still waits, and for what.
+TEST_F(Monitor, EachArrivalWaitsOnItsOwn) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const uint32_t total = 3 * 1048576;
+    const QString stalled = QDir(watched).filePath("a_stalled.wav");
+    reader.headers[stalled] = goodHeader();
+    append(stalled, wavHead(total) + QByteArray(1048576 - 44, 'x'));
+    // stated longer than it is, and refused: its header says what it is
+    const QString refused = QDir(watched).filePath("b_refused.ddc");
+    append(refused, wavHead(total) + QByteArray(8000, 'x'));
+    const QString c = put("c_complete.wav", 10);
+    const QString d = put("d_complete.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{c, d}));
+    EXPECT_EQ(view.debug, (QStringList{native("a_stalled.wav") + " is shorter than its header states (1048576 of " +
+                                           QString::number(total) +
+                                           " bytes); it waits for the rest, up to 300 seconds after it last grew.",
+                                       native("b_refused.ddc") +
+                                           " is not a recording this program can read (No RIFF Field). Skipping."}));
+    EXPECT_EQ(driver->monitor.waitingRows(),
+              QStringList{"a_stalled.wav  waiting in the watched folder: waiting for the rest: 1 of 3 MB"});
+    // a later arrival is not held up either
+    const QString e = put("e_later.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(driver->queue.iqFilesToOpen.back(), e);
+    append(stalled, QByteArray(total - 1048576, 'x'));  // the rest comes
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(driver->queue.iqFilesToOpen.back(), stalled);
+    EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
+    EXPECT_EQ(view.debug.size(), 2);
+}
+
+// A name no reader ever accepts is refused once the file stops growing, however
+// short of its stated length and of the bytes a header is judged by.
+TEST_F(Monitor, ShortFileUnderANameAlwaysRefusedIsNotWaitedFor) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString refused = QDir(watched).filePath("rec_110003.ddc");
+    append(refused, wavHead(3 * 1048576) + QByteArray(2000 - 44, 'x'));
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(view.debug, QStringList{native("rec_110003.ddc") +
+                                      " is not a recording this program can read (No RIFF Field). Skipping."});
+    EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
+    EXPECT_TRUE(driver->queue.empty());
+}
+
+// A file a process on this machine holds open for writing is not complete,
+// however long its writer pauses: it is queued once the writer has closed it,
+// whole. A writer here holds one descriptor, writes part of a recording whose
+// header states no length, pauses until told, then writes the rest.
+using MonitorAndWriter = Monitor;  // starts a process: see CMakeLists.txt
+
+TEST_F(MonitorAndWriter, FileHeldOpenForWritingWaitsForItsWriter) {
+    const QString path = QDir(watched).filePath("gqrx_20240315_124500_131600000_2000000_fc.raw");
+    reader.headers[path] = goodHeader();
+    ASSERT_TRUE(driver->StartMonitoring());
+    QProcess writer;
+    writer.start("sh", {"-c", "exec 3>>\"$1\"; head -c 4000 /dev/zero >&3; read x; head -c 6000 /dev/zero >&3", "sh", path});
+    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() == 4000; }, 10000));
+    const QString who = QStringLiteral("sh (process %1)").arg(writer.processId());
+    for (int i = 0; i < 30; ++i) tick();  // far past the file-watch delay
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.monitorLabels.last(), "New file still being written by " + who + ": " + QFileInfo(path).fileName());
+    EXPECT_EQ(driver->monitor.waitingRows(), QStringList{QFileInfo(path).fileName() +
+                                                         "  waiting in the watched folder: still being written by " + who});
+    writer.write("go\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    for (int i = 0; i < 6; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_EQ(QFileInfo(path).size(), 10000);
+    // one line, on standard error too
+    EXPECT_EQ(view.fates, QStringList{QDir::toNativeSeparators(path) + " is still being written by " + who +
+                                      "; it is queued once it is closed."});
+    EXPECT_EQ(view.debug, view.fates);
+}
+
+// The work of a look does not grow with the old files in the folder: with
+// 20,000 of them, a look looks at no file, and reads the folder no more, while
+// nothing arrives, and at the new file alone when one does.
+TEST_F(Monitor, OldFilesCostALookNothing) {
+    const QByteArray folder = QFile::encodeName(watched);
+    for (int i = 0; i < 20000; ++i) {
+        const int fd = ::open((folder + "/old_" + QByteArray::number(i) + ".wav").constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    const uint64_t looked = driver->monitor.filesLookedAt(), reads = driver->monitor.folderReads();
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(driver->monitor.filesLookedAt(), looked);
+    put("new.wav", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_LE(driver->monitor.filesLookedAt() - looked, 6u);  // the new file, once a look
+    EXPECT_EQ(driver->monitor.folderReads(), reads);
+}
+
+// A file that is no recording gets one line, however often it grows: a notes
+// file there at switch-on, and the program's own decode log written into the
+// folder afterwards. Each line also goes to standard error.
+TEST_F(Monitor, AFileThatIsNoRecordingIsToldOfOnce) {
+    const QString notes = put("notes.txt", 10, false);
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    const QString log = put("decodes.txt", 100, false);
+    for (int burst = 0; burst < 10; ++burst) {
+        append(notes, "a note\n");
+        append(log, QByteArray(300, 'm'));
+        for (int i = 0; i < 6; ++i) tick();
+    }
+    const QString line = " is not a recording this program can read (No RIFF Field). Skipping.";
+    EXPECT_EQ(view.debug, (QStringList{native("notes.txt") + line, native("decodes.txt") + line}))
+        << view.debug.join("\n").toStdString();
+    EXPECT_EQ(view.fates, view.debug);
+    // a recording put under such a name is told of as such
+    QFile::remove(notes);
+    put("notes.txt", 10);
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(view.debug.last(), native("notes.txt") + " is a new file under a name already seen since monitoring was "
+                                 "switched on; it is not queued again (give it another name to have it queued).");
+    EXPECT_TRUE(driver->queue.empty());
+}
+
+// A decoded recording being deleted passes through a private name in its own
+// folder: the watched folder neither takes nor tells of it.
+TEST_F(Monitor, TheDeletersPrivateNamesArePassedOver) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    for (const char* name : {".SDRSharp_20240315_123000Z_131500000Hz_IQ.wav.vkq-deleting-Ab12Cd",
+                             ".vkq-deleting-x9Y8z7"})
+        put(name, 10);
+    put(".notes.vkq-deleting-lengthy", 10, false);  // not a name the deleter gives
+    for (int i = 0; i < 8; ++i) tick();
+    EXPECT_EQ(view.debug, QStringList{native(".notes.vkq-deleting-lengthy") +
+                                      " is not a recording this program can read (No RIFF Field). Skipping."})
+        << view.debug.join("\n").toStdString();
+    EXPECT_TRUE(driver->queue.empty());
+}
+
+// The advice given at quit for recordings left in the watched folder works as
+// it reads: moved out of the folder then, and back in once monitoring is on
+// again, they are queued. Moved out and back in while it is watched, they are
+// not; moved out, watching switched off and on, and back in, they are.
+TEST_F(Monitor, AdviceAtQuitWorksWhenFollowed) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString left = put("left.wav", 10);
+    tick();  // arrived, not taken yet
+    const QStringList lines = driver->reportLeftUndecoded();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Not decoded (arrived in the watched folder, not taken yet): " + native("left.wav"));
+    EXPECT_TRUE(lines[1].contains("move them out of the watched folder now and back into it once monitoring is on again"))
+        << lines[1].toStdString();
+
+    // The next start: the file is moved out before monitoring is on, and back in after.
+    const QString aside = dir.filePath("left.wav");
+    freshFolder(2);
+    ASSERT_TRUE(QDir().rename(QDir(dir.filePath("watch")).filePath("left.wav"), aside));
+    app().prefs.prefsIqMonitorDirectory = dir.filePath("watch");
+    watched = dir.filePath("watch");
+    reader.headers[left] = goodHeader();
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    ASSERT_TRUE(QDir().rename(aside, left));
+    for (int i = 0; i < 6; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_EQ(driver->queue.iqFilesToOpen[0], left);
+
+    // Out and back in while watched: a name seen already.
+    const QString other = put("other.wav", 10);
+    (void)driver->StartMonitoring();  // off
+    ASSERT_TRUE(driver->StartMonitoring());  // on again: other.wav is there at switch-on
+    ASSERT_TRUE(QDir().rename(other, aside));
+    tick();
+    ASSERT_TRUE(QDir().rename(aside, other));
+    for (int i = 0; i < 6; ++i) tick();
+    EXPECT_EQ(driver->queue.size(), 1u);
+    // Out, watching switched off and on, back in: taken.
+    ASSERT_TRUE(QDir().rename(other, aside));
+    (void)driver->StartMonitoring();
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    ASSERT_TRUE(QDir().rename(aside, other));
+    for (int i = 0; i < 6; ++i) tick();
+    ASSERT_EQ(driver->queue.size(), 2u);
+    EXPECT_EQ(driver->queue.iqFilesToOpen[1], other);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -23,6 +25,7 @@ struct FakeView : IPipelineView {
     QString combined = "-", progress = "-", decoderCount = "-", title;
     QStringList monitorLabels;  // every label set, in order
     QStringList debug;
+    QStringList fates;  // the lines that went to standard error too (also in debug)
     int trims = 0, queueRefreshes = 0, shows = 0;
 
     int numberDecoderTabs() const override { return int(tabFrequencies.size()); }
@@ -34,6 +37,10 @@ struct FakeView : IPipelineView {
     void setMonitorStatus(const QString& t) override { monitorLabels << t; }
     void setWindowTitle(const QString& t) override { title = t; }
     void appendDebugLine(const QString& l) override { debug << l; }
+    void appendFateLine(const QString& l) override {
+        debug << l;
+        fates << l;
+    }
     void trimTextAreas(int) override { ++trims; }
     void showWaitingText() override { ++shows; }
     void refreshQueueWindow() override { ++queueRefreshes; }
@@ -49,7 +56,9 @@ public:
     // Script
     int64_t statusSeconds = 0;
     int64_t feedStatus = 1;                 // > 0 idle
-    std::vector<double> decoderMHz;         // what SetTessareneAcarsDecoders reports
+    // What SetTessareneAcarsDecoders reports; left empty, the channels inside
+    // the band are planned, as the library plans them.
+    std::vector<double> decoderMHz;
     std::optional<int64_t> reportedCount;   // overrides decoderMHz.size()
     std::map<int64_t, std::deque<QByteArray>> text;  // per decoder, one entry per read
     std::optional<int64_t> readResult;      // overrides the count returned by a read of text
@@ -77,10 +86,14 @@ public:
         calls << QStringLiteral("Frequencies %1").arg(n);
         channelsHz.assign(hz, hz + n);
     }
-    int64_t SetTessareneAcarsDecoders(double* block, double, double, double) override {
+    int64_t SetTessareneAcarsDecoders(double* block, double centre, double, double bandwidth) override {
         calls << "Decoders";
-        for (size_t i = 0; i < decoderMHz.size() && i < 101; ++i) block[i] = decoderMHz[i];
-        return reportedCount ? *reportedCount : int64_t(decoderMHz.size());
+        std::vector<double> planned = decoderMHz;
+        if (planned.empty() && !reportedCount)
+            for (const double hz : channelsHz)
+                if (hz != 0 && std::fabs(std::round(hz - centre)) <= bandwidth / 2) planned.push_back(hz / 1e6);
+        for (size_t i = 0; i < planned.size() && i < 101; ++i) block[i] = planned[i];
+        return reportedCount ? *reportedCount : int64_t(planned.size());
     }
     void SetAcarsParity(int64_t flag, int64_t decoder) override { parity.emplace_back(flag, decoder); }
     void ProcessAcarsIqFile(const char* path, int64_t start, int64_t bits, double c, double r) override {
@@ -182,10 +195,20 @@ inline RecordingHeader goodHeader(uint64_t start = 1700000000, int64_t seconds =
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
+#include <optional>
 
 #include "core/App.h"
 #include "pipeline/ProcessingDriver.h"
+#include "tests/support/KeptAppState.h"
+
+// One step of the watched folder: the look is asked for, and what it found has
+// come back to the main thread.
+inline void monitorLook(ProcessingDriver& driver) {
+    driver.monitorTick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.monitor.idle(); }, 30000)) << "the look did not come back";
+}
 
 // A driver wired to fakes, with a temporary folder for recordings.
 struct PipelineFixture : ::testing::Test {
@@ -196,15 +219,19 @@ struct PipelineFixture : ::testing::Test {
     FakePrompt* prompt = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<ProcessingDriver> driver;
+    QStringList& standardError = view.fates;  // what the driver wrote there
     QDateTime now = QDateTime(QDate(2024, 3, 12), QTime(10, 0, 0));
 
+    std::optional<KeptAppState> keptApp;
+
     void SetUp() override {
+        if (!keptApp) keptApp.emplace(app());
         auto l = std::make_unique<FakeLibrary>();
         lib = l.get();
         app().services.setDecoderLibrary(std::move(l));
         auto p = std::make_unique<FakePrompt>();
         prompt = p.get();
-        app().services.setPrompt(std::move(p));
+        keptApp->setPrompt(std::move(p));
         app().prefs.prefsDeleteAfterProcessing = false;
         app().prefs.prefsSuppressParityErrors = false;
         app().prefs.dataFeedDelay = 100;
@@ -214,8 +241,25 @@ struct PipelineFixture : ::testing::Test {
         driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
+        standardError.clear();
     }
-    void TearDown() override { driver.reset(); }
+    // Has the deletions asked for end and their lines written.
+    void finishDeletions() { ASSERT_TRUE(driver->finishDeletions(std::chrono::seconds(60))); }
+    // Queues `path` and has it decoded to its end: started by a tick, finished by
+    // the library after `meanwhile`, ended by the next tick, and deleted when so set.
+    void decodeToItsEnd(const QString& path, const std::function<void()>& meanwhile = {}) {
+        driver->queue.append(path, 1, "");
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        if (meanwhile) meanwhile();
+        lib->feedStatus = 1;
+        driver->tick();
+        finishDeletions();
+    }
+    void TearDown() override {
+        driver.reset();
+        keptApp.reset();
+    }
 
     // Creates a file of the given size in the temporary folder and returns its path.
     QString makeFile(const QString& name, qint64 bytes = 1000) {

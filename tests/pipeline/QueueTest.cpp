@@ -56,7 +56,7 @@ TEST_F(QueueDialog, ChoicesAreQueuedAndSorted) {
 
     // the monitor appends at the end without sorting or refreshing ...
     const QString early = recording("early.wav", 1600000000);
-    ASSERT_EQ(driver->monitor.handOver(early).kind, AddOutcome::Queued);
+    driver->monitor.handOver(early, reader.headers[early]);
     EXPECT_EQ(driver->queue.iqFilesToOpen.back(), early);
     EXPECT_EQ(view.queueRefreshes, 1);
     // ... until the next choice sorts everything; the same file again gives a second entry

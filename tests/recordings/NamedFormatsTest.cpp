@@ -214,8 +214,13 @@ TEST_F(RecordingTest, SdrppSamplesAsTheFormatChunkStates) {
     const Bytes rf64 = Bytes().text(0, "RF64").u32(4, 0xFFFFFFFF).text(8, "WAVEds64").u32(16, 28)
                            .text(48, "fmt ").u32(52, 16).u16(56, 3).u16(58, 2).u32(60, 2400000).u16(70, 32)
                            .text(72, "data").u32(76, 0xFFFFFFFF);
-    // Extensible: a 40-byte "fmt " chunk naming float samples in its sub-format.
-    const Bytes extensible = Bytes().wav(0, 2400000, 0, 32, 40).u16(20, 0xFFFE).u16(44, 3).text(60, "data");
+    // Extensible: a 40-byte "fmt " chunk naming its samples in its sub-format, a
+    // GUID whose first two bytes are the plain format's number.
+    const auto extensible = [](uint16_t bits, uint16_t subFormat, uint16_t fmtSize = 40) {
+        return Bytes().wav(0, 2400000, 0, bits, fmtSize).u16(20, 0xFFFE).u16(36, uint16_t(fmtSize - 18))
+            .u16(38, bits).u32(40, 3).u16(44, subFormat).text(46, QByteArray::fromHex("000000001000800000aa00389b71"))
+            .text(20 + fmtSize, "data");
+    };
     struct Case {
         const char* what;
         Bytes bytes;
@@ -229,13 +234,20 @@ TEST_F(RecordingTest, SdrppSamplesAsTheFormatChunkStates) {
         {"16-bit", wav(1, 16), 16, 60, 44, ""},
         {"24-bit", wav(1, 24), 24, 40, 44, ""},
         {"32-bit float", wav(3, 32), 32, 30, 44, ""},
-        {"32-bit float, extensible chunk", extensible, 32, 30, 68, ""},
+        {"32-bit float, extensible chunk", extensible(32, 3), 32, 30, 68, ""},
+        {"16-bit, extensible chunk", extensible(16, 1), 16, 60, 68, ""},
+        {"24-bit, extensible chunk", extensible(24, 1), 24, 40, 68, ""},
         {"32-bit float in RF64", rf64, 32, 30, 80, ""},
         {"no WAVE header: 16-bit, the rate at byte 24", Bytes().u32(24, 2400000), 16, 60, 44, ""},
         {"32-bit integer", wav(1, 32), 0, 0, 0, "32-bit integer samples"},
         {"64-bit float", wav(3, 64), 0, 0, 0, "64-bit float samples"},
         {"one channel", wav(1, 16, 1), 0, 0, 0, "1 channel where an I/Q recording has 2"},
         {"compressed", wav(2, 4), 0, 0, 0, "samples in the WAV format numbered 2"},
+        {"compressed, extensible chunk", extensible(4, 2), 0, 0, 0, "samples in the WAV format numbered 2"},
+        {"extensible chunk of another sub-format", extensible(16, 1).text(46, "\x21\x07\xd3\x11"), 0, 0, 0,
+         "samples of the extensible WAV sub-format {07210001-11d3-0010-8000-00aa00389b71}"},
+        {"extensible chunk too short to name its samples", extensible(16, 1, 18), 0, 0, 0,
+         "an extensible \"fmt \" chunk too short to name its samples"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +280,6 @@ TEST_F(RecordingTest, SdrppNameVariants) {
     const Case cases[] = {
         {"BASEBAND_145000000HZ_12-30-00_15-03-2024.WAV", true, 145000000, "2024-03-15 12:30:00"},
         {"baseband_145000000Hz_12.30.00_15-03-2024.wav", true, 145000000, "2024-03-15 12:30:00"},
-        {"baseband_145000000.5Hz_12-30-00_15-03-2024.wav", true, 145000000.5, "2024-03-15 12:30:00"},
         {"baseband_145000000Hz_12-30-00_15-03-2024_b.wav", false, 0, "unset"},
         {"baseband_145000000Hz_12-30-00.wav", false, 0, "unset"},
     };
@@ -341,6 +352,7 @@ TEST_F(RecordingTest, SdrConnectNameVariantsAndUnknownHeader) {
         expectNothingRead(*open(name, header));
     }
     // A header of neither layout: dates and frequency, but no rate, width or length.
+    messages.clear();
     r = open("SDRconnect_IQ_20240315_143000_132000000HZ.wav", Bytes().text(0, "RIFF"));
     EXPECT_EQ(r->CenterFreq, 132000000.0);
     EXPECT_EQ(r->samples_per_sec, 0);
@@ -394,14 +406,12 @@ TEST_F(RecordingTest, GqrxNameVariants) {
          19200000, 0, 2400000},
         {"gqrx_20240115_235930_131550000_2400000_fc.raw", 3000, 1, "2024-01-16 00:59:30", 131550000, 2400000,
          19200000, 0, 2400000},
-        {"gqrx_20240115_103000_131550000_2400000.5_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 2400000.5,
-         19200004, 0, 2400000},
         {"gqrx_20240115_103000_131550000_100000_fc.raw", 1000000, 0, "2024-01-15 10:30:00", 131550000, 100000,
          800000, 1, 100000},
         {"gqrx_20240115_103000_131550000Hz_100000_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 100000,
          800000, 0, 100000},
-        {"gqrx_20240115_103000_131550000_0.1_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, 0.1, 0, 0, 0},
-        {"gqrx_20240115_103000_131550000_-5_fc.raw", 3000, 0, "2024-01-15 10:30:00", 131550000, -5, 0, 0, -5},
+        {"gqrx_20240115_103000_131550000_2400000_fc.sigmf-data", 3000, 0, "2024-01-15 10:30:00", 131550000,
+         2400000, 19200000, 0, 2400000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -424,10 +434,12 @@ TEST_F(RecordingTest, GqrxNameVariants) {
 
 TEST_F(RecordingTest, KiwiSdrNameAndHeader) {
     const Bytes header = Bytes().wav(57600036, 12000, 48000, 16).text(36, "data").u32(40, 57600000);
+    // As the receiver's web page saves them, and as kiwirecorder writes them.
+    for (const QString name : {"station_2024-01-15T10_30_00Z_131550.00_iq.wav", "20240115T103000Z_131550000_iq.wav"})
     for (int64_t utcOffset : {0, 3}) {  // the offset does not apply
-        SCOPED_TRACE(utcOffset);
+        SCOPED_TRACE(name.toStdString() + " " + std::to_string(utcOffset));
         app_.prefs.prefsUtcOffset = utcOffset;
-        auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", header);
+        auto r = open(name, header);
         EXPECT_EQ(r->CenterFreq, 131550000.0);
         EXPECT_EQ(r->samples_per_sec, 12000);
         EXPECT_EQ(r->Bandwidth, 12000);
@@ -453,10 +465,15 @@ TEST_F(RecordingTest, KiwiSdrNameVariants) {
         {"station_2024-01-15t10_30_00Z_131550.00_iq.wav", "unset", 0},
         {"my_station_2024-01-15T10_30_00Z_131550.00_iq.wav", "unset", 0},
         {"station_20240115T10_30_00Z_131550.00_iq.wav", "unset", 0},
-        {"station_2024-01-15T10T_30_00Z_131550.00_iq.wav", "2024-01-15 10:30:00", 131550000},
         {"station_2024-01-15T10_30_00Z_131550.5_iq.wav", "2024-01-15 10:30:00", 131550500},
         {"STATION_2024-01-15T10_30_00Z_131550.00_IQ.WAV", "2024-01-15 10:30:00", 131550000},
         {"station_T10_30_00Z_131550.00_iq.wav", "unset", 0},
+        {"kiwi.example.org_2024-01-15T10_30_00Z_131550.00_iq.wav", "2024-01-15 10:30:00", 131550000},
+        // kiwirecorder: the frequency in whole Hz, a station (which may hold "_") or
+        // a connection's number before _iq.wav
+        {"20240115T103000Z_131550000_my_station_iq.wav", "2024-01-15 10:30:00", 131550000},
+        {"20240115T103000Z_131550000_0_iq.wav", "2024-01-15 10:30:00", 131550000},
+        {"20240115t103000Z_131550000_iq.wav", "unset", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -467,6 +484,15 @@ TEST_F(RecordingTest, KiwiSdrNameVariants) {
     // The length comes from the RIFF size, not from the file.
     auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", Bytes().wav(0, 12000, 48000, 16), 57600044);
     EXPECT_EQ(r->numberSeconds, 0);
+
+    // kiwirecorder --kiwi-wav: a GPS time chunk before every block of samples.
+    messages.clear();
+    const QString stamped = "20240115T103000Z_131550000_iq.wav";
+    r = open(stamped, Bytes().wav(57600036, 12000, 48000, 16).text(36, "kiwi").u32(40, 10).text(54, "data"));
+    expectNothingRead(*r);
+    EXPECT_EQ(messages, QStringList{stamped + " cannot be read: it holds GPS time stamps between its samples "
+                                              "(kiwirecorder --kiwi-wav); this program reads KiwiSDR recordings made "
+                                              "without that option."});
 }
 
 // ---- Names that do not hold what their recorder writes there ----
@@ -480,7 +506,10 @@ TEST_F(RecordingTest, NamesWithImpossibleValuesAreRefused) {
     const QString sdrSharp = "; SDR# names its I/Q recordings SDRSharp_YYYYMMDD_HHMMSSZ_<frequency>Hz_IQ.wav.";
     const QString baseband = "; the SDR# baseband recorder names its recordings HH-MM-SS_<frequency>Hz.wav.";
     const QString connect = "; SDRconnect names its recordings SDRconnect_IQ_YYYYMMDD_HHMMSS_<frequency>HZ.wav.";
-    const QString kiwi = "; KiwiSDR names its recordings <station>_YYYY-MM-DDTHH_MM_SSZ_<frequency in kHz>_iq.wav.";
+    const QString kiwi = "; KiwiSDR names its recordings <station>_YYYY-MM-DDTHH_MM_SSZ_<frequency in kHz>_iq.wav, "
+                         "and kiwirecorder YYYYMMDDTHHMMSSZ_<frequency>_iq.wav or "
+                         "YYYYMMDDTHHMMSSZ_<frequency>_<station>_iq.wav.";
+    const QString notTheForm = "its name is not in its recorder's form";
     struct Case {
         QString name, why, form;
     };
@@ -497,15 +526,40 @@ TEST_F(RecordingTest, NamesWithImpossibleValuesAreRefused) {
         {"baseband_145000000Hz_24-00-00_15-03-2024.wav", R"(its time "24-00-00" is no time of day)", sdrpp},
         {"baseband_145000000Hz_1a-30-00_15-03-2024.wav", R"(its time "1a-30-00" is no time of day)", sdrpp},
         {"baseband_145000000Hz_12-30_15-03-2024.wav", R"(its time "12-30" is no time of day)", sdrpp},
-        {"baseband_131.6MHz_12-30-00_15-03-2024.wav", R"(its frequency "131.6MHz" is no frequency in Hz)", sdrpp},
-        {"baseband_145000000_12-30-00_15-03-2024.wav", R"(its frequency "145000000" is no frequency in Hz)", sdrpp},
-        {"baseband_Hz_12-30-00_15-03-2024.wav", R"(its frequency "Hz" is no frequency in Hz)", sdrpp},
+        {"baseband_131.6MHz_12-30-00_15-03-2024.wav", R"(its frequency "131.6MHz" is no frequency in whole Hz)",
+         sdrpp},
+        {"baseband_145000000_12-30-00_15-03-2024.wav", R"(its frequency "145000000" is no frequency in whole Hz)",
+         sdrpp},
+        {"baseband_Hz_12-30-00_15-03-2024.wav", R"(its frequency "Hz" is no frequency in whole Hz)", sdrpp},
+        {"baseband_145000000.5Hz_12-30-00_15-03-2024.wav",
+         R"(its frequency "145000000.5Hz" is no frequency in whole Hz)", sdrpp},
+        {"baseband_0Hz_12-30-00_15-03-2024.wav", R"(its frequency "0Hz" is no frequency in whole Hz)", sdrpp},
+        {"baseband_145000000Hz_12-30-00_15-03-2024_b.wav", notTheForm, sdrpp},
         {"gqrx_20241315_103000_131550000_2400000_fc.raw", R"(its date "20241315" is no calendar date from 1970 on)",
          gqrx},
         {"gqrx_2024115_103000_131550000_2400000_fc.raw", R"(its date "2024115" is no calendar date from 1970 on)",
          gqrx},
         {"gqrx_20240115_106000_131550000_2400000_fc.raw", R"(its time "106000" is no time of day)", gqrx},
-        {"gqrx_20240115_103000_131.55MHz_2400000_fc.raw", R"(its frequency "131.55MHz" is no frequency in Hz)", gqrx},
+        {"gqrx_20240115_103000_131.55MHz_2400000_fc.raw", R"(its frequency "131.55MHz" is no frequency in whole Hz)",
+         gqrx},
+        {"gqrx_20240115_103000_131.55_2400000_fc.raw", R"(its frequency "131.55" is no frequency in whole Hz)", gqrx},
+        {"gqrx_20240115_103000_131550000_2.4M_fc.raw",
+         R"(its sample rate "2.4M" is no rate in whole samples per second)", gqrx},
+        {"gqrx_20240115_103000_131550000_2400000.5_fc.raw",
+         R"(its sample rate "2400000.5" is no rate in whole samples per second)", gqrx},
+        {"gqrx_20240115_103000_131550000_0_fc.raw", R"(its sample rate "0" is no rate in whole samples per second)",
+         gqrx},
+        {"gqrx_20240115_103000_131550000_1e23_fc.raw",
+         R"(its sample rate "1e23" is no rate in whole samples per second)", gqrx},
+        {"gqrx_20240115_103000_0_2400000_fc.raw", R"(its frequency "0" is no frequency in whole Hz)", gqrx},
+        {"gqrx_20240115_103000_131550000_-5_fc.raw", R"(its sample rate "-5" is no rate in whole samples per second)",
+         gqrx},
+        {"gqrx_20240115_103000_131550000_2400000_16.raw", "its name does not end in _fc.raw or _fc.sigmf-data",
+         gqrx},
+        {"gqrx_20240115_103000_131550000_2400000_fc.sigmf-meta", "its name does not end in _fc.raw or _fc.sigmf-data",
+         gqrx},
+        {"gqrx_20240115_103000_131550000_2400000_fc_copy.raw", notTheForm, gqrx},
+        {"gqrx_20240115_103000_131550000_fc.raw", notTheForm, gqrx},
         {"SDRSharp_20241315_103000Z_131550000Hz_IQ.wav", R"(its date "20241315" is no calendar date from 1970 on)",
          sdrSharp},
         {"SDRSharp_20240115_240000Z_131550000Hz_IQ.wav", R"(its time "240000" is no time of day)", sdrSharp},
@@ -519,11 +573,28 @@ TEST_F(RecordingTest, NamesWithImpossibleValuesAreRefused) {
         {"SDRconnect_IQ_20240230_143000_132000000HZ.wav", R"(its date "20240230" is no calendar date from 1970 on)",
          connect},
         {"SDRconnect_IQ_20240315_146000_132000000HZ.wav", R"(its time "146000" is no time of day)", connect},
+        {"SDRconnect_IQ_202403150_143000_132000000HZ.wav", R"(its date "202403150" is no calendar date from 1970 on)",
+         connect},
+        {"SDRconnect_IQ_20240315_143000_131.55MHZ.wav", R"(its frequency "131.55MHZ" is no frequency in Hz)", connect},
+        {"SDRconnect_IQ_20240315_143000_abcHZ.wav", R"(its frequency "abcHZ" is no frequency in Hz)", connect},
+        {"SDRconnect_IQ_20240315_143000_132000000.wav", R"(its frequency "132000000" is no frequency in Hz)", connect},
+        {"SDRconnect_IQ_20240315_143000_132000000HZ_extra.wav", notTheForm, connect},
         {"station_2024-01-32T10_30_00Z_131550.00_iq.wav", R"(its date "2024-01-32" is no calendar date from 1970 on)",
          kiwi},
         {"station_99999999999999999999-1-1T1_30_00Z_131550.00_iq.wav",
          R"(its date "99999999999999999999-1-1" is no calendar date from 1970 on)", kiwi},
         {"station_2024-01-15T10_61_00Z_131550.00_iq.wav", R"(its time "10_61_00Z" is no time of day)", kiwi},
+        {"station_2024-01-15T10T_30_00Z_131550.00_iq.wav", R"(its time "10T_30_00Z" is no time of day)", kiwi},
+        {"station_2024-01-15T10_30_00_131550.00_iq.wav", R"(its time "10_30_00" is no time of day)", kiwi},
+        {"station_2024-01-15t10_30_00Z_131550.00_iq.wav",
+         R"(its date "2024-01-15t10" is no calendar date from 1970 on)", kiwi},
+        {"station_2024-01-15T10_30_00Z_131.55MHz_iq.wav", R"(its frequency "131.55MHz" is no frequency in kHz)", kiwi},
+        {"station_2024-01-15T10_30_00Z_0.00_iq.wav", R"(its frequency "0.00" is no frequency in kHz)", kiwi},
+        {"my_station_2024-01-15T10_30_00Z_131550.00_iq.wav", notTheForm, kiwi},
+        {"recording_iq.wav", notTheForm, kiwi},
+        {"20241315T103000Z_131550000_iq.wav", R"(its date "20241315" is no calendar date from 1970 on)", kiwi},
+        {"20240115T106000Z_131550000_iq.wav", R"(its time "106000Z" is no time of day)", kiwi},
+        {"20240115T103000Z_131550.00_iq.wav", R"(its frequency "131550.00" is no frequency in whole Hz)", kiwi},
     };
     created->date = Date1904::fromFields(2024, 1, 15, 10, 31, 12);
     for (const Case& c : cases) {

@@ -23,8 +23,9 @@ public:
         calls << QStringLiteral("demod feed %1").arg(app->prefs.dataFeedDelay);
         if (failDemod) throw std::runtime_error("the decoding library is not loaded");
     }
-    bool writePrefs() override {
+    bool writePrefs(QString& why) override {
         calls << QStringLiteral("write decoders %1").arg(app->prefs.prefsNumDecoders);
+        if (!prefsWritable) why = QStringLiteral("No space left on device (/data/VKQ Pexarin ACARS Prefs)");
         return prefsWritable;
     }
 };
@@ -99,6 +100,10 @@ TEST_F(CloseTest, AFailingStepIsReportedOnceAndTheOthersStillRun) {
         EXPECT_EQ(debug.size(), c.debugLines);
         const QString message = closeMessage(out);
         for (const QString& f : out.failures) EXPECT_TRUE(message.contains(f));
+        // The reason the writer gives reaches the message.
+        EXPECT_EQ(message.contains("The preferences file could not be written: No space left on device "
+                                   "(/data/VKQ Pexarin ACARS Prefs)."),
+                  !c.writable);
     }
     consumers.failDemod = true;
     consumers.failTabs = consumers.prefsWritable = false;

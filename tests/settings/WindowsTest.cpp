@@ -227,7 +227,9 @@ TEST_F(PreferencesWindow, CloseSurvivesAMissingLibraryAndAnUnwritablePreferences
     const QString message = prompt_->messages[0];
     EXPECT_TRUE(message.contains("Data feed delay: \"-5\" is outside 0 to 60000 msec; 0 is used."));
     EXPECT_TRUE(message.contains("decoding library is not loaded"));
-    EXPECT_TRUE(message.contains("The preferences file could not be written."));
+    EXPECT_TRUE(message.contains("The preferences file could not be written: Not a regular file (" +
+                                 apppaths::preferencesFile() + ")."))
+        << message.toStdString();
     const QString debug = main.debugTextArea->toPlainText();
     EXPECT_EQ(debug.count("decoding library is not loaded"), 1);
     EXPECT_EQ(debug.count("Could not write the preferences file"), 1);

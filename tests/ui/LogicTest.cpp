@@ -105,6 +105,27 @@ TEST(Anchors, ANarrowContainerClosesTheGapsOfItsRows) {
     for (size_t i = 0; i + 1 < 5; ++i) EXPECT_LT(tooNarrow[i].right(), tooNarrow[i + 1].left()) << i;
 }
 
+// A status line that stretches with the window and is left narrower than its
+// text takes the empty room before it, down to the gap a row keeps; one whose
+// text fits stays where the design puts it, and so do its neighbours.
+TEST(Anchors, AStretchingLabelCutShortTakesTheRoomBeforeIt) {
+    using namespace anchors;
+    const QSize design(890, 518);
+    const int edge = 20, gap = 6;
+    for (int text : {428, 250, 40}) {
+        SCOPED_TRACE(text);
+        const std::vector<Placed> row{{{20, 491, 175, 20}, Left | Bottom, 175},
+                                      {{207, 491, 167, 20}, Left | Bottom, 167},
+                                      {{442, 491, 428, 20}, Left | Right | Bottom, text}};
+        const std::vector<QRect> narrow = anchoredRects(row, design, QSize(683, 518), edge, gap);
+        EXPECT_EQ(narrow[0], QRect(20, 491, 175, 20));
+        EXPECT_EQ(narrow[1], QRect(207, 491, 167, 20));
+        EXPECT_EQ(narrow[2].right() + 1, 683 - 20);
+        EXPECT_EQ(narrow[2].left(), text == 428 ? 374 + gap : text == 250 ? 663 - 250 : 442);
+        EXPECT_EQ(anchoredRects(row, design, design, edge, gap)[2], QRect(442, 491, 428, 20));
+    }
+}
+
 // The design's coordinates at the platform's font (the design font) stay as they
 // are; a larger font scales them by how much larger it is, and controls side by
 // side in the design stay side by side whatever the rounding.

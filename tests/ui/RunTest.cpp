@@ -108,10 +108,15 @@ TEST_F(RunTest, ClosingTheLastWindowQuitsOnce) {
     bool doneForLaterListeners = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &closer,
                      [&] { doneForLaterListeners = app_.quitHandled(); });
-    QTimer::singleShot(20000, qApp, [&] {
+    // A guard that ends with the test (one left running would end a later test's
+    // event loop and write to this test's variables).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::quit();
     });
+    guard.start(20000);
     const int rc = app_.run();
 
     EXPECT_FALSE(timedOut);

@@ -58,6 +58,10 @@ std::string checkBurst(const Burst& b)
         return "pre-key bits and bit errors must not be negative";
     if (!(b.modulationIndex >= 0.0 && b.modulationIndex <= 1.0))
         return "modulation index must lie between 0 and 1";
+    if (!(b.keyUpSec > 0.0 && b.keyUpSec <= 1.0))
+        return "the carrier's rise must last more than 0 and at most 1 s";
+    if (!std::isfinite(b.audioPhaseRad) || !(std::fabs(b.clockErrorPpm) < 1e5))
+        return "audio phase must be finite and the clock error within 100,000 ppm";
     if (!(b.timeSec >= 0.0))
         return "burst time must not be negative";
     if (!std::isfinite(b.levelRampDb) || std::fabs(b.levelRampDb) > 100.0)

@@ -78,6 +78,9 @@ struct Burst {
                                       // are off by this many millionths
     double audioPhaseRad = 0.0;       // audio phase at the first pre-key bit (sin)
     int preKeyBits = 128;             // ones before '+'; 128 bits = 53 ms
+    double keyUpSec = 0.0005;         // the carrier's rise from nothing at the first pre-key bit
+                                      // (raised cosine); a slow transmitter hides part of its
+                                      // pre-key under it
     // The carrier level rises (or falls, when negative) by levelRampDb between
     // levelRampFrom and levelRampTo of the burst's length (shares 0..1), evenly in dB:
     // a fading path, an aircraft turning, a receiver's gain step. cn0DbHz is the
@@ -180,11 +183,40 @@ bool writeTruthList(const std::string& path, const std::vector<Burst>& bursts, s
 bool readTruthList(const std::string& path, std::vector<Burst>* bursts, std::string* error);
 
 // ---- Made-up traffic ----
+// How transmitters differ from one burst to the next: each burst draws its pre-key
+// length, carrier rise, audio phase and modem clock error evenly from these spans,
+// from a random source of its own (the messages and their times are those drawn
+// without it). A span of one value gives every burst that value.
+struct TransmitterSpread {
+    int preKeyLeast = 128, preKeyMost = 128;                  // pre-key bits
+    double keyUpLeastSec = 0.0005, keyUpMostSec = 0.0005;     // carrier rise
+    bool anyAudioPhase = false;                               // audio phase 0..2 pi, else this one:
+    double audioPhaseRad = 0.0;
+    bool clockSpread = false;                                 // clock error between the two below,
+    double clockLeastPpm = 0.0, clockMostPpm = 0.0;           // else the traffic's clockErrorPpm
+    bool oneCarrierPhase = false;                             // every carrier starts at this phase
+    double carrierPhaseRad = 0.0;                             // (else at any, drawn with the message)
+    bool varies() const
+    {
+        return preKeyLeast != 128 || preKeyMost != 128 || keyUpLeastSec != 0.0005 || keyUpMostSec != 0.0005 ||
+               anyAudioPhase || audioPhaseRad != 0.0 || clockSpread || oneCarrierPhase;
+    }
+};
+// Transmitters as they differ on the air: the pre-key sent is 128 bits, of which a
+// slow transmitter shows only part, and some send fewer or more (16 to 160 bits); the
+// carrier rises within 0.5 to 20 ms; the modem's audio starts at any phase and its
+// clock lies within 200 ppm.
+TransmitterSpread realTransmitters();
+// Gives each burst its own draw from the spread (seeded); nothing when it does not vary.
+void spreadTransmitters(const TransmitterSpread& spread, std::uint64_t seed, std::vector<Burst>* bursts);
+
 struct TrafficSpec {
     std::vector<double> channelsMHz{131.550};
     int messagesPerChannel = 10;
     double startSec = 0.2;        // first burst on a channel starts between startSec and startSec + gapSec
     double gapSec = 0.3;          // silence between bursts on one channel
+    double gapMostSec = 0.0;      // above gapSec: each gap drawn evenly from gapSec to this
+                                  // (from a random source of its own)
     double cn0DbHz = 70.0;
     double modulationIndex = 0.5;
     double frequencyOffsetHz = 0.0;
@@ -206,18 +238,22 @@ struct TrafficSpec {
     double noTextShare = 0.05;
     std::size_t maxTextLength = kMaxTextLength;
     PathEffects path;             // given to every burst
+    TransmitterSpread transmitters;
     std::uint64_t seed = 1;
 };
 // Random, distinct messages, sorted by time.
 std::vector<Burst> makeTraffic(const TrafficSpec& spec);
 
 // ---- Impairments on the command line (the program's and the benchmarks'):
-// --fading, --second-path, --drift, --rate-error and --clicks (see kImpairmentHelp).
+// --fading, --second-path, --drift, --rate-error, --clicks and the transmitters'
+// spread --pre-key, --key-up, --audio-phase, --clock-spread, --carrier-phase and
+// --transmitters
+// (see kImpairmentHelp).
 extern const char* const kImpairmentHelp;
 // 0 when `name` is none of them, 1 when `value` was read into the specs, -1 with
 // a reason in error when the value is bad.
 int readImpairmentOption(const std::string& name, const std::string& value, PathEffects* path,
-                         RecordingSpec* recording, std::string* error);
+                         TransmitterSpread* transmitters, RecordingSpec* recording, std::string* error);
 
 // A number as a person types it on a command line, read with a "." whatever
 // the numeric locale: leading blanks and a "+" skipped. False when none starts

@@ -1,6 +1,7 @@
 // The impairments' command-line options, shared by the generator and the benchmarks.
 #include "AcarsGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,25 @@ const char* const kImpairmentHelp = R"(  --fading KIND,HZ[,K_DB]
   --clicks DB,SAMPLES[,MIN_MS,MAX_MS]
                       impulsive noise: clicks DB above the noise power,
                       SAMPLES long, one every MIN_MS to MAX_MS (default 2,8)
+
+How transmitters differ (each burst draws its own value evenly from a span):
+  --pre-key BITS[,MOST]
+                      pre-key bits (ones before '+'), from BITS to MOST
+                      (default 128)
+  --key-up MS[,MOST]  the carrier's rise from nothing, from MS to MOST
+                      milliseconds (default 0.5); a slow transmitter hides the
+                      start of its pre-key under it
+  --audio-phase DEG|any
+                      phase of the audio (sine) at the first pre-key bit,
+                      DEG degrees or any phase (default 0)
+  --clock-spread PPM[,MOST]
+                      modem clock error (bit rate and tones) from -PPM to PPM
+                      millionths, or from PPM to MOST
+  --carrier-phase DEG every carrier starts at this phase, DEG degrees
+                      (default: each at any phase)
+  --transmitters real all of them as real transmitters differ: pre-key 16 to
+                      160 bits, rise 0.5 to 20 ms, any audio phase, clock
+                      within 200 ppm
 )";
 
 namespace {
@@ -45,7 +65,7 @@ bool numbers(const std::string& text, std::vector<double>* out)
 } // namespace
 
 int readImpairmentOption(const std::string& name, const std::string& value, PathEffects* path,
-                         RecordingSpec* recording, std::string* error)
+                         TransmitterSpread* transmitters, RecordingSpec* recording, std::string* error)
 {
     std::vector<double> l;
     auto bad = [&](const char* what) {
@@ -94,6 +114,57 @@ int readImpairmentOption(const std::string& name, const std::string& value, Path
             recording->clicks.minGapSec = l[2] / 1000;
             recording->clicks.maxGapSec = l[3] / 1000;
         }
+        return 1;
+    }
+    if (name == "--pre-key") {
+        if (!numbers(value, &l) || l.size() > 2 || !(l[0] >= 0) || !(l.back() >= l[0]) || l.back() > 100000 ||
+            std::any_of(l.begin(), l.end(), [](double v) { return v != std::floor(v); }))
+            return bad("pre-key");
+        transmitters->preKeyLeast = static_cast<int>(l[0]);
+        transmitters->preKeyMost = static_cast<int>(l.back());
+        return 1;
+    }
+    if (name == "--key-up") {
+        if (!numbers(value, &l) || l.size() > 2 || !(l[0] > 0) || !(l.back() >= l[0]) || l.back() > 1000)
+            return bad("key-up");
+        transmitters->keyUpLeastSec = l[0] / 1000;
+        transmitters->keyUpMostSec = l.back() / 1000;
+        return 1;
+    }
+    if (name == "--audio-phase") {
+        if (value == "any") {
+            transmitters->anyAudioPhase = true;
+            return 1;
+        }
+        if (!numbers(value, &l) || l.size() != 1)
+            return bad("audio phase");
+        transmitters->anyAudioPhase = false;
+        transmitters->audioPhaseRad = l[0] * M_PI / 180;
+        return 1;
+    }
+    if (name == "--clock-spread") {
+        if (!numbers(value, &l) || l.size() > 2 || (l.size() == 1 && l[0] < 0) || l.back() < l[0] ||
+            std::fabs(l[0]) >= 1e5 || std::fabs(l.back()) >= 1e5)
+            return bad("clock spread");
+        transmitters->clockSpread = true;
+        transmitters->clockLeastPpm = l.size() == 1 ? -l[0] : l[0];
+        transmitters->clockMostPpm = l.back();
+        return 1;
+    }
+    if (name == "--carrier-phase") {
+        if (!numbers(value, &l) || l.size() != 1)
+            return bad("carrier phase");
+        transmitters->oneCarrierPhase = true;
+        transmitters->carrierPhaseRad = l[0] * M_PI / 180;
+        return 1;
+    }
+    if (name == "--transmitters") {
+        if (value != "real")
+            return bad("transmitters");
+        TransmitterSpread real = realTransmitters(); // the carrier's phase as given
+        real.oneCarrierPhase = transmitters->oneCarrierPhase;
+        real.carrierPhaseRad = transmitters->carrierPhaseRad;
+        *transmitters = real;
         return 1;
     }
     return 0;

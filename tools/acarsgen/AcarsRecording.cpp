@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::int64_t kBlockSamples = 1 << 16;
-constexpr double kRampSec = 0.0005;   // carrier rise and fall
+constexpr double kFallSec = 0.0005;   // carrier fall (its rise is the burst's keyUpSec)
 constexpr double kTailSec = 0.5;      // silence after the last burst when no duration is given
 
 using cplx = std::complex<double>;
@@ -35,6 +35,7 @@ struct PreparedBurst {
     double carrierHz = 0, carrierPhase = 0, audioPhase = 0;
     double bitRate = kBitRate;  // with the modem clock's error; the tones follow it
     double rampDb = 0, rampFromSec = 0, rampToSec = 0; // level ramp, from the first bit
+    double riseSec = 0;        // carrier rise from the first bit
     double driftHzPerSec = 0;
     // Fading: steady + scattered * (the sum of the paths at fadeHz[m] from fadePhase[m]).
     bool fading = false;
@@ -132,20 +133,24 @@ PreparedBurst prepare(const Burst& b, std::size_t index, const RecordingSpec& sp
         }
     }
     p.audioPhase = b.audioPhaseRad;
+    p.riseSec = b.keyUpSec;
     p.rampDb = b.levelRampDb;
     p.rampFromSec = b.levelRampFrom * p.lengthSec;
     p.rampToSec = b.levelRampTo * p.lengthSec;
     return p;
 }
 
-double envelope(double tau, double length)
+// The carrier's rise over riseSec from the first bit and its fall over the last kFallSec.
+double envelope(double tau, double length, double riseSec)
 {
-    const double edge = std::min(tau, length - tau);
-    if (edge >= kRampSec)
+    const double rise = std::min(tau / riseSec, 1.0);
+    const double fall = std::min((length - tau) / kFallSec, 1.0);
+    const double edge = std::min(rise, fall);
+    if (edge >= 1)
         return 1.0;
     if (edge <= 0)
         return 0.0;
-    return 0.5 * (1.0 - std::cos(kPi * edge / kRampSec));
+    return 0.5 * (1.0 - std::cos(kPi * edge));
 }
 
 // Adds the burst's samples that fall in [blockStart, blockStart + out.size()).
@@ -175,14 +180,14 @@ void addBurst(const PreparedBurst& p, std::int64_t blockStart, std::int64_t bloc
         cplx carrier = std::polar(1.0, p.carrierPhase + 2 * kPi * (p.carrierHz + 0.5 * p.driftHzPerSec * tau) * tau);
         if (p.driftHzPerSec != 0)
             rotCarrier = std::polar(1.0, 2 * kPi * (p.carrierHz + p.driftHzPerSec * (tau + segmentSec / 2)) / fs);
-        const bool ramp = tau < kRampSec || tau + segmentSec > p.lengthSec - kRampSec;
+        const bool ramp = tau < p.riseSec || tau + segmentSec > p.lengthSec - kFallSec;
         // The level ramp and the fading, linear within one bit.
         const cplx gainFrom = gainAt(p, tau);
         const cplx gainSlope = (gainAt(p, tau + segmentSec) - gainFrom) / static_cast<double>(segmentEnd - n);
         for (const std::int64_t segmentStart = n; n < segmentEnd; ++n) {
             double a = p.amplitude * (1.0 + p.modulationIndex * audio.imag());
             if (ramp)
-                a *= envelope(static_cast<double>(n) / fs - p.startSec, p.lengthSec);
+                a *= envelope(static_cast<double>(n) / fs - p.startSec, p.lengthSec, p.riseSec);
             const cplx s = a * (gainFrom + gainSlope * static_cast<double>(n - segmentStart)) * carrier;
             out[n - blockStart] += std::complex<float>(static_cast<float>(s.real()), static_cast<float>(s.imag()));
             audio *= audioRot;

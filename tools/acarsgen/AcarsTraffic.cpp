@@ -230,11 +230,53 @@ std::string freeText(Random& r, std::size_t length, int serial)
     return s;
 }
 
+// One transmitter's draw from the spread.
+void drawTransmitter(const TransmitterSpread& spread, Random& r, Burst* b)
+{
+    const int keys = std::max(spread.preKeyMost - spread.preKeyLeast, 0);
+    b->preKeyBits = spread.preKeyLeast + static_cast<int>(r.below(static_cast<std::uint64_t>(keys) + 1));
+    b->keyUpSec = spread.keyUpLeastSec + r.uniform() * (spread.keyUpMostSec - spread.keyUpLeastSec);
+    const double phase = r.uniform() * 6.283185307179586;
+    b->audioPhaseRad = spread.anyAudioPhase ? phase : spread.audioPhaseRad;
+    const double clock = spread.clockLeastPpm + r.uniform() * (spread.clockMostPpm - spread.clockLeastPpm);
+    if (spread.clockSpread)
+        b->clockErrorPpm = clock;
+    if (spread.oneCarrierPhase)
+        b->carrierPhaseRad = spread.carrierPhaseRad;
+}
+
+Random spreadSource(std::uint64_t seed) { return Random(splitMix64(seed ^ 0x7E4A5917ull)); }
+
 } // namespace
+
+TransmitterSpread realTransmitters()
+{
+    TransmitterSpread s;
+    s.preKeyLeast = 16;
+    s.preKeyMost = 160;
+    s.keyUpLeastSec = 0.0005;
+    s.keyUpMostSec = 0.020;
+    s.anyAudioPhase = true;
+    s.clockSpread = true;
+    s.clockLeastPpm = -200;
+    s.clockMostPpm = 200;
+    return s;
+}
+
+void spreadTransmitters(const TransmitterSpread& spread, std::uint64_t seed, std::vector<Burst>* bursts)
+{
+    if (!spread.varies())
+        return;
+    Random r = spreadSource(seed);
+    for (Burst& b : *bursts)
+        drawTransmitter(spread, r, &b);
+}
 
 std::vector<Burst> makeTraffic(const TrafficSpec& spec)
 {
     Random r(splitMix64(spec.seed ^ 0x7AFF1Cull));
+    Random transmitters = spreadSource(spec.seed);
+    Random gaps(splitMix64(spec.seed ^ 0x6A9501ull));
     std::vector<Burst> out;
     int serial = 0;
     for (double channel : spec.channelsMHz) {
@@ -285,8 +327,13 @@ std::vector<Burst> makeTraffic(const TrafficSpec& spec)
             }
             if (b.text.empty())
                 b.label = "_d";
+            if (spec.transmitters.varies())
+                drawTransmitter(spec.transmitters, transmitters, &b);
             out.push_back(b);
-            t = std::max(t, b.timeSec + burstDurationSec(b) + spec.gapSec);
+            const double gap = spec.gapMostSec > spec.gapSec
+                                   ? spec.gapSec + gaps.uniform() * (spec.gapMostSec - spec.gapSec)
+                                   : spec.gapSec;
+            t = std::max(t, b.timeSec + burstDurationSec(b) + gap);
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const Burst& a, const Burst& b) { return a.timeSec < b.timeSec; });

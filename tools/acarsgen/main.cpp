@@ -41,7 +41,8 @@ Bursts (made-up messages unless --bursts is given):
                       (default 131.550)
   --messages N        messages per channel (default 10; 0: noise only)
   --start SEC         first burst starts between SEC and SEC + gap (default 0.2)
-  --gap SEC           silence between bursts of a channel (default 0.3)
+  --gap SEC[,MOST]    silence between bursts of a channel (default 0.3), or
+                      each drawn evenly from SEC to MOST
   --uplinks SHARE     share of uplinks, 0..1 (default 0.3)
   --no-text SHARE     share of messages without text, 0..1 (default 0.05)
   --bursts FILE       read the bursts from FILE, in the truth-list format
@@ -180,8 +181,12 @@ int main(int argc, char** argv)
             traffic.messagesPerChannel = static_cast<int>(v);
         } else if (arg == "--start" && value(&v) && v >= 0) {
             traffic.startSec = v;
-        } else if (arg == "--gap" && value(&v) && v >= 0) {
-            traffic.gapSec = v;
+        } else if (arg == "--gap" && text(&s)) {
+            std::vector<double> l;
+            if (!parseList(s, &l) || l.size() > 2 || l[0] < 0 || l.back() < l[0])
+                return usageError("bad gap '" + s + "'");
+            traffic.gapSec = l[0];
+            traffic.gapMostSec = l.back();
         } else if (arg == "--uplinks" && value(&v) && v >= 0 && v <= 1) {
             traffic.uplinkShare = v;
         } else if (arg == "--no-text" && value(&v) && v >= 0 && v <= 1) {
@@ -225,7 +230,7 @@ int main(int argc, char** argv)
             traffic.alternateStart = l.size() == 3 ? l[2] : -1.0;
             if (l.size() == 3 && !(l[2] >= 0 && l[2] <= 1))
                 return usageError("the second burst's start must lie between 0 and 1");
-        } else if (int read = i + 1 < argc ? acarsgen::readImpairmentOption(arg, argv[i + 1], &traffic.path, &rec, &s) : 0;
+        } else if (int read = i + 1 < argc ? acarsgen::readImpairmentOption(arg, argv[i + 1], &traffic.path, &traffic.transmitters, &rec, &s) : 0;
                    read != 0) {
             if (read < 0)
                 return usageError(s);
@@ -262,6 +267,7 @@ int main(int argc, char** argv)
             b.levelRampTo = traffic.levelRampTo;
             b.path = traffic.path;
         }
+        acarsgen::spreadTransmitters(traffic.transmitters, traffic.seed, &bursts);
     } else {
         bursts = acarsgen::makeTraffic(traffic);
     }

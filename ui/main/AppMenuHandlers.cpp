@@ -203,7 +203,12 @@ void install() {
         else app().services.decoderLibrary().AbortDataFeedTask(1);
     };
     app().registry.hooks.startMonitoring = [] {
-        const bool on = Window1::instance().services().driver.StartMonitoring();
+        ProcessingDriver& driver = Window1::instance().services().driver;
+        // A slow folder is switched on, and switched off again should it refuse later.
+        driver.monitor.switchedOff = [] {
+            MainMenuBar::instance().item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(false);
+        };
+        const bool on = driver.StartMonitoring();
         MainMenuBar::instance().item(MenuCommand::FileMonitorIQFileDirectory)->setChecked(on);
     };
     // The other windows that carry the menu bar get theirs through the application object.

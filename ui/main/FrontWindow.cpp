@@ -10,7 +10,12 @@
 namespace frontwindow {
 namespace {
 
+// The window is brought to the front once the shown windows have appeared, or
+// after kPatienceMs at the latest; when some appear only after that (a loaded
+// machine), it is brought to the front again as the last of them appears, up to
+// kLastChanceMs: a window manager gives a newly mapped window the focus.
 constexpr int kPatienceMs = 2000;
+constexpr int kLastChanceMs = 30000;
 const QString kWaiterName = QStringLiteral("frontwindow::FrontWhenShown");
 
 bool windowsStillAppearing() {
@@ -19,13 +24,20 @@ bool windowsStillAppearing() {
     return false;
 }
 
-// Waits for the shown windows to appear, then brings its window to the front once.
+// Waits for the shown windows to appear, then brings its window to the front.
 class FrontWhenShown final : public QObject {
 public:
     explicit FrontWhenShown(QWidget* window) : QObject(window), window_(window) {
         setObjectName(kWaiterName);
         qApp->installEventFilter(this);
-        QTimer::singleShot(kPatienceMs, this, [this] { bring(); });
+        QTimer::singleShot(kPatienceMs, this, [this] {
+            if (windowsStillAppearing())
+                bring();
+            else
+                finish(true);
+        });
+        // A window that never appears (one minimised at once) ends the wait quietly.
+        QTimer::singleShot(kLastChanceMs, this, [this] { finish(false); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -36,7 +48,7 @@ public:
                 this,
                 [this] {
                     checkQueued_ = false;
-                    if (!windowsStillAppearing()) bring();
+                    if (!windowsStillAppearing()) finish(true);
                 },
                 Qt::QueuedConnection);
         }
@@ -45,13 +57,16 @@ public:
 
 private:
     void bring() {
-        if (done_) return;
-        done_ = true;
-        qApp->removeEventFilter(this);
         if (window_ && window_->isVisible()) {
             window_->raise();
             window_->activateWindow();
         }
+    }
+    void finish(bool bringIt) {
+        if (done_) return;
+        done_ = true;
+        qApp->removeEventFilter(this);
+        if (bringIt) bring();
         deleteLater();
     }
 

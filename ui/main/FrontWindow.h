@@ -12,7 +12,9 @@ namespace frontwindow {
 
 // Raises and activates the window now, or as soon as every shown window has
 // appeared; a window that never appears (minimised, on another desktop) holds
-// it up for two seconds at most. A second call while one waits changes nothing.
+// it up for two seconds at most. Windows still appearing after those two
+// seconds (a loaded machine) have it raised again as the last of them appears,
+// for up to 30 seconds. A second call while one waits changes nothing.
 void bringToFront(QWidget* window);
 
 }  // namespace frontwindow

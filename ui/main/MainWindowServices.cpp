@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QTimer>
-#include <cstdio>
 
 #include "aircraft/AircraftDownload.h"
 #include "core/App.h"
@@ -20,8 +19,9 @@ void MainWindowServices::closeLog() {
     try {
         driver.handOnAllDecoded();
         // The queue goes with the window: what it held, and a recording cut off
-        // mid-decode, are named where they can still be read after the quit.
-        for (const QString& line : driver.reportLeftUndecoded()) std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        // mid-decode, are named where they can still be read after the quit
+        // (standard error, as every line about a recording's fate).
+        driver.reportLeftUndecoded();
     } catch (const std::exception& e) {
         window_.appendDebugLine(QStringLiteral("Processing error: ") + QString::fromStdString(e.what()));
     }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/App.h"
+#include "core/StandardError.h"
 #include "core/SettingLimits.h"
 #include "ui/shared/SingleWindow.h"
 #include "core/TextUtil.h"
@@ -578,6 +579,13 @@ void Window1::setMonitorStatus(const QString& text) { CheckingForNewFilesLabel->
 void Window1::setWindowTitle(const QString& text) { QMainWindow::setWindowTitle(text); }
 void Window1::appendDebugLine(const QString& line) { debugTextArea->appendLine(line); }
 
+void Window1::appendFateLine(const QString& line) {
+    // As the lines naming what was left undecoded at quit: standard error keeps
+    // what the debug tab lets go.
+    writeStandardError(line);
+    appendDebugLine(line);
+}
+
 void Window1::trimTextAreas(int maxChars) {
     for (int i = 0; i < numberDecoderTabs_; ++i) TrimDisplayTextIfNeeded(TextAreaDecode[size_t(i)], maxChars);
     TrimDisplayTextIfNeeded(combinedTextArea, maxChars);
@@ -623,4 +631,9 @@ void Window1::scrollKioskToEnd() {
 void Window1::scrollDebugToEnd() { App::ScrollTextAreaToEnd(debugTextArea); }
 int Window1::selectedPage() const { return TabPanel1->value(); }
 void Window1::beep() { QApplication::beep(); }
-void Window1::setLoggingStatus(const QString& text) { LabelLoggingStatus->setText(text); }
+void Window1::setLoggingStatus(const QString& text) {
+    if (LabelLoggingStatus->text() == text) return;
+    LabelLoggingStatus->setText(text);
+    // A longer text may take the room before the label (a narrow window).
+    clientAnchors_->relayout();
+}

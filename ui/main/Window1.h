@@ -92,6 +92,7 @@ public:
     void setMonitorStatus(const QString& text) override;
     void setWindowTitle(const QString& text) override;
     void appendDebugLine(const QString& line) override;
+    void appendFateLine(const QString& line) override;
     void trimTextAreas(int maxChars) override;
     void showWaitingText() override;
     void refreshQueueWindow() override;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/App.h"
+#include "core/TextUtil.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ void RunTextArea::appendLine(const QString& line) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     const int64_t start = cursor.position();
-    cursor.insertText(line + QLatin1Char('\n'), QTextCharFormat());
+    // One line whatever it quotes: a file name may hold a line end.
+    cursor.insertText(text::oneLine(line) + QLatin1Char('\n'), QTextCharFormat());
     if (trimBy_ == TrimBy::Runs) runs_.push_back(cursor.position() - start);
 }
 

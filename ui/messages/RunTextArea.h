@@ -21,7 +21,8 @@ public:
 
     // Appends the run at the end of the text, with its font, size, colour and weight.
     void appendRun(const StyledRun& run);
-    // Appends the text followed by a line end, in the area's plain look.
+    // Appends the text as one line (control characters shown escaped, see
+    // text::oneLine) followed by a line end, in the area's plain look.
     void appendLine(const QString& line);
     // Empties the text and forgets the runs. Use this rather than clear().
     void clearText();

@@ -30,6 +30,10 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     setMaximumSize(32000, 32000);
     listbox1_ = new QListWidget(this);
     listbox1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A row longer than the window is wrapped between its words, not cut (a
+    // long name, what a file in the watched folder waits for, a large desktop
+    // font).
+    listbox1_->setWordWrap(true);
     listbox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listbox1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // the shared menu bar on top; the list fills the 900 x 400 below it
@@ -57,5 +61,7 @@ void WindowIqFilesToProcess::UpdateList() {
     ProcessingDriver& driver = driver_();
     const QueueListing listing = buildQueueListing(driver.queue, driver.processedFileBytes, driver.processedSeconds);
     listbox1_->addItems(listing.rows);
+    // Then the files still waiting in the watched folder, and what each waits for.
+    listbox1_->addItems(driver.monitor.waitingRows());
     if (listing.title) setWindowTitle(*listing.title);
 }

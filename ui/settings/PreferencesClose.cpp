@@ -47,7 +47,10 @@ CloseOutcome closeSettings(Preferences& a, const ProblemReport& report, const Ty
              [&] { consumers.setDemodParams(); });
     }
     step(report, out, QStringLiteral("The preferences file could not be written"), [&] {
-        if (!consumers.writePrefs()) out.failures << QStringLiteral("The preferences file could not be written.");
+        QString why;
+        if (!consumers.writePrefs(why))
+            out.failures << (why.isEmpty() ? QStringLiteral("The preferences file could not be written.")
+                                           : QStringLiteral("The preferences file could not be written: %1.").arg(why));
     });
     return out;
 }

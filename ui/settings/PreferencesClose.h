@@ -30,8 +30,9 @@ public:
     // Hands the demodulator settings to the decoding library; the decoders are set
     // up again before the next recording. Throws when they cannot be handed over.
     virtual void setDemodParams() = 0;
-    // Rewrites the preferences file; false when it could not be written.
-    virtual bool writePrefs() = 0;
+    // Rewrites the preferences file; false when it could not be written, with
+    // the reason in `why` (empty when there is none to give).
+    virtual bool writePrefs(QString& why) = 0;
 };
 
 struct CloseOutcome {

@@ -49,7 +49,7 @@ public:
         // user still hears that these settings went nowhere.
         if (!app().services.decoderLibrary().available()) throw std::runtime_error("the decoding library is not loaded");
     }
-    bool writePrefs() override { return app().WritePrefs(); }
+    bool writePrefs(QString& why) override { return app().WritePrefs(&why); }
 };
 
 ProgramConsumers& programConsumers() {

@@ -110,6 +110,19 @@ std::vector<QRect> anchoredRects(const std::vector<Placed>& controls, const QSiz
             last.setWidth(last.width() - std::min(over, slack.last));
         }
     }
+    // A control that stretches with the container and has become narrower than
+    // it needs (a status line's text) takes the empty room before it, down to
+    // the gap its row keeps, so that its text is cut later.
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const Placed& c = controls[i];
+        QRect& r = out[i];
+        if (!((c.locks & Left) && (c.locks & Right)) || r.width() >= c.narrowest) continue;
+        int before = edge;  // where the nearest control to its left ends, in its band
+        for (size_t j = 0; j < out.size(); ++j)
+            if (j != i && out[j].top() <= r.bottom() && out[j].bottom() >= r.top() && out[j].right() < r.left())
+                before = std::max(before, out[j].right() + 1 + minGap);
+        r.setLeft(std::min(r.left(), std::max(before, r.right() + 1 - c.narrowest)));
+    }
     return out;
 }
 

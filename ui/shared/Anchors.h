@@ -47,7 +47,9 @@ QRect anchoredRect(const QRect& design, const QSize& designSize, const QSize& si
 // margin (at most `edge`) closes its gaps, the widest first, down to `minGap`
 // between neighbours and to `edge` before the first; the controls after a closed
 // gap move left by as much. A row that still runs past narrows its last control
-// down to `narrowest`.
+// down to `narrowest`. A control that stretches (locked left and right) and is
+// left narrower than its `narrowest` widens to its left, into the empty room
+// before it, down to `minGap` from its neighbour.
 struct Placed {
     QRect design;   // the control's place at the design size
     int locks;

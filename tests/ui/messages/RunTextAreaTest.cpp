@@ -103,6 +103,19 @@ TEST(RunTextArea, DebugTabDropsOldestLines) {
     EXPECT_EQ(debug.textLength(), 0);
 }
 
+// A file name holding a line end does not split its Debug line: the line is
+// one line (one block) and goes whole when the oldest lines are dropped.
+TEST(RunTextArea, DebugLineQuotingALineEndStaysOneLine) {
+    RunTextArea debug(RunTextArea::TrimBy::Lines);
+    debug.appendLine(QStringLiteral("Deleted file /rec/a\nStarting file b.wav"));
+    debug.appendLine(QString::fromUtf16(u"Kept file /rec/c\r\u2028d.wav"));
+    EXPECT_EQ(debug.document()->blockCount(), 3);  // two lines and the closing empty one
+    EXPECT_EQ(debug.toPlainText(),
+              QStringLiteral("Deleted file /rec/a\\nStarting file b.wav\nKept file /rec/c\\r\\u2028d.wav\n"));
+    debug.trimToLimit(30);
+    EXPECT_EQ(debug.toPlainText(), QStringLiteral("Kept file /rec/c\\r\\u2028d.wav\n"));
+}
+
 TEST(RunTextArea, TextEmptiedFromOutsideStopsTheTrim) {
     RunTextArea area;
     area.appendRun(run(QStringLiteral("aaaa")));

@@ -1,5 +1,7 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QListWidget>
 
 #include "pipeline/QueueEstimate.h"
@@ -41,6 +43,59 @@ TEST_F(QueueWindow, RowsTitleAndVanishedFiles) {
     w.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(WindowIqFilesToProcess::existing(), nullptr);
+}
+
+// After the queue, the window lists the files still waiting in the watched
+// folder, each with what it waits for, until they are queued.
+TEST_F(QueueWindow, ListsTheFilesStillWaitingInTheWatchedFolder) {
+    const QString watched = dir.filePath("watch");
+    ASSERT_TRUE(QDir().mkpath(watched));
+    app().prefs.prefsIqMonitorDirectory = watched;
+    ASSERT_TRUE(driver->StartMonitoring());
+    driver->queue.append(makeFile("queued.wav", 10), 1, "desc");
+    QFile copy(QDir(watched).filePath("copy.wav"));  // held open for writing by this process
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(QByteArray(10, 'x'));
+    copy.flush();
+    reader.headers[copy.fileName()] = goodHeader();
+    for (int i = 0; i < 8; ++i) monitorLook(*driver);
+    EXPECT_GT(view.queueRefreshes, 0);
+
+    auto& w = WindowIqFilesToProcess::instance([this]() -> ProcessingDriver& { return *driver; });
+    ASSERT_EQ(w.list()->count(), 2);
+    EXPECT_EQ(w.list()->item(0)->text(), "queued.wav  desc");
+    EXPECT_TRUE(w.list()->item(1)->text().startsWith("copy.wav  waiting in the watched folder: still being written by "))
+        << w.list()->item(1)->text().toStdString();
+    copy.close();
+    for (int i = 0; i < 2; ++i) monitorLook(*driver);
+    w.UpdateList();
+    ASSERT_EQ(w.list()->count(), 2);
+    EXPECT_TRUE(w.list()->item(1)->text().startsWith("copy.wav  " + IqFileQueue::describe(goodHeader())))
+        << w.list()->item(1)->text().toStdString();
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A row wider than the window (a file waiting in the watched folder and what
+// for, at a large desktop font or on a small screen) is shown whole, wrapped
+// between its words on as many lines as it needs.
+TEST_F(QueueWindow, RowsWiderThanTheWindowAreShownWhole) {
+    const QString wordy = "baseband_131550000Hz_13-10-01_15-03-2024.wav  waiting in the watched folder: still being "
+                          "written by python3 (process 27353)";
+    driver->queue.append(makeFile("a.wav", 10), 1, wordy);
+    auto& w = WindowIqFilesToProcess::instance([this]() -> ProcessingDriver& { return *driver; });
+    w.resize(320, 300);
+    QCoreApplication::processEvents();
+    QListWidget* list = w.list();
+    ASSERT_EQ(list->count(), 1);
+    const QFontMetrics fm(list->font());
+    const QRect row = list->visualItemRect(list->item(0));
+    const QRect needed = fm.boundingRect(QRect(0, 0, row.width(), 100000), Qt::TextWordWrap, list->item(0)->text());
+    EXPECT_GT(needed.height(), fm.height());  // it does not fit on one line
+    EXPECT_GE(row.height(), needed.height()) << "the row is cut to " << row.height() << " px";
+
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// Deleting a decoded recording on the real file system, with other processes
+// and files coming and going between the steps: only the file decoded goes, and
+// every other file is still there afterwards, under its own name or, where that
+// was taken meanwhile, under the name the lines give.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pipeline/RecordingDeleter.h"
+
+namespace {
+
+using Step = RecordingDeleter::Step;
+
+QString write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(mode)) << path.toStdString();
+    f.write(bytes);
+    return path;
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every file in the folder, hidden ones too, with what it holds.
+QMap<QString, QByteArray> folder(const QString& dir) {
+    QMap<QString, QByteArray> out;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) out[name] = contents(QDir(dir).filePath(name));
+    return out;
+}
+
+// Whether some process waits to open the file with this inode for writing while
+// a lease is held on it ("1: LEASE  BREAKING  READ  4711 08:01:1234 0 EOF").
+bool leaseBeingBroken(uint64_t inode) {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (line.contains("BREAKING") && line.contains(":" + QByteArray::number(qulonglong(inode)) + " ")) return true;
+    return false;
+}
+
+struct Deletion : ::testing::Test {
+    QTemporaryDir dir;
+    QString path;
+    FileIdentity decoded;
+    QString native;
+
+    void SetUp() override {
+        path = write(dir.filePath(QStringLiteral("gqrx_20240315_124500_131600000_2000000_fc.raw")), "decoded");
+        decoded = *FileIdentity::of(path);
+        native = QDir::toNativeSeparators(path);
+    }
+    QStringList remove(const RecordingDeleter::StepHook& hook) {
+        return RecordingDeleter::deleteDecoded(path, decoded, QStringLiteral("while it was decoded"), &::unlink, hook);
+    }
+};
+
+// What another process does between the steps. Before the change a file put
+// under the name after the check was the one deleted.
+TEST_F(Deletion, OnlyTheFileDecodedGoesWhateverHappensBetweenTheSteps) {
+    struct Case {
+        const char* what;
+        std::function<void(Step, const QString& privatePath, const QString& path)> meanwhile;
+        QStringList lines;                 // %1: the path, %2: the private name
+        QMap<QString, QByteArray> after;   // the folder: %1 the file's name, %2 the private name
+    };
+    const auto otherOverIt = [](const QString& name) {
+        // the decoded file moved away, another put in its place
+        ASSERT_TRUE(QFile::rename(name, name + ".moved"));
+        write(name + ".new", "other");
+        ASSERT_EQ(::rename(QFile::encodeName(name + ".new").constData(), QFile::encodeName(name).constData()), 0);
+    };
+    const Case cases[] = {
+        {"nothing", [](Step, const QString&, const QString&) {}, {"Deleted file %1"}, {}},
+        {"another file put under its name after the check",
+         [&](Step step, const QString&, const QString& name) {
+             if (step == Step::Checked) otherOverIt(name);
+         },
+         {"Kept file %1: another file took its name as it was being deleted"},
+         {{"%1", "other"}, {"%1.moved", "decoded"}}},
+        {"that, and a third file under its name before the other can go back",
+         [&](Step step, const QString&, const QString& name) {
+             if (step == Step::Checked) otherOverIt(name);
+             if (step == Step::Renamed) write(name, "third");
+         },
+         {"Kept file %1: another file took its name as it was being deleted",
+          "The other file stays under the name %2: another file has taken its own name meanwhile",
+          "Error: 17 " + QString::fromLocal8Bit(std::strerror(EEXIST))},
+         {{"%1", "third"}, {"%1.moved", "decoded"}, {"%2", "other"}}},
+        {"a new file under its name once it has its private name",
+         [](Step step, const QString&, const QString& name) {
+             if (step == Step::Renamed) write(name, "new");
+         },
+         {"Deleted file %1"},
+         {{"%1", "new"}}},
+        {"deleted by someone else once it has its private name",
+         [](Step step, const QString& privatePath, const QString&) {
+             if (step == Step::Renamed) {
+                 ASSERT_TRUE(QFile::remove(privatePath));
+             }
+         },
+         {"Did not delete file %1: it was moved away or deleted as it was being deleted"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(dir.filePath(name));
+        SetUp();
+        QString privatePath;
+        const QStringList lines = remove([&](Step step, const QString& p) {
+            if (step == Step::Renamed) privatePath = p;
+            c.meanwhile(step, p, path);
+        });
+        ASSERT_FALSE(privatePath.isEmpty());
+        const QString privateName = QFileInfo(privatePath).fileName();
+        EXPECT_TRUE(privateName.startsWith("." + QFileInfo(path).fileName() + ".vkq-deleting-")) << privateName.toStdString();
+        QStringList expected;
+        for (const QString& line : c.lines) expected << QString(line).replace("%1", native).replace("%2", privatePath);
+        EXPECT_EQ(lines, expected);
+        QMap<QString, QByteArray> after;
+        for (auto it = c.after.begin(); it != c.after.end(); ++it)
+            after[QString(it.key()).replace("%1", QFileInfo(path).fileName()).replace("%2", privateName)] = it.value();
+        EXPECT_EQ(folder(dir.path()), after);
+    }
+}
+
+// A process holding the file open for writing has not finished it: the file is
+// kept and the process named. One that asks to open it for writing while it is
+// being deleted waits, and then finds it back under its name.
+TEST_F(Deletion, AFileAProcessWritesIsKept) {
+    {
+        QProcess writer;
+        writer.start("sh", {"-c", "exec 3>>\"$1\"; echo ready; read x", "sh", path});
+        ASSERT_TRUE(writer.waitForReadyRead(30000));
+        const QStringList lines = remove({});
+        EXPECT_EQ(lines, QStringList{"Kept file " + native + ": it is still open for writing by sh (process " +
+                                     QString::number(writer.processId()) + ")"});
+        writer.closeWriteChannel();
+        ASSERT_TRUE(writer.waitForFinished(30000));
+    }
+    EXPECT_EQ(folder(dir.path()), (QMap<QString, QByteArray>{{QFileInfo(path).fileName(), "decoded"}}));
+
+    decoded = *FileIdentity::of(path);
+    QProcess late;
+    const QStringList lines = remove([&](Step step, const QString& privatePath) {
+        if (step != Step::Renamed) return;
+        // It opens the file by the name it has now; the open waits for the lease.
+        late.start("sh", {"-c", "exec 3>>\"$1\"; printf ' and more' >&3", "sh", privatePath});
+        ASSERT_TRUE(late.waitForStarted(30000));
+        while (!leaseBeingBroken(decoded.inode) && late.state() == QProcess::Running) QThread::msleep(5);
+    });
+    ASSERT_TRUE(late.waitForFinished(60000));
+    EXPECT_EQ(lines, QStringList{"Kept file " + native + ": a process opened it for writing as it was being deleted"});
+    EXPECT_EQ(folder(dir.path()), (QMap<QString, QByteArray>{{QFileInfo(path).fileName(), "decoded and more"}}));
+}
+
+// The deleter's own thread: the deletion is asked for and its line taken later;
+// one that has not ended says where its file is.
+TEST_F(Deletion, RunsOnItsOwnThreadAndSaysWhereAFileIsWhileItRuns) {
+    RecordingDeleter deleter;
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    std::thread::id ranOn;
+    deleter.setStepHook([&](Step step, const QString&) {
+        ranOn = std::this_thread::get_id();
+        if (step == Step::Renamed) std::lock_guard<std::mutex> wait(gate);
+    });
+    deleter.request(path, decoded, QStringLiteral("while it was decoded"));
+    while (deleter.unfinished().isEmpty() || !deleter.unfinished().first().contains(".vkq-deleting-"))
+        QThread::msleep(1);
+    EXPECT_TRUE(deleter.busy());
+    EXPECT_FALSE(deleter.waitUntilDone(std::chrono::milliseconds(1)));
+    const QStringList unfinished = deleter.unfinished();
+    ASSERT_EQ(unfinished.size(), 1);
+    EXPECT_TRUE(unfinished[0].startsWith("The deletion of " + native + " has not ended; the file is under the name " +
+                                         QDir::toNativeSeparators(dir.filePath("." + QFileInfo(path).fileName() +
+                                                                               ".vkq-deleting-"))))
+        << unfinished[0].toStdString();
+    EXPECT_TRUE(deleter.takeLines().isEmpty());
+    held.unlock();
+    ASSERT_TRUE(deleter.waitUntilDone(std::chrono::seconds(60)));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(deleter.takeLines(), QStringList{"Deleted file " + native});
+    EXPECT_FALSE(deleter.busy());
+    EXPECT_TRUE(deleter.unfinished().isEmpty());
+    EXPECT_TRUE(folder(dir.path()).isEmpty());
+}
+
+}  // namespace
