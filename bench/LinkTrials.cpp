@@ -114,6 +114,8 @@ Tally run(const Path& path, int blocks, std::uint64_t seed)
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> gauss(0, 1);
     const double sigma = 1 / std::sqrt(2 * std::pow(10, path.ebN0Db / 10));
+    // The noise power beside a carrier of strength 1 (one of its two quadratures).
+    const float beside = static_cast<float>(sigma * sigma / std::pow(10, 0.17) / 2);
 
     Tally t;
     std::vector<acars::RawBlock> read;
@@ -146,7 +148,9 @@ Tally run(const Path& path, int blocks, std::uint64_t seed)
             const double soft = pulled.apply(i, a * sentSign + sigma * gauss(rng), rng);
             if (i >= firstChecked && i < endChecked && (soft > 0) != (sign > 0))
                 errors = true;
-            framer.pushBit(static_cast<float>(soft), static_cast<std::int64_t>(i));
+            const acars::BitCarrier carrier{sign != 0 ? static_cast<float>(a) : std::sqrt(2 * beside), beside};
+            framer.pushBit(static_cast<float>(soft), static_cast<std::int64_t>(i),
+                           path.carrierShown ? carrier : acars::BitCarrier{});
         }
         ++t.sent;
         t.withErrors += errors ? 1 : 0;

@@ -28,6 +28,10 @@ struct Path {
     int doubledChars = 0;  // further characters with two bits flipped before the path (their
                            // parity holds)
     Pull pull = Pull::None; // once in each block, anywhere from mode to the check sequence
+    // The framer is also told each bit's carrier (the fading's amplitude) and the noise
+    // beside it, as the demodulator tells it (the carrier over that noise reads 1.7 dB
+    // above the soft values' signal to noise).
+    bool carrierShown = false;
 };
 
 struct Tally {

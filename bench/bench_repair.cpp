@@ -19,7 +19,9 @@ soft decisions call certain; "2 in 1 char": besides, one character with two bits
 turned, which its parity does not show), or with a stretch whose soft values a
 fade or a click pulls down (decisions there turn far more often than the noise
 elsewhere says, as a demodulator's do), and
-each block the framer hands over is checked. Printed per path: blocks sent, those
+each block the framer hands over is checked. The framer is told each bit's carrier
+(the fading's amplitude) and the noise beside it, as the demodulator tells it
+(--soft-only: the soft decisions alone, as before it was). Printed per path: blocks sent, those
 that arrived with bit errors, accepted clean, accepted after a repair (true
 repairs), accepted after a repair but never sent (false repairs) and their rate
 per damaged block, and blocks whose errors kept every parity bit and the check
@@ -70,9 +72,11 @@ int main(int argc, char** argv)
 {
     int blocks = 20000;
     std::uint64_t seed = 1;
+    bool softOnly = false;
     const bench::Options commandLine("bench_repair", kIntro,
         {{"--blocks", &blocks, "N", "blocks per path (default 20000)"},
-         {"--seed", &seed, "N", "seed (default 1)"}});
+         {"--seed", &seed, "N", "seed (default 1)"},
+         {"--soft-only", &softOnly, "", "the framer is not told the carrier"}});
     if (const int exit = commandLine.parse(argc, argv); exit >= 0)
         return exit;
     if (blocks < 1) {
@@ -83,7 +87,9 @@ int main(int argc, char** argv)
                 "wrong/damaged", "undetected");
     linktrials::Tally all;
     for (const Case& c : kCases) {
-        const linktrials::Tally t = linktrials::run(c.path, blocks, seed);
+        linktrials::Path path = c.path;
+        path.carrierShown = !softOnly;
+        const linktrials::Tally t = linktrials::run(path, blocks, seed);
         all.add(t);
         print(c.name, t);
         for (const std::string& w : t.wrongBlocks)

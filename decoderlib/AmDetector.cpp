@@ -10,6 +10,10 @@ namespace {
 constexpr double kSmoothSeconds = 0.001; // envelope smoothing before the level follows it
 constexpr double kDcSeconds = 0.02;      // the envelope's mean
 constexpr float kMostGain = 3.0f;        // envelope over level at most
+constexpr double kPhaseSeconds = 0.0005; // the carrier's phasor: through fades, past the audio
+constexpr float kTurnFollow = 1.0f;      // share of the carrier's leftover turn taken up at a time
+constexpr size_t kTurnSamples = 32;      // samples between two such steps
+constexpr float kMostTurn = 1.0f;        // radians per sample, whatever the input
 
 QORV_HOT_LOOP void magnitudes(const cf* __restrict in, float* __restrict out, size_t n)
 {
@@ -25,12 +29,13 @@ AmDetector::AmDetector(double fs, const DemodSettings& s) : agcOn_(s.agcOn)
     aDecay_ = static_cast<float>(1 - std::exp(-1.0 / (fs * decayMs / 1000)));
     hangSamples_ = s.agcHang ? static_cast<int64_t>(fs * decayMs / 1000) : 0;
     aDc_ = static_cast<float>(1 - std::exp(-1.0 / (fs * kDcSeconds)));
+    aPhase_ = static_cast<float>(1 - std::exp(-1.0 / (fs * kPhaseSeconds)));
     attackStep_ = s.slope > 0 ? static_cast<float>(std::pow(10.0, s.slope / 20 / (fs / 1000))) : 0;
     minLevel_ = static_cast<float>(std::max(std::pow(10.0, std::clamp(s.threshold, -300.0, 100.0) / 20), 1e-30));
     gain_ = static_cast<float>(std::pow(10.0, std::clamp(s.gain, -100.0, 100.0) / 20));
 }
 
-void AmDetector::process(const cf* in, size_t n, float* audio)
+void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, float* quadrature)
 {
     if (n == 0)
         return;
@@ -42,8 +47,38 @@ void AmDetector::process(const cf* in, size_t n, float* audio)
         level_ = smooth_ = static_cast<float>(std::sqrt(power / static_cast<double>(n)));
         dc_ = agcOn_ ? std::min(smooth_ / std::max(level_, minLevel_), kMostGain) : smooth_ * gain_;
         hang_ = 0;
+        phase_ = {};
+        turning_ = {1, 0};
+        turnRate_ = 0;
     }
     magnitudes(in, audio, n); // the loop below then turns each into its audio sample
+    if (envelope)
+        std::copy(audio, audio + n, envelope);
+    if (quadrature) {
+        // The carrier is turned to 0 Hz first (a receiver's frequency error and drift
+        // leave it off, and the tuner only centres it when a burst begins), so that
+        // the smoothed phasor neither lags it nor turns with the audio; the turn left
+        // over moves the turning for the next samples.
+        for (size_t from = 0; from < n; from += kTurnSamples) {
+            const size_t to = std::min(n, from + kTurnSamples);
+            const cf step = std::polar(1.0f, -turnRate_);
+            cf turned{};
+            for (size_t i = from; i < to; ++i) {
+                const cf y = in[i] * turning_;
+                turning_ *= step;
+                const cf before = phase_;
+                phase_ += (y - phase_) * aPhase_;
+                turned += phase_ * std::conj(before);
+                const float p = std::norm(phase_);
+                const float across = y.imag() * phase_.real() - y.real() * phase_.imag();
+                // With no carrier to turn to, half the power lies across any phase.
+                quadrature[i] = p > 0 ? across * across / p : std::norm(in[i]) / 2;
+            }
+            turning_ /= std::abs(turning_);
+            if (std::norm(turned) > 0)
+                turnRate_ = std::clamp(turnRate_ + kTurnFollow * std::arg(turned), -kMostTurn, kMostTurn);
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
         const float mag = audio[i];
         smooth_ += (mag - smooth_) * aSmooth_;
@@ -68,7 +103,7 @@ void AmDetector::process(const cf* in, size_t n, float* audio)
     }
     // A state no longer finite (values beyond any the reader lets through): start
     // afresh from the next samples.
-    if (!std::isfinite(level_ + smooth_ + dc_))
+    if (!std::isfinite(level_ + smooth_ + dc_ + phase_.real() + phase_.imag() + turnRate_ + turning_.real()))
         fresh_ = true;
 }
 

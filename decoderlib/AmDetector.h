@@ -14,7 +14,11 @@ public:
     AmDetector(double rate, const DemodSettings& settings);
     // Starts afresh: the level is taken from the next samples given.
     void restart() { fresh_ = true; }
-    void process(const cf* in, size_t n, float* audio);
+    // What the framer weighs each bit by, when asked for: `envelope` receives each
+    // sample's envelope before any gain (the carrier's strength: a fade sinks it, a
+    // click makes it leap), `quadrature` the power at right angles to the carrier's
+    // phase, where amplitude modulation puts nothing: the noise beside the carrier.
+    void process(const cf* in, size_t n, float* audio, float* envelope = nullptr, float* quadrature = nullptr);
     float level() const { return level_; } // tracked carrier amplitude
 
 private:
@@ -24,6 +28,10 @@ private:
     float aSmooth_, aDecay_, aDc_, attackStep_, minLevel_, gain_;
     int64_t hangSamples_;
     bool fresh_ = true;
+    cf phase_{0, 0};    // the carrier's phasor at 0 Hz, smoothed over about a bit
+    cf turning_{1, 0};  // what turns the carrier to 0 Hz
+    float turnRate_ = 0; // and its step per sample
+    float aPhase_;
 };
 
 } // namespace acars

@@ -184,8 +184,10 @@ void ChannelDemod::feed(const cf* in, size_t n)
     narrow_.clear();
     tuner_.process(in, n, narrow_);
     audio_.resize(narrow_.size());
-    am_.process(narrow_.data(), narrow_.size(), audio_.data());
-    msk_.process(audio_.data(), audio_.size());
+    envelope_.resize(narrow_.size());
+    quadrature_.resize(narrow_.size());
+    am_.process(narrow_.data(), narrow_.size(), audio_.data(), envelope_.data(), quadrature_.data());
+    msk_.process(audio_.data(), audio_.size(), envelope_.data(), quadrature_.data());
     demodulated_ += static_cast<int64_t>(n);
 }
 

@@ -87,7 +87,7 @@ private:
     MskDemod msk_;
     BranchMerger merger_;
     std::vector<cf> narrow_, look_, replay_;
-    std::vector<float> audio_;
+    std::vector<float> audio_, envelope_, quadrature_;
     int64_t demodulated_ = 0;
     bool starting_ = false; // opened: the carrier is looked for at the end of the next step
     float burstPower_ = 0;  // power of the step before the block being read began

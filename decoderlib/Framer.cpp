@@ -57,30 +57,59 @@ const std::vector<uint16_t>& syndromeTable()
     return table;
 }
 
-// The error model: the chance that each bit's decision is wrong, from its soft value.
-// Two things turn a decision. Noise: its spread is measured within characters (the
-// median over the block) and the signal as the mean magnitude around each
-// character, which gives the chance the usual way. And whatever pulled the value
-// down (a fade, a click, the receiver's gain catching up), which the noise elsewhere
-// does not show: over generated recordings with fades, clicks, drift, a second path,
-// level steps and two aircraft, and at the edge of reception, a value pulled to x of
-// the block's typical magnitude turned about 0.5 exp(-x / kPulledScale) of the times
-// (40 % near 0, 2 % at 0.25, 1 in 3,000 at 0.6; behind clicks just that, in fast
-// fades less). Such errors come in bunches (a quarter of the characters a fast fade
-// damages hold two): for the room left to two errors in one character, each pulled
-// value counts kBunching times over. And however certain its soft value, a decision
-// still turns kSureTurns of the times (a bit turned before the demodulator: the
-// transmitter's, a torn bit behind a click), so that the bits of a character whose
-// parity failed while every bit looked certain are alike as candidates.
-// The check sequence's two bytes count as two more characters.
+// The error model: the chance that each bit's decision is wrong, from its soft value
+// and the carrier the bit came on.
+//
+// Noise turns a decision: its spread is measured within characters (the median over
+// the block) and the signal as the mean magnitude around each character, which gives
+// the chance the usual way.
+//
+// A value can also be pulled down by what the noise elsewhere does not show (the
+// receiver's gain catching up after a click, a demodulator upset), and the carrier
+// tells when: the value sinks while the carrier stays. Such a value, x of the block's
+// typical magnitude where its carrier is at its typical strength, turned about
+// 0.5 exp(-x / kPulledScale) of the times in generated recordings (40 % near 0, 2 % at
+// 0.25, 1 in 3,000 at 0.6; just that behind clicks). Where the carrier itself sank (a
+// fade), the value sinks with it and says nothing more: it is weighed against the
+// carrier's strength over the block's typical one (and a carrier standing above its
+// typical strength, as under a click, earns it nothing).
+//
+// Where the carrier sank below half its typical strength (a fade), what counts is how
+// far it stood above the noise beside it, a, as an amplitude ratio: over generated Rayleigh fades of 3 to 20 Hz at 48 to 72
+// dB-Hz a decision turned about 0.5 exp(-x (a - kNoiseEdge) / kFadeScale -
+// kFadeDepth a^2) of the times, and at least 0.5 exp(-kDrowned a^2) however sure it
+// looked (the envelope detector gives way to the noise: 2 % at 4.5 dB, 1 in 600 at 7.5
+// dB, 1 in 8,000 at 10.5 dB, none seen above 12 dB). With that, errors in a fade come
+// no more in bunches than their carrier says; the pulled values of the paragraph above
+// do (a quarter of the characters they damage hold two): for the room left to two
+// errors in one character, those count kBunching times over.
+//
+// However certain its soft value, a decision still turns kSureTurns of the times (a
+// bit turned before the demodulator: the transmitter's, a torn bit behind a click), so
+// that the bits of a character whose parity failed while every bit looked certain are
+// alike as candidates. The check sequence's two bytes count as two more characters.
 constexpr double kPulledScale = 0.076;
 constexpr double kBunching = 3;
 constexpr double kSureTurns = 1e-5;
+constexpr double kFadeScale = 0.2;
+constexpr double kNoiseEdge = 0.5;
+constexpr double kFadeDepth = 0.05;
+constexpr double kDrowned = 0.7;
+// A carrier weaker than this share of its typical strength explains no more.
+constexpr double kLeastCarrier = 0.05;
+// A carrier below this share of its typical strength has sunk in a fade.
+constexpr double kSunk = 0.5;
+// The soft values' signal to noise (typical magnitude over the spread within
+// characters, as powers) reads 1.7 dB below the carrier's over the noise beside it at
+// modulation index 0.5, and up to 6 dB above that at index 1.0: the noise those
+// values allow, as an amplitude over the carrier's, times 10^((6 - 1.7) / 20).
+constexpr double kSoftNoiseAllowance = 1.64;
 class ErrorModel {
 public:
     explicit ErrorModel(const RawBlock& raw) : raw_(raw)
     {
         const size_t groups = raw.chars.size() + 2;
+        const size_t bits = groups * 8;
         std::vector<double> mean(groups), spread(groups);
         for (size_t g = 0; g < groups; ++g) {
             double sum = 0, sq = 0;
@@ -100,18 +129,18 @@ public:
                 level += mean[h];
             level_[g] = level / static_cast<double>(hi - lo + 1);
         }
-        typical_ = std::max(median(std::vector<float>(raw.reliability.begin(),
-                                                      raw.reliability.begin() + static_cast<long>(groups * 8))),
+        typical_ = std::max(median(std::vector<float>(raw.reliability.begin(), raw.reliability.begin() + static_cast<long>(bits))),
                             1e-12);
+        measureCarrier(bits);
     }
     size_t groups() const { return level_.size(); }
     // The chance that this bit's decision is wrong.
-    double flip(size_t bit) const { return std::max({kSureTurns, noiseChance(bit), pulledChance(bit)}); }
+    double flip(size_t bit) const { return std::max({kSureTurns, noiseChance(bit), pulledChance(bit), fadeChance(bit)}); }
     // The same as log odds, the candidates' weight (a sum over their bits).
     double logOdds(size_t bit) const
     {
         const double noise = -std::min(50.0, noiseExponent(bit));
-        const double p = std::max(kSureTurns, pulledChance(bit));
+        const double p = std::max({kSureTurns, pulledChance(bit), fadeChance(bit)});
         return std::max(noise, std::log(p) - std::log1p(-p));
     }
     // The expected number of errors no candidate holds: two more in a character
@@ -140,17 +169,62 @@ private:
         std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
         return static_cast<double>(v[v.size() / 2]);
     }
+    // Each bit's carrier over the block's typical one, and over the noise beside it.
+    // Without them (a framer fed soft values alone, a carrier not finite) every bit's
+    // carrier is typical and stands far above the noise.
+    void measureCarrier(size_t bits)
+    {
+        carrier_.assign(bits, 1.0);
+        aboveNoise_.assign(bits, std::numeric_limits<double>::infinity());
+        if (raw_.carrier.size() < bits || raw_.noise.size() < bits)
+            return;
+        const std::vector<float> envelope(raw_.carrier.begin(), raw_.carrier.begin() + static_cast<long>(bits));
+        const double typical = median(envelope);
+        double noise = std::sqrt(2 * median(std::vector<float>(raw_.noise.begin(), raw_.noise.begin() + static_cast<long>(bits))));
+        // A second path puts some of the audio across the carrier's phase too, where it
+        // reads as noise; the soft values' own spread bounds the noise from above.
+        noise = std::min(noise, typical * kSoftNoiseAllowance * std::sqrt(variance_) / typical_);
+        if (!(typical > 0) || !std::isfinite(typical) || !std::isfinite(noise))
+            return;
+        for (size_t b = 0; b < bits; ++b) {
+            if (!std::isfinite(envelope[b]))
+                continue;
+            carrier_[b] = std::max(0.0, envelope[b] / typical);
+            if (noise > 0)
+                aboveNoise_[b] = std::max(0.0, envelope[b] / noise);
+        }
+    }
     double noiseExponent(size_t bit) const { return 2 * level_[bit / 8] * raw_.reliability[bit] / variance_; }
     double noiseChance(size_t bit) const { return 1 / (1 + std::exp(std::min(50.0, noiseExponent(bit)))); }
     // The bit's magnitude over the block's typical one; a value standing above a
     // stretch pulled down counts as that stretch.
     double pulled(size_t bit) const { return std::min(static_cast<double>(raw_.reliability[bit]), level_[bit / 8]) / typical_; }
-    double pulledChance(size_t bit) const { return 0.5 * std::exp(-pulled(bit) / kPulledScale); }
+    // Pulled below what its carrier gives it.
+    double pulledChance(size_t bit) const
+    {
+        const double carrier = std::clamp(carrier_[bit], kLeastCarrier, 1.0);
+        return 0.5 * std::exp(-pulled(bit) / carrier / kPulledScale);
+    }
+    // Its carrier sunk towards the noise. (A carrier near its typical strength leaves
+    // the bit to what the block's soft values say: a second path that puts audio
+    // across the carrier's phase would read as noise there.)
+    double fadeChance(size_t bit) const
+    {
+        const double a = aboveNoise_[bit];
+        if (!std::isfinite(a) || carrier_[bit] >= kSunk)
+            return 0;
+        const double weak = 0.5 * std::exp(-pulled(bit) * std::max(0.0, a - kNoiseEdge) / kFadeScale - kFadeDepth * a * a);
+        return std::max(weak, 0.5 * std::exp(-kDrowned * a * a));
+    }
     // One bit's share of the chance that it turned with another of its character.
-    double pairWeight(size_t bit) const { return std::min(1.0, std::max(noiseChance(bit), kBunching * pulledChance(bit))); }
+    double pairWeight(size_t bit) const
+    {
+        return std::min(1.0, std::max({noiseChance(bit), kBunching * pulledChance(bit), fadeChance(bit)}));
+    }
 
     const RawBlock& raw_;
     std::vector<double> level_;
+    std::vector<double> carrier_, aboveNoise_;
     double variance_ = 1;
     double typical_ = 1;
 };
@@ -199,8 +273,11 @@ namespace repair {
 // the true repair than such a chance match: its share of the likelihood of all
 // candidates (they hold the true repair unless the block holds errors none can, which
 // the model's room for unseen errors says), over the chance that the true repair is
-// missing and a wrong candidate agreed instead.
-constexpr double kTakeOdds = 64;
+// missing and a wrong candidate agreed instead. (With the carrier weighed, the model
+// finds the true repair among many more blocks in fades; at these odds the chance
+// matches to expect over generated recordings stay below those of the odds of 64
+// without it.)
+constexpr double kTakeOdds = 512;
 // The chance that the candidates miss the true repair is never taken below this (a
 // block read from noise, or cut short where an end was misread, looks clean).
 constexpr double kLeastMissed = 1e-4;
@@ -442,7 +519,7 @@ void Framer::reset()
     bitCount_ = 0;
 }
 
-void Framer::pushBit(float soft, int64_t sample)
+void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
 {
     const unsigned hard = soft > 0 ? 1u : 0u;
     if (state_ == State::Search) {
@@ -466,6 +543,8 @@ void Framer::pushBit(float soft, int64_t sample)
     }
     const unsigned bit = invert_ ? hard ^ 1u : hard;
     block_.reliability.push_back(soft < 0 ? -soft : soft);
+    block_.carrier.push_back(carrier.envelope);
+    block_.noise.push_back(carrier.noise);
     bitBuf_ |= bit << bitCount_;
     ++bitCount_;
     if (state_ == State::Chars && bitCount_ == 8) {
@@ -517,6 +596,8 @@ bool Framer::tailFound()
     seen.resize(end + 1);
     done.chars = std::move(seen);
     done.reliability.resize((end + 1) * 8 + 16);
+    done.carrier.resize((end + 1) * 8 + 16);
+    done.noise.resize((end + 1) * 8 + 16);
     done.endAssumed = true;
     reset();
     sink_(std::move(done));

@@ -18,6 +18,10 @@ inline bool oddParity(uint8_t c) { return __builtin_popcount(c) & 1; }
 struct RawBlock {
     std::vector<uint8_t> chars;     // mode .. suffix, 8 bits each (parity in bit 7)
     std::vector<float> reliability; // |soft value| per bit of chars, then 16 for the BCS
+    // The carrier's strength around each of those bits (its envelope), and the power of
+    // the noise beside it (at right angles to the carrier's phase), on the scale of the
+    // envelope's square; empty, or no noise at all: not known.
+    std::vector<float> carrier, noise;
     uint16_t bcs = 0;               // as received, low byte first on the air
     int64_t startSample = 0;        // demodulator sample index of the SOH
     // The end character came damaged; the framer found the block's tail (check
@@ -73,13 +77,19 @@ size_t reach(const MatchEvidence& e);
 // character), STX, text of printable characters, CR, LF and tab, then ETX or ETB.
 bool plausibleBlock(const std::vector<uint8_t>& chars);
 
+// The carrier around a bit: its envelope and the noise power beside it.
+struct BitCarrier {
+    float envelope = 1;
+    float noise = 0;
+};
+
 // Bit-level framer for one demodulator branch.
 class Framer {
 public:
     using Sink = std::function<void(RawBlock&&)>;
     explicit Framer(Sink sink) : sink_(std::move(sink)) {}
     // soft > 0 is a 1 before any polarity correction; sample is the decision's index.
-    void pushBit(float soft, int64_t sample);
+    void pushBit(float soft, int64_t sample, BitCarrier carrier = {});
     bool collecting() const { return state_ != State::Search; }
     int64_t blockStart() const { return block_.startSample; } // while collecting
     // Blocks given up so far: more characters failed their parity than a block can

@@ -139,6 +139,9 @@ void MskDemod::restart(int64_t from)
     bbRe_.fill(0);
     bbIm_.fill(0);
     mf_.fill({});
+    envelopeSum_.fill(0);
+    quadratureSum_.fill(0);
+    envelopeTotal_ = quadratureTotal_ = 0;
     for (auto& b : branches_) {
         b->framer.reset();
         b->origin = static_cast<double>(from);
@@ -152,17 +155,19 @@ void MskDemod::restart(int64_t from)
     nextDecision_ = 0;
 }
 
-void MskDemod::process(const float* audio, size_t n)
+void MskDemod::process(const float* audio, size_t n, const float* envelope, const float* quadrature)
 {
     while (n > 0) {
         const size_t len = std::min(n, kBlock);
-        processBlock(audio, len);
+        processBlock(audio, envelope, quadrature, len);
         audio += len;
+        envelope = envelope ? envelope + len : nullptr;
+        quadrature = quadrature ? quadrature + len : nullptr;
         n -= len;
     }
 }
 
-void MskDemod::processBlock(const float* audio, size_t n)
+void MskDemod::processBlock(const float* audio, const float* envelope, const float* quadrature, size_t n)
 {
     const size_t hist = static_cast<size_t>(taps_) - 1;
     float* bbRe = bbRe_.data() + hist;
@@ -175,8 +180,14 @@ void MskDemod::processBlock(const float* audio, size_t n)
     // The matched filter, output by output across the block (p[0] meets the oldest).
     std::array<float, kBlock> outRe{}, outIm{};
     firBlock(pulse_.data(), taps_, bbRe_.data(), bbIm_.data(), outRe.data(), outIm.data(), n);
-    for (size_t i = 0; i < n; ++i)
-        mf_[static_cast<size_t>(n_ + static_cast<int64_t>(i)) & 255] = {outRe[i], outIm[i]};
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = static_cast<size_t>(n_ + static_cast<int64_t>(i)) & 255;
+        mf_[at] = {outRe[i], outIm[i]};
+        envelopeTotal_ += envelope ? envelope[i] : 1.0f;
+        quadratureTotal_ += quadrature ? quadrature[i] : 0.0f;
+        envelopeSum_[at] = envelopeTotal_;
+        quadratureSum_[at] = quadratureTotal_;
+    }
     std::copy(bbRe_.begin() + static_cast<long>(n), bbRe_.begin() + static_cast<long>(n + hist), bbRe_.begin());
     std::copy(bbIm_.begin() + static_cast<long>(n), bbIm_.begin() + static_cast<long>(n + hist), bbIm_.begin());
     n_ += static_cast<int64_t>(n);
@@ -231,7 +242,16 @@ QORV_HOT_LOOP void MskDemod::decide(Branch& b)
     b.prevIm = v.imag();
     b.have = std::min(b.have + 1, 2);
 
-    b.framer.pushBit(soft * invA, static_cast<int64_t>(b.t - mfDelay_ + 0.5));
+    // The carrier and the noise beside it over the bit's span (the matched filter's
+    // two bits around its centre).
+    const double centre = b.t - mfDelay_;
+    const int64_t spanTo = std::min(static_cast<int64_t>(centre + sps_), n_ - 1);
+    const int64_t spanFrom = std::max(static_cast<int64_t>(centre - sps_), spanTo - 255);
+    auto overSpan = [&](const std::array<double, 256>& sum) {
+        return static_cast<float>((sum[static_cast<size_t>(spanTo) & 255] - sum[static_cast<size_t>(spanFrom) & 255]) /
+                                  static_cast<double>(spanTo - spanFrom));
+    };
+    b.framer.pushBit(soft * invA, static_cast<int64_t>(centre + 0.5), {overSpan(envelopeSum_), overSpan(quadratureSum_)});
     if (b.framer.collecting()) { // the clock loop runs inside a block only
         b.prevEarly = (at(b.t - earlyLate_) * rot).real();
         b.prevLate = (at(b.t + earlyLate_) * rot).real();

@@ -25,7 +25,10 @@ public:
 
     // Starts afresh at input sample `from`: the next sample given is that one.
     void restart(int64_t from);
-    void process(const float* audio, size_t n);
+    // `envelope` and `quadrature`: the carrier's envelope and the noise power beside
+    // it at each audio sample (AmDetector), averaged over each bit's two-bit span and
+    // handed to the framer with the bit; without them every bit's carrier counts alike.
+    void process(const float* audio, size_t n, const float* envelope = nullptr, const float* quadrature = nullptr);
     int64_t next() const { return n_; }
     double samplesPerBit() const { return sps_; }
     // Any branch reading a block.
@@ -39,7 +42,7 @@ public:
 
 private:
     struct Branch;
-    void processBlock(const float* audio, size_t n);
+    void processBlock(const float* audio, const float* envelope, const float* quadrature, size_t n);
     void decide(Branch& b);
 
     double sps_;           // samples per bit
@@ -54,6 +57,10 @@ private:
     std::array<float, kBlock + 1> loRe_{}, loIm_{}; // the sub-carrier's turn over 0 .. kBlock samples
     std::array<float, 128> bbRe_{}, bbIm_{}; // the filter's history, then the block
     std::array<std::complex<float>, 256> mf_{};
+    // The carrier's envelope and the noise beside it summed from the restart up to
+    // each of the last samples.
+    std::array<double, 256> envelopeSum_{}, quadratureSum_{};
+    double envelopeTotal_ = 0, quadratureTotal_ = 0;
     std::vector<std::unique_ptr<Branch>> branches_;
 };
 

@@ -199,10 +199,54 @@ TEST(LinkLayer, InADeepFadeTheCheckAloneDoesNotRepair)
     }
 }
 
+// Soft values pulled down over a stretch of text, beside two characters whose turned
+// bits look as certain as the rest (so the true repair stands in place 55 of 64 alike
+// candidates). What the carrier did over that stretch decides: where it sank with the
+// values (a fade, well above the noise) they are no sign of hidden errors and the
+// repair is taken; where it stood steady (a click's wake) or leapt (the click), or sank
+// into the noise, the stretch may hide errors and the block is left.
+TEST(LinkLayer, AWeakStretchIsWeighedByTheCarrierItCameOn)
+{
+    struct Case {
+        const char* what;
+        bool carrierKnown;
+        float carrierThere; // the carrier over the stretch, its strength elsewhere 1
+        bool taken;
+    } cases[] = {
+        {"carrier not known", false, 1, false},
+        {"the carrier sank with the values, 24 dB under its strength elsewhere, 13 dB above the noise", true, 0.15f, true},
+        {"the carrier stood steady", true, 1, false},
+        {"the carrier leapt", true, 3, false},
+        {"the carrier sank into the noise", true, 0.04f, false},
+    };
+    acarsgen::Burst b = downlink();
+    b.flipBits = {3 * 8 + 6, 32 * 8 + 6};
+    const RawBlock base = rawFromAir(testsig::airBytes(b));
+    const auto inStretch = [](size_t bit) { return bit >= 20 * 8 && bit < 27 * 8; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawBlock raw = base;
+        std::mt19937 rng(11);
+        std::normal_distribution<float> noise(0.f, 0.025f);
+        for (size_t i = 0; i < raw.reliability.size(); ++i) {
+            raw.reliability[i] = std::fabs((inStretch(i) ? 0.15f : 1.f) + noise(rng));
+            if (c.carrierKnown) {
+                raw.carrier.push_back(inStretch(i) ? c.carrierThere : 1.f);
+                raw.noise.push_back(5e-4f); // 30 dB under the carrier's strength elsewhere
+            }
+        }
+        const CheckedBlock checked = checkBlock(raw);
+        EXPECT_EQ(checked.good, c.taken);
+        if (checked.good) {
+            EXPECT_EQ(checked.chars, cleanChars(downlink()));
+        }
+    }
+}
+
 // Whether a match is taken, from what is known of it: its place among the candidates
 // and its share of their likelihood, a rival's, the room the soft decisions leave for
 // errors no candidate holds, and whether the block may end elsewhere. A match needs
-// odds of 64 over a chance agreement with the check (1 in 65,536); the room for unseen
+// odds of 512 over a chance agreement with the check (1 in 65,536); the room for unseen
 // errors u gives the chance that the true repair is missing, 1 - exp(-u) (never below
 // 1 in 10,000), and the reach, 8 over that chance.
 TEST(LinkLayer, AMatchIsTakenWhenTheModelMakesItFarLikelierThanAChanceOne)
@@ -222,7 +266,7 @@ TEST(LinkLayer, AMatchIsTakenWhenTheModelMakesItFarLikelierThanAChanceOne)
         {"the same in place 85",
          {.rank = 85, .candidates = 1088, .share = -5, .unseenErrors = 0.1}, 84, false},
         {"much room (a fast fade): a strong match among the first eight",
-         {.rank = 3, .candidates = 1088, .share = -1, .unseenErrors = 50}, 8, true},
+         {.rank = 3, .candidates = 1088, .share = -0.5, .unseenErrors = 50}, 8, true},
         {"much room: a weaker one is not",
          {.rank = 3, .candidates = 1088, .share = -4, .unseenErrors = 50}, 8, false},
         {"much room: the ninth place is beyond the reach, however strong",
@@ -311,8 +355,9 @@ TEST(LinkLayer, BlocksAChanceMatchOnceRepairedWronglyAreNotTakenAsWhatWasNotSent
 // certain (turned before the noise, one in each of a few characters: the soft
 // decisions cannot tell which bit of a character is wrong), and in a stretch whose
 // soft values a fade or a click pulled down while the noise elsewhere stays low (a
-// demodulator's decisions turn there far more often than that noise says): every
-// block accepted is one that was sent, and the repair still restores many.
+// demodulator's decisions turn there far more often than that noise says), and in
+// fades whose carrier the framer is told of: every block accepted is one that was
+// sent, and the repair still restores many.
 TEST(LinkLayer, RandomBitErrorsNeverGiveABlockThatWasNotSent)
 {
     // On these seeds a repair that trusted the check alone took a wrong block twice,
@@ -336,13 +381,19 @@ TEST(LinkLayer, RandomBitErrorsNeverGiveABlockThatWasNotSent)
                                       {20, 0, 1, 0, Pull::Fade},
                                       {20, 0, 2, 0, Pull::Click},
                                       {30, 0, 3, 0, Pull::Fade},
-                                      {30, 0, 3, 0, Pull::Click}};
+                                      {30, 0, 3, 0, Pull::Click},
+                                      {20, 5, 0, 0, Pull::None, true},
+                                      {20, 20, 0, 0, Pull::None, true},
+                                      {25, 20, 2, 0, Pull::None, true},
+                                      {30, 20, 3, 0, Pull::None, true},
+                                      {15, 20, 1, 0, Pull::None, true}};
     linktrials::Tally all;
     for (const uint64_t seed : {13u, 15u}) {
         for (const auto& p : paths) {
             const linktrials::Tally t = linktrials::run(p, 800, seed);
             SCOPED_TRACE(testing::Message() << "Eb/N0 " << p.ebN0Db << " dB, Doppler " << p.dopplerHz << " Hz, "
                                             << p.flippedBits << " bits turned, pull " << static_cast<int>(p.pull)
+                                            << (p.carrierShown ? ", carrier shown" : "")
                                             << ", seed " << seed);
             EXPECT_EQ(t.wrong, 0) << testing::PrintToString(t.wrongBlocks);
             EXPECT_EQ(t.undetected, 0) << testing::PrintToString(t.wrongBlocks);

@@ -266,6 +266,44 @@ TEST(AmDetector, AudioStaysLevelOverFortyDecibelsOfInput)
     EXPECT_NEAR(level(-20, fixed) - level(0, fixed), -20, 0.5) << "without the AGC the level follows the input";
 }
 
+// What the framer weighs each bit by: the carrier's envelope and the noise power at
+// right angles to its phase. On 0 Hz, off it and drifting (a receiver's frequency error,
+// an aircraft turning) the carrier over that noise reads as the C/N0 says (the noise
+// spread over the whole rate here), and with no noise the audio does not read as any.
+TEST(AmDetector, TheNoiseBesideTheCarrierIsMeasuredWhereverTheCarrierLies)
+{
+    const double rate = kRate / 2;
+    struct Case {
+        const char* what;
+        double offsetHz;
+        double driftHzPerSec;
+    } cases[] = {{"on 0 Hz", 0, 0}, {"400 Hz off", 400, 0}, {"drifting 3 kHz/s from 400 Hz below", -400, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool noise : {true, false}) {
+            acarsgen::Burst b = message(0.02, c.offsetHz, 60);
+            b.text = "M43ALL0043" + std::string(120, 'L'); // some 0.3 s
+            b.path.driftHzPerSec = c.driftHzPerSec;
+            const auto x = testsig::samples(testsig::spec(kChannelMHz * 1e6, rate, 0.4, noise), {b});
+            acars::AmDetector am(rate, DemodSettings{});
+            std::vector<float> audio(x.size()), envelope(x.size()), across(x.size());
+            am.process(x.data(), x.size(), audio.data(), envelope.data(), across.data());
+            double carrier = 0, beside = 0;
+            const size_t from = static_cast<size_t>(0.08 * rate), to = static_cast<size_t>(0.3 * rate);
+            for (size_t i = from; i < to; ++i) {
+                carrier += envelope[i];
+                beside += across[i];
+            }
+            const double carrierToNoiseDb = 20 * std::log10(carrier / std::sqrt(2 * beside * static_cast<double>(to - from)));
+            if (noise) {
+                EXPECT_NEAR(carrierToNoiseDb, 60 - 10 * std::log10(rate), 1.5);
+            } else {
+                EXPECT_GT(carrierToNoiseDb, 30) << "the audio is no noise";
+            }
+        }
+    }
+}
+
 TEST(BranchMerger, OneBlockReadByEveryBranchIsHandedOverOnceAtItsBest)
 {
     auto raw = [](int64_t start, std::vector<int> flips, float reliability = 1) {
