@@ -20,6 +20,7 @@
 #include "ui/main/TabPanel.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "ui/settings/WindowAddFrequencies.h"
+#include "ui/shared/FocusFrame.h"
 #include "ui/settings/WindowFrequenciesInPassband.h"
 #include "ui/settings/WindowPreferences.h"
 #include "ui/views/WindowKiosk.h"
@@ -140,6 +141,35 @@ TEST_F(KeyboardTest, EachWindowOpensOnItsFirstControlAndTabGoesRoundInReadingOrd
 
 // On the main window's Combined page as on a decoder tab: the page's controls
 // as they read, and no stop without a control.
+// The desktop style shows a list's focus on its current cell: a list reached by
+// Tab with no rows, or none made current, shows a focus frame of its own until a
+// cell is current.
+TEST_F(KeyboardTest, AListWithTheFocusAndNoCurrentCellShowsItsFocus) {
+    app_.registry.menus.showHighlightingWords();
+    auto* list = qobject_cast<QTableWidget*>(controlOf(&WindowHighlightingText::ListboxSetup));
+    ASSERT_TRUE(list);
+    list->setRowCount(0);  // no words yet
+    QWidget* w = inFront(list->window());
+    EXPECT_FALSE(showsFocusFrame(list));
+    while (QApplication::focusWidget() != list) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), controlOf(&WindowHighlightingText::CheckBoxHighlight));
+    }
+    EXPECT_TRUE(showsFocusFrame(list));
+
+    list->insertRow(0);
+    list->setCurrentCell(0, 0);
+    list->viewport()->repaint();
+    EXPECT_FALSE(showsFocusFrame(list)) << "the current cell shows the focus";
+
+    list->setRowCount(0);
+    list->viewport()->repaint();
+    EXPECT_TRUE(showsFocusFrame(list));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_FALSE(showsFocusFrame(list)) << "only while the list has the focus";
+    w->close();
+}
+
 TEST_F(KeyboardTest, TabGoesThroughTheMainWindowsOtherPagesInReadingOrder) {
     app_.registry.show(AppWindow::Main);
     Window1* w = Window1::existing();

@@ -17,6 +17,7 @@
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
 #include "ui/shared/CloseKeys.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 SingleWindow<WindowHighlightingText> gSingle;
@@ -66,6 +67,7 @@ void WindowHighlightingText::CreateControls() {
     CheckBoxHighlight = check("Highlight Text", kLeftMargin);
     CheckBoxAlert = check("Play Alert", 268);
     ListboxSetup = new QTableWidget(0, 2, client);
+    showFocusWithoutCurrentCell(ListboxSetup);
     ListboxSetup->setHorizontalHeaderLabels({QStringLiteral("Word"), QStringLiteral("Score")});
     ListboxSetup->verticalHeader()->setVisible(false);
     ListboxSetup->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -9,6 +9,7 @@
 #include "ui/placement/WindowPlacement.h"
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 SingleWindow<WindowIqFilesToProcess> gWindow;
@@ -29,6 +30,7 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
     listbox1_ = new QListWidget(this);
+    showFocusWithoutCurrentCell(listbox1_);
     listbox1_->setSelectionMode(QAbstractItemView::SingleSelection);
     // A row longer than the window is wrapped between its words, not cut (a
     // long name, what a file in the watched folder waits for, a large desktop

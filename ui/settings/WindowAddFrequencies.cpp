@@ -18,6 +18,7 @@
 #include "ui/shared/CloseKeys.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 SingleWindow<WindowAddFrequencies> gSingle;
@@ -81,6 +82,7 @@ void WindowAddFrequencies::CreateControls() {
     a->add(PushButtonUncheckAll, {464, 20, 110, 20}, lt);
 
     Listbox1 = new QTableWidget(0, 2, client);
+    showFocusWithoutCurrentCell(Listbox1);
     Listbox1->horizontalHeader()->setVisible(false);
     Listbox1->verticalHeader()->setVisible(false);
     Listbox1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);

@@ -14,6 +14,7 @@
 #include "ui/shared/CloseKeys.h"
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 SingleWindow<WindowFrequenciesInPassband> gSingle;
@@ -108,6 +109,7 @@ void WindowFrequenciesInPassband::CreateControls() {
     Label7 = makeLabel(client, QString());
     a->add(Label7, {20, 52, 534, 20}, lt);
     Listbox1 = new QListWidget(client);
+    showFocusWithoutCurrentCell(Listbox1);
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
     Listbox1->setItemDelegate(new KeepRowColourDelegate(Listbox1));
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // none while every row shows

@@ -19,6 +19,7 @@
 #include "ui/shared/MainMenuBar.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     // No sort column until the user clicks a heading.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setItemDelegate(new ListCellDelegate(this));
+    showFocusWithoutCurrentCell(this);
 }
 
 void ListBox::setModel(QAbstractItemModel* model) {
