@@ -21,8 +21,12 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::FocusIn:
         case QEvent::FocusOut:
+            // Also sent while the list is being destroyed, when it is a list no more:
+            // nothing of it is asked then.
+            if (isVisible()) hide();
+            break;
+        case QEvent::FocusIn:
         case QEvent::Resize:
         case QEvent::Paint:  // the current cell changes with a repaint of its rows
             follow();
@@ -47,7 +51,8 @@ protected:
 
 private:
     void follow() {
-        if (geometry() != view_->viewport()->rect()) setGeometry(view_->viewport()->rect());
+        const QRect inside = parentWidget()->rect();  // the list's viewport
+        if (geometry() != inside) setGeometry(inside);
         const bool shown = view_->hasFocus() && !view_->currentIndex().isValid();
         if (shown != isVisible()) setVisible(shown);
     }
