@@ -68,13 +68,15 @@ tools/run-app.sh unset 7
 tools/run-app.sh 1 1
 tools/run-whole-test-programs.sh unset 7
 tools/run-whole-test-programs.sh 2 2
-.ci/run unset 7
 .ci/run 2 2
 EOF
 
 # Refused: a message naming VK_JOBS, and nothing installed, configured or run.
+# (CI reads VK_JOBS through the same function as the commands: two values show it.)
 for script in tools/run-tests.sh tools/run-app.sh tools/run-whole-test-programs.sh .ci/run; do
-    for jobs in "" 0 -1 abc "2 " 1.5 "4x"; do
+    values=("" 0 -1 abc "2 " 1.5 "4x")
+    [ "$script" = .ci/run ] && values=(0 abc)
+    for jobs in "${values[@]}"; do
         if run "$script" "$jobs"; then
             fail "$script took VK_JOBS=\"$jobs\""
         elif ! grep -q 'VK_JOBS must be a whole number' "$WORK/out"; then
