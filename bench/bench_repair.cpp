@@ -1,6 +1,7 @@
 // The link layer's repair on random blocks with random bit errors: how many
 // damaged blocks it restores, and how many blocks it accepts that were never sent.
 #include "BenchOptions.h"
+#include "BenchSupport.h"
 #include "LinkTrials.h"
 
 #include <cstdio>
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_repair: bad option values (see --help)\n");
         return 2;
     }
+    std::printf("machine: %s\n", bench::machineDescription().c_str());
     std::printf("%-28s %8s %8s %8s %9s %6s %12s %10s\n", "path", "sent", "damaged", "clean", "repaired", "wrong",
                 "wrong/damaged", "undetected");
     linktrials::Tally all;

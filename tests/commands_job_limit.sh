@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The run and test commands, and the whole-program runner, take their number of
-# jobs from VK_JOBS (one per core without it) and refuse a VK_JOBS that is no
-# whole number of 1 or more before they install or build anything.
+# The run and test commands, the whole-program runner and continuous integration
+# (every tree it builds) take their number of jobs from VK_JOBS (one per core
+# without it) and refuse a VK_JOBS that is no whole number of 1 or more before
+# they install or build anything.
 #   commands_job_limit.sh <source-dir>
 # The scripts run on a copy of tools/ with cmake, ctest, nproc and the package
 # installer replaced by stand-ins that only record how they were called.
@@ -9,10 +10,12 @@ set -uo pipefail
 SRC="$1"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/tree/tools" "$WORK/bin"
+mkdir -p "$WORK/tree/tools" "$WORK/tree/.ci" "$WORK/bin"
 cp "$SRC"/tools/*.sh "$WORK/tree/tools/"
+cp "$SRC"/.ci/run "$WORK/tree/.ci/run"
 LOG="$WORK/calls"
 printf '#!/bin/sh\necho "install-deps" >>"%s"\n' "$LOG" >"$WORK/tree/tools/install-deps.sh"
+printf '#!/bin/sh\necho "startup-under-wm" >>"%s"\n' "$LOG" >"$WORK/tree/tools/startup-under-wm.sh"
 printf '#!/bin/sh\necho 7\n' >"$WORK/bin/nproc"
 printf '#!/bin/sh\necho "cmake $*" >>"%s"\n' "$LOG" >"$WORK/bin/cmake"
 printf '#!/bin/sh\nexit 0\n' >"$WORK/bin/fake_tests"
@@ -32,14 +35,14 @@ export PATH="$WORK/bin:$PATH"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
-# run <script> <VK_JOBS or "unset">: the status, with stdout+stderr in $WORK/out.
+# run <script under the tree> <VK_JOBS or "unset">: the status, with stdout+stderr in $WORK/out.
 run() {
     local script="$1" jobs="$2"
     : >"$LOG"
     if [ "$jobs" = unset ]; then
-        (unset VK_JOBS VK_WHOLE_JOBS; VK_BUILD_ONLY=1 bash "$WORK/tree/tools/$script") >"$WORK/out" 2>&1
+        (unset VK_JOBS VK_WHOLE_JOBS; VK_BUILD_ONLY=1 bash "$WORK/tree/$script") >"$WORK/out" 2>&1
     else
-        (unset VK_WHOLE_JOBS; VK_JOBS="$jobs" VK_BUILD_ONLY=1 bash "$WORK/tree/tools/$script") >"$WORK/out" 2>&1
+        (unset VK_WHOLE_JOBS; VK_JOBS="$jobs" VK_BUILD_ONLY=1 bash "$WORK/tree/$script") >"$WORK/out" 2>&1
     fi
 }
 
@@ -47,7 +50,7 @@ run() {
 while read -r script jobs expected; do
     run "$script" "$jobs" || { fail "$script with VK_JOBS=$jobs ended with an error"; cat "$WORK/out"; continue; }
     case "$script" in
-    run-whole-test-programs.sh)
+    tools/run-whole-test-programs.sh)
         grep -q "($expected at once" "$WORK/out" || { fail "$script with VK_JOBS=$jobs"; cat "$WORK/out"; } ;;
     *)
         steps=$(grep -cE -- '--parallel' "$LOG")
@@ -58,18 +61,22 @@ while read -r script jobs expected; do
         fi ;;
     esac
 done <<'EOF'
-run-tests.sh unset 7
-run-tests.sh 2 2
-run-tests.sh 03 3
-run-app.sh unset 7
-run-app.sh 1 1
-run-whole-test-programs.sh unset 7
-run-whole-test-programs.sh 2 2
+tools/run-tests.sh unset 7
+tools/run-tests.sh 2 2
+tools/run-tests.sh 03 3
+tools/run-app.sh unset 7
+tools/run-app.sh 1 1
+tools/run-whole-test-programs.sh unset 7
+tools/run-whole-test-programs.sh 2 2
+.ci/run 2 2
 EOF
 
 # Refused: a message naming VK_JOBS, and nothing installed, configured or run.
-for script in run-tests.sh run-app.sh run-whole-test-programs.sh; do
-    for jobs in "" 0 -1 abc "2 " 1.5 "4x"; do
+# (CI reads VK_JOBS through the same function as the commands: two values show it.)
+for script in tools/run-tests.sh tools/run-app.sh tools/run-whole-test-programs.sh .ci/run; do
+    values=("" 0 -1 abc "2 " 1.5 "4x")
+    [ "$script" = .ci/run ] && values=(0 abc)
+    for jobs in "${values[@]}"; do
         if run "$script" "$jobs"; then
             fail "$script took VK_JOBS=\"$jobs\""
         elif ! grep -q 'VK_JOBS must be a whole number' "$WORK/out"; then
