@@ -1,28 +1,38 @@
 // The windows from the keyboard alone, with real key events: where the focus
 // stands when a window opens, Tab and Shift+Tab through every control in
-// reading order and round again, Return in Set Frequencies, and the program's
-// shortcuts in the windows that carry no menu bar.
+// reading order and round again, Return in Set Frequencies, the program's
+// shortcuts in the windows that carry no menu bar, the menus' Alt letters and
+// F10, the messages window's text, the per-minute chart's choice and adding a
+// highlight word.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <tuple>
 
+#include "tests/app/EveryWindow.h"
 #include "tests/app/ProgramFixture.h"
+#include "ui/graphs/MessagesPerMinuteWindow.h"
 #include "ui/main/TabPanel.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "ui/settings/WindowAddFrequencies.h"
 #include "ui/shared/FocusFrame.h"
 #include "ui/settings/WindowFrequenciesInPassband.h"
 #include "ui/settings/WindowPreferences.h"
+#include "ui/views/MessageTextView.h"
+#include "ui/views/MessagesWindow.h"
 #include "ui/views/WindowKiosk.h"
 
 namespace {
@@ -250,6 +260,88 @@ TEST_F(KeyboardTest, ShortcutsWorkInTheWindowsWithoutAMenuBar) {
         QTest::keySequence(w.data(), QKeySequence("Ctrl+W"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(!w || !w->isVisible());
+    }
+}
+
+// Runs `act` on the first menu that pops up from now on, once the caller's keys
+// have opened it; a menu run by exec() is met inside its own event loop.
+class OnPopup {
+public:
+    explicit OnPopup(std::function<void(QMenu*)> act) : act_(std::move(act)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                timer_.stop();
+                met_ = true;
+                act_(menu);
+            }
+        });
+        timer_.start();
+    }
+    // Waits for the menu a key opened without a loop of its own.
+    bool met() {
+        for (int i = 0; i < 200 && !met_; ++i) QTest::qWait(5);
+        return met_;
+    }
+
+private:
+    std::function<void(QMenu*)> act_;
+    QTimer timer_;
+    bool met_ = false;
+};
+
+QStringList texts(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+// Moves down the open menu to the item of that text and chooses it by Return.
+void chooseByKeys(QMenu* menu, const QString& text) {
+    for (qsizetype i = 0; i <= menu->actions().size() && !(menu->activeAction() && menu->activeAction()->text() == text);
+         ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction());
+    ASSERT_EQ(menu->activeAction()->text(), text);
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
+// The per-minute chart's choice of channel by the Menu key, by Shift+F10 and by
+// the window's own Channel menu (Alt+C), each with the same items.
+TEST_F(KeyboardTest, ThePerMinuteChartsChannelIsChosenByKeyboard) {
+    app_.stats.timesReceived = {TimesReceivedClass::withGraph(0), TimesReceivedClass::withGraph(131.55),
+                                TimesReceivedClass::withGraph(131.725)};
+    ASSERT_TRUE(MainMenuBar::instance().choose(MenuCommand::FileMessagesPerMinuteWindow));
+    MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
+    ASSERT_TRUE(w);
+    inFront(w);
+    w->Timer1_Action();
+    const QStringList items{"Combined", "131.550", "131.725"};
+    const struct {
+        const char* how;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* choice;
+        int64_t shown;
+    } cases[] = {
+        {"Menu key", Qt::Key_Menu, Qt::NoModifier, "131.725", 2},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, "131.550", 1},
+        {"Channel menu", Qt::Key_C, Qt::AltModifier, "Combined", 0},
+        {"Menu key again", Qt::Key_Menu, Qt::NoModifier, "131.550", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QStringList offered;
+        OnPopup popup([&](QMenu* menu) {
+            offered = texts(menu);
+            chooseByKeys(menu, QString::fromLatin1(c.choice));
+        });
+        QTest::keyClick(w->windowHandle(), c.key, c.mods);
+        ASSERT_TRUE(popup.met());
+        EXPECT_EQ(offered, items);
+        EXPECT_EQ(w->graphNumberToDisplay, c.shown);
+        EXPECT_FALSE(QApplication::activePopupWidget());
     }
 }
 
