@@ -307,6 +307,49 @@ void chooseByKeys(QMenu* menu, const QString& text) {
     QTest::keyClick(menu, Qt::Key_Return);
 }
 
+// The messages window's text has the keyboard and scrolls by the keys a
+// read-only text view answers; typing changes nothing.
+TEST_F(KeyboardTest, TheMessagesWindowsTextScrollsByTheKeys) {
+    app_.registry.menus.openMessagesForPlane(QStringLiteral("N1"));
+    auto* w = openWindow<MessagesWindow>();
+    ASSERT_TRUE(w);
+    QString lines;
+    for (int i = 0; i < 300; ++i) lines += QStringLiteral("line %1\n").arg(i);
+    w->TextArea1->appendText(lines);
+    inFront(w);
+    MessageTextView* text = w->TextArea1;
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    const int page = text->verticalScrollBar()->pageStep();
+    const int last = text->verticalScrollBar()->maximum();
+    ASSERT_GT(page, 1);
+    ASSERT_GT(last, 3 * page);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int top;  // the first line shown after it
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, 1},
+        {Qt::Key_PageDown, Qt::NoModifier, 1 + page},
+        {Qt::Key_Up, Qt::NoModifier, page},
+        {Qt::Key_Space, Qt::NoModifier, 2 * page},
+        {Qt::Key_Space, Qt::ShiftModifier, page},
+        {Qt::Key_PageUp, Qt::NoModifier, 0},
+        {Qt::Key_End, Qt::ControlModifier, last},
+        {Qt::Key_Home, Qt::ControlModifier, 0},
+        {Qt::Key_End, Qt::NoModifier, last},
+        {Qt::Key_Home, Qt::NoModifier, 0},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(text, s.key, s.mods);
+        EXPECT_EQ(text->topLine(), s.top) << QKeySequence(s.key | s.mods).toString().toStdString();
+    }
+    QTest::keyClicks(text, QStringLiteral("xy"));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    EXPECT_EQ(text->toPlainText(), lines);
+    EXPECT_EQ(text->topLine(), 0);
+}
+
 // The per-minute chart's choice of channel by the Menu key, by Shift+F10 and by
 // the window's own Channel menu (Alt+C), each with the same items.
 TEST_F(KeyboardTest, ThePerMinuteChartsChannelIsChosenByKeyboard) {
