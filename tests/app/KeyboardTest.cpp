@@ -388,4 +388,60 @@ TEST_F(KeyboardTest, ThePerMinuteChartsChannelIsChosenByKeyboard) {
     }
 }
 
+// Every window's menu titles have an Alt letter each, none alike; the letter
+// opens its menu, F10 the first, and an Alt letter types nothing into a field.
+TEST_F(KeyboardTest, MenusOpenByTheirAltLettersAndF10) {
+    app_.stats.timesReceived = {TimesReceivedClass::withGraph(0)};
+    openEveryWindow(app_, QStringLiteral("N1"));
+    int bars = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* bar = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!bar || !w->isVisible()) continue;
+        ++bars;
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        QSet<QKeySequence> letters;
+        for (const QAction* a : bar->actions()) {
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+            letters << letter;
+        }
+    }
+    EXPECT_GE(bars, 10);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::Window) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app_.registry.show(AppWindow::Main);
+    Window1* main = Window1::existing();
+    ASSERT_TRUE(main);
+    inFront(main);
+    QLineEdit* field = main->TextFieldFrequency[0];
+    field->setFocus();
+    field->setText(QStringLiteral("131.55"));
+    MainMenuBar& bar = MainMenuBar::instance();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QMenu* opens;
+    } keys[] = {
+        {Qt::Key_F10, Qt::NoModifier, bar.menu(QStringLiteral("FileMenu"))},
+        {Qt::Key_R, Qt::AltModifier, bar.frequenciesMenu()},
+        {Qt::Key_E, Qt::AltModifier, bar.menu(QStringLiteral("EditMenu"))},
+        {Qt::Key_Q, Qt::AltModifier, nullptr},  // no menu's letter
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.mods).toString().toStdString());
+        QTest::keyClick(field, k.key, k.mods);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), k.opens);
+        if (k.key == Qt::Key_F10) {
+            ASSERT_TRUE(k.opens->activeAction());
+            EXPECT_EQ(k.opens->activeAction()->text(), "Open I/Q File...");
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        EXPECT_EQ(field->text(), "131.55");
+    }
+}
+
 }  // namespace
