@@ -444,4 +444,40 @@ TEST_F(KeyboardTest, MenusOpenByTheirAltLettersAndF10) {
     }
 }
 
+// A word is added by Insert in the word list: the new row's word is open for
+// typing at once, and Return stores it. The list shows a scroll bar only when
+// its rows do not all show.
+TEST_F(KeyboardTest, AHighlightWordIsAddedByInsert) {
+    app_.prefs.prefsHighlightWords = {};
+    app_.prefs.prefsHighlightWordScores = {};
+    app_.registry.menus.showHighlightingWords();
+    auto* list = qobject_cast<QTableWidget*>(controlOf(&WindowHighlightingText::ListboxSetup));
+    ASSERT_TRUE(list);
+    inFront(list->window());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    while (QApplication::focusWidget() != list) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), controlOf(&WindowHighlightingText::CheckBoxHighlight));
+    }
+    for (const char* word : {"MAYDAY", "PAN"}) {
+        QTest::keyClick(list, Qt::Key_Insert);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QString::fromLatin1(word));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the editor closes on a later turn
+    }
+    EXPECT_EQ(app_.prefs.prefsHighlightWords, (QStringList{"MAYDAY", "PAN"}));
+    EXPECT_EQ(app_.prefs.prefsHighlightWordScores, (QList<int64_t>{1, 1}));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    while (list->rowCount() < 40) {
+        QTest::keyClick(list, Qt::Key_Insert, Qt::KeypadModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+}
+
 }  // namespace
