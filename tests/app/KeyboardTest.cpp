@@ -380,6 +380,7 @@ TEST_F(KeyboardTest, ThePerMinuteChartsChannelIsChosenByKeyboard) {
             offered = texts(menu);
             chooseByKeys(menu, QString::fromLatin1(c.choice));
         });
+        inFront(w);  // again, once the last menu has gone
         QTest::keyClick(w->windowHandle(), c.key, c.mods);
         ASSERT_TRUE(popup.met());
         EXPECT_EQ(offered, items);
