@@ -1,28 +1,38 @@
 // The windows from the keyboard alone, with real key events: where the focus
 // stands when a window opens, Tab and Shift+Tab through every control in
-// reading order and round again, Return in Set Frequencies, and the program's
-// shortcuts in the windows that carry no menu bar.
+// reading order and round again, Return in Set Frequencies, the program's
+// shortcuts in the windows that carry no menu bar, the menus' Alt letters and
+// F10, the messages window's text, the per-minute chart's choice and adding a
+// highlight word.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <tuple>
 
+#include "tests/app/EveryWindow.h"
 #include "tests/app/ProgramFixture.h"
+#include "ui/graphs/MessagesPerMinuteWindow.h"
 #include "ui/main/TabPanel.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "ui/settings/WindowAddFrequencies.h"
 #include "ui/shared/FocusFrame.h"
 #include "ui/settings/WindowFrequenciesInPassband.h"
 #include "ui/settings/WindowPreferences.h"
+#include "ui/views/MessageTextView.h"
+#include "ui/views/MessagesWindow.h"
 #include "ui/views/WindowKiosk.h"
 
 namespace {
@@ -251,6 +261,224 @@ TEST_F(KeyboardTest, ShortcutsWorkInTheWindowsWithoutAMenuBar) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(!w || !w->isVisible());
     }
+}
+
+// Runs `act` on the first menu that pops up from now on, once the caller's keys
+// have opened it; a menu run by exec() is met inside its own event loop.
+class OnPopup {
+public:
+    explicit OnPopup(std::function<void(QMenu*)> act) : act_(std::move(act)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                timer_.stop();
+                met_ = true;
+                act_(menu);
+            }
+        });
+        timer_.start();
+    }
+    // Waits for the menu a key opened without a loop of its own.
+    bool met() {
+        for (int i = 0; i < 200 && !met_; ++i) QTest::qWait(5);
+        return met_;
+    }
+
+private:
+    std::function<void(QMenu*)> act_;
+    QTimer timer_;
+    bool met_ = false;
+};
+
+QStringList texts(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+// Moves down the open menu to the item of that text and chooses it by Return.
+void chooseByKeys(QMenu* menu, const QString& text) {
+    for (qsizetype i = 0; i <= menu->actions().size() && !(menu->activeAction() && menu->activeAction()->text() == text);
+         ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction());
+    ASSERT_EQ(menu->activeAction()->text(), text);
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
+// The messages window's text has the keyboard and scrolls by the keys a
+// read-only text view answers; typing changes nothing.
+TEST_F(KeyboardTest, TheMessagesWindowsTextScrollsByTheKeys) {
+    app_.registry.menus.openMessagesForPlane(QStringLiteral("N1"));
+    auto* w = openWindow<MessagesWindow>();
+    ASSERT_TRUE(w);
+    QString lines;
+    for (int i = 0; i < 300; ++i) lines += QStringLiteral("line %1\n").arg(i);
+    w->TextArea1->appendText(lines);
+    inFront(w);
+    MessageTextView* text = w->TextArea1;
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    const int page = text->verticalScrollBar()->pageStep();
+    const int last = text->verticalScrollBar()->maximum();
+    ASSERT_GT(page, 1);
+    ASSERT_GT(last, 3 * page);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int top;  // the first line shown after it
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, 1},
+        {Qt::Key_PageDown, Qt::NoModifier, 1 + page},
+        {Qt::Key_Up, Qt::NoModifier, page},
+        {Qt::Key_Space, Qt::NoModifier, 2 * page},
+        {Qt::Key_Space, Qt::ShiftModifier, page},
+        {Qt::Key_PageUp, Qt::NoModifier, 0},
+        {Qt::Key_End, Qt::ControlModifier, last},
+        {Qt::Key_Home, Qt::ControlModifier, 0},
+        {Qt::Key_End, Qt::NoModifier, last},
+        {Qt::Key_Home, Qt::NoModifier, 0},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(text, s.key, s.mods);
+        EXPECT_EQ(text->topLine(), s.top) << QKeySequence(s.key | s.mods).toString().toStdString();
+    }
+    QTest::keyClicks(text, QStringLiteral("xy"));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    EXPECT_EQ(text->toPlainText(), lines);
+    EXPECT_EQ(text->topLine(), 0);
+}
+
+// The per-minute chart's choice of channel by the Menu key, by Shift+F10 and by
+// the window's own Channel menu (Alt+C), each with the same items.
+TEST_F(KeyboardTest, ThePerMinuteChartsChannelIsChosenByKeyboard) {
+    app_.stats.timesReceived = {TimesReceivedClass::withGraph(0), TimesReceivedClass::withGraph(131.55),
+                                TimesReceivedClass::withGraph(131.725)};
+    ASSERT_TRUE(MainMenuBar::instance().choose(MenuCommand::FileMessagesPerMinuteWindow));
+    MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
+    ASSERT_TRUE(w);
+    inFront(w);
+    w->Timer1_Action();
+    const QStringList items{"Combined", "131.550", "131.725"};
+    const struct {
+        const char* how;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* choice;
+        int64_t shown;
+    } cases[] = {
+        {"Menu key", Qt::Key_Menu, Qt::NoModifier, "131.725", 2},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, "131.550", 1},
+        {"Channel menu", Qt::Key_C, Qt::AltModifier, "Combined", 0},
+        {"Menu key again", Qt::Key_Menu, Qt::NoModifier, "131.550", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QStringList offered;
+        OnPopup popup([&](QMenu* menu) {
+            offered = texts(menu);
+            chooseByKeys(menu, QString::fromLatin1(c.choice));
+        });
+        inFront(w);  // again, once the last menu has gone
+        QTest::keyClick(w->windowHandle(), c.key, c.mods);
+        ASSERT_TRUE(popup.met());
+        EXPECT_EQ(offered, items);
+        EXPECT_EQ(w->graphNumberToDisplay, c.shown);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+    }
+}
+
+// Every window's menu titles have an Alt letter each, none alike; the letter
+// opens its menu, F10 the first, and an Alt letter types nothing into a field.
+TEST_F(KeyboardTest, MenusOpenByTheirAltLettersAndF10) {
+    app_.stats.timesReceived = {TimesReceivedClass::withGraph(0)};
+    openEveryWindow(app_, QStringLiteral("N1"));
+    int bars = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* bar = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!bar || !w->isVisible()) continue;
+        ++bars;
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        QSet<QKeySequence> letters;
+        for (const QAction* a : bar->actions()) {
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+            letters << letter;
+        }
+    }
+    EXPECT_GE(bars, 10);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::Window) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app_.registry.show(AppWindow::Main);
+    Window1* main = Window1::existing();
+    ASSERT_TRUE(main);
+    inFront(main);
+    QLineEdit* field = main->TextFieldFrequency[0];
+    field->setFocus();
+    field->setText(QStringLiteral("131.55"));
+    MainMenuBar& bar = MainMenuBar::instance();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QMenu* opens;
+    } keys[] = {
+        {Qt::Key_F10, Qt::NoModifier, bar.menu(QStringLiteral("FileMenu"))},
+        {Qt::Key_R, Qt::AltModifier, bar.frequenciesMenu()},
+        {Qt::Key_E, Qt::AltModifier, bar.menu(QStringLiteral("EditMenu"))},
+        {Qt::Key_Q, Qt::AltModifier, nullptr},  // no menu's letter
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.mods).toString().toStdString());
+        QTest::keyClick(field, k.key, k.mods);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), k.opens);
+        if (k.key == Qt::Key_F10) {
+            ASSERT_TRUE(k.opens->activeAction());
+            EXPECT_EQ(k.opens->activeAction()->text(), "Open I/Q File...");
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        EXPECT_EQ(field->text(), "131.55");
+    }
+}
+
+// A word is added by Insert in the word list: the new row's word is open for
+// typing at once, and Return stores it. The list shows a scroll bar only when
+// its rows do not all show.
+TEST_F(KeyboardTest, AHighlightWordIsAddedByInsert) {
+    app_.prefs.prefsHighlightWords = {};
+    app_.prefs.prefsHighlightWordScores = {};
+    app_.registry.menus.showHighlightingWords();
+    auto* list = qobject_cast<QTableWidget*>(controlOf(&WindowHighlightingText::ListboxSetup));
+    ASSERT_TRUE(list);
+    inFront(list->window());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    while (QApplication::focusWidget() != list) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), controlOf(&WindowHighlightingText::CheckBoxHighlight));
+    }
+    for (const char* word : {"MAYDAY", "PAN"}) {
+        QTest::keyClick(list, Qt::Key_Insert);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QString::fromLatin1(word));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the editor closes on a later turn
+    }
+    EXPECT_EQ(app_.prefs.prefsHighlightWords, (QStringList{"MAYDAY", "PAN"}));
+    EXPECT_EQ(app_.prefs.prefsHighlightWordScores, (QList<int64_t>{1, 1}));
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    while (list->rowCount() < 40) {
+        QTest::keyClick(list, Qt::Key_Insert, Qt::KeypadModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
 }
 
 }  // namespace

@@ -464,6 +464,72 @@ TEST_F(ListWindowsTest, ReturnOnTheSelectedRowOpensWhatADoubleClickOpens) {
     EXPECT_EQ(planesOfModel(), 2);
 }
 
+// With rows and none chosen, the first key that moves chooses one, the last for
+// End and the first for the others, whatever cell the list made current on its
+// own; Down and then Return open the first row, also in a list of one row.
+TEST_F(ListWindowsTest, TheFirstMovingKeyChoosesARowWhenNoneIsChosen) {
+    int opened = 0;
+    app().registry.menus.openMessagesForPlane = [&](const QString&) { ++opened; };
+    app().registry.menus.openMessagesForFlight = [&](const QString&) { ++opened; };
+    app().registry.menus.openMessagesForFrequency = [&](int64_t) { ++opened; };
+    feed("N1", "UA1", 0, "A320");
+    feed("N2", "UA2", 0, "A320");
+    const auto openings = [&opened] {
+        int count = opened;
+        for (QWidget* w : QApplication::topLevelWidgets()) count += qobject_cast<WindowPlanesFromModels*>(w) != nullptr;
+        return count;
+    };
+
+    const struct {
+        const char* name;
+        std::function<ListWindow&()> open;
+    } windows[] = {
+        {"planes", [] () -> ListWindow& { return PlanesWindow::instance(); }},
+        {"flights", [] () -> ListWindow& { return FlightsWindow::instance(); }},
+        {"frequencies (one row)", [this] () -> ListWindow& { return openFrequencies(); }},
+        {"aircraft models (one row)", [] () -> ListWindow& { return PlaneModelsWindow::instance(); }},
+        {"planes of a model", [] () -> ListWindow& { return *WindowPlanesFromModels::open(QStringLiteral("A320")); }},
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool last;
+    } keys[] = {
+        {Qt::Key_Down, Qt::NoModifier, false},     {Qt::Key_Up, Qt::NoModifier, false},
+        {Qt::Key_PageDown, Qt::NoModifier, false}, {Qt::Key_PageUp, Qt::NoModifier, false},
+        {Qt::Key_Home, Qt::NoModifier, false},     {Qt::Key_Home, Qt::ControlModifier, false},
+        {Qt::Key_End, Qt::NoModifier, true},       {Qt::Key_End, Qt::ControlModifier, true},
+        {Qt::Key_Down, Qt::KeypadModifier, false},
+    };
+    for (const auto& win : windows) {
+        SCOPED_TRACE(win.name);
+        ListWindow& w = win.open();
+        const int rows = w.model().rowCount();
+        ASSERT_GT(rows, 0);
+        const auto noneChosen = [&w] {
+            w.selectRow(-1);
+            // as the list does on its own when it takes the focus
+            w.Listbox1->selectionModel()->setCurrentIndex(w.model().index(0, 0), QItemSelectionModel::NoUpdate);
+        };
+        for (const auto& k : keys) {
+            SCOPED_TRACE(QKeySequence(k.key | k.mods).toString().toStdString());
+            noneChosen();
+            QTest::keyClick(w.Listbox1, k.key, k.mods);
+            EXPECT_EQ(w.selectedRow(), k.last ? rows - 1 : 0);
+        }
+        // once one is chosen, the keys move on from it
+        QTest::keyClick(w.Listbox1, Qt::Key_Home);
+        QTest::keyClick(w.Listbox1, Qt::Key_Down);
+        EXPECT_EQ(w.selectedRow(), std::min(1, rows - 1));
+
+        noneChosen();
+        const int before = openings();
+        QTest::keyClick(w.Listbox1, Qt::Key_Down);
+        QTest::keyClick(w.Listbox1, Qt::Key_Return);
+        EXPECT_EQ(openings(), before + 1);
+    }
+}
+
 TEST_F(ListWindowsTest, CellsAreInThePreferenceColoursDownToTheEmptyRows) {
     app_.prefs.prefsBackgroundColor = QColor(10, 20, 30);
     app_.prefs.prefsSelectionColor = QColor(200, 40, 40);

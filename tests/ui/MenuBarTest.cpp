@@ -74,7 +74,7 @@ TEST_F(MenuBarTest, Checklist) {
     ASSERT_EQ(top.size(), 3);
     EXPECT_EQ(top[0]->text(), "&File");
     EXPECT_EQ(top[1]->text(), "&Edit");
-    EXPECT_EQ(top[2]->text(), "Frequencies");
+    EXPECT_EQ(top[2]->text(), "F&requencies");
     expectMenu(bar().menu("FileMenu"),
                {{"FileOpenIQFile", "Open I/Q File...", "Ctrl+O"},
                 {"FileAbortProcessing", "Abort Processing", "Ctrl+."},

@@ -1,7 +1,9 @@
 #include "ui/graphs/MessagesPerMinuteWindow.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
 
@@ -16,6 +18,13 @@
 namespace {
 
 SingleWindow<MessagesPerMinuteWindow> gWindow;
+
+// Fills `menu` with the counters to choose from, each item carrying its position.
+void fillChooser(QMenu* menu) {
+    menu->clear();
+    const QStringList texts = perminute::menuTexts(app().stats.timesReceived);
+    for (qsizetype i = 0; i < texts.size(); ++i) menu->addAction(texts[i])->setData(QVariant::fromValue<qlonglong>(i));
+}
 
 // The chart: paints the chosen graph and offers the counters on a right-click.
 // It has no background of its own: the window's shows through.
@@ -39,13 +48,7 @@ protected:
         QPainter(this).drawImage(0, 0, picture_);
     }
 
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        QMenu menu(this);
-        const QStringList texts = perminute::menuTexts(app().stats.timesReceived);
-        for (qsizetype i = 0; i < texts.size(); ++i) menu.addAction(texts[i])->setData(QVariant::fromValue<qlonglong>(i));
-        if (menu.isEmpty()) return;
-        if (QAction* chosen = menu.exec(event->globalPos())) window_->Canvas1_ContextualMenuAction(chosen->data().toLongLong());
-    }
+    void contextMenuEvent(QContextMenuEvent* event) override { window_->chooseGraphAt(event->globalPos()); }
 
 private:
     MessagesPerMinuteWindow* window_;
@@ -78,6 +81,17 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::MessagesPerMinute));
     placement::keepOnScreen(this);
 
+    // The window's own menu offers the chart's choice too.
+    if (QMenuBar* bar = menuBar_->bar()) {
+        graphMenu_ = new QMenu(QStringLiteral("&Channel"), this);
+        graphMenu_->setObjectName(QStringLiteral("ChannelMenu"));
+        bar->addMenu(graphMenu_);
+        connect(graphMenu_, &QMenu::aboutToShow, this, [this] { fillChooser(graphMenu_); });
+        connect(graphMenu_, &QMenu::triggered, this,
+                [this](QAction* chosen) { Canvas1_ContextualMenuAction(chosen->data().toLongLong()); });
+        enableGraphMenu();
+    }
+
     timer1_ = new QTimer(this);
     timer1_->setInterval(1000);
     connect(timer1_, &QTimer::timeout, this, [this] { Timer1_Action(); });
@@ -97,4 +111,26 @@ void MessagesPerMinuteWindow::Canvas1_ContextualMenuAction(int64_t index) {
     canvas1_->update();
 }
 
-void MessagesPerMinuteWindow::Timer1_Action() { canvas1_->update(); }
+void MessagesPerMinuteWindow::Timer1_Action() {
+    enableGraphMenu();
+    canvas1_->update();
+}
+
+void MessagesPerMinuteWindow::enableGraphMenu() {
+    if (graphMenu_) graphMenu_->menuAction()->setEnabled(!app().stats.timesReceived.empty());
+}
+
+void MessagesPerMinuteWindow::chooseGraphAt(const QPoint& globalPos) {
+    QMenu menu(this);
+    fillChooser(&menu);
+    if (menu.isEmpty()) return;
+    if (QAction* chosen = menu.exec(globalPos)) Canvas1_ContextualMenuAction(chosen->data().toLongLong());
+}
+
+void MessagesPerMinuteWindow::keyPressEvent(QKeyEvent* event) {
+    // The chart takes no focus: the keys that open a context menu reach the window.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menuKey && !shiftF10) return QWidget::keyPressEvent(event);
+    chooseGraphAt(canvas1_->mapToGlobal(canvas1_->rect().center()));
+}

@@ -1,11 +1,15 @@
 #pragma once
 // The messages-per-minute window: the per-minute graph of all channels together
-// or of one channel, chosen from the chart's context menu and repainted every
-// second. It exists at most once; closing it destroys it.
+// or of one channel, chosen from the chart's context menu (also by the Menu key
+// and Shift+F10) or the window's Channel menu, and repainted every second. It
+// exists at most once; closing it destroys it.
 #include <QWidget>
 #include <cstdint>
 
 class MenuBarHost;
+class QKeyEvent;
+class QMenu;
+class QPoint;
 class QTimer;
 namespace placement { class WindowPlacement; }
 
@@ -24,13 +28,21 @@ public:
     void Canvas1_ContextualMenuAction(int64_t index);
     void Timer1_Action();
     void SetOurPositionFromSaved();
+    // Offers the counters in a menu at that place; the one chosen is shown.
+    void chooseGraphAt(const QPoint& globalPos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     MessagesPerMinuteWindow();
     void Event_Open();
+    // The Channel menu is greyed until there is a counter to choose.
+    void enableGraphMenu();
 
     QWidget* canvas1_;
     QTimer* timer1_;
     MenuBarHost* menuBar_;
+    QMenu* graphMenu_ = nullptr;
     placement::WindowPlacement* placement_;
 };

@@ -1,7 +1,9 @@
 #include "ui/messages/WindowHighlightingText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -74,13 +76,16 @@ void WindowHighlightingText::CreateControls() {
     ListboxSetup->setSelectionMode(QAbstractItemView::SingleSelection);
     ListboxSetup->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListboxSetup->setDragDropMode(QAbstractItemView::NoDragDrop);
-    ListboxSetup->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A scroll bar only when the words do not all show.
+    ListboxSetup->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListboxSetup->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::SelectedClicked);
     ListboxSetup->setContextMenuPolicy(Qt::CustomContextMenu);
     // The columns share the list's inner width, which is known only once the
     // list has laid itself out: they follow each resize of its viewport.
     ListboxSetup->viewport()->installEventFilter(this);
+    // Insert adds a word, as the context menu's Add does.
+    ListboxSetup->installEventFilter(this);
     Label1 = label("Min Highlight Score:");
     TextFieldMinScore = field();
     CheckBoxShowscore = check("Show Score", 140);
@@ -237,9 +242,23 @@ void WindowHighlightingText::showContextMenu(const QPoint& pos) {
     for (ContextItem item : *items) {
         QAction* action = menu.addAction(item == ItemAdd ? QStringLiteral("Add") : QStringLiteral("Delete"));
         action->setData(int(item));
+        if (item == ItemAdd) {
+            // the key that does the same in the list
+            action->setShortcut(QKeySequence(Qt::Key_Insert));
+            action->setShortcutVisibleInContextMenu(true);
+        }
     }
     if (QAction* chosen = menu.exec(ListboxSetup->viewport()->mapToGlobal(pos)))
         ListboxSetup_ContextualMenuAction(ContextItem(chosen->data().toInt()));
+}
+
+void WindowHighlightingText::addWordByKeyboard() {
+    ListboxSetup_ContextualMenuAction(ItemAdd);
+    // The new word is chosen and its text open for typing over.
+    const int row = ListboxSetup->rowCount() - 1;
+    ListboxSetup->setCurrentCell(row, 0);
+    ListboxSetup->editItem(ListboxSetup->item(row, 0));
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) editor->selectAll();
 }
 
 void WindowHighlightingText::resizeEvent(QResizeEvent* event) {
@@ -250,6 +269,13 @@ void WindowHighlightingText::resizeEvent(QResizeEvent* event) {
 }
 
 bool WindowHighlightingText::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListboxSetup && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            addWordByKeyboard();
+            return true;
+        }
+    }
     if (watched == ListboxSetup->viewport() && event->type() == QEvent::Resize) {
         const int inner = static_cast<QResizeEvent*>(event)->size().width();
         ListboxSetup->setColumnWidth(0, inner * 3 / 4);

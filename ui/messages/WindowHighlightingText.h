@@ -1,7 +1,8 @@
 #pragma once
 // The highlight-words window ("Text To Highlight"): edits the scoring settings
 // of the application object. Every change is stored at once; there is no OK or
-// Cancel. The list's rows are the highlight words and their scores.
+// Cancel. The list's rows are the highlight words and their scores; Insert in
+// the list adds one and opens it for typing.
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,8 @@ public:
     std::optional<std::vector<ContextItem>> ListboxSetup_ConstructContextualMenu(int x, int y);
     // Performs the chosen item. Returns false, as the list's own handling goes on.
     bool ListboxSetup_ContextualMenuAction(ContextItem item);
+    // Insert in the list: Add, then the new word's cell is edited at once.
+    void addWordByKeyboard();
 
     int64_t contextualRow = -1;
 

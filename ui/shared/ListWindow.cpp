@@ -183,11 +183,42 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex&
     return QTableView::selectionCommand(index, event);
 }
 
+namespace {
+// The row a moving key chooses in a list where none is chosen yet: the last for
+// End, the first for the others; -1 for a key that moves nothing.
+int firstRowFor(const QKeyEvent* event, int rows) {
+    switch (event->key()) {
+    case Qt::Key_End:
+        return rows - 1;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Home:
+        return 0;
+    default:
+        return -1;
+    }
+}
+}  // namespace
+
 void ListBox::keyPressEvent(QKeyEvent* event) {
-    const bool open = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (open && selectionModel() && selectionModel()->hasSelection()) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool open = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+    const bool chosen = selectionModel() && selectionModel()->hasSelection();
+    if (open && chosen) {
         emit openKeyPressed();
+        return;
+    }
+    // With no row chosen, the first key that moves chooses one rather than
+    // moving on from a current cell the list set on its own, so that Down and
+    // then Return open the first row.
+    const int rows = model() ? model()->rowCount() : 0;
+    const int first = firstRowFor(event, rows);
+    if (!chosen && rows > 0 && first >= 0 && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        const QModelIndex index = model()->index(first, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
         return;
     }
     QTableView::keyPressEvent(event);

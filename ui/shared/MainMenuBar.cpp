@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QShortcut>
 #include <QStyleFactory>
 #include <QTextEdit>
 
@@ -184,7 +186,7 @@ void MainMenuBar::destroyInstance() {
 MainMenuBar::MainMenuBar() {
     topMenus_.push_back(buildMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"), fileItems()));
     topMenus_.push_back(buildMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"), editItems()));
-    freqMenu_ = buildMenu(QStringLiteral("FrequenciesMenu"), QStringLiteral("Frequencies"), {});
+    freqMenu_ = buildMenu(QStringLiteral("FrequenciesMenu"), QStringLiteral("F&requencies"), {});
     topMenus_.push_back(freqMenu_);
     appendArrayItem(freqMenu_, FrequencyItem, 0, QStringLiteral("Untitled"))
         ->setProperty(kAlwaysEnabledProperty, false);
@@ -289,9 +291,26 @@ QMenuBar* MainMenuBar::createMenuBarFor(QWidget* window) {
     auto* bar = new QMenuBar(window);
     bar->setNativeMenuBar(false);
     for (QMenu* m : topMenus_) bar->addMenu(m);
+    // F10 opens the first menu on its first item, as in the desktop's programs.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+    connect(f10, &QShortcut::activated, bar, [this, bar] { openFirstMenu(bar); });
     barWindows_[bar] = window;
     connect(bar, &QObject::destroyed, this, [this](QObject* b) { barWindows_.erase(b); });
     return bar;
+}
+
+void MainMenuBar::openFirstMenu(QMenuBar* bar) {
+    const QList<QAction*> menus = bar->actions();
+    if (menus.isEmpty()) return;
+    lastBarWindow_ = barWindows_[bar];
+    bar->setActiveAction(menus.first());  // pops the menu up, its items enabled as they stand
+    QMenu* menu = menus.first()->menu();
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+            menu->setActiveAction(a);
+            return;
+        }
 }
 
 void MainMenuBar::shareShortcutsWith(QWidget* window) {
@@ -483,7 +502,21 @@ bool MainMenuBar::choose(MenuCommand command, int index) {
     return true;
 }
 
+namespace {
+// Alt with a letter is for the menus: a letter that opens none is not typed.
+bool typesWithAlt(QObject* receiver, const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier))) return false;
+    if (key->text().isEmpty() || !key->text().at(0).isPrint()) return false;
+    const TextTarget target(qobject_cast<QWidget*>(receiver));
+    return target.editable();
+}
+}  // namespace
+
 bool MainMenuBar::eventFilter(QObject* watched, QEvent* event) {
+    if (typesWithAlt(watched, event)) return true;
     if (event->type() == QEvent::ShortcutOverride) updateEnabling();
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
         auto it = barWindows_.find(watched);

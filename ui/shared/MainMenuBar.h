@@ -55,7 +55,11 @@ public:
     static QString toQtShortcut(const QString& cmdShortcut);
 
     // A menu bar for `window` showing the shared menus (the caller places it).
+    // F10 in the window opens its first menu. (In every window, Alt with a
+    // letter no menu or button answers types nothing into a text field.)
     QMenuBar* createMenuBarFor(QWidget* window);
+    // Opens the bar's first menu with its first enabled item chosen.
+    void openFirstMenu(QMenuBar* bar);
 
     // Makes the items' keyboard shortcuts work in `window`, which carries no
     // menu bar, as in the windows that do; Close excepted: such a window closes

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -162,6 +163,24 @@ void MessageTextView::changeEvent(QEvent* event) {
         updateScrollRange();
         viewport()->update();
     }
+}
+
+void MessageTextView::keyPressEvent(QKeyEvent* event) {
+    // The keys a read-only text view scrolls by; the arrows and Page Up/Down
+    // the scroll area answers itself. Nothing is typed into the text.
+    QScrollBar* bar = verticalScrollBar();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const auto act = [&](QAbstractSlider::SliderAction action) {
+        bar->triggerAction(action);
+        event->accept();
+    };
+    if (event->key() == Qt::Key_Space && mods == Qt::NoModifier) return act(QAbstractSlider::SliderPageStepAdd);
+    if (event->key() == Qt::Key_Space && mods == Qt::ShiftModifier) return act(QAbstractSlider::SliderPageStepSub);
+    if (mods == Qt::NoModifier || mods == Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Home) return act(QAbstractSlider::SliderToMinimum);
+        if (event->key() == Qt::Key_End) return act(QAbstractSlider::SliderToMaximum);
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void MessageTextView::scrollContentsBy(int, int) { viewport()->update(); }

@@ -4,9 +4,10 @@
 // It keeps the text and where each line starts, and lays out only the lines on
 // screen, so appending costs time in proportion to the text appended and a
 // text of hundreds of thousands of messages opens at once. Lines wrap at the
-// view's width; the vertical scroll bar moves by lines. The mouse selects text
-// (press and drag, Shift+click extends), and the selection or all of the text
-// can be copied.
+// view's width; the vertical scroll bar moves by lines. The keys of a read-only
+// text view scroll it (the arrows, Page Up/Down, Space, Home/End with or without
+// Ctrl). The mouse selects text (press and drag, Shift+click extends), and the
+// selection or all of the text can be copied.
 #include <QAbstractScrollArea>
 #include <QString>
 #include <memory>
@@ -36,6 +37,7 @@ public:
     void copy() const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

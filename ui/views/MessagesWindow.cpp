@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include "core/App.h"
@@ -18,8 +17,9 @@ using Kind = MessagesFeed::Kind;
 
 MessagesWindow::MessagesWindow() {
     views::setUpDocumentWindow(this, QStringLiteral("Messages"));
+    // The text takes the keyboard and scrolls by its keys; it cannot be edited.
     TextArea1 = new MessageTextView(this);
-    TextArea1->installEventFilter(this);
+    TextArea1->setFocus();
     menuBar_ = new MenuBarHost(app().registry.hooks, this, TextArea1, QSize(kDesignWidth, kDesignHeight));
     menuBar_->setMinimumContent(MenuBarHost::kListMinimum);
     placement_ = new placement::WindowPlacement(this, placement::kMessages);
@@ -150,10 +150,4 @@ bool MessagesWindow::_EditCopyDecodeText_Action() {
 bool MessagesWindow::_EditClearSummaries_Action() {
     app().ClearTheSummaries();
     return true;
-}
-
-bool MessagesWindow::eventFilter(QObject* watched, QEvent* event) {
-    // No key press reaches the text; the menus' shortcuts still act.
-    if (watched == TextArea1 && event->type() == QEvent::KeyPress) return true;
-    return QWidget::eventFilter(watched, event);
 }

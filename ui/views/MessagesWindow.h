@@ -50,9 +50,6 @@ public:
     MessageTextView* TextArea1 = nullptr;
     QTimer* Timer1 = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void Event_Open();
     void AddMenuHandlers();
