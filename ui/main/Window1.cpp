@@ -29,6 +29,7 @@
 #include "ui/main/TabPanel.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
+#include "ui/shared/FocusFrame.h"
 
 using anchors::AnchorLayout;
 namespace lock = anchors;
@@ -83,6 +84,8 @@ Window1::Window1() : QMainWindow(nullptr) {
     services_ = std::make_unique<MainWindowServices>(*this);
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::Main), false);
     bindMenuHandlers();
+    // The tab bar, the first control, shows that it has the focus.
+    drawFocusFromTheStart(this);
 }
 
 Window1::~Window1() {

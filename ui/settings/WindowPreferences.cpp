@@ -25,6 +25,7 @@
 #include "pipeline/ProgramPipeline.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ void WindowPreferences::CreateControls() {
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     anchors::setReadingTabOrder(c);
     PopupMenuNumDecoders->setFocus();
+    drawFocusFromTheStart(this);
 }
 
 void WindowPreferences::PopupMenuNumDecoders_Open() {
