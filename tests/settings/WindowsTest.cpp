@@ -399,6 +399,40 @@ TEST_F(SettingsWindowsLayout, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
     }
 }
 
+// The settings' fields stand in columns, their units in one column after
+// them, and the controls of one line on one line, at every desktop font.
+TEST_F(SettingsWindowsLayout, SettingsFieldsLineUp) {
+    for (double scale : {1.0, 1.5}) {
+        const ScaledAppFont font(scale);
+        ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+        WindowPreferences* w = WindowPreferences::existing();
+        ASSERT_TRUE(w);
+        const std::vector<std::vector<QWidget*>> columns = {
+            {w->PopupMenuNumDecoders, w->TextFieldFeedDelay, w->PopupMenuFileWaitTime, w->TextFieldUtcOffset,
+             w->TextFieldBandwidthPercent, w->TextFieldDataOffset, w->TextFieldRollHours},
+            {w->Label2, w->Label27, w->Label25, w->Label24, w->Label16, w->Label29},
+            {w->Label8, w->Label7, w->CheckBoxAgcOn},
+            {w->TextFieldAgcThreshold, w->TextFieldAgcGain},
+            {w->Label6, w->Label28, w->Label3},
+            {w->TextFieldAgcSlope, w->TextFieldAgcDecay, w->TextFieldIFWidth},
+        };
+        const std::vector<std::vector<QWidget*>> lines = {
+            {w->TextFieldUtcOffset, w->Label5, w->Label24},
+            {w->TextFieldBandwidthPercent, w->Label15, w->Label16},
+            {w->TextFieldRollHours, w->Label4, w->Label29},
+            {w->TextFieldAgcThreshold, w->Label8, w->TextFieldAgcDecay, w->Label28},
+            {w->TextFieldAgcGain, w->Label7, w->TextFieldIFWidth, w->Label3},
+        };
+        for (const auto& column : columns)
+            for (QWidget* c : column) EXPECT_EQ(c->x(), column.front()->x()) << scale << " " << textrects::describe(c).toStdString();
+        for (const auto& line : lines)
+            for (QWidget* c : line) EXPECT_EQ(c->y(), line.front()->y()) << scale << " " << textrects::describe(c).toStdString();
+        // the fields of the first column alike in width
+        for (QWidget* c : columns.front()) EXPECT_EQ(c->width(), columns.front().front()->width()) << textrects::describe(c).toStdString();
+        delete w;
+    }
+}
+
 // Made as small as they go, the calculator, Set Frequencies and Text To
 // Highlight still show their controls whole above a few rows of their list, at
 // the design's font and at half again; their minimum stays within the design.
