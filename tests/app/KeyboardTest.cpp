@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 #include <tuple>
@@ -192,11 +193,13 @@ TEST_F(KeyboardTest, AListWithTheFocusAndNoCurrentCellShowsItsFocus) {
     list->insertRow(0);
     list->setCurrentCell(0, 0);
     list->viewport()->repaint();
+    QApplication::processEvents();
     const QRect row = list->visualRect(list->model()->index(0, 0)).united(list->visualRect(list->model()->index(0, 1)));
     EXPECT_EQ(focusFrameRect(list), row) << "round the current row";
 
     list->setRowCount(0);
     list->viewport()->repaint();
+    QApplication::processEvents();
     EXPECT_TRUE(showsFocusFrame(list));
     QTest::keyClick(list, Qt::Key_Tab);
     EXPECT_FALSE(showsFocusFrame(list)) << "only while the list has the focus";
@@ -228,17 +231,26 @@ TEST_F(KeyboardTest, TheCurrentRowOfAFocusedListIsOutlined) {
         }
         for (int key : {Qt::Key_Down, Qt::Key_Down}) {
             QTest::keyClick(list, Qt::Key(key));
-            list->viewport()->repaint();
+            QApplication::processEvents();
             const QModelIndex current = list->currentIndex();
             ASSERT_TRUE(current.isValid());
             const QRect row = list->visualRect(current);
             EXPECT_EQ(row.width(), list->viewport()->width()) << "the text's cell is the whole row";
             EXPECT_EQ(focusFrameRect(list), row);
-            const QImage shot = list->viewport()->grab().toImage();
+            // as the screen shows it
+            const QImage shot = list->screen()
+                                    ->grabWindow(w->winId())
+                                    .toImage()
+                                    .copy(QRect(list->viewport()->mapTo(w, QPoint(0, 0)), list->viewport()->size()));
+            // On a selected row the line runs inside the row's fill.
             const bool selected = list->selectionModel()->isSelected(current);
             const QColor edge = list->palette().color(selected ? QPalette::HighlightedText : QPalette::Highlight);
-            for (int y : {row.top(), row.top() + 1, row.bottom() - 1, row.bottom()})
-                EXPECT_GE(contrast::pixelsOf(shot, QRect(row.left(), y, row.width(), 1), edge), row.width() - 4) << y;
+            const int in = selected ? 2 : 0;
+            for (int y : {row.top() + in, row.top() + in + 1, row.bottom() - in - 1, row.bottom() - in})
+                EXPECT_GE(contrast::pixelsOf(shot, QRect(row.left(), y, row.width(), 1), edge), row.width() - 8) << y;
+            // and stands out from what lies beside it
+            const QColor beside = shot.pixelColor(row.center().x(), selected ? row.top() : row.top() + 3);
+            EXPECT_GE(contrast::ratio(beside, edge), 3.0) << beside.name().toStdString();
         }
         w->close();
     }

@@ -30,8 +30,19 @@ public:
             break;
         case QEvent::FocusIn:
         case QEvent::Resize:
-        case QEvent::Paint:  // the current cell changes, and the rows scroll, with a repaint
             follow();
+            break;
+        case QEvent::Paint:
+            // The current cell changes, and the rows scroll, with a repaint of the
+            // list; the frame moves after it, as a move in the middle of the
+            // list's painting would not be drawn.
+            if (!followPending_) {
+                followPending_ = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    followPending_ = false;
+                    follow();
+                }, Qt::QueuedConnection);
+            }
             break;
         default:
             break;
@@ -54,8 +65,10 @@ protected:
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        const double half = width / 2.0;
-        painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+        // On a selected row the line runs inside the row's fill, a line's width in
+        // from its edge: at the edge it would meet the list's background.
+        const double in = (onSelected ? width : 0) + width / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(in, in, -in, -in));
     }
 
 private:
@@ -84,6 +97,7 @@ private:
     }
 
     QAbstractItemView* view_;
+    bool followPending_ = false;
 };
 
 // Showing a window forgets any keyboard focus change before it: the mark is set
