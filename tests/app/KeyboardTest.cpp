@@ -242,15 +242,17 @@ TEST_F(KeyboardTest, TheCurrentRowOfAFocusedListIsOutlined) {
                                     ->grabWindow(w->winId())
                                     .toImage()
                                     .copy(QRect(list->viewport()->mapTo(w, QPoint(0, 0)), list->viewport()->size()));
-            // On a selected row the line runs inside the row's fill.
+            // round a selected row in the text colour, else in the highlight
             const bool selected = list->selectionModel()->isSelected(current);
-            const QColor edge = list->palette().color(selected ? QPalette::HighlightedText : QPalette::Highlight);
-            const int in = selected ? 2 : 0;
-            for (int y : {row.top() + in, row.top() + in + 1, row.bottom() - in - 1, row.bottom() - in})
+            const QColor edge = list->palette().color(selected ? QPalette::Text : QPalette::Highlight);
+            for (int y : {row.top(), row.top() + 1, row.bottom() - 1, row.bottom()})
                 EXPECT_GE(contrast::pixelsOf(shot, QRect(row.left(), y, row.width(), 1), edge), row.width() - 8) << y;
-            // and stands out from what lies beside it
-            const QColor beside = shot.pixelColor(row.center().x(), selected ? row.top() : row.top() + 3);
-            EXPECT_GE(contrast::ratio(beside, edge), 3.0) << beside.name().toStdString();
+            // standing out from the rows beside it and from the row's own fill
+            for (const QPoint& p : {QPoint(row.center().x(), row.top() - 1), QPoint(row.center().x(), row.top() + 3)}) {
+                if (!shot.rect().contains(p)) continue;  // the first row has none above it
+                const QColor beside = shot.pixelColor(p);
+                EXPECT_GE(contrast::ratio(beside, edge), 3.0) << beside.name().toStdString();
+            }
         }
         w->close();
     }

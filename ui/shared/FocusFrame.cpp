@@ -52,22 +52,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        // In the highlight colour, as the style draws round a focused field; on a
-        // selected row, which is filled with that colour, in the colour of its text.
+        // In the highlight colour, as the style draws round a focused field; round
+        // a selected row, which is filled with that colour, in the text colour, so
+        // that it stands out from the fill and from the rows beside it.
         QPainter painter(this);
         const QModelIndex current = view_->currentIndex();
         const bool onSelected = current.isValid() && view_->selectionModel() &&
                                 view_->selectionModel()->isSelected(current);
         // Two pixels wide at 96 dpi, wider with a larger desktop.
         const int width = std::max(2, qRound(2 * logicalDpiY() / 96.0));
-        QPen pen(view_->palette().color(onSelected ? QPalette::HighlightedText : QPalette::Highlight));
+        QPen pen(view_->palette().color(onSelected ? QPalette::Text : QPalette::Highlight));
         pen.setWidth(width);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        // On a selected row the line runs inside the row's fill, a line's width in
-        // from its edge: at the edge it would meet the list's background.
-        const double in = (onSelected ? width : 0) + width / 2.0;
+        const double in = width / 2.0;
         painter.drawRect(QRectF(rect()).adjusted(in, in, -in, -in));
     }
 
