@@ -19,6 +19,7 @@
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/ScaledAppFont.h"
 #include "tests/support/TextRects.h"
+#include "ui/shared/FocusFrame.h"
 #include "ui/main/TabPanel.h"
 #include "ui/messages/WindowHighlightingText.h"
 
@@ -630,7 +631,13 @@ TEST_F(AddFrequenciesWindow, TickBoxStandsJustBeforeItsChannel) {
     WindowAddFrequencies* w = WindowAddFrequencies::existing();
     ASSERT_TRUE(w);
     w->show();
+    w->PopupMenuStartingDecoder->setFocus();  // the list's own focus outline aside,
+    w->Listbox1->setCurrentIndex(QModelIndex());  // and its selection
+    w->Listbox1->clearSelection();
     QApplication::processEvents();
+    w->Listbox1->viewport()->repaint();
+    QApplication::processEvents();
+    ASSERT_FALSE(showsFocusFrame(w->Listbox1));
     const QRect row(0, w->Listbox1->rowViewportPosition(0), w->Listbox1->viewport()->width(), w->Listbox1->rowHeight(0));
     const QImage shot = w->Listbox1->viewport()->grab(row).toImage();
     const QRgb ground = shot.pixel(shot.width() - 1, shot.height() / 2);
@@ -644,7 +651,7 @@ TEST_F(AddFrequenciesWindow, TickBoxStandsJustBeforeItsChannel) {
     ASSERT_GE(inked.size(), 2u);
     int widestGap = 0;
     for (size_t i = 1; i < inked.size(); ++i) widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
-    EXPECT_LT(widestGap, QFontMetrics(w->Listbox1->font()).height());
+    EXPECT_LT(widestGap, QFontMetrics(w->Listbox1->font()).height()) << inked.front() << " to " << inked.back();
     // and a tick still answers for its own channel
     w->setChecked(2, true);
     EXPECT_TRUE(w->isChecked(2));
