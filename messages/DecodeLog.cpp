@@ -54,7 +54,13 @@ bool DecodeLogger::openFile(const QString& path, bool tell) {
     if (fd < 0) {
         const int error = errno;
         const QString why = error == ENXIO ? QStringLiteral("no program is reading it") : regularfile::reason(error);
-        fail({QStringLiteral("Could not open the decode log %1: %2").arg(path, why), why, QFileInfo(path).fileName()},
+        const QFileInfo info(path);
+        // A missing folder is named on the status line, as a rolling log's is;
+        // any other failure names the file.
+        const bool noFolder = error == ENOENT && !QFileInfo(info.absolutePath()).isDir();
+        fail({QStringLiteral("Could not open the decode log %1: %2").arg(path, why),
+              noFolder ? QStringLiteral("the folder does not exist") : why,
+              noFolder ? QDir::toNativeSeparators(info.absolutePath()) : info.fileName()},
              tell);
         return false;
     }

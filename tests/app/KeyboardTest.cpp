@@ -12,11 +12,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "tests/app/EveryWindow.h"
 #include "tests/app/ProgramFixture.h"
 #include "ui/graphs/MessagesPerMinuteWindow.h"
+#include "tests/support/Contrast.h"
 #include "ui/main/TabPanel.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "ui/settings/WindowAddFrequencies.h"
@@ -149,6 +152,36 @@ TEST_F(KeyboardTest, EachWindowOpensOnItsFirstControlAndTabGoesRoundInReadingOrd
     }
 }
 
+// A window shows which control has the focus from the moment it opens, before
+// any key: the control looks otherwise than it does when the desktop style
+// thinks no key has moved the focus yet.
+TEST_F(KeyboardTest, EachWindowDrawsItsFocusFromTheMomentItOpens) {
+    const MenuWindows& menus = app_.registry.menus;
+    const struct {
+        const char* window;
+        std::function<void()> show;
+        std::function<QWidget*()> opened;
+    } cases[] = {
+        {"Set Frequencies", menus.showAddFrequencies, [] { return openWindow<WindowAddFrequencies>(); }},
+        {"Text To Highlight", menus.showHighlightingWords, [] { return openWindow<WindowHighlightingText>(); }},
+        {"Settings", menus.showSettings, [] { return openWindow<WindowPreferences>(); }},
+        {"main window", [this] { app_.registry.show(AppWindow::Main); }, [] { return Window1::existing(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        c.show();
+        QWidget* w = c.opened();
+        ASSERT_TRUE(w);
+        inFront(w);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && focused->window() == w);
+        const QImage shown = focused->grab().toImage();
+        w->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        EXPECT_NE(shown, focused->grab().toImage()) << "the focus of " << describe(focused) << " is not drawn";
+        w->close();
+    }
+}
+
 // On the main window's Combined page as on a decoder tab: the page's controls
 // as they read, and no stop without a control.
 // The desktop style shows a list's focus on its current cell: a list reached by
@@ -170,14 +203,69 @@ TEST_F(KeyboardTest, AListWithTheFocusAndNoCurrentCellShowsItsFocus) {
     list->insertRow(0);
     list->setCurrentCell(0, 0);
     list->viewport()->repaint();
-    EXPECT_FALSE(showsFocusFrame(list)) << "the current cell shows the focus";
+    QApplication::processEvents();
+    const QRect row = list->visualRect(list->model()->index(0, 0)).united(list->visualRect(list->model()->index(0, 1)));
+    EXPECT_EQ(focusFrameRect(list), row) << "round the current row";
 
     list->setRowCount(0);
     list->viewport()->repaint();
+    QApplication::processEvents();
     EXPECT_TRUE(showsFocusFrame(list));
     QTest::keyClick(list, Qt::Key_Tab);
     EXPECT_FALSE(showsFocusFrame(list)) << "only while the list has the focus";
     w->close();
+}
+
+// In the lists of Set Frequencies and of the passband the focus is drawn
+// round the whole current row, two pixels wide, in a colour that stands out
+// from the row: the highlight, or on a selected row its text colour.
+TEST_F(KeyboardTest, TheCurrentRowOfAFocusedListIsOutlined) {
+    const MenuWindows& menus = app_.registry.menus;
+    const struct {
+        const char* window;
+        std::function<void()> show;
+        std::function<QAbstractItemView*()> list;
+    } cases[] = {
+        {"Set Frequencies", menus.showAddFrequencies,
+         [] { return openWindow<WindowAddFrequencies>()->Listbox1; }},
+        {"passband", menus.showPassband, [] { return openWindow<WindowFrequenciesInPassband>()->Listbox1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        c.show();
+        QAbstractItemView* list = c.list();
+        QWidget* w = inFront(list->window());
+        while (QApplication::focusWidget() != list) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(QApplication::focusWidget());
+        }
+        for (int key : {Qt::Key_Down, Qt::Key_Down}) {
+            QTest::keyClick(list, Qt::Key(key));
+            QApplication::processEvents();
+            const QModelIndex current = list->currentIndex();
+            ASSERT_TRUE(current.isValid());
+            const QRect row = list->visualRect(current);
+            EXPECT_EQ(row.width(), list->viewport()->width()) << "the text's cell is the whole row";
+            EXPECT_EQ(focusFrameRect(list), row);
+            // as the screen shows it
+            const QImage shot = list->screen()
+                                    ->grabWindow(w->winId())
+                                    .toImage()
+                                    .copy(QRect(list->viewport()->mapTo(w, QPoint(0, 0)), list->viewport()->size()));
+            // round a selected row in the text colour, else in the highlight
+            const bool selected = list->selectionModel()->isSelected(current);
+            const QColor edge = list->palette().color(selected ? QPalette::Text : QPalette::Highlight);
+            for (int y : {row.top(), row.top() + 1, row.bottom() - 1, row.bottom()})
+                EXPECT_GE(contrast::pixelsOf(shot, QRect(row.left(), y, row.width(), 1), edge), row.width() - 8) << y;
+            // standing out from the rows beside it and from the row's own fill
+            for (const QPoint& p : {QPoint(row.center().x(), row.top() - 1), QPoint(row.center().x(), row.top() + 3)}) {
+                if (!shot.rect().contains(p)) continue;  // the first row has none above it
+                const QColor beside = shot.pixelColor(p);
+                EXPECT_GE(contrast::ratio(beside, edge), 3.0) << beside.name().toStdString();
+            }
+        }
+        w->close();
+    }
 }
 
 TEST_F(KeyboardTest, TabGoesThroughTheMainWindowsOtherPagesInReadingOrder) {
@@ -213,7 +301,7 @@ TEST_F(KeyboardTest, SetFrequenciesIsUsedFromTheKeyboardAlone) {
     EXPECT_FALSE(w->isChecked(0));
     EXPECT_TRUE(w->isChecked(1));
     QTest::keyClick(w->Listbox1, Qt::Key_Return);
-    const QString second = w->Listbox1->item(1, 1)->text().section(' ', 0, 0);
+    const QString second = w->Listbox1->item(1, 0)->text().section(' ', 0, 0);
     EXPECT_EQ(main->TextFieldFrequency[0]->text().toDouble(), second.toDouble());
 
     main->TextFieldFrequency[0]->clear();

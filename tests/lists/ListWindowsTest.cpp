@@ -20,6 +20,7 @@
 #include "UiFixture.h"
 #include "core/AppPaths.h"
 #include "StoreFeed.h"
+#include "tests/support/Contrast.h"
 #include "ui/lists/FrequenciesWindow.h"
 #include "ui/shared/ListTableModel.h"
 #include "ui/lists/PlaneModelsWindow.h"
@@ -559,6 +560,41 @@ TEST_F(ListWindowsTest, CellsAreInThePreferenceColoursDownToTheEmptyRows) {
         for (int y = rowHeight; y < 2 * rowHeight && !text; ++y) text = (img.pixel(x, y) & 0xffffff) == (app_.prefs.prefsTextColor.rgb() & 0xffffff);
     EXPECT_TRUE(text);
     EXPECT_FALSE(colours(1).contains(sel));
+}
+
+// The selected row's text reads on the selection colour: the text colour where
+// it reads there (4.5 to 1 or better), else black or white, whichever reads better.
+TEST_F(ListWindowsTest, SelectedRowTextReadsOnTheSelectionColour) {
+    struct Case {
+        QColor selection, text, shown;
+    };
+    const Case cases[] = {
+        {QColor(0, 0, 255), QColor(0, 0, 0), QColor(255, 255, 255)},      // the defaults: black on blue reads badly
+        {QColor(200, 40, 40), QColor(250, 250, 0), QColor(250, 250, 0)},   // reads as it is
+        {QColor(255, 255, 160), QColor(0, 0, 0), QColor(0, 0, 0)},         // reads as it is
+        {QColor(140, 140, 140), QColor(120, 120, 120), QColor(0, 0, 0)},   // grey on grey
+    };
+    feed("WWWWWWW");
+    PlanesWindow& w = PlanesWindow::instance();
+    w.resize(590, 400);
+    w.selectRow(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection.name().toStdString() + " " + c.text.name().toStdString());
+        app_.prefs.prefsSelectionColor = c.selection;
+        app_.prefs.prefsTextColor = c.text;
+        const QImage shot = w.Listbox1->viewport()->grab().toImage();
+        const QPalette& palette = w.Listbox1->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(palette.color(group, QPalette::Highlight), c.selection);
+            EXPECT_EQ(palette.color(group, QPalette::HighlightedText), c.shown);
+            EXPECT_GE(contrast::ratio(palette.color(group, QPalette::Highlight),
+                                      palette.color(group, QPalette::HighlightedText)),
+                      4.5);
+        }
+        const QRect row(0, 0, shot.width(), w.Listbox1->rowHeight(0));
+        EXPECT_GT(contrast::pixelsOf(shot, row, c.selection), row.width() * row.height() / 2);
+        EXPECT_GT(contrast::pixelsOf(shot, row, c.shown), 5) << "the row's text";
+    }
 }
 
 TEST_F(ListWindowsTest, FontAndSizeReachTheListAtTheNextRebuild) {

@@ -89,10 +89,18 @@ TEST_F(Logs, StatusLineSaysWhenNoLogIsOn) {
     log._FileStopLogging_Action();
     EXPECT_EQ(*log.statusLine(), QStringLiteral("Logging stopped: kept.txt 1 messages, 2 kB"));
 
+    // A file in a folder that is not there: the line names the folder.
     chosen = dir.filePath(QStringLiteral("missing/x.txt"));
     log._FileStartLogging_Action();
     ASSERT_FALSE(log.outputLoggingStreamSet());
-    EXPECT_EQ(*log.statusLine(), QStringLiteral("Not logging: No such file or directory (x.txt)"));
+    EXPECT_EQ(*log.statusLine(),
+              QStringLiteral("Not logging: the folder does not exist (%1)").arg(dir.filePath(QStringLiteral("missing"))));
+    // A file that cannot be made for another reason: the line names the file.
+    const QString dangling = dir.filePath(QStringLiteral("dangling.txt"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere/y.txt")), dangling));
+    chosen = dangling;
+    log._FileStartLogging_Action();
+    EXPECT_EQ(*log.statusLine(), QStringLiteral("Not logging: No such file or directory (dangling.txt)"));
 
     if (QFile::exists(QStringLiteral("/dev/full"))) {
         // Stopped while its messages cannot be written: they are counted as not written.
@@ -406,8 +414,9 @@ TEST_F(Logs, LogFileGoneWhileLoggingIsOpenedAgain) {
                           c.rolling ? QStringLiteral("Logging paused: the folder does not exist, 1 message "
                                                      "held (%1)")
                                           .arg(folder)
-                                    : QStringLiteral("Logging paused: No such file or directory, 1 message held "
-                                                     "(decodes.txt)"));
+                                    : QStringLiteral("Logging paused: the folder does not exist, 1 message "
+                                                     "held (%1)")
+                                          .arg(folder));
             }
             log.logMessage(QStringLiteral("meanwhile"));
             EXPECT_EQ(reports, said);  // told once

@@ -19,6 +19,7 @@
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/ScaledAppFont.h"
 #include "tests/support/TextRects.h"
+#include "ui/shared/FocusFrame.h"
 #include "ui/main/TabPanel.h"
 #include "ui/messages/WindowHighlightingText.h"
 
@@ -399,6 +400,40 @@ TEST_F(SettingsWindowsLayout, NoTextIsCoveredOrCutAtLargerDesktopFonts) {
     }
 }
 
+// The settings' fields stand in columns, their units in one column after
+// them, and the controls of one line on one line, at every desktop font.
+TEST_F(SettingsWindowsLayout, SettingsFieldsLineUp) {
+    for (double scale : {1.0, 1.5}) {
+        const ScaledAppFont font(scale);
+        ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+        WindowPreferences* w = WindowPreferences::existing();
+        ASSERT_TRUE(w);
+        const std::vector<std::vector<QWidget*>> columns = {
+            {w->PopupMenuNumDecoders, w->TextFieldFeedDelay, w->PopupMenuFileWaitTime, w->TextFieldUtcOffset,
+             w->TextFieldBandwidthPercent, w->TextFieldDataOffset, w->TextFieldRollHours},
+            {w->Label2, w->Label27, w->Label25, w->Label24, w->Label16, w->Label29},
+            {w->Label8, w->Label7, w->CheckBoxAgcOn},
+            {w->TextFieldAgcThreshold, w->TextFieldAgcGain},
+            {w->Label6, w->Label28, w->Label3},
+            {w->TextFieldAgcSlope, w->TextFieldAgcDecay, w->TextFieldIFWidth},
+        };
+        const std::vector<std::vector<QWidget*>> lines = {
+            {w->TextFieldUtcOffset, w->Label5, w->Label24},
+            {w->TextFieldBandwidthPercent, w->Label15, w->Label16},
+            {w->TextFieldRollHours, w->Label4, w->Label29},
+            {w->TextFieldAgcThreshold, w->Label8, w->TextFieldAgcDecay, w->Label28},
+            {w->TextFieldAgcGain, w->Label7, w->TextFieldIFWidth, w->Label3},
+        };
+        for (const auto& column : columns)
+            for (QWidget* c : column) EXPECT_EQ(c->x(), column.front()->x()) << scale << " " << textrects::describe(c).toStdString();
+        for (const auto& line : lines)
+            for (QWidget* c : line) EXPECT_EQ(c->y(), line.front()->y()) << scale << " " << textrects::describe(c).toStdString();
+        // the fields of the first column alike in width
+        for (QWidget* c : columns.front()) EXPECT_EQ(c->width(), columns.front().front()->width()) << textrects::describe(c).toStdString();
+        delete w;
+    }
+}
+
 // Made as small as they go, the calculator, Set Frequencies and Text To
 // Highlight still show their controls whole above a few rows of their list, at
 // the design's font and at half again; their minimum stays within the design.
@@ -570,22 +605,9 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
     EXPECT_EQ(w->TextFieldBandwidth->text(), "2160.000");
     EXPECT_EQ(w->Label7->text(), "129.045 - 131.205 MHz");
 
-    // A selected row keeps its red (inside) or grey (outside) text, on a light tint.
-    for (int row : {0, 2}) {
-        w->Listbox1->setCurrentRow(row);
-        const QRect r = w->Listbox1->visualItemRect(w->Listbox1->item(row));
-        const QImage shot = w->Listbox1->viewport()->grab(r).toImage();
-        const QColor wanted = w->Listbox1->item(row)->foreground().color();
-        int ink = 0, light = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                if (c == wanted) ++ink;
-                if (c.lightness() > 180) ++light;
-            }
-        EXPECT_GT(ink, 5) << row;
-        EXPECT_GT(light, shot.width() * shot.height() / 2) << row;
-    }
+    // The window says what the colours mean.
+    EXPECT_TRUE(w->LabelColours->isVisibleTo(w));
+    EXPECT_TRUE(w->LabelColours->text().startsWith("Red: inside")) << w->LabelColours->text().toStdString();
 
     // Growing the window grows the list with it, and the fields stay.
     const QRect list = w->Listbox1->geometry(), centre = w->TextFieldCenter->geometry();
@@ -601,6 +623,41 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
 
 class AddFrequenciesWindow : public SettingsTest {};
 
+// Each channel's tick box stands just before its text, with no empty column
+// between them: in a row's picture, no gap wider than a line's height.
+TEST_F(AddFrequenciesWindow, TickBoxStandsJustBeforeItsChannel) {
+    openMain(1);
+    ASSERT_TRUE(bar().choose(MenuCommand::EditAddFrequencies));
+    WindowAddFrequencies* w = WindowAddFrequencies::existing();
+    ASSERT_TRUE(w);
+    w->show();
+    w->PopupMenuStartingDecoder->setFocus();  // the list's own focus outline aside,
+    w->Listbox1->setCurrentIndex(QModelIndex());  // and its selection
+    w->Listbox1->clearSelection();
+    QApplication::processEvents();
+    w->Listbox1->viewport()->repaint();
+    QApplication::processEvents();
+    ASSERT_FALSE(showsFocusFrame(w->Listbox1));
+    const QRect row(0, w->Listbox1->rowViewportPosition(0), w->Listbox1->viewport()->width(), w->Listbox1->rowHeight(0));
+    const QImage shot = w->Listbox1->viewport()->grab(row).toImage();
+    const QRgb ground = shot.pixel(shot.width() - 1, shot.height() / 2);
+    std::vector<int> inked;  // the picture's columns that hold anything but the ground
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) != ground) {
+                inked.push_back(x);
+                break;
+            }
+    ASSERT_GE(inked.size(), 2u);
+    int widestGap = 0;
+    for (size_t i = 1; i < inked.size(); ++i) widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
+    EXPECT_LT(widestGap, QFontMetrics(w->Listbox1->font()).height()) << inked.front() << " to " << inked.back();
+    // and a tick still answers for its own channel
+    w->setChecked(2, true);
+    EXPECT_TRUE(w->isChecked(2));
+    EXPECT_EQ(w->Listbox1->item(2, 0)->checkState(), Qt::Checked);
+}
+
 TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
     for (int i = 0; i < 4; ++i) app_.prefs.prefsFrequency[size_t(i)] = QStringLiteral("old%1").arg(i + 1);
     Window1& main = openMain(4);
@@ -609,7 +666,7 @@ TEST_F(AddFrequenciesWindow, SetWritesTheTickedChannelsFromTheStartingDecoder) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Set Frequencies");
     ASSERT_EQ(w->Listbox1->rowCount(), 22);
-    EXPECT_EQ(w->Listbox1->item(1, 1)->text(), "129.125 Additional channel for USA & Canada");
+    EXPECT_EQ(w->Listbox1->item(1, 0)->text(), "129.125 Additional channel for USA & Canada");
     EXPECT_EQ(w->PopupMenuStartingDecoder->currentText(), "1");
     // every channel in view at the window's size, none behind a scroll
     w->show();

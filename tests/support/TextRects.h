@@ -43,6 +43,10 @@ inline std::optional<Text> drawnText(const QWidget* w) {
         if (label->text().isEmpty()) return std::nullopt;
         const int m = label->margin();
         const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+        if (label->wordWrap())  // its lines, broken between words at the room's width
+            return Text{QFontMetrics(w->font()).boundingRect(room, int(label->alignment()) | Qt::TextWordWrap,
+                                                             label->text()),
+                        room};
         return Text{QStyle::alignedRect(label->layoutDirection(), label->alignment(), textSize(w, label->text()), room),
                     room};
     }

@@ -14,6 +14,8 @@
 #include <QFontDatabase>
 
 #include "UiFixture.h"
+#include "tests/support/ScaledAppFont.h"
+#include "tests/support/TextRects.h"
 #include "ui/messages/RunTextArea.h"
 #include "ui/main/MainWindowServices.h"
 #include "ui/main/TabPanel.h"
@@ -79,6 +81,45 @@ TEST_F(Window1Test, DesignGeometryAndResizing) {
     EXPECT_EQ(w.client->width(), w.client->minimumWidth());
     EXPECT_FALSE(w.findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
     EXPECT_GE(w.client->height(), 350);
+}
+
+// Below the tab panel no empty band: the folder monitor's line shows while it
+// has something to say, else the panel takes its room; a logging status too
+// long for its place takes more lines, above the bottom row, rather than being
+// cut, and the lines above make way.
+TEST_F(Window1Test, TheLinesBelowThePanelShowWholeWithNoEmptyBand) {
+    for (double scale : {1.0, 2.0}) {
+        const ScaledAppFont font(scale);
+        Window1& w = openMain(1);
+        const QRect status = geo(w.LabelLoggingStatus, w);
+        const int gap = geo(w.CheckingForNewFilesLabel, w).top() - geo(w.TabPanel1, w).bottom();
+
+        w.setMonitorStatus(QString());  // not watching a folder
+        EXPECT_FALSE(w.CheckingForNewFilesLabel->isVisibleTo(&w)) << scale;
+        EXPECT_EQ(status.top() - geo(w.TabPanel1, w).bottom(), gap) << scale;
+
+        w.setMonitorStatus(QStringLiteral("Checking for new I/Q files in /srv/iq"));
+        EXPECT_TRUE(w.CheckingForNewFilesLabel->isVisibleTo(&w)) << scale;
+        EXPECT_EQ(geo(w.CheckingForNewFilesLabel, w).top() - geo(w.TabPanel1, w).bottom(), gap) << scale;
+
+        for (const bool watching : {true, false}) {
+            w.setMonitorStatus(watching ? QStringLiteral("Checking for new I/Q files in /srv/iq") : QString());
+            w.setLoggingStatus(QStringLiteral(
+                "Logging paused: No space left on device, 400 messages held (2024-05-01T10-00-00.txt)"));
+            QApplication::processEvents();
+            const QStringList faults = textrects::faults(w.client);
+            EXPECT_TRUE(faults.isEmpty()) << scale << " " << watching << ":\n" << faults.join('\n').toStdString();
+            EXPECT_EQ(geo(w.LabelLoggingStatus, w).bottom(), status.bottom());
+            EXPECT_GT(geo(w.TabPanel1, w).bottom(), 0);
+            EXPECT_LT(geo(watching ? w.CheckingForNewFilesLabel : w.LabelLoggingStatus, w).top() -
+                          geo(w.TabPanel1, w).bottom(),
+                      gap + 1);
+        }
+        // A short text again: one line, where it was.
+        w.setLoggingStatus(QStringLiteral("Logging to log.txt 3 messages, 1 kB"));
+        EXPECT_EQ(geo(w.LabelLoggingStatus, w), status) << scale;
+        delete &w;
+    }
 }
 
 TEST_F(Window1Test, OneFourAndThirtyTabs) {

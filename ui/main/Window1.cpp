@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <cmath>
 #include <utility>
 
 #include "core/App.h"
@@ -29,6 +30,7 @@
 #include "ui/main/TabPanel.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
+#include "ui/shared/FocusFrame.h"
 
 using anchors::AnchorLayout;
 namespace lock = anchors;
@@ -45,6 +47,8 @@ RunTextArea* kioskArea() {
 constexpr int kPanelWidth = 890;
 constexpr int kPanelHeight = 452;
 const QSize kPageDesign(kPanelWidth, kPanelHeight);
+const QRect kMonitorPlace(20, 464, 860, 20);
+const QRect kLoggingStatusPlace(442, 491, 428, 20);
 
 // A label of the design: single line, left-aligned, not selectable.
 QLabel* makeLabel(QWidget* parent, const QString& text, bool opaque) {
@@ -83,6 +87,8 @@ Window1::Window1() : QMainWindow(nullptr) {
     services_ = std::make_unique<MainWindowServices>(*this);
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::Main), false);
     bindMenuHandlers();
+    // The tab bar, the first control, shows that it has the focus.
+    drawFocusFromTheStart(this);
 }
 
 Window1::~Window1() {
@@ -192,7 +198,7 @@ void Window1::CreateControls() {
     Label2 = makeLabel(client, QStringLiteral("-"), true);
     clientAnchors_->add(Label2, QRect(207, 491, 167, 20), lock::Left | lock::Bottom);
     CheckingForNewFilesLabel = makeLabel(client, QStringLiteral("-"), true);
-    clientAnchors_->add(CheckingForNewFilesLabel, QRect(20, 464, 860, 20), lock::Left | lock::Bottom);
+    clientAnchors_->add(CheckingForNewFilesLabel, kMonitorPlace, lock::Left | lock::Bottom);
 
     // 17, 18: the monitor and status timers run from creation.
     CheckForNewFIleTimer = new QTimer(this);
@@ -205,7 +211,8 @@ void Window1::CreateControls() {
     Timer2->start();
 
     LabelLoggingStatus = makeLabel(client, QStringLiteral("-"), true);
-    clientAnchors_->add(LabelLoggingStatus, QRect(442, 491, 428, 20), lock::Left | lock::Right | lock::Bottom);
+    LabelLoggingStatus->setWordWrap(true);  // a long reason takes a second line rather than being cut
+    clientAnchors_->add(LabelLoggingStatus, kLoggingStatusPlace, lock::Left | lock::Right | lock::Bottom);
     // 20: the aircraft-metadata download is made on first use (MainWindowServices).
 
     // Narrower than the design, the rows close their gaps; below the narrowest
@@ -217,6 +224,41 @@ void Window1::CreateControls() {
     // desktop font, would take most of a small screen for good.
     designMinimum_.setWidth(std::min(designMinimum_.width(), narrowest));
     scroller_->setMinimumWidth(std::min(scroller_->minimumWidth(), designMinimum_.width()));
+    client->installEventFilter(this);
+    placeBottomLines();
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client && event->type() == QEvent::Resize) placeBottomLines();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window1::placeBottomLines() {
+    // From the bottom: the status row, whose logging status takes as many lines
+    // as its text needs at the width it has; above it the folder monitor's line,
+    // while the monitor has something to say; the tab panel takes the rest, with
+    // no empty band above the lines.
+    const int monitorAboveStatus = kLoggingStatusPlace.top() - kMonitorPlace.top();
+    const int panelAboveLine = kMonitorPlace.top() - kPanelHeight;
+    QRect status = kLoggingStatusPlace;
+    clientAnchors_->move(LabelLoggingStatus, status);
+    const QRect room = LabelLoggingStatus->contentsRect();
+    const QFontMetrics metrics(LabelLoggingStatus->font());
+    const int needed = metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), 1 << 20),
+                                            int(Qt::AlignLeft | Qt::TextWordWrap), LabelLoggingStatus->text())
+                           .height();
+    const int lines = std::max(1, (needed + metrics.lineSpacing() - 1) / metrics.lineSpacing());
+    if (lines > 1) {
+        const double scale = anchors::designScale(client->font());
+        status.setTop(status.top() - int(std::ceil((lines - 1) * metrics.lineSpacing() / scale)));
+    }
+    const bool monitor = !CheckingForNewFilesLabel->text().isEmpty();
+    const int monitorTop = status.top() - monitorAboveStatus;
+    CheckingForNewFilesLabel->setVisible(monitor);
+    const int panelBottom = (monitor ? monitorTop : status.top()) - panelAboveLine;
+    clientAnchors_->move(CheckingForNewFilesLabel, kMonitorPlace.translated(0, monitorTop - kMonitorPlace.top()));
+    clientAnchors_->move(TabPanel1, QRect(0, 0, kPanelWidth, panelBottom));
+    clientAnchors_->move(LabelLoggingStatus, status);
 }
 
 void Window1::addDecoderTabMembers(int index, QWidget* page) {
@@ -593,7 +635,12 @@ void Window1::setTabStatus(int tab, const QString& text) {
 void Window1::setCombinedStatus(const QString& text) { LabelStatusCombined->setText(text); }
 void Window1::setProgressText(const QString& text) { Label2->setText(text); }
 void Window1::setDecoderCountText(const QString& text) { LabelNumDecoders->setText(text); }
-void Window1::setMonitorStatus(const QString& text) { CheckingForNewFilesLabel->setText(text); }
+void Window1::setMonitorStatus(const QString& text) {
+    if (CheckingForNewFilesLabel->text() == text) return;
+    const bool shown = !CheckingForNewFilesLabel->text().isEmpty();
+    CheckingForNewFilesLabel->setText(text);
+    if (shown == text.isEmpty()) placeBottomLines();
+}
 void Window1::setWindowTitle(const QString& text) { QMainWindow::setWindowTitle(text); }
 void Window1::appendDebugLine(const QString& line) { debugTextArea->appendLine(line); }
 
@@ -652,6 +699,6 @@ void Window1::beep() { QApplication::beep(); }
 void Window1::setLoggingStatus(const QString& text) {
     if (LabelLoggingStatus->text() == text) return;
     LabelLoggingStatus->setText(text);
-    // A longer text may take the room before the label (a narrow window).
-    clientAnchors_->relayout();
+    // A longer text may take the room before the label (a narrow window), and more lines.
+    placeBottomLines();
 }

@@ -150,6 +150,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Window1();
@@ -160,6 +161,8 @@ private:
     void bindMenuHandlers();
     void applyAppearance(RunTextArea* area) const;
     void Event_Resized();
+    // The lines below the tab panel, as their texts need them.
+    void placeBottomLines();
     // The text area of a backlog item's area, or null (a kiosk that closed).
     RunTextArea* areaOf(int area) const;
 

@@ -20,6 +20,7 @@
 #include "ui/shared/Anchors.h"
 #include "ui/shared/CloseKeys.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/SelectionColours.h"
 
 namespace {
 SingleWindow<WindowHighlightingText> gSingle;
@@ -70,6 +71,7 @@ void WindowHighlightingText::CreateControls() {
     CheckBoxAlert = check("Play Alert", 268);
     ListboxSetup = new QTableWidget(0, 2, client);
     showFocusWithoutCurrentCell(ListboxSetup);
+    selection::makeReadable(ListboxSetup);
     ListboxSetup->setHorizontalHeaderLabels({QStringLiteral("Word"), QStringLiteral("Score")});
     ListboxSetup->verticalHeader()->setVisible(false);
     ListboxSetup->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -107,6 +109,7 @@ void WindowHighlightingText::CreateControls() {
     ListboxSetup->setTabKeyNavigation(false);
     anchors::setReadingTabOrder(client);
     CheckBoxHighlight->setFocus();
+    drawFocusFromTheStart(this);
 }
 
 int WindowHighlightingText::listTop() const { return anchors::placed(client, {0, kListTop, 0, 0}).y(); }

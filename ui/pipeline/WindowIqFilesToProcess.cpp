@@ -1,5 +1,7 @@
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 
 #include "core/App.h"
@@ -10,6 +12,7 @@
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/SelectionColours.h"
 
 namespace {
 SingleWindow<WindowIqFilesToProcess> gWindow;
@@ -38,12 +41,23 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     listbox1_->setWordWrap(true);
     listbox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listbox1_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    selection::makeReadable(listbox1_);
+    // An empty list says so, rather than showing a blank box.
+    emptyNote_ = new QLabel(listbox1_->viewport());
+    emptyNote_->setTextFormat(Qt::PlainText);
+    emptyNote_->setText(QStringLiteral("No I/Q files are waiting to be processed."));
+    emptyNote_->setWordWrap(true);
+    emptyNote_->setMargin(listbox1_->fontMetrics().height() / 2);
+    emptyNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    emptyNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    listbox1_->viewport()->installEventFilter(this);
     // the shared menu bar on top; the list fills the 900 x 400 below it
     menuBar_ = new MenuBarHost(app().registry.hooks, this, listbox1_, QSize(900, 400));
     menuBar_->setMinimumContent(MenuBarHost::kListMinimum);
     // remembers its place and size in its slot on every move and resize
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::IqFilesToProcess));
     placement::keepOnScreen(this);
+    drawFocusFromTheStart(this);
 }
 
 WindowIqFilesToProcess::~WindowIqFilesToProcess() {
@@ -66,4 +80,11 @@ void WindowIqFilesToProcess::UpdateList() {
     // Then the files still waiting in the watched folder, and what each waits for.
     listbox1_->addItems(driver.monitor.waitingRows());
     if (listing.title) setWindowTitle(*listing.title);
+    emptyNote_->setVisible(listbox1_->count() == 0);
+}
+
+bool WindowIqFilesToProcess::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listbox1_->viewport() && event->type() == QEvent::Resize)
+        emptyNote_->setGeometry(listbox1_->viewport()->rect());
+    return QWidget::eventFilter(watched, event);
 }

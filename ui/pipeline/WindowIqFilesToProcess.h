@@ -7,6 +7,7 @@
 
 class MenuBarHost;
 class ProcessingDriver;
+class QLabel;
 class QListWidget;
 namespace placement { class WindowPlacement; }
 
@@ -26,7 +27,12 @@ public:
     // Rebuilds the rows and the title from the queue.
     void UpdateList();
     QListWidget* list() const { return listbox1_; }
+    // The line an empty list shows in its place.
+    const QLabel* emptyNote() const { return emptyNote_; }
     const MenuBarHost& menuBarHost() const { return *menuBar_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit WindowIqFilesToProcess(DriverSource driver);
@@ -35,6 +41,7 @@ private:
 
     DriverSource driver_;
     QListWidget* listbox1_ = nullptr;
+    QLabel* emptyNote_ = nullptr;
     MenuBarHost* menuBar_ = nullptr;
     placement::WindowPlacement* placement_ = nullptr;
 };

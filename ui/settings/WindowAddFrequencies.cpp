@@ -19,6 +19,7 @@
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/SelectionColours.h"
 
 namespace {
 SingleWindow<WindowAddFrequencies> gSingle;
@@ -81,13 +82,13 @@ void WindowAddFrequencies::CreateControls() {
     PushButtonUncheckAll = makeButton(client, QStringLiteral("Uncheck All"));
     a->add(PushButtonUncheckAll, {464, 20, 110, 20}, lt);
 
-    Listbox1 = new QTableWidget(0, 2, client);
+    // One column: each channel's tick box just before its text.
+    Listbox1 = new QTableWidget(0, 1, client);
     showFocusWithoutCurrentCell(Listbox1);
+    selection::makeReadable(Listbox1);
     Listbox1->horizontalHeader()->setVisible(false);
     Listbox1->verticalHeader()->setVisible(false);
-    Listbox1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     Listbox1->horizontalHeader()->setStretchLastSection(true);
-    Listbox1->setColumnWidth(0, 80);
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
     Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -113,6 +114,7 @@ void WindowAddFrequencies::CreateControls() {
     Listbox1->setTabKeyNavigation(false);
     anchors::setReadingTabOrder(client);
     PopupMenuStartingDecoder->setFocus();
+    drawFocusFromTheStart(this);
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* press = new QShortcut(keys, this);
         press->setContext(Qt::WindowShortcut);
@@ -138,13 +140,10 @@ void WindowAddFrequencies::Event_Open() {
 void WindowAddFrequencies::AddNewFrequency(const QString& text) {
     const int row = Listbox1->rowCount();
     Listbox1->insertRow(row);
-    auto* box = new QTableWidgetItem();
-    box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    box->setCheckState(Qt::Unchecked);
-    Listbox1->setItem(row, 0, box);
-    auto* caption = new QTableWidgetItem(text);
-    caption->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    Listbox1->setItem(row, 1, caption);
+    auto* channel = new QTableWidgetItem(text);
+    channel->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    channel->setCheckState(Qt::Unchecked);
+    Listbox1->setItem(row, 0, channel);
 }
 
 void WindowAddFrequencies::AddNewFrequencyToMenu(const QString& text) { AddNewFrequency(text); }
@@ -162,7 +161,7 @@ void WindowAddFrequencies::PushButtonSet_Action() {
     QStringList channels;
     std::vector<bool> checked;
     for (int row = 0; row < Listbox1->rowCount(); ++row) {
-        channels << Listbox1->item(row, 1)->text();
+        channels << Listbox1->item(row, 0)->text();
         checked.push_back(isChecked(row));
     }
     // Nothing ticked writes nothing, and needs no main window.

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QStyledItemDelegate>
 #include <QMenu>
 
 #include "core/App.h"
@@ -15,6 +14,7 @@
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/SelectionColours.h"
 
 namespace {
 SingleWindow<WindowFrequenciesInPassband> gSingle;
@@ -22,24 +22,6 @@ SingleWindow<WindowFrequenciesInPassband> gSingle;
 constexpr int kMarkRole = Qt::UserRole + 1;
 const QColor kInside(255, 0, 0);
 const QColor kOutside(125, 125, 125);
-// A selected row in a light tint under its own red or grey, so its meaning
-// still reads.
-const QColor kSelected(205, 220, 245);
-
-class KeepRowColourDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant foreground = index.data(Qt::ForegroundRole);
-        if (!foreground.isValid()) return;
-        option->palette.setBrush(QPalette::HighlightedText, foreground.value<QBrush>());
-        option->palette.setColor(QPalette::Highlight, kSelected);
-    }
-};
-
 QLabel* makeLabel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
@@ -107,11 +89,13 @@ void WindowFrequenciesInPassband::CreateControls() {
     Label6 = makeLabel(client, QStringLiteral("kHz"));
     a->add(Label6, {551, 20, 34, 20}, lt);
     Label7 = makeLabel(client, QString());
-    a->add(Label7, {20, 52, 534, 20}, lt);
+    a->add(Label7, {20, 52, 260, 20}, lt);
+    LabelColours = makeLabel(client, QStringLiteral("Red: inside the range, grey: outside"));
+    a->add(LabelColours, {300, 52, 280, 20}, lt);
     Listbox1 = new QListWidget(client);
     showFocusWithoutCurrentCell(Listbox1);
+    selection::makeReadable(Listbox1);
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Listbox1->setItemDelegate(new KeepRowColourDelegate(Listbox1));
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // none while every row shows
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     a->add(Listbox1, {20, 84, 560, 515}, lock::All);
@@ -121,6 +105,7 @@ void WindowFrequenciesInPassband::CreateControls() {
     // The fields as they read, then the list; the centre first, ready to type in.
     anchors::setReadingTabOrder(client);
     TextFieldCenter->setFocus();
+    drawFocusFromTheStart(this);
 
     // Every change of a field's text recomputes, also one the program makes.
     for (QLineEdit* f : {TextFieldCenter, TextFieldSampleRate, TextFieldBandwidth})

@@ -45,6 +45,7 @@ public:
     QLineEdit* TextFieldBandwidth = nullptr;
     QLabel* Label6 = nullptr;
     QLabel* Label7 = nullptr;
+    QLabel* LabelColours = nullptr;  // what the rows' red and grey mean
     QListWidget* Listbox1 = nullptr;
 
 private:

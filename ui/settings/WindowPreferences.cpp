@@ -25,6 +25,7 @@
 #include "pipeline/ProgramPipeline.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 
@@ -186,39 +187,39 @@ void WindowPreferences::CreateControls() {
     Label2 = makeLabel(c, QStringLiteral("Tabs change when this window is closed"), {264, 20, 283, 20});
     CheckBoxDeleteAfterProcessing = makeCheck(c, QStringLiteral("Delete I/Q file after processing"), {305, 89, 253, 20});
     Label23 = makeLabel(c, QStringLiteral("File watch delay:"), {20, 89, 112, 20});
-    Label24 = makeLabel(c, QStringLiteral("hours"), {264, 124, 50, 20});
+    Label24 = makeLabel(c, QStringLiteral("hours"), {264, 123, 50, 20});
     PopupMenuFileWaitTime = makePopup(c, {172, 90, 80, 20});
     TextFieldUtcOffset = makeField(c, {172, 123, 80, 22});
     Label5 = makeLabel(c, QStringLiteral("UTC Offset:"), {20, 123, 100, 20});
     Label25 = makeLabel(c, QStringLiteral("sec"), {264, 89, 34, 20});
     TextFieldDataOffset = makeField(c, {172, 187, 80, 22});
     Label15 = makeLabel(c, QStringLiteral("Bandwidth:"), {20, 156, 74, 20});
-    Label16 = makeLabel(c, QStringLiteral("% of sample rate (blank=default)"), {243, 158, 212, 20});
-    TextFieldBandwidthPercent = makeField(c, {172, 156, 50, 22});
+    Label16 = makeLabel(c, QStringLiteral("% of sample rate (blank=default)"), {264, 156, 212, 20});
+    TextFieldBandwidthPercent = makeField(c, {172, 156, 80, 22});
     Label17 = makeLabel(c, QStringLiteral("I/Q file data offset:"), {20, 188, 140, 20});
     TextFieldFeedDelay = makeField(c, {172, 55, 80, 22});
     Label26 = makeLabel(c, QStringLiteral("Data feed delay:"), {20, 56, 112, 20});
     Label27 = makeLabel(c, QStringLiteral("msec  (to slow down processing)"), {264, 56, 212, 20});
     CheckBoxAgcOn = makeCheck(c, QStringLiteral("AGC"), {20, 407, 57, 20});
     CheckBoxAgcHang = makeCheck(c, QStringLiteral("Hang"), {89, 407, 61, 20});
-    Label8 = makeLabel(c, QStringLiteral("Threshold:"), {20, 440, 68, 20});
+    Label8 = makeLabel(c, QStringLiteral("Threshold:"), {20, 439, 68, 20});
     TextFieldAgcThreshold = makeField(c, {90, 439, 45, 22});
-    Label7 = makeLabel(c, QStringLiteral("Gain:"), {46, 473, 39, 20});
-    TextFieldAgcGain = makeField(c, {87, 472, 45, 22});
-    Label6 = makeLabel(c, QStringLiteral("Slope:"), {172, 407, 40, 20});
+    Label7 = makeLabel(c, QStringLiteral("Gain:"), {20, 472, 68, 20});
+    TextFieldAgcGain = makeField(c, {90, 472, 45, 22});
+    Label6 = makeLabel(c, QStringLiteral("Slope:"), {160, 407, 52, 20});
     TextFieldAgcSlope = makeField(c, {215, 407, 45, 22});
-    Label28 = makeLabel(c, QStringLiteral("Decay:"), {168, 440, 44, 20});
-    TextFieldAgcDecay = makeField(c, {215, 440, 45, 22});
-    Label3 = makeLabel(c, QStringLiteral("IF Width:"), {160, 473, 62, 20});
+    Label28 = makeLabel(c, QStringLiteral("Decay:"), {160, 439, 52, 20});
+    TextFieldAgcDecay = makeField(c, {215, 439, 45, 22});
+    Label3 = makeLabel(c, QStringLiteral("IF Width:"), {160, 472, 52, 20});
     TextFieldIFWidth = makeField(c, {215, 472, 45, 22});
     CheckBoxSuppressParityErrors = makeCheck(c, QStringLiteral("Suppress Parity Errors"), {20, 221, 168, 20});
     Label4 = makeLabel(c, QStringLiteral("Roll log every:"), {20, 285, 100, 20});
     // ends before the check box beside it, whose text would otherwise lie under it
-    Label29 = makeLabel(c, QStringLiteral("Hours"), {222, 286, 80, 20});
+    Label29 = makeLabel(c, QStringLiteral("Hours"), {264, 285, 40, 20});
     LabelRollingLogsDirectory = makeLabel(c, QStringLiteral("-"), {222, 253, 358, 20});
     PushButtonSetRollingLogsDirectory =
         makeButton(c, QStringLiteral("Set Rolling Logs Directory"), {20, 253, 190, 20});
-    TextFieldRollHours = makeField(c, {132, 285, 80, 22});
+    TextFieldRollHours = makeField(c, {172, 285, 80, 22});
     PushButton1 = makeButton(c, QStringLiteral("Open Application Data Directory"), {20, 318, 232, 20});
     CheckBoxStartRollingLaunch = makeCheck(c, QStringLiteral("Start rolling log on launch"), {305, 285, 190, 20});
     CheckBoxMonitorOnLaunch = makeCheck(c, QStringLiteral("Monitor directory on launch"), {305, 221, 203, 20});
@@ -244,6 +245,7 @@ void WindowPreferences::CreateControls() {
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     anchors::setReadingTabOrder(c);
     PopupMenuNumDecoders->setFocus();
+    drawFocusFromTheStart(this);
 }
 
 void WindowPreferences::PopupMenuNumDecoders_Open() {

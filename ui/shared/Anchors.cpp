@@ -180,7 +180,8 @@ AnchorLayout::AnchorLayout(QWidget* container, QSize designSize)
 
 QRect fittedToText(const QWidget* control, const QRect& design) {
     const auto* label = qobject_cast<const QLabel*>(control);
-    if (!label || !(label->alignment() & Qt::AlignLeft)) return design;
+    // A label that wraps takes more lines rather than more width.
+    if (!label || label->wordWrap() || !(label->alignment() & Qt::AlignLeft)) return design;
     QRect r = design;
     r.setWidth(std::max(design.width(), label->sizeHint().width()));
     return r;
@@ -189,6 +190,12 @@ QRect fittedToText(const QWidget* control, const QRect& design) {
 void AnchorLayout::add(QWidget* control, const QRect& design, int locks) {
     const QRect fitted = fittedToText(control, placed(container_, design));
     entries_.push_back({control, fitted, locks});
+    relayout();
+}
+
+void AnchorLayout::move(QWidget* control, const QRect& design) {
+    for (Entry& e : entries_)
+        if (e.control == control) e.design = fittedToText(control, placed(container_, design));
     relayout();
 }
 

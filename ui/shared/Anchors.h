@@ -61,7 +61,8 @@ std::vector<QRect> anchoredRects(const std::vector<Placed>& controls, const QSiz
 int narrowestContainer(const std::vector<Placed>& controls, const QSize& designSize, int edge, int minGap);
 
 // A left-aligned label's design place, widened from its left edge to what its
-// text needs at its font when the design is narrower; any other control's as it is.
+// text needs at its font when the design is narrower; any other control's (a
+// label that wraps its text among them) as it is.
 QRect fittedToText(const QWidget* control, const QRect& design);
 
 // Chains the Tab key through the controls of `container` that take the focus
@@ -79,6 +80,8 @@ public:
     // Places `control` at `design` (container coordinates at design size), a
     // label as wide as its text.
     void add(QWidget* control, const QRect& design, int locks);
+    // Gives a control added before a new design place, keeping its locks.
+    void move(QWidget* control, const QRect& design);
     void relayout();
     // The narrowest container width at which every control stands whole, with
     // its present text.

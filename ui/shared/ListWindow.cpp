@@ -20,6 +20,7 @@
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/SelectionColours.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ constexpr int kRebuildMs = 5000;
 constexpr int kCellPadding = 3;
 
 // Every cell in the preferences' colours, read at each paint: the selected row's
-// cells in the selection colour, all others in the background colour, all text
-// in the text colour.
+// cells in the selection colour, all others in the background colour, the text
+// in the text colour, and on the selected row in a colour that reads on the
+// selection colour (the list's highlight and highlighted text).
 class ListCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -37,8 +39,8 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing, false);
         const bool selected = option.state & QStyle::State_Selected;
-        p->fillRect(option.rect, selected ? a.prefs.prefsSelectionColor : a.prefs.prefsBackgroundColor);
-        p->setPen(a.prefs.prefsTextColor);
+        p->fillRect(option.rect, selected ? option.palette.color(QPalette::Highlight) : a.prefs.prefsBackgroundColor);
+        p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : a.prefs.prefsTextColor);
         p->setFont(option.font);
         const QRect r = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -75,6 +77,7 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setItemDelegate(new ListCellDelegate(this));
     showFocusWithoutCurrentCell(this);
+    selection::useSelectionFill(this, app().prefs.prefsSelectionColor, app().prefs.prefsTextColor);
 }
 
 void ListBox::setModel(QAbstractItemModel* model) {
@@ -152,6 +155,8 @@ void ListBox::setTopRow(int row) {
 }
 
 void ListBox::paintEvent(QPaintEvent* event) {
+    const App& a = app();
+    selection::useSelectionFill(this, a.prefs.prefsSelectionColor, a.prefs.prefsTextColor);
     {
         QPainter p(viewport());
         p.fillRect(event->rect(), app().prefs.prefsBackgroundColor);
@@ -274,6 +279,7 @@ ListWindow::ListWindow(const Design& design) : design_(design) {
     placement_ = new placement::WindowPlacement(this, design.slot);
     placement::keepOnScreen(this);
     bindMenuHandlers();
+    drawFocusFromTheStart(this);
 }
 
 ListWindow::~ListWindow() {

@@ -2,10 +2,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 
 #include "pipeline/QueueEstimate.h"
 #include "tests/pipeline/PipelineFakes.h"
+#include "tests/support/TextRects.h"
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 
 namespace {
@@ -32,6 +34,7 @@ TEST_F(QueueWindow, RowsTitleAndVanishedFiles) {
     EXPECT_EQ(WindowIqFilesToProcess::existing(), &w);
     EXPECT_EQ(w.windowTitle(), "I/Q Files Awaiting Processing");
     EXPECT_EQ(w.list()->count(), 3);
+    EXPECT_FALSE(w.emptyNote()->isVisibleTo(&w));
     driver->processedFileBytes = 1000;
     driver->processedSeconds = 1;
     w.UpdateList();
@@ -40,6 +43,11 @@ TEST_F(QueueWindow, RowsTitleAndVanishedFiles) {
     w.UpdateList();
     EXPECT_EQ(w.list()->count(), 0);
     EXPECT_EQ(w.windowTitle(), "I/Q Files Awaiting Processing");
+    // An empty queue says so, in a line that shows whole.
+    EXPECT_TRUE(w.emptyNote()->isVisibleTo(&w));
+    EXPECT_EQ(w.emptyNote()->text(), "No I/Q files are waiting to be processed.");
+    const QStringList faults = textrects::faults(&w);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     w.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(WindowIqFilesToProcess::existing(), nullptr);
