@@ -55,13 +55,18 @@ int main(int argc, char** argv) {
     // A preferences write cut off (SIGKILL, a power cut) leaves its new file
     // beside the old one; with the folder locked, no copy is writing one now.
     if (instanceLock.state() == InstanceLock::State::Held) {
-        QStringList failures;
-        const QStringList removed = regularfile::removeLeftoversOfReplace(apppaths::preferencesFile(), &failures);
+        QStringList failures, leftAlone;
+        const QStringList removed =
+            regularfile::removeLeftoversOfReplace(apppaths::preferencesFile(), &failures, &leftAlone);
         if (!removed.isEmpty())
             theApp.reportProblem(QStringLiteral("Removed %1 unfinished preferences files left by an earlier run in %2")
                                      .arg(QString::number(removed.size()), apppaths::vendorFolder()));
         for (const QString& failure : failures)
             theApp.reportProblem(QStringLiteral("Could not remove an unfinished preferences file %1").arg(failure));
+        for (const QString& file : leftAlone)
+            theApp.reportProblem(QStringLiteral("%1 is left alone: it may be an unfinished preferences file of an "
+                                                "earlier version, or a copy you made; delete it if you did not.")
+                                     .arg(file));
     }
     // The lock file deleted or replaced while the program runs is made and
     // locked again, so that a copy reaching the folder by another path still

@@ -21,6 +21,8 @@ public:
     virtual int64_t SetTessareneAcarsDecoders(double* decoderFrequenciesMHz, double centreHz,
                                               double sampleRate, double bandwidthHz) = 0;
     virtual void SetAcarsParity(int64_t suppressParityErrors, int64_t decoder) = 0;
+    // The byte at which the samples of the next ProcessAcarsIqFile end; 0: the file's end.
+    virtual void SetAcarsDataEnd(int64_t endByte) = 0;
     virtual void ProcessAcarsIqFile(const char* path, int64_t dataStart, int64_t bitsPerSample,
                                     double centreHz, double sampleRate) = 0;
     virtual int64_t TessareneAcarsGetStatus(int64_t unused) = 0;

@@ -12,6 +12,7 @@ public:
     void SetTessareneAcarsFrequencies(int64_t, const double*) override {}
     int64_t SetTessareneAcarsDecoders(double*, double, double, double) override { return 0; }
     void SetAcarsParity(int64_t, int64_t) override {}
+    void SetAcarsDataEnd(int64_t) override {}
     void ProcessAcarsIqFile(const char*, int64_t, int64_t, double, double) override {}
     int64_t TessareneAcarsGetStatus(int64_t) override { return 0; }
     int64_t GetDataFeedTaskStatus() override { return 1; }

@@ -94,18 +94,22 @@ bool isNumberOfANewFile(const QString& digits) {
     return ok && value <= 0xffffffffULL && QString::number(value, 36) == digits;
 }
 
+enum class Leftover { None, Marked, EarlierForm };
+
 // A new file left by replaceWhole: the marked name, or the plain "name.digits"
-// earlier versions gave. Of the plain ones only those that cannot be a name a
-// user gave a copy (".bak", ".old", ".backup"): 6 or 7 characters mixing digits
-// and letters, as all but a few numbers are written.
-bool isLeftoverName(const QString& name, const QString& prefix, const QString& marked) {
-    if (name.startsWith(marked)) return isNumberOfANewFile(name.mid(marked.size()));
-    if (!name.startsWith(prefix)) return false;
+// earlier versions gave. The plain form cannot be told from a copy a user
+// named ".bak123" or ".save01" (both are base-36 numbers below 2^32), so it is
+// only recognised to be named, never removed: of it only 6 or 7 characters
+// mixing digits and letters, as all but a few of those numbers are written.
+Leftover leftoverKind(const QString& name, const QString& prefix, const QString& marked) {
+    if (name.startsWith(marked))
+        return isNumberOfANewFile(name.mid(marked.size())) ? Leftover::Marked : Leftover::None;
+    if (!name.startsWith(prefix)) return Leftover::None;
     const QString digits = name.mid(prefix.size());
-    if (digits.size() < 6 || !isNumberOfANewFile(digits)) return false;
+    if (digits.size() < 6 || !isNumberOfANewFile(digits)) return Leftover::None;
     const bool hasDigit = std::any_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
     const bool hasLetter = std::any_of(digits.begin(), digits.end(), [](QChar c) { return c.isLetter(); });
-    return hasDigit && hasLetter;
+    return hasDigit && hasLetter ? Leftover::EarlierForm : Leftover::None;
 }
 
 }  // namespace
@@ -152,19 +156,22 @@ int replaceWhole(const QString& path, const QByteArray& bytes) {
     return 0;
 }
 
-QStringList removeLeftoversOfReplace(const QString& path, QStringList* failures) {
+QStringList removeLeftoversOfReplace(const QString& path, QStringList* failures, QStringList* leftAlone) {
     const QFileInfo info(path);
     const QString prefix = info.fileName() + QLatin1Char('.');
     const QString marked = info.fileName() + QLatin1String(kReplaceMark);
     const QDir folder = info.dir();
     QStringList removed;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!isLeftoverName(name, prefix, marked)) continue;
+        const Leftover kind = leftoverKind(name, prefix, marked);
+        if (kind == Leftover::None) continue;
         const QString file = folder.filePath(name);
         const QByteArray native = QFile::encodeName(file);
         struct stat st {};
         if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (::unlink(native.constData()) == 0) {
+        if (kind == Leftover::EarlierForm) {
+            if (leftAlone) *leftAlone << file;
+        } else if (::unlink(native.constData()) == 0) {
             removed << file;
         } else if (failures) {
             *failures << QStringLiteral("%1: %2").arg(file, reason(errno));

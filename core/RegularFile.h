@@ -35,13 +35,15 @@ int replaceWhole(const QString& path, const QByteArray& bytes);
 // Removes the new files replaceWhole(`path`) leaves beside `path` when the
 // process is ended (SIGKILL, a power cut) before it renames one: regular files
 // of this user named exactly `path` + ".vkq-new-" + the base-36 digits of a
-// 32-bit number, as replaceWhole names them, and those earlier versions named
-// `path` + "." + such digits when the digits cannot be a name a user gave a
-// copy (6 or 7 of them, digits and letters mixed); nothing else. Only for a
-// file no other process may be replacing at the same time (the caller holds
-// the lock that says so). Returns what it removed; a file it could not remove
-// is named, with the reason, in `*failures`.
-QStringList removeLeftoversOfReplace(const QString& path, QStringList* failures = nullptr);
+// 32-bit number, as replaceWhole names them; nothing else. Earlier versions
+// named them `path` + "." + such digits, a form a user's own copies share
+// (".bak123", ".save01"): those of it that mix 6 or 7 digits and letters are
+// never removed, only listed in `*leftAlone` for the caller to name. Only for a
+// file no other process may be replacing at the same time (the caller holds the
+// lock that says so). Returns what it removed; a file it could not remove is
+// named, with the reason, in `*failures`.
+QStringList removeLeftoversOfReplace(const QString& path, QStringList* failures = nullptr,
+                                     QStringList* leftAlone = nullptr);
 
 // The system's text for an outcome ("Permission denied", "No space left on device").
 QString reason(int error);

@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,12 @@ DemodSettings Engine::demodSettings() const
     return settings_;
 }
 
+void Engine::setDataEnd(int64_t endByte)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    dataEnd_ = std::max<int64_t>(endByte, 0);
+}
+
 void Engine::setDelay(int64_t ms)
 {
     std::lock_guard<std::mutex> lock(mu_);
@@ -164,6 +171,7 @@ void Engine::processFile(const char* path, int64_t dataStart, int64_t bitsPerSam
         std::lock_guard<std::mutex> lock(mu_);
         job.path = path ? path : "";
         job.dataStart = dataStart;
+        job.dataEnd = std::exchange(dataEnd_, 0);
         job.bits = bitsPerSample;
         job.centre = centreHz;
         job.rate = sampleRate;
@@ -209,6 +217,7 @@ void Engine::run(Job job)
     p.path = job.path;
     p.file = RecordingFile::open(job.path);
     p.dataStart = job.dataStart;
+    p.dataEnd = job.dataEnd;
     p.bitsPerSample = job.bits;
     p.sampleRate = job.rate;
     p.settings = job.settings;
@@ -397,6 +406,7 @@ void Engine::quit()
     suppress_.fill(true);
     settings_ = DemodSettings{};
     delayMs_ = 0;
+    dataEnd_ = 0;
     debug_ = false;
     status_ = 0;
 }

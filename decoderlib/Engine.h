@@ -38,6 +38,8 @@ public:
     void setDemodSettings(const DemodSettings& s);
     DemodSettings demodSettings() const;
     void setDelay(int64_t ms);
+    // The byte at which the samples of the next processFile end; 0: the file's end.
+    void setDataEnd(int64_t endByte);
     void setChannels(int64_t count, const double* hz);
     int64_t planDecoders(double* decoderMHz, double centreHz, double sampleRate, double bandwidthHz);
     void setParity(int64_t suppress, int64_t decoder);
@@ -57,7 +59,7 @@ public:
 private:
     struct Job {
         std::string path;
-        int64_t dataStart = 0, bits = 0;
+        int64_t dataStart = 0, dataEnd = 0, bits = 0;
         double centre = 0, rate = 0;
         std::vector<double> decoderHz;
         std::vector<double> channelHz; // every channel set, decoded or not (the debug lines)
@@ -85,6 +87,7 @@ private:
     std::array<bool, kMaxDecoders> suppress_{};
     DemodSettings settings_;
     int64_t delayMs_ = 0;
+    int64_t dataEnd_ = 0;
     bool debug_ = false;
     std::vector<uint8_t> planes_;
     size_t planeCount_ = 0;

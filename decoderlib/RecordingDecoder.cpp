@@ -29,7 +29,8 @@ bool openReader(SampleReader& r, const RecordingParams& p)
 {
     if (!usableRate(p.sampleRate))
         return false;
-    return p.file ? r.open(p.file, p.dataStart, p.bitsPerSample) : r.open(p.path, p.dataStart, p.bitsPerSample);
+    return p.file ? r.open(p.file, p.dataStart, p.bitsPerSample, p.dataEnd)
+                  : r.open(p.path, p.dataStart, p.bitsPerSample, p.dataEnd);
 }
 
 bool nearCentre(double offsetHz) { return std::fabs(offsetHz) < kNearCentreHz; }

@@ -25,6 +25,7 @@ struct RecordingParams {
     // The recording opened once for every stretch; when null, each stretch opens path.
     std::shared_ptr<const RecordingFile> file;
     int64_t dataStart = 0;
+    int64_t dataEnd = 0;  // the byte at which the samples end; 0: the file's end
     int64_t bitsPerSample = 16;
     double sampleRate = 0;
     std::vector<double> offsetsHz; // channel frequency minus centre, per channel

@@ -59,12 +59,14 @@ RecordingFile::~RecordingFile()
     ::close(fd_);
 }
 
-bool SampleReader::open(const std::string& path, int64_t dataStart, int64_t bitsPerSample)
+bool SampleReader::open(const std::string& path, int64_t dataStart, int64_t bitsPerSample, int64_t dataEnd)
 {
-    return supportedWidth(bitsPerSample) && dataStart >= 0 && open(RecordingFile::open(path), dataStart, bitsPerSample);
+    return supportedWidth(bitsPerSample) && dataStart >= 0 &&
+           open(RecordingFile::open(path), dataStart, bitsPerSample, dataEnd);
 }
 
-bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample)
+bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample,
+                        int64_t dataEnd)
 {
     if (!file || !supportedWidth(bitsPerSample) || dataStart < 0)
         return false;
@@ -74,7 +76,8 @@ bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataS
         return false;
     dataStart_ = dataStart;
     bytesPerValue_ = static_cast<int>(bitsPerSample / 8);
-    total_ = (st.st_size - dataStart) / (2 * bytesPerValue_);
+    const int64_t end = dataEnd > 0 && dataEnd < st.st_size ? dataEnd : st.st_size;
+    total_ = end > dataStart ? (end - dataStart) / (2 * bytesPerValue_) : 0;
     ::posix_fadvise(file_->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return total_ > 0;
 }

@@ -47,10 +47,13 @@ public:
     // recording's samples sum to a finite float (1e18 per value, some 1e20 times
     // below the largest float).
     static constexpr float kMostFloatValue = 1e9f;
-    // False when the file cannot be read or holds no whole sample after the data start.
-    bool open(const std::string& path, int64_t dataStart, int64_t bitsPerSample);
+    // False when the file cannot be read or holds no whole sample after the data
+    // start. The samples end at byte `dataEnd` (what follows them is no sample),
+    // or at the file's end when it is 0 or the file ends first.
+    bool open(const std::string& path, int64_t dataStart, int64_t bitsPerSample, int64_t dataEnd = 0);
     // The same over a recording opened before; its length is taken afresh.
-    bool open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample);
+    bool open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample,
+              int64_t dataEnd = 0);
     int64_t totalSamples() const { return total_; }
     // Reads up to n samples from sample index pos; returns how many were read.
     size_t read(int64_t pos, cf* out, size_t n);

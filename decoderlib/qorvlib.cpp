@@ -46,6 +46,8 @@ void SetAcarsParity(int64_t suppressParityErrors, int64_t decoder)
     Engine::instance().setParity(suppressParityErrors, decoder);
 }
 
+void SetAcarsDataEnd(int64_t endByte) { Engine::instance().setDataEnd(endByte); }
+
 void ProcessAcarsIqFile(const char* path, int64_t dataStart, int64_t bitsPerSample, double centreHz,
                         double sampleRate)
 {

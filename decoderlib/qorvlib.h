@@ -36,6 +36,10 @@ QORV_EXPORT void SetTessareneAcarsFrequencies(int64_t count, const double* chann
 QORV_EXPORT int64_t SetTessareneAcarsDecoders(double* decoderFrequenciesMHz, double centreHz,
                                               double sampleRate, double bandwidthHz);
 QORV_EXPORT void SetAcarsParity(int64_t suppressParityErrors, int64_t decoder);
+// The byte of the file at which the samples of the next ProcessAcarsIqFile end
+// (a recording's samples may be followed by other data); 0, the default again
+// after each ProcessAcarsIqFile, reads to the file's end.
+QORV_EXPORT void SetAcarsDataEnd(int64_t endByte);
 QORV_EXPORT void ProcessAcarsIqFile(const char* path, int64_t dataStart, int64_t bitsPerSample,
                                     double centreHz, double sampleRate);
 QORV_EXPORT int64_t TessareneAcarsGetStatus(int64_t unused);

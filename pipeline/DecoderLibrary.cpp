@@ -28,6 +28,7 @@ struct DecoderLibrary::Api {
     decltype(&::SetTessareneAcarsFrequencies) SetTessareneAcarsFrequencies;
     decltype(&::SetTessareneAcarsDecoders) SetTessareneAcarsDecoders;
     decltype(&::SetAcarsParity) SetAcarsParity;
+    decltype(&::SetAcarsDataEnd) SetAcarsDataEnd;
     decltype(&::ProcessAcarsIqFile) ProcessAcarsIqFile;
     decltype(&::TessareneAcarsGetStatus) TessareneAcarsGetStatus;
     decltype(&::GetDataFeedTaskStatus) GetDataFeedTaskStatus;
@@ -78,6 +79,7 @@ DecoderLibrary::DecoderLibrary(const QString& path)
     bind(api->SetTessareneAcarsFrequencies, "SetTessareneAcarsFrequencies");
     bind(api->SetTessareneAcarsDecoders, "SetTessareneAcarsDecoders");
     bind(api->SetAcarsParity, "SetAcarsParity");
+    bind(api->SetAcarsDataEnd, "SetAcarsDataEnd");
     bind(api->ProcessAcarsIqFile, "ProcessAcarsIqFile");
     bind(api->TessareneAcarsGetStatus, "TessareneAcarsGetStatus");
     bind(api->GetDataFeedTaskStatus, "GetDataFeedTaskStatus");
@@ -155,6 +157,12 @@ void DecoderLibrary::SetAcarsParity(int64_t suppressParityErrors, int64_t decode
 {
     if (api_)
         api_->SetAcarsParity(suppressParityErrors, decoder);
+}
+
+void DecoderLibrary::SetAcarsDataEnd(int64_t endByte)
+{
+    if (api_)
+        api_->SetAcarsDataEnd(endByte);
 }
 
 void DecoderLibrary::ProcessAcarsIqFile(const char* path, int64_t dataStart, int64_t bitsPerSample,

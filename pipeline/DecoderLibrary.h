@@ -35,6 +35,7 @@ public:
     int64_t SetTessareneAcarsDecoders(double* decoderFrequenciesMHz, double centreHz, double sampleRate,
                                       double bandwidthHz) override;
     void SetAcarsParity(int64_t suppressParityErrors, int64_t decoder) override;
+    void SetAcarsDataEnd(int64_t endByte) override;
     void ProcessAcarsIqFile(const char* path, int64_t dataStart, int64_t bitsPerSample, double centreHz,
                             double sampleRate) override;
     int64_t TessareneAcarsGetStatus(int64_t unused) override;

@@ -12,6 +12,7 @@
 #include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "pipeline/PipelineInterfaces.h"
+#include "pipeline/RecordingDeleter.h"
 
 using watchedfolder::WatchedFolder;
 
@@ -155,7 +156,16 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         // Watched before the answer, so that whatever comes afterwards is new;
         // its names are recorded after it: the main thread does not wait for a
         // large folder to be read, and the first look comes after them.
-        if (refusal.isEmpty()) shared.folder.switchOn(pref);
+        // Files an earlier run left half deleted get their names back first,
+        // and so count among the files present at the switch-on.
+        if (refusal.isEmpty()) {
+            const QStringList putBack = RecordingDeleter::putBackUnfinished(pref);
+            if (!putBack.isEmpty())
+                shared.toMain([this, putBack] {
+                    for (const QString& line : putBack) view_.appendFateLine(line);
+                });
+            shared.folder.switchOn(pref);
+        }
         if (!reply->give(refusal) && !refusal.isEmpty())
             shared.toMain([this, refusal] { refusedLate(refusal); });
         if (refusal.isEmpty()) shared.folder.recordNames();

@@ -314,6 +314,7 @@ void ProcessingDriver::ProcessFile(const QString& path) {
 
     services_.WriteToSyslogWindow(QStringLiteral("will call ProcessAcarsIqFile"));
     const QByteArray nativePath = QFile::encodeName(path);
+    library.SetAcarsDataEnd(int64_t(std::min<uint64_t>(header->dataEnd, uint64_t(INT64_MAX))));
     library.ProcessAcarsIqFile(nativePath.constData(), int64_t(header->dataStartPositon), header->bits_per_sample,
                            centre, rate);
     currentFileLengthSeconds = header->numberSeconds;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -63,6 +64,30 @@ QStringList putBack(const QByteArray& privatePath, const QByteArray& path, const
             errorLine(error)};
 }
 
+// The private names this process's deletions are using now: putBackUnfinished
+// leaves them to the deletion. A name goes in before its rename and out once its
+// deletion has ended; names are never used twice, so one seen outside the set
+// belongs to no deletion of this run.
+struct NamesInUse {
+    std::mutex mutex;
+    QSet<QByteArray> names;
+    bool contains(const QByteArray& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return names.contains(path);
+    }
+    void set(const QByteArray& path, bool inUse) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (inUse)
+            names.insert(path);
+        else
+            names.remove(path);
+    }
+};
+NamesInUse& namesInUse() {
+    static NamesInUse names;
+    return names;
+}
+
 }  // namespace
 
 QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
@@ -106,8 +131,17 @@ QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdent
     const QString folder = QFileInfo(path).path();
     QByteArray privatePath;
     int renamed = -1;
+    struct InUse {
+        QByteArray path;
+        ~InUse() {
+            if (!path.isEmpty()) namesInUse().set(path, false);
+        }
+    } inUse;
     for (int attempt = 0; attempt < 100 && renamed != 0; ++attempt) {
+        if (!inUse.path.isEmpty()) namesInUse().set(inUse.path, false);
         privatePath = QFile::encodeName(QDir(folder).filePath(privateNameFor(QFileInfo(path).fileName())));
+        inUse.path = privatePath;
+        namesInUse().set(privatePath, true);
         renamed = renameNoReplace(name, privatePath);
         if (renamed != 0 && errno != EEXIST) break;
     }
@@ -276,4 +310,37 @@ bool RecordingDeleter::isPrivateName(const QString& fileName) {
     const qsizetype mark = fileName.lastIndexOf(kPrivateMark);
     if (mark < 0 || fileName.size() - mark - kPrivateMark.size() != kPrivateLetters) return false;
     return mark == 0 || fileName.startsWith(u'.');
+}
+
+QStringList RecordingDeleter::putBackUnfinished(const QString& folder) {
+    QStringList lines;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isPrivateName(name)) continue;
+        const QString privatePath = dir.filePath(name);
+        const QByteArray privateNative = QFile::encodeName(privatePath);
+        if (namesInUse().contains(privateNative)) continue;
+        const QString kept = QStringLiteral("Kept file ") + QDir::toNativeSeparators(privatePath) +
+                             QStringLiteral(": the program ended as it was deleting ");
+        // "." + name + mark + letters; the mark alone where the name was too long to keep.
+        const qsizetype mark = name.lastIndexOf(kPrivateMark);
+        if (mark == 0) {
+            lines << kept + QStringLiteral("a file whose name was too long to keep in this one; give it its name back");
+            continue;
+        }
+        const QString original = dir.filePath(name.mid(1, mark - 1));
+        const QString native = QDir::toNativeSeparators(original);
+        if (renameNoReplace(privateNative, QFile::encodeName(original)) == 0) {
+            lines << QStringLiteral("Put back file ") + native +
+                         QStringLiteral(": the program ended as it was deleting it, before it was gone; it is kept");
+            continue;
+        }
+        const int error = errno;
+        if (error == ENOENT) continue;  // gone meanwhile: nothing is left to put back
+        lines << kept + native +
+                     (error == EEXIST ? QStringLiteral(", and another file has that name now; rename it yourself")
+                                      : QStringLiteral(", and it could not be given its name back"));
+        if (error != EEXIST) lines << errorLine(error);
+    }
+    return lines;
 }

@@ -16,7 +16,8 @@
 //   3. It is renamed to the private name, without replacing anything there:
 //      "." + its name + ".vkq-deleting-" + six letters or digits (its name left
 //      out where that would be too long). A crash between this step and the
-//      last leaves the file under that name.
+//      last leaves the file under that name: putBackUnfinished() gives it its
+//      name back at the next switch-on of the watched folder.
 //   4. The private name must still name the opened file, unchanged, its lease
 //      unbroken. Otherwise what was renamed goes back under its name.
 //   5. The private name is unlinked; should that fail, the file goes back too.
@@ -74,6 +75,17 @@ public:
     // ".vkq-deleting-" + six letters or digits, or the mark alone where the name
     // would be too long): the watched folder passes such names over.
     static bool isPrivateName(const QString& fileName);
+
+    // Puts back, under the names they had, the files a deletion left under its
+    // private name in `folder` when the program ended between the rename and the
+    // unlink (killed, a power cut), and says so, one line each. A file there is
+    // not known to be the one decoded (another file may have taken its name just
+    // before the rename, and the checks after it never ran), so it is never
+    // deleted: it goes back under its name when that is free, and otherwise stays
+    // where it is, said with why. Names this run's deletions are using are passed
+    // over. Meant for the switch-on of the watched folder, before its names are
+    // recorded, so that what comes back counts as present at the switch-on.
+    static QStringList putBackUnfinished(const QString& folder);
 
     // One deletion, on the calling thread.
     static QStringList deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,

@@ -50,6 +50,7 @@ RecordingHeader readRecordingHeader(RecordingReaderContext context, const QStrin
     h.samples_per_sec = reader.samples_per_sec;
     h.bits_per_sample = reader.bits_per_sample;
     h.data_len = reader.data_len;
+    h.dataEnd = reader.dataEnd;
     h.statedFileBytes = reader.statedLength;
     h.dataStartPositon = reader.dataStartPositon;
     h.dt1 = reader.dt1;

@@ -16,6 +16,7 @@ struct RecordingHeader {
     double samples_per_sec = 0;
     int64_t bits_per_sample = 0;
     uint64_t data_len = 0;
+    uint64_t dataEnd = 0;           // the byte at which the samples end; 0: the file's end
     uint64_t statedFileBytes = 0;   // the whole file's length as its header states it; 0: none stated
     uint64_t dataStartPositon = 0;  // first sample byte handed to the library
     std::optional<Date1904> dt1;    // start

@@ -107,6 +107,7 @@ WavFormat wavFormat(const HeaderBlock& block) {
     f.tag = block.u16(c);
     f.channels = block.u16(c + 2);
     f.rate = block.u32(c + 4);
+    f.byteRate = block.u32(c + 8);
     f.bits = block.u16(c + 14);
     if (f.tag != kExtensible) return f;
     // An extensible chunk names its samples by a GUID at byte 24 of its contents:
@@ -123,6 +124,60 @@ WavFormat wavFormat(const HeaderBlock& block) {
     f.subFormat = QString::asprintf("{%08x-%04x-%04x-", unsigned(number), unsigned(block.u16(c + 28)),
                                     unsigned(block.u16(c + 30))) +
                   QString::fromLatin1(hex(8, 2) + '-' + hex(10, 6)) + u'}';
+    return f;
+}
+
+WavLayout wavLayout(const HeaderBlock& block) {
+    WavLayout l;
+    const bool rf64 = block.hasTag(0, "RF64");
+    if (!(block.hasTag(0, "RIFF") || rf64) || !block.hasTag(8, "WAVE")) {
+        l.problem = QStringLiteral("it has no RIFF or RF64 WAVE header");
+        return l;
+    }
+    if (rf64 && !block.hasTag(12, "ds64")) {
+        l.problem = QStringLiteral("its RF64 header does not begin with the \"ds64\" chunk of its sizes");
+        return l;
+    }
+    l.format = wavFormat(block);
+    const int64_t data = findWavChunk(block, "data");
+    if (data >= 0) {
+        l.dataStart = data + 8;
+        const uint64_t size = rf64 ? block.u64(28) : block.u32(data + 4);
+        const uint64_t none = rf64 ? ~uint64_t(0) : uint64_t(0xFFFFFFFFu);
+        l.dataSize = size == none ? 0 : size;
+    }
+    const QString within = QStringLiteral(" in its first ") + QString::number(block.size()) + QStringLiteral(" bytes");
+    if (!l.format.found)
+        l.problem = QStringLiteral("its header has no \"fmt \" chunk") + within;
+    else if (data < 0)
+        l.problem = QStringLiteral("its header has no \"data\" chunk") + within;
+    else
+        l.problem = samplesProblem(l.format);
+    return l;
+}
+
+QString samplesProblem(const WavFormat& format) {
+    const QString unreadable = unreadableSampleLayout(format);
+    if (unreadable.isEmpty()) return {};
+    return QStringLiteral("it holds ") + unreadable + QStringLiteral("; this program reads ") +
+           QLatin1String(kReadableSampleLayouts);
+}
+
+uint64_t wavDataLength(const WavLayout& layout, uint64_t fileLength) {
+    if (layout.dataSize != 0) return layout.dataSize;
+    return layout.dataStart < 0 ? 0 : checked::lessOrZero(fileLength, uint64_t(layout.dataStart));
+}
+
+uint64_t wavDataEnd(const WavLayout& layout) {
+    return layout.dataStart < 0 || layout.dataSize == 0 ? 0 : checked::position(layout.dataSize, layout.dataStart);
+}
+
+WavFormat wavRates(const HeaderBlock& block) {
+    WavFormat f = wavFormat(block);
+    if (f.found) return f;
+    f.rate = block.u32(24);
+    f.byteRate = block.u32(28);
+    f.bits = block.u16(34);
     return f;
 }
 

@@ -64,10 +64,15 @@ struct WavFormat {
     uint16_t tag = 0;
     uint16_t channels = 0;
     uint32_t rate = 0;
+    uint32_t byteRate = 0;
     uint16_t bits = 0;
     QString subFormat;  // an extensible chunk's sub-format GUID when it is no plain format's; empty when none is named
 };
 WavFormat wavFormat(const HeaderBlock& block);
+// The sample rate, byte rate and sample width of the "fmt " chunk wherever it
+// lies; a header without one is read where the canonical layout keeps them
+// (bytes 24, 28 and 34).
+WavFormat wavRates(const HeaderBlock& block);
 
 // The length in bytes that a RIFF or RF64 WAVE file's header states the file
 // has: the end of its "data" chunk, or, when the header block holds no data
@@ -76,6 +81,25 @@ WavFormat wavFormat(const HeaderBlock& block);
 // writer that fills in its sizes only at the end leaves 0 or all ones there.
 uint64_t statedFileLength(const HeaderBlock& block);
 
+// Where a RIFF or RF64 WAVE file's chunks put its samples, found by walking the
+// chunks of the header block from byte 12 (any order, each padded to an even
+// length): the "fmt " chunk's statement and the "data" chunk's payload.
+struct WavLayout {
+    WavFormat format;        // format.found false: no "fmt " chunk inside the block
+    int64_t dataStart = -1;  // the data chunk's payload; -1: no data chunk inside the block
+    // The payload's length as the header states it (RF64: its "ds64" chunk); 0
+    // when it states none: a writer that fills in its sizes only at the end
+    // leaves 0 or all ones there until then, and the samples run to the file's end.
+    uint64_t dataSize = 0;
+    QString problem;  // why the layout cannot be read; empty when it can
+};
+WavLayout wavLayout(const HeaderBlock& block);
+// The samples' length in a file of `fileLength` bytes: the stated size, or to
+// the file's end when none is stated.
+uint64_t wavDataLength(const WavLayout& layout, uint64_t fileLength);
+// The byte at which the samples end, where the header states it; 0: the file's end.
+uint64_t wavDataEnd(const WavLayout& layout);
+
 // Empty when the decoding library reads the samples the format states as I/Q
 // pairs (two channels of 8-bit unsigned, 16-bit or 24-bit integers, or 32-bit
 // floats); otherwise what the file holds instead, in words ("32-bit integer samples").
@@ -83,6 +107,9 @@ QString unreadableSampleLayout(const WavFormat& format);
 // What the library reads, for a message that names what a file holds instead.
 inline constexpr const char* kReadableSampleLayouts =
     "I/Q samples of 8-bit unsigned, 16-bit or 24-bit integers or of 32-bit floats";
+// The words that refuse a file holding such samples ("it holds ...; this program
+// reads ..."); empty when the library reads them.
+QString samplesProblem(const WavFormat& format);
 
 // Splits a file name at every separator; empty texts between two separators count.
 inline QStringList fields(const QString& name, QChar sep) { return name.split(sep, Qt::KeepEmptyParts); }

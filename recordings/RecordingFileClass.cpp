@@ -19,6 +19,12 @@ bool endsWith(const QString& name, const char* suffix) {
     return name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
 
+// The SDR# baseband recorder's "<HH-MM-SS>_<frequency>Hz.wav", which SDRuno's and
+// Studio1's names also end in.
+bool basebandRecorderName(const QString& name) {
+    return endsWith(name, "Hz.wav") && !startsWith(name, "SDRuno") && !startsWith(name, "Studio1");
+}
+
 QString byteLine(const HeaderBlock& block, int64_t offset) {
     const uint8_t b = block.u8(offset);
     return QString::number(offset) + ' ' + QString::number(b) + ' ' + QChar(char16_t(b));
@@ -40,6 +46,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
     numIqChannels = 1;
     filelength = 0;
     data_len = 0;
+    dataEnd = 0;
     statedLength = 0;
     specialDataMode = 0;
 
@@ -55,10 +62,15 @@ void RecordingFileClass::OpenFile(const QString& path) {
     }
     const HeaderBlock block(ReadStream->read(kHeaderBlockSize));
     statedLength = readers::statedFileLength(block);
-    if (block.size() < kHeaderBlockSize) return;
+    const QString name = info.fileName();
+    if (block.size() < kHeaderBlockSize && !refusedByName(name)) {
+        message(name + QStringLiteral(" cannot be read: it holds only ") + QString::number(block.size()) +
+                QStringLiteral(" bytes, too short to hold a recording's header (this program reads the first ") +
+                QString::number(kHeaderBlockSize) + QStringLiteral(" bytes as one)."));
+        return;
+    }
 
     // The file's name decides first; the header is not looked at on this road.
-    const QString name = info.fileName();
     if (startsWith(name, "SDRconnect_IQ_")) {
         OpenSDRconnectFile(block, name);
         return;  // these recordings keep the full sample rate as their bandwidth
@@ -67,6 +79,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
         OpenSdrppFile(block, name);
     } else if (refusedByName(name)) {
         OpenWinRadio(block, name);
+        return;
     } else if (startsWith(name, "gqrx_")) {
         OpenGqrxFile(block, name);
     } else if (startsWith(name, "SDRSharp_")) {
@@ -88,6 +101,9 @@ void RecordingFileClass::OpenFile(const QString& path) {
                 message("No RIFF Field");
                 return;
             }
+        } else if (!block.hasTag(8, "WAVEfmt ") && block.hasTag(8, "WAVE") && basebandRecorderName(name)) {
+            // Its chunks in another order (a tool that re-saved it): read wherever they lie.
+            OpenSdrSharpBasebandRecorderFile(block, name);
         } else if (!block.hasTag(8, "WAVEfmt ")) {
             message("No WAVEfmt Field: _" + QString::fromLatin1(block.raw(8, 8)) + "_");
             return;
@@ -112,7 +128,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
             if (auxi38 && size42 >= 1414) {
                 debug("Open file of type sdr radio");
                 OpenSdrRadioFile(block, size42);
-            } else if (endsWith(name, "Hz.wav") && !startsWith(name, "SDRuno") && !startsWith(name, "Studio1")) {
+            } else if (basebandRecorderName(name)) {
                 OpenSdrSharpBasebandRecorderFile(block, name);
             } else if (auxi38 && size42 == 72) {
                 debug("Open file of type rf space 2");
@@ -184,8 +200,10 @@ void RecordingFileClass::AdjustBandwidthIfNeeded() {
     Bandwidth = checked::toI64((percent * 0.01) * samples_per_sec);
 }
 
-void RecordingFileClass::OpenWinRadio(const HeaderBlock& block, const QString&) {
+void RecordingFileClass::OpenWinRadio(const HeaderBlock& block, const QString& name) {
     for (int64_t i = 0; i <= 200; ++i) debug(byteLine(block, i));
+    message(name + QStringLiteral(" cannot be read: a name ending in .ddc is a WinRadio recording, a format this "
+                                  "program does not read."));
 }
 
 QByteArray RecordingFileClass::ReadBytes(int64_t count) {

@@ -60,6 +60,9 @@ public:
     uint64_t avg_bytes_per_sec = 0;
     int64_t bits_per_sample = 0;  // width of one I or one Q value
     uint64_t data_len = 0;
+    // The byte at which the samples end, where the header states it (a WAV "data"
+    // chunk may be followed by other chunks); 0: the file's end.
+    uint64_t dataEnd = 0;
     // The file's whole length as its header states it; 0 when it states none.
     // A file shorter than that is not complete (still being written, or cut).
     uint64_t statedLength = 0;

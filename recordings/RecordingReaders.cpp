@@ -91,37 +91,27 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     }
     const double freq = number(freqText);
 
-    const auto layoutTags = [&](const char* riff, const char* form) {
-        return block.hasTag(0, riff) && block.hasTag(8, form) && block.hasTag(48, "fmt ") &&
-               block.hasTag(72, "data");
-    };
-    uint32_t rate = 0;
-    int16_t bits = 0;
-    if (layoutTags("RIFF", "WAVEJUNK")) {
-        debug("small-file layout");
-        rate = block.u32(60);
-        bits = block.i16(70);
-        data_len = block.u32(76);
+    // SDRconnect writes a "JUNK" (RIFF) or "ds64" (RF64) chunk before its "fmt "
+    // chunk; other tools that copy or trim a recording may lay the chunks out
+    // otherwise (canonical 44 bytes, a "LIST" chunk, an extensible "fmt "
+    // chunk): the chunks are walked, whatever their order.
+    const WavLayout layout = wavLayout(block);
+    if (!layout.problem.isEmpty()) {
+        message(name + QStringLiteral(" cannot be read: ") + layout.problem + u'.');
+        return;
     }
-    if (layoutTags("RF64", "WAVEds64")) {
-        debug("large-file layout");
-        rate = block.u32(60);
-        bits = block.i16(70);
-        data_len = block.u64(28);
-    }
-
     filelength = streamLength();
-    samples_per_sec = rate;
-    bits_per_sample = bits;
+    samples_per_sec = layout.format.rate;
+    bits_per_sample = layout.format.bits;
     CenterFreq = freq;
-    Bandwidth = rate;
-    if (bits_per_sample == 16) avg_bytes_per_sec = checked::toU64(samples_per_sec * 4);
-    if (bits_per_sample == 24) avg_bytes_per_sec = checked::toU64(samples_per_sec * 6);
-    if (bits_per_sample == 32) avg_bytes_per_sec = checked::toU64(samples_per_sec * 8);
+    Bandwidth = layout.format.rate;
+    avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
+    data_len = wavDataLength(layout, filelength);
+    dataEnd = wavDataEnd(layout);
 
     numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
     setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time is UTC
-    setDataStart(80);
+    setDataStart(uint64_t(layout.dataStart));
     debug("freq: " + QString::number(CenterFreq, 'f', 1) + " numberSeconds: " +
                             QString::number(numberSeconds) + " dt1: " + longDate(dt1) + " dt2: " + longDate(dt2));
 }
@@ -157,21 +147,22 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
     // samples, in a WAV or an RF64 file, and its "fmt " chunk says which. A file
     // without one is taken for 16-bit samples, with the rate at byte 24.
     const WavFormat format = wavFormat(block);
-    if (format.found) {
-        if (const QString unreadable = unreadableSampleLayout(format); !unreadable.isEmpty()) {
-            message(name + " cannot be read: it holds " + unreadable + "; this program reads " +
-                    kReadableSampleLayouts + ".");
-            return;
-        }
+    if (const QString why = format.found ? samplesProblem(format) : QString(); !why.isEmpty()) {
+        message(name + QStringLiteral(" cannot be read: ") + why + u'.');
+        return;
     }
     filelength = streamLength();
     samples_per_sec = format.found ? format.rate : block.u32(24);
     bits_per_sample = format.found ? format.bits : 16;
     avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
-    data_len = filelength;
+    // The samples end where the "data" chunk says (a "LIST" chunk may follow
+    // them); a file without one, or without its size yet, to its end.
+    const WavLayout layout = wavLayout(block);
+    data_len = layout.dataStart < 0 ? filelength : wavDataLength(layout, filelength);
+    dataEnd = wavDataEnd(layout);
 
     CenterFreq = number(f[1]);
-    numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
+    numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
     setSpan(calendarDate(year, month, day, hour, minute, second), true);
@@ -254,9 +245,10 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
         return;
     }
     filelength = block.u32(4);
-    samples_per_sec = block.u32(24);
-    avg_bytes_per_sec = block.u32(28);
-    bits_per_sample = block.u16(34);
+    const WavFormat fmt = wavRates(block);  // wherever the "fmt " chunk lies
+    samples_per_sec = fmt.rate;
+    avg_bytes_per_sec = fmt.byteRate;
+    bits_per_sample = fmt.bits;
     data_len = block.u32(86);
 
     CenterFreq = number(chars(name, 27, int64_t(name.size()) - 35));
@@ -265,6 +257,7 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
 
     setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time as it stands
     setDataStart(wavDataStart(block));
+    dataEnd = wavDataEnd(wavLayout(block));
     debug("freq: " + QString::number(CenterFreq, 'f', 1) + " dt1: " + longDate(dt1) +
                             " dt2: " + longDate(dt2));
     SetTitleInfo("SDRSharp");
@@ -287,9 +280,10 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
         return;
     }
     filelength = block.u32(4);
-    samples_per_sec = block.u32(24);
-    avg_bytes_per_sec = block.u32(28);
-    bits_per_sample = block.u16(34);
+    const WavFormat fmt = wavRates(block);  // wherever the "fmt " chunk lies
+    samples_per_sec = fmt.rate;
+    avg_bytes_per_sec = fmt.byteRate;
+    bits_per_sample = fmt.bits;
     data_len = streamLength();
 
     // The name holds only the time of day; the date is the file's creation date.
@@ -300,6 +294,7 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
 
     setSpan(calendarDate(created.year(), created.month(), created.day(), hour, minute, second), true);
     setDataStart(wavDataStart(block));
+    dataEnd = wavDataEnd(wavLayout(block));
     SetTitleInfo("SDRSharpBaseband");
 }
 
@@ -361,15 +356,18 @@ void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString
     CenterFreq = number(freqText) * (inKHz ? 1000 : 1);
 
     filelength = block.u32(4);
-    samples_per_sec = block.u32(24);
-    avg_bytes_per_sec = block.u32(28);
-    bits_per_sample = block.u16(34);
-    data_len = block.u32(40);
+    const WavFormat fmt = wavRates(block);  // wherever the "fmt " chunk lies
+    samples_per_sec = fmt.rate;
+    avg_bytes_per_sec = fmt.byteRate;
+    bits_per_sample = fmt.bits;
+    const WavLayout layout = wavLayout(block);
+    data_len = block.u32(layout.dataStart < 0 ? 40 : layout.dataStart - 4);  // the data chunk's size
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
     setSpan(calendarDate(year, month, day, hour, minute, second), false);
     setDataStart(wavDataStart(block));
+    dataEnd = wavDataEnd(layout);
     SetTitleInfo("KiwiSDR");
 }
 

@@ -666,7 +666,8 @@ TEST(PrefsFile, HugeFileIsReadNoFurtherThanTheItemsReach) {
 }
 
 // A preferences write cut off by SIGKILL leaves its new file beside the saved
-// one; the next start removes it, and only files of exactly that name.
+// one; the next start removes it, and only files of exactly that name. The
+// plain names earlier versions gave are a user's copies' names too: kept, and named.
 TEST(PrefsFile, NewFileOfAWriteCutOffIsRemovedAndNothingElse) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("VKQ Pexarin ACARS Prefs"));
@@ -694,8 +695,11 @@ TEST(PrefsFile, NewFileOfAWriteCutOffIsRemovedAndNothingElse) {
     ASSERT_TRUE(QFile::exists(leftover));
 
     // Names of that form, and names that only look like it.
-    const QStringList ofTheForm = {path + ".vkq-new-0", path + ".vkq-new-1z141z3",
-                                   path + ".1z141z3", path + ".k3x9ab"};  // as earlier versions named them
+    const QStringList ofTheForm = {path + ".vkq-new-0", path + ".vkq-new-1z141z3"};
+    // The plain form of earlier versions, which a user's copies share: kept, and named.
+    const QStringList earlierForm = {path + ".1z141z3", path + ".k3x9ab", path + ".bak123", path + ".save01",
+                                     path + ".copy22",  path + ".test01", path + ".ok2024", path + ".good01",
+                                     path + ".b4upgr"};
     const QStringList others = {path + ".vkq-new-1z141z4",  // more than 32 bits
                                 path + ".vkq-new-0k3x9", path + ".vkq-new-K3X9", path + ".vkq-new-k3x9~",
                                 path + ".vkq-new-", path + ".vkq-new-k3x9.txt", path + ".1z141z4", path + ".0k3x9ab",
@@ -703,20 +707,24 @@ TEST(PrefsFile, NewFileOfAWriteCutOffIsRemovedAndNothingElse) {
                                 path + ".bak", path + ".backup", path + ".orig", path + ".2024", path + ".k3x9",
                                 path + ".", dir.filePath(QStringLiteral("other.k3x9")),
                                 dir.filePath(QStringLiteral("temp"))};
-    for (const QString& f : ofTheForm + others) writeFile(f, "x");
+    for (const QString& f : ofTheForm + earlierForm + others) writeFile(f, "x");
     ASSERT_TRUE(QDir().mkpath(path + ".vkq-new-k3x8"));  // a folder
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("temp")), path + ".vkq-new-k3x7"));  // a link
 
-    QStringList failures;
-    QStringList removed = regularfile::removeLeftoversOfReplace(path, &failures);
+    QStringList failures, leftAlone;
+    QStringList removed = regularfile::removeLeftoversOfReplace(path, &failures, &leftAlone);
     removed.sort();
     QStringList expected = ofTheForm;
     expected << leftover;
     expected.sort();
     EXPECT_EQ(removed, expected);
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    leftAlone.sort();
+    QStringList named = earlierForm;
+    named.sort();
+    EXPECT_EQ(leftAlone, named);
     for (const QString& f : expected) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
-    for (const QString& f : others + QStringList{path + ".vkq-new-k3x8", path + ".vkq-new-k3x7"})
+    for (const QString& f : earlierForm + others + QStringList{path + ".vkq-new-k3x8", path + ".vkq-new-k3x7"})
         EXPECT_TRUE(QFileInfo(f).exists() || QFileInfo(f).isSymLink()) << f.toStdString();
     EXPECT_EQ(readFile(path), QByteArray("saved"));
 }

@@ -58,6 +58,7 @@ mkdir -p "$FOLDER"
 # What a preferences write cut off by SIGKILL leaves, and a name that only looks like it.
 echo cut >"$PREFS.vkq-new-k3x9"
 echo mine >"$PREFS.0k3x9"
+echo mine >"$PREFS.bak123"  # the plain form of earlier versions, a user's copy's name too
 
 # The first copy: running once it has made its marker file.
 start "$DATA" "$WORK/err1"
@@ -67,6 +68,8 @@ await test -f "$FOLDER/temp" || fail "the first copy did not start" "$WORK/err1"
 [ -f "$PREFS.0k3x9" ] || fail "a file of another name was removed" "$WORK/err1"
 grep -q "Removed 1 unfinished preferences files left by an earlier run in $FOLDER" "$WORK/err1" ||
     fail "the removal was not said" "$WORK/err1"
+[ -f "$PREFS.bak123" ] || fail "a copy of the user's was removed" "$WORK/err1"
+grep -qF "$PREFS.bak123 is left alone" "$WORK/err1" || fail "a file left alone was not named" "$WORK/err1"
 echo cut >"$PREFS.vkq-new-k3xa"
 
 # The second: says so, waits at its box, writes nothing, ends with 1.

@@ -802,3 +802,36 @@ TEST(SampleReader, FloatValuesAreBoundedAndNanOrInfinityReadAsZero)
         EXPECT_EQ(got[i], cf(cases[i].second, cases[i].second == 0 ? 0.0f : -cases[i].second));
     }
 }
+
+// The samples end where the header says: a chunk after them (a "LIST" some
+// tools append) is not read as samples; with no end given, or one past the
+// file's, they run to the file's end.
+TEST(SampleReader, SamplesEndAtTheStatedEnd)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("listed.wav")).toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(12, 'h');  // a header
+        for (int16_t i = 1; i <= 5; ++i) {
+            const int16_t iq[2] = {int16_t(1000 * i), int16_t(-1000 * i)};
+            out.write(reinterpret_cast<const char*>(iq), sizeof iq);
+        }
+        const char list[] = "LIST\x04\0\0\0tool";  // 12 bytes: three more "pairs" if read as samples
+        out.write(list, 12);
+    }
+    struct Case {
+        int64_t end;
+        int64_t samples;
+    };
+    for (const Case c : {Case{32, 5}, Case{0, 8}, Case{1000, 8}, Case{30, 4}}) {
+        SCOPED_TRACE(c.end);
+        acars::SampleReader reader;
+        ASSERT_TRUE(reader.open(path, 12, 16, c.end));
+        EXPECT_EQ(reader.totalSamples(), c.samples);
+        std::vector<cf> got(10);
+        EXPECT_EQ(reader.read(0, got.data(), got.size()), size_t(c.samples));
+    }
+    acars::SampleReader none;
+    EXPECT_FALSE(none.open(path, 12, 16, 12));  // an end at the data start: no sample
+}

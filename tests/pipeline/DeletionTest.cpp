@@ -199,4 +199,46 @@ TEST_F(Deletion, RunsOnItsOwnThreadAndSaysWhereAFileIsWhileItRuns) {
     EXPECT_TRUE(folder(dir.path()).isEmpty());
 }
 
+// A deletion cut off (the program killed) between its rename and its unlink
+// leaves the file under its private name: it is put back under its name where
+// that is free, and otherwise stays where it is, each said. A name a deletion of
+// this run is using is left to it.
+TEST_F(Deletion, FilesLeftUnderAPrivateNameArePutBack) {
+    const QString name = QFileInfo(path).fileName();
+    const QString cut = "." + name + ".vkq-deleting-Ab12Cd";
+    ASSERT_TRUE(QFile::rename(path, dir.filePath(cut)));
+    write(dir.filePath(".taken.raw.vkq-deleting-Xy34Zw"), "left");
+    write(dir.filePath("taken.raw"), "newer");
+    write(dir.filePath(".vkq-deleting-x9Y8z7"), "long name");
+    write(dir.filePath(".notes.vkq-deleting-lengthy"), "mine");  // no name a deletion gives
+    const auto at = [&](const QString& n) { return QDir::toNativeSeparators(dir.filePath(n)); };
+
+    QStringList lines = RecordingDeleter::putBackUnfinished(dir.path());
+    lines.sort();
+    QStringList expected = {
+        "Put back file " + native + ": the program ended as it was deleting it, before it was gone; it is kept",
+        "Kept file " + at(".taken.raw.vkq-deleting-Xy34Zw") + ": the program ended as it was deleting " +
+            at("taken.raw") + ", and another file has that name now; rename it yourself",
+        "Kept file " + at(".vkq-deleting-x9Y8z7") +
+            ": the program ended as it was deleting a file whose name was too long to keep in this one; give it its "
+            "name back"};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(folder(dir.path()), (QMap<QString, QByteArray>{{name, "decoded"},
+                                                             {".taken.raw.vkq-deleting-Xy34Zw", "left"},
+                                                             {"taken.raw", "newer"},
+                                                             {".vkq-deleting-x9Y8z7", "long name"},
+                                                             {".notes.vkq-deleting-lengthy", "mine"}}));
+
+    // A deletion of this run, between its rename and its unlink.
+    decoded = *FileIdentity::of(path);  // the renames changed its status time
+    QStringList during;
+    const QStringList deleted = remove([&](Step step, const QString&) {
+        if (step == Step::Renamed) during = RecordingDeleter::putBackUnfinished(dir.path());
+    });
+    EXPECT_EQ(deleted, QStringList{"Deleted file " + native});
+    EXPECT_EQ(during.filter(name), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 }  // namespace

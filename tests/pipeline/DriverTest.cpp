@@ -32,6 +32,21 @@ TEST_F(Driver, BusyBeforeAnyRecordingShowsSecondsOnly) {
     EXPECT_EQ(view.progress, "12");
 }
 
+// The library reads a recording's samples to where its header says they end
+// (a chunk may follow them), and to the file's end where it says nothing.
+TEST_F(Driver, TheSamplesEndWhereTheHeaderSays) {
+    for (const uint64_t end : {uint64_t(480000044), uint64_t(0)}) {
+        SCOPED_TRACE(end);
+        SetUp();
+        const QString path = recording("listed.wav");
+        reader.headers[path].dataEnd = end;
+        driver->ProcessFile(path);
+        const qsizetype at = lib->calls.indexOf("ProcessAcarsIqFile");
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(lib->calls[at - 1], QStringLiteral("DataEnd %1").arg(end));
+    }
+}
+
 TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     app().prefs.prefsDeleteAfterProcessing = true;
     view.tabFrequencies = {"131.550", "131.625"};

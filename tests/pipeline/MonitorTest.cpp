@@ -610,6 +610,23 @@ TEST_F(Monitor, TheDeletersPrivateNamesArePassedOver) {
     EXPECT_TRUE(driver->queue.empty());
 }
 
+// A file an earlier run left under a private name, killed as it deleted it, is
+// put back under its name at the switch-on and said; being there at the
+// switch-on, it is not taken.
+TEST_F(Monitor, AFileLeftHalfDeletedIsPutBackAtSwitchOn) {
+    const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
+    const QString back = put(name, 10);
+    ASSERT_TRUE(QFile::rename(back, QDir(watched).filePath("." + name + ".vkq-deleting-Ab12Cd")));
+    ASSERT_TRUE(driver->StartMonitoring());
+    for (int i = 0; i < 8; ++i) tick();
+    EXPECT_EQ(view.debug, QStringList{"Put back file " + native(name) +
+                                      ": the program ended as it was deleting it, before it was gone; it is kept"})
+        << view.debug.join("\n").toStdString();
+    EXPECT_EQ(view.fates, view.debug);
+    EXPECT_TRUE(QFileInfo::exists(back));
+    EXPECT_TRUE(driver->queue.empty());
+}
+
 // The advice given at quit for recordings left in the watched folder works as
 // it reads: moved out of the folder then, and back in once monitoring is on
 // again, they are queued. Moved out and back in while it is watched, they are

@@ -96,6 +96,7 @@ public:
         return reportedCount ? *reportedCount : int64_t(planned.size());
     }
     void SetAcarsParity(int64_t flag, int64_t decoder) override { parity.emplace_back(flag, decoder); }
+    void SetAcarsDataEnd(int64_t end) override { calls << QStringLiteral("DataEnd %1").arg(end); }
     void ProcessAcarsIqFile(const char* path, int64_t start, int64_t bits, double c, double r) override {
         calls << "ProcessAcarsIqFile";
         startedPath = path;

@@ -11,9 +11,39 @@ Bytes sdrSharpHeader(uint32_t riffSize, uint32_t byteRate) {
     return Bytes().wav(riffSize, 2400000, byteRate, 16).u32(86, 576000000);
 }
 
+// SDRconnect's own layout: a 28-byte "JUNK" chunk, "fmt " at 48, "data" at 72.
 Bytes sdrConnectSmall(uint32_t rate, int16_t bits, uint32_t bytes) {
-    return Bytes().text(0, "RIFF").text(8, "WAVEJUNK").text(48, "fmt ").u32(60, rate).u16(70, uint16_t(bits))
-        .text(72, "data").u32(76, bytes);
+    return Bytes().text(0, "RIFF").text(8, "WAVEJUNK").u32(16, 28).text(48, "fmt ").u32(52, 16)
+        .u16(56, bits == 32 ? 3 : 1).u16(58, 2).u32(60, rate).u16(70, uint16_t(bits)).text(72, "data").u32(76, bytes);
+}
+
+// A WAVE file laid out chunk by chunk, each padded to an even length, as the
+// format allows in any order: "RIFF" (or "RF64") and its size, "WAVE", the chunks.
+struct Chunk {
+    QByteArray tag;
+    QByteArray body;
+    uint32_t size = 0xFFFFFFFE;  // the size written in the chunk's head; this default: the body's
+};
+Bytes waveOf(const QByteArray& container, const std::vector<Chunk>& chunks) {
+    Bytes b(0);
+    b.text(0, container).u32(4, 0).text(8, "WAVE");
+    int at = 12;
+    for (const Chunk& c : chunks) {
+        b.text(at, c.tag).u32(at + 4, c.size == 0xFFFFFFFE ? uint32_t(c.body.size()) : c.size).text(at + 8, c.body);
+        at += 8 + int(c.body.size()) + int(c.body.size() & 1);
+    }
+    b.text(at, QByteArray(std::max(0, 3000 - at), '\0'));
+    return b;
+}
+// The contents of a "fmt " chunk: plain (16 bytes) or extensible (40 bytes,
+// the sample format named by the sub-format GUID).
+QByteArray fmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, bool extensible = false) {
+    Bytes b(0);
+    b.u16(0, extensible ? 0xFFFE : tag).u16(2, channels).u32(4, rate).u32(8, rate * channels * (bits / 8))
+        .u16(12, uint16_t(channels * (bits / 8))).u16(14, bits);
+    if (extensible)
+        b.u16(16, 22).u16(18, bits).u32(20, 3).u16(24, tag).text(26, QByteArray::fromHex("000000001000800000aa00389b71"));
+    return b.data;
 }
 }  // namespace
 
@@ -98,6 +128,42 @@ TEST_F(RecordingTest, WavReadersStartAtTheDataChunkPayload) {
                 EXPECT_EQ(r->dataStartPositon, expected);
                 EXPECT_EQ(r->ReadStream->pos(), qint64(expected));
             }
+        }
+    }
+}
+
+// Under each recorder's name the "fmt " and "data" chunks are taken wherever
+// they lie, and the samples end where the data chunk says (a chunk may follow
+// them), or at the file's end while its size is unset.
+TEST_F(RecordingTest, WavReadersTakeTheirChunksWhereverTheyLie) {
+    const QByteArray pcm16 = fmtBody(1, 2, 2400000, 16);
+    const Chunk list{"LIST", "INFOISFT\x05\0\0\0tool\0"};
+    struct Layout {
+        const char* what;
+        Bytes bytes;
+        bool sized;  // the data chunk states its size (1000)
+    };
+    const Layout layouts[] = {
+        {"canonical", waveOf("RIFF", {{"fmt ", pcm16}, {"data", {}, 1000}}), true},
+        {"LIST of odd length first", waveOf("RIFF", {list, {"fmt ", pcm16}, {"data", {}, 1000}}), true},
+        {"bext first, size unset", waveOf("RIFF", {{"bext", QByteArray(602, ' ')}, {"fmt ", pcm16}, {"data", {}, 0}}),
+         false},
+    };
+    const QString names[] = {"SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", "10-30-00_131550000Hz.wav",
+                             "baseband_145000000Hz_12-30-00_15-03-2024.wav",
+                             "st_2024-01-15T10_30_00Z_131550.00_iq.wav",
+                             "SDRconnect_IQ_20240315_143000_132000000HZ.wav"};
+    created->date = Date1904::fromFields(2024, 1, 15, 10, 31, 12);
+    for (const Layout& l : layouts) {
+        for (const QString& name : names) {
+            SCOPED_TRACE(std::string(l.what) + " " + name.toStdString());
+            const uint64_t payload = uint64_t(l.bytes.data.indexOf("data") + 8);
+            auto r = open(name, l.bytes, 100000);
+            EXPECT_EQ(r->samples_per_sec, 2400000);
+            EXPECT_EQ(r->avg_bytes_per_sec, 9600000u);
+            EXPECT_EQ(r->bits_per_sample, 16);
+            EXPECT_EQ(r->dataStartPositon, payload);
+            EXPECT_EQ(r->dataEnd, l.sized ? payload + 1000 : 0u);
         }
     }
 }
@@ -234,10 +300,11 @@ TEST_F(RecordingTest, SdrppSamplesAsTheFormatChunkStates) {
         {"16-bit", wav(1, 16), 16, 60, 44, ""},
         {"24-bit", wav(1, 24), 24, 40, 44, ""},
         {"32-bit float", wav(3, 32), 32, 30, 44, ""},
-        {"32-bit float, extensible chunk", extensible(32, 3), 32, 30, 68, ""},
-        {"16-bit, extensible chunk", extensible(16, 1), 16, 60, 68, ""},
-        {"24-bit, extensible chunk", extensible(24, 1), 24, 40, 68, ""},
-        {"32-bit float in RF64", rf64, 32, 30, 80, ""},
+        {"32-bit float, extensible chunk", extensible(32, 3), 32, 29, 68, ""},  // 575,999,976 bytes of samples
+        {"16-bit, extensible chunk", extensible(16, 1), 16, 59, 68, ""},
+        {"24-bit, extensible chunk", extensible(24, 1), 24, 39, 68, ""},
+        {"32-bit float in RF64", rf64, 32, 29, 80, ""},
+        {"16-bit, a chunk after the samples", wav(1, 16).u32(40, 480000000), 16, 50, 44, ""},
         {"no WAVE header: 16-bit, the rate at byte 24", Bytes().u32(24, 2400000), 16, 60, 44, ""},
         {"32-bit integer", wav(1, 32), 0, 0, 0, "32-bit integer samples"},
         {"64-bit float", wav(3, 64), 0, 0, 0, "64-bit float samples"},
@@ -317,8 +384,9 @@ TEST_F(RecordingTest, SdrConnectSmallAndLargeLayouts) {
     EXPECT_EQ(r->dataStartPositon, 80u);
 
     // RF64: the 64-bit data size counts, the 32-bit one is ignored.
-    const Bytes large = Bytes().text(0, "RF64").text(8, "WAVEds64").u64(28, 6000000000ull).text(48, "fmt ")
-                            .u32(60, 2000000).u16(70, 16).text(72, "data").u32(76, 0xffffffff);
+    const Bytes large = Bytes().text(0, "RF64").text(8, "WAVEds64").u32(16, 28).u64(28, 6000000000ull)
+                            .text(48, "fmt ").u32(52, 16).u16(56, 1).u16(58, 2).u32(60, 2000000).u16(70, 16)
+                            .text(72, "data").u32(76, 0xffffffff);
     r = open(name, large);
     EXPECT_EQ(r->data_len, 6000000000ull);
     EXPECT_EQ(r->numberSeconds, 750);
@@ -327,13 +395,10 @@ TEST_F(RecordingTest, SdrConnectSmallAndLargeLayouts) {
         int16_t bits;
         uint64_t bytesPerSecond;
     };
-    for (const Width w : {Width{24, 12000000}, Width{32, 16000000}, Width{8, 0}}) {
+    for (const Width w : {Width{24, 12000000}, Width{32, 16000000}, Width{8, 4000000}}) {
         SCOPED_TRACE(w.bits);
         r = open(name, sdrConnectSmall(2000000, w.bits, 480000000));
         EXPECT_EQ(r->avg_bytes_per_sec, w.bytesPerSecond);
-        if (w.bytesPerSecond == 0) {
-            EXPECT_EQ(r->numberSeconds, 0);
-        }
     }
 
     app_.prefs.prefsDataOffset = 100;
@@ -341,7 +406,7 @@ TEST_F(RecordingTest, SdrConnectSmallAndLargeLayouts) {
     EXPECT_EQ(r->dataStartPositon, 180u);
 }
 
-TEST_F(RecordingTest, SdrConnectNameVariantsAndUnknownHeader) {
+TEST_F(RecordingTest, SdrConnectNameVariants) {
     const Bytes header = sdrConnectSmall(2000000, 16, 480000000);
     auto r = open("sdrconnect_iq_20240315_143000_132000000hz.wav", header);
     EXPECT_EQ(r->startTimestamp, 1710513000u);
@@ -351,16 +416,74 @@ TEST_F(RecordingTest, SdrConnectNameVariantsAndUnknownHeader) {
         SCOPED_TRACE(name);
         expectNothingRead(*open(name, header));
     }
-    // A header of neither layout: dates and frequency, but no rate, width or length.
-    messages.clear();
-    r = open("SDRconnect_IQ_20240315_143000_132000000HZ.wav", Bytes().text(0, "RIFF"));
-    EXPECT_EQ(r->CenterFreq, 132000000.0);
-    EXPECT_EQ(r->samples_per_sec, 0);
-    EXPECT_EQ(r->bits_per_sample, 0);
-    EXPECT_EQ(r->data_len, 0u);
-    EXPECT_EQ(r->numberSeconds, 0);
-    EXPECT_EQ(r->startTimestamp, 1710513000u);
-    EXPECT_TRUE(messages.isEmpty());
+}
+
+// Whatever tool last wrote the file, any valid chunk layout is read: the
+// samples are the "data" chunk's payload, to its stated end (a chunk may follow
+// them), or to the file's end while a writer has left the size at 0 or all
+// ones. What cannot be read is refused, saying why.
+TEST_F(RecordingTest, SdrConnectReadsAnyChunkLayout) {
+    const QString name = "SDRconnect_IQ_20240315_143000_132000000HZ.wav";
+    constexpr uint32_t kRate = 2000000, kBytes = 480000000;  // 60 s of 16-bit pairs, 30 s of float ones
+    const QByteArray pcm16 = fmtBody(1, 2, kRate, 16), float32 = fmtBody(3, 2, kRate, 32);
+    const Chunk data{"data", {}, kBytes};
+    const Chunk list{"LIST", "INFOISFT\x05\0\0\0tool\0"};  // odd length: padded
+    QByteArray ds64 = Bytes(28).u64(8, kBytes).data;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint64_t after = 0;  // bytes after the payload (a trailing chunk)
+        int64_t seconds = 60;
+        int64_t bits = 16;
+        const char* refused = nullptr;  // the reason given
+    };
+    const Case cases[] = {
+        {"canonical 44-byte header", waveOf("RIFF", {{"fmt ", pcm16}, data})},
+        {"32-bit float", waveOf("RIFF", {{"fmt ", float32}, data}), 0, 30, 32},
+        {"extensible, 16-bit integers", waveOf("RIFF", {{"fmt ", fmtBody(1, 2, kRate, 16, true)}, data})},
+        {"extensible, 32-bit float", waveOf("RIFF", {{"fmt ", fmtBody(3, 2, kRate, 32, true)}, data}), 0, 30, 32},
+        {"SDRconnect's own: JUNK first", waveOf("RIFF", {{"JUNK", QByteArray(28, '\0')}, {"fmt ", pcm16}, data})},
+        {"LIST of odd length, then fmt", waveOf("RIFF", {list, {"fmt ", pcm16}, data})},
+        {"bext, fmt, fact, data", waveOf("RIFF", {{"bext", QByteArray(602, ' ')}, {"fmt ", pcm16},
+                                                  {"fact", QByteArray(4, '\0')}, data})},
+        {"RF64: the size in ds64", waveOf("RF64", {{"ds64", ds64}, {"fmt ", pcm16}, {"data", {}, 0xFFFFFFFF}})},
+        {"a LIST chunk after the samples", waveOf("RIFF", {{"fmt ", pcm16}, data}), 2000},
+        {"size 0: still being written", waveOf("RIFF", {{"fmt ", pcm16}, {"data", {}, 0}})},
+        {"size all ones: still being written", waveOf("RIFF", {{"fmt ", pcm16}, {"data", {}, 0xFFFFFFFF}})},
+        {"RF64 of no size yet", waveOf("RF64", {{"ds64", QByteArray(28, '\0')}, {"fmt ", pcm16}, {"data", {}, 0}})},
+        {"no WAVE header", Bytes().text(0, "RIFX"), 0, 0, 0, "it has no RIFF or RF64 WAVE header"},
+        {"RF64 without its sizes", waveOf("RF64", {{"fmt ", pcm16}, data}), 0, 0, 0,
+         "its RF64 header does not begin with the \"ds64\" chunk of its sizes"},
+        {"fmt beyond the header block", waveOf("RIFF", {{"JUNK", QByteArray(3000, '\0')}, {"fmt ", pcm16}, data}),
+         0, 0, 0, "its header has no \"fmt \" chunk in its first 3000 bytes"},
+        {"no data chunk", waveOf("RIFF", {{"fmt ", pcm16}, list}), 0, 0, 0,
+         "its header has no \"data\" chunk in its first 3000 bytes"},
+        {"32-bit integers", waveOf("RIFF", {{"fmt ", fmtBody(1, 2, kRate, 32)}, data}), 0, 0, 0,
+         "it holds 32-bit integer samples; this program reads I/Q samples of 8-bit unsigned, 16-bit or 24-bit "
+         "integers or of 32-bit floats"},
+        {"one channel", waveOf("RIFF", {{"fmt ", fmtBody(1, 1, kRate, 16)}, data}), 0, 0, 0,
+         "it holds 1 channel where an I/Q recording has 2; this program reads I/Q samples of 8-bit unsigned, 16-bit "
+         "or 24-bit integers or of 32-bit floats"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const int64_t payload = c.bytes.data.indexOf("data") + 8;
+        auto r = open(name, c.bytes, uint64_t(payload) + kBytes + c.after);
+        if (c.refused) {
+            expectNothingRead(*r);
+            EXPECT_EQ(messages, QStringList{name + " cannot be read: " + c.refused + "."});
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(r->dataStartPositon, uint64_t(payload));
+        EXPECT_EQ(r->data_len, kBytes);
+        EXPECT_EQ(r->bits_per_sample, c.bits);
+        EXPECT_EQ(r->samples_per_sec, kRate);
+        EXPECT_EQ(r->Bandwidth, kRate);
+        EXPECT_EQ(r->numberSeconds, c.seconds);
+        EXPECT_EQ(when(r->dt1), "2024-03-15 14:30:00");
+    }
 }
 
 // ---- Gqrx ----

@@ -34,7 +34,9 @@ TEST_F(RecordingTest, NameAndChunkTestsChooseTheReaderInOrder) {
         };
     };
     const std::vector<Case> cases = {
-        {"SDRconnect name, any case", "sdrconnect_iq_20240315_143000_132000000hz.wav", Bytes().text(0, "RF64"),
+        {"SDRconnect name, any case", "sdrconnect_iq_20240315_143000_132000000hz.wav",
+         Bytes().text(0, "RF64").text(8, "WAVEds64").u32(16, 28).text(48, "fmt ").u32(52, 16).u16(56, 1).u16(58, 2)
+             .u32(60, 2000000).u16(70, 16).text(72, "data"),
          dataStart(80)},
         {"SDR++ name before the RF64 test", "baseband_145000000Hz_12-30-00_15-03-2024.wav", Bytes().text(0, "RF64"),
          [](const RecordingFileClass& r) {
@@ -104,7 +106,18 @@ TEST_F(RecordingTest, UnrecognisedFilesLeaveTheRecordEmpty) {
         QString message;  // empty: none
     };
     const std::vector<Case> cases = {
-        {"WinRadio name, even with a known header", "REC.DDC", linrad(), ""},
+        {"WinRadio name, even with a known header", "REC.DDC", linrad(),
+         "REC.DDC cannot be read: a name ending in .ddc is a WinRadio recording, a format this program does not "
+         "read."},
+        {"WinRadio name, too short for any header", "rec.ddc", Bytes(10),
+         "rec.ddc cannot be read: a name ending in .ddc is a WinRadio recording, a format this program does not "
+         "read."},
+        {"10 bytes under a recorder's name", "gqrx_20240115_103000_131550000_2400000_fc.raw", Bytes(10),
+         "gqrx_20240115_103000_131550000_2400000_fc.raw cannot be read: it holds only 10 bytes, too short to hold a "
+         "recording's header (this program reads the first 3000 bytes as one)."},
+        {"a byte short of the header block", "SDRconnect_IQ_20240315_143000_132000000HZ.wav", Bytes(2999),
+         "SDRconnect_IQ_20240315_143000_132000000HZ.wav cannot be read: it holds only 2999 bytes, too short to hold "
+         "a recording's header (this program reads the first 3000 bytes as one)."},
         {"no chunk test holds", "rec.wav", wav16().text(36, "LIST").u32(40, 4), ""},
         // Samples follow the "fmt " chunk where RFSpace keeps its receiver times.
         {"plain WAV of no program's name", "capture.wav", wav16().text(36, "data").u32(40, 7000).u16(46, 300),
@@ -153,12 +166,13 @@ TEST_F(RecordingTest, FailuresToOpenAreShownAndLeaveNoStream) {
     }
 }
 
-TEST_F(RecordingTest, AFileShorterThanTheHeaderBlockReachesNoReader) {
+TEST_F(RecordingTest, AFileShorterThanTheHeaderBlockIsRefusedSayingSo) {
     Bytes b = linrad();
     b.data.resize(2999);
     auto r = open("short.raw", b);
     expectNothingRead(*r);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(messages, QStringList{"short.raw cannot be read: it holds only 2999 bytes, too short to hold a "
+                                    "recording's header (this program reads the first 3000 bytes as one)."});
     ASSERT_TRUE(r->ReadStream);
     EXPECT_TRUE(r->ReadStream->isOpen());
 
@@ -193,8 +207,8 @@ TEST_F(RecordingTest, BandwidthShareOfTheSampleRate) {
     // SDRconnect recordings keep the full rate whatever the share.
     app_.prefs.prefsBandwidthPercent = 80;
     auto r = open("SDRconnect_IQ_20240315_143000_132000000HZ.wav",
-                  Bytes().text(0, "RIFF").text(8, "WAVEJUNK").text(48, "fmt ").u32(60, 2000000).u16(70, 16)
-                      .text(72, "data"));
+                  Bytes().text(0, "RIFF").text(8, "WAVEJUNK").u32(16, 28).text(48, "fmt ").u32(52, 16).u16(56, 1)
+                      .u16(58, 2).u32(60, 2000000).u16(70, 16).text(72, "data"));
     EXPECT_EQ(r->Bandwidth, 2000000);
 }
 
