@@ -42,9 +42,10 @@ namespace acars {
 
 class ChannelDemod {
 public:
-    // Half-width the channel must have before the chain: the carrier search plus
-    // the audio around the carrier.
-    static constexpr double kChannelHalfWidthHz = CarrierTuner::kSearchHz + CarrierTuner::kAudioHz;
+    // Half-width the channel must have before the chain: a carrier as far off as a
+    // 25 kHz plan leaves room for, plus the audio around it. With the filter's
+    // transition it just fits in the lowest channel rate's band.
+    static constexpr double kChannelHalfWidthHz = ChannelReach::kWholeBurstHz + CarrierTuner::kAudioHz;
 
     // Blocks are reported with their SOH position in input samples from the first
     // sample given to process().

@@ -30,7 +30,18 @@ struct ChannelReach {
     // NoRoom: inside the band, but the band is too narrow for an ACARS signal.
     enum class Fit { Carried, OutsideBand, NoRoom };
 
-    static constexpr double kCarrierSearchHz = 9500; // a receiver's frequency error up to about 70 ppm at 131 MHz
+    // Halfway to the next channel of a 25 kHz plan: a receiver's frequency error up to
+    // about 95 ppm at 131 MHz (an uncorrected dongle without a TCXO reaches 76 ppm).
+    static constexpr double kCarrierSearchHz = 12500;
+    // A carrier this far off still passes the channel's filter with the whole of its
+    // audio (ChannelDemod::kChannelHalfWidthHz); one nearer the search's end loses a
+    // little of its outer sideband, which the AM detector does without.
+    static constexpr double kWholeBurstHz = 12000;
+    // Where a channel's seam moves past the band's edge, it keeps the carrier search
+    // this wide on the far side (as wide as it was before the search grew to
+    // kCarrierSearchHz, so that a burst beyond the edge keeps its whole audio from
+    // about 15 kS/s up; a narrow band clips the far side of the search instead).
+    static constexpr double kSeamSearchHz = 9500;
     static constexpr double kAudioHz = 3600;         // the MSK audio's reach either side of the carrier
     static constexpr double kBandEdgeHz = 1000;
     static constexpr double kEdgeCarrierHz = 250; // a carrier this near the seam is lost
@@ -63,13 +74,13 @@ inline ChannelReach channelReach(double offsetHz, double sampleRate)
     // at most to the point opposite the channel; taken for a channel above the
     // centre and mirrored for one below it, so that both fare alike. Where it moves,
     // it comes to lie 'room' short of a band's width from the channel on the other
-    // side, and there it must stay beyond the carrier search and the filters'
+    // side, and there it must stay beyond kSeamSearchHz and the filters'
     // transition, lest it take a carrier with a receiver's frequency error. From
     // about 15 kS/s up that leaves the whole burst; below, the seam keeps
     // kNarrowRoomHz from the channel, as near as the band's edge used to come to a
     // channel that decoded as well as any within 2.5 kHz of it.
     const double whole = ChannelReach::kAudioHz + ChannelReach::kBandEdgeHz;
-    const double wide = sampleRate - ChannelReach::kCarrierSearchHz - ChannelReach::kBandEdgeHz;
+    const double wide = sampleRate - ChannelReach::kSeamSearchHz - ChannelReach::kBandEdgeHz;
     const double room = std::min(wide >= whole ? whole : ChannelReach::kNarrowRoomHz, half);
     const double seam = std::max(half - distance, room);
     r.seamHz = offset >= 0 ? seam : sampleRate - seam;

@@ -10,10 +10,11 @@
 //             0: it starts to fall at once.
 //  ifWidthHz  half-width of the IF filter around the burst's carrier: it passes
 //             the carrier +/- ifWidthHz (the MSK audio reaches about 3.6 kHz either
-//             side). The carrier itself is searched for within +/- 9.5 kHz of the
-//             channel frequency whatever this setting, so a receiver's frequency
-//             error (up to about 70 ppm at 131 MHz) needs no wider setting; a wider
-//             one only lets in more noise. Clamped to 2,500 .. 8,000 Hz.
+//             side). The carrier itself is searched for within +/- 12.5 kHz of the
+//             channel frequency whatever this setting (no further than halfway to
+//             another channel), so a receiver's frequency error (up to about 95 ppm
+//             at 131 MHz) needs no wider setting; a wider one only lets in more
+//             noise. Clamped to 2,500 .. 8,000 Hz.
 //  threshold  dBFS: the AGC never follows the level below this, so it gives at most
 //             the gain needed for a carrier at the threshold (-360: no limit).
 //  gain       dB: the fixed gain with the AGC off; with it on, applied after it.

@@ -18,8 +18,10 @@ constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the 
 constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
 constexpr double kDcPrimeSeconds = 1.0; // input read ahead to find the receiver's DC offset
 // Channels closer than this to the centre frequency see its DC offset: their
-// width and the channelizer's transition band.
-constexpr double kNearCentreHz = 2 * ChannelDemod::kChannelHalfWidthHz;
+// filter's width and transition reach at most 22.6 kHz from the channel (at the
+// highest channel rate, twice the lowest), the lines the carrier search weighs
+// within that.
+constexpr double kNearCentreHz = 26200;
 // Beyond this a rate is taken for a damaged header: the channelizer's buffers grow with it.
 constexpr double kMaxSampleRate = 100e6;
 

@@ -526,8 +526,8 @@ TEST(Decoding, NarrowRecordingsAtLowRatesDecode)
 
 // Recordings below the channel rate, as a KiwiSDR (12 kS/s) or a narrow SDR writes
 // them: a channel on the centre or off it, up to the band's edge, decodes, its
-// carrier off the channel by a receiver's frequency error too, up to the search's
-// end 9.5 kHz off (the carrier inside the band). A channel beside it decodes nothing: the band does not carry it, or
+// carrier off the channel by a receiver's frequency error too, 9.5 kHz off among
+// them (the carrier inside the band). A channel beside it decodes nothing: the band does not carry it, or
 // the carrier lies nearer the channel that sent it.
 TEST(Decoding, LowSampleRatesDecodeEveryChannelTheBandHolds)
 {
