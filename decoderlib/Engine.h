@@ -30,7 +30,7 @@ public:
         // Where a channel lies near the centre, the receiver's DC offset is found
         // afresh this often (RecordingDecoder.h), and stretches are a whole number
         // of these long.
-        double dcRestartSeconds = 2;
+        double dcRestartSeconds = 6;
     };
     Engine() : Engine(Options{}) {}
     explicit Engine(const Options& options);
