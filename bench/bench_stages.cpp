@@ -141,17 +141,22 @@ BENCHMARK(CarrierTuner)->Unit(benchmark::kMillisecond);
 
 void AmDetector(benchmark::State& state)
 {
+    // Argument 1: with the carrier's envelope and the noise beside it, as a channel
+    // chain asks for them.
     const auto& x = narrowSignal();
     acars::AmDetector am(kChannelRate / 2, DemodSettings{});
-    std::vector<float> out(x.size());
+    std::vector<float> out(x.size()), envelope(x.size()), quadrature(x.size());
+    const bool weights = state.range(0) != 0;
     for (auto _ : state) {
         am.restart();
-        am.process(x.data(), x.size(), out.data());
+        am.process(x.data(), x.size(), out.data(), weights ? envelope.data() : nullptr,
+                   weights ? quadrature.data() : nullptr);
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(quadrature.data());
     }
     setRate(state, x.size(), kChannelRate / 2);
 }
-BENCHMARK(AmDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(AmDetector)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void MskDemod(benchmark::State& state)
 {

@@ -20,6 +20,48 @@ QORV_HOT_LOOP void magnitudes(const cf* __restrict in, float* __restrict out, si
     for (size_t i = 0; i < n; ++i)
         out[i] = std::sqrt(in[i].real() * in[i].real() + in[i].imag() * in[i].imag());
 }
+
+// The carrier turned to 0 Hz, its phasor smoothed, and the power of each sample at
+// right angles to it. Only the phasor and the turning go from sample to sample;
+// the rest is worked out after them, run by run, where it needs no chain.
+QORV_HOT_LOOP void followCarrier(const cf* in, size_t n, float aPhase, cf& phaseState, cf& turningState,
+                                 float& turnRateState, float* __restrict quadrature)
+{
+    cf phase = phaseState, turning = turningState;
+    float turnRate = turnRateState;
+    float yRe[kTurnSamples], yIm[kTurnSamples], pRe[kTurnSamples], pIm[kTurnSamples];
+    for (size_t from = 0; from < n; from += kTurnSamples) {
+        const size_t len = std::min(n - from, kTurnSamples);
+        const cf* x = in + from;
+        const cf step = std::polar(1.0f, -turnRate);
+        cf turned{};
+        for (size_t i = 0; i < len; ++i) {
+            const cf y = x[i] * turning;
+            turning *= step;
+            const cf before = phase;
+            phase += (y - phase) * aPhase;
+            turned += phase * std::conj(before);
+            yRe[i] = y.real();
+            yIm[i] = y.imag();
+            pRe[i] = phase.real();
+            pIm[i] = phase.imag();
+        }
+        float* q = quadrature + from;
+        for (size_t i = 0; i < len; ++i) {
+            const float p = pRe[i] * pRe[i] + pIm[i] * pIm[i];
+            const float across = yIm[i] * pRe[i] - yRe[i] * pIm[i];
+            // With no carrier to turn to, half the power lies across any phase.
+            const float half = (x[i].real() * x[i].real() + x[i].imag() * x[i].imag()) / 2;
+            q[i] = p > 0 ? across * across / p : half;
+        }
+        turning /= std::abs(turning);
+        if (std::norm(turned) > 0)
+            turnRate = std::clamp(turnRate + kTurnFollow * std::arg(turned), -kMostTurn, kMostTurn);
+    }
+    phaseState = phase;
+    turningState = turning;
+    turnRateState = turnRate;
+}
 } // namespace
 
 AmDetector::AmDetector(double fs, const DemodSettings& s) : agcOn_(s.agcOn)
@@ -59,48 +101,40 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
         // leave it off, and the tuner only centres it when a burst begins), so that
         // the smoothed phasor neither lags it nor turns with the audio; the turn left
         // over moves the turning for the next samples.
-        for (size_t from = 0; from < n; from += kTurnSamples) {
-            const size_t to = std::min(n, from + kTurnSamples);
-            const cf step = std::polar(1.0f, -turnRate_);
-            cf turned{};
-            for (size_t i = from; i < to; ++i) {
-                const cf y = in[i] * turning_;
-                turning_ *= step;
-                const cf before = phase_;
-                phase_ += (y - phase_) * aPhase_;
-                turned += phase_ * std::conj(before);
-                const float p = std::norm(phase_);
-                const float across = y.imag() * phase_.real() - y.real() * phase_.imag();
-                // With no carrier to turn to, half the power lies across any phase.
-                quadrature[i] = p > 0 ? across * across / p : std::norm(in[i]) / 2;
-            }
-            turning_ /= std::abs(turning_);
-            if (std::norm(turned) > 0)
-                turnRate_ = std::clamp(turnRate_ + kTurnFollow * std::arg(turned), -kMostTurn, kMostTurn);
-        }
+        followCarrier(in, n, aPhase_, phase_, turning_, turnRate_, quadrature);
     }
+    // The state in locals over the loop: the stores to the output, which might alias
+    // members, would otherwise put a store and a load on every sample's chain.
+    float smooth = smooth_, level = level_, dc = dc_;
+    int64_t hang = hang_;
+    const float aSmooth = aSmooth_, aDecay = aDecay_, aDc = aDc_, attackStep = attackStep_, minLevel = minLevel_;
+    const int64_t hangSamples = hangSamples_;
     for (size_t i = 0; i < n; ++i) {
         const float mag = audio[i];
-        smooth_ += (mag - smooth_) * aSmooth_;
+        smooth += (mag - smooth) * aSmooth;
         float env;
         if (agcOn_) {
             // Up at the attack's pace; down after the hang at the decay's (in selects
             // rather than branches: on noise either way is as likely).
-            const bool up = smooth_ > level_;
-            const bool hold = !up && hang_ > 0;
-            const float attack = (attackStep_ <= 0 || level_ <= 0) ? smooth_ : std::min(smooth_, level_ * attackStep_);
-            const float decay = level_ + (smooth_ - level_) * aDecay_;
-            level_ = up ? attack : hold ? level_ : decay;
-            hang_ = up ? hangSamples_ : hold ? hang_ - 1 : hang_;
+            const bool up = smooth > level;
+            const bool hold = !up && hang > 0;
+            const float attack = (attackStep <= 0 || level <= 0) ? smooth : std::min(smooth, level * attackStep);
+            const float decay = level + (smooth - level) * aDecay;
+            level = up ? attack : hold ? level : decay;
+            hang = up ? hangSamples : hold ? hang - 1 : hang;
             // Limited, so that the moment a carrier appears above a level still low it
             // cannot kick the loops that follow.
-            env = std::min(mag / std::max(level_, minLevel_), kMostGain);
+            env = std::min(mag / std::max(level, minLevel), kMostGain);
         } else {
             env = mag * gain_;
         }
-        dc_ += (env - dc_) * aDc_;
-        audio[i] = env - dc_;
+        dc += (env - dc) * aDc;
+        audio[i] = env - dc;
     }
+    smooth_ = smooth;
+    level_ = level;
+    dc_ = dc;
+    hang_ = hang;
     // A state no longer finite (values beyond any the reader lets through): start
     // afresh from the next samples.
     if (!std::isfinite(level_ + smooth_ + dc_ + phase_.real() + phase_.imag() + turnRate_ + turning_.real()))

@@ -257,11 +257,22 @@ void Engine::run(Job job)
     };
     if (total > 0) {
         const int64_t cores = options_.workers ? options_.workers : usableCores();
-        const StretchPlan plan = planStretches(total, rate, cores, options_.shortestSeconds, options_.chunkSeconds);
+        const auto reachSamples = static_cast<int64_t>(kSeamReachSeconds * rate);
+        const auto sameBlockSamples = static_cast<int64_t>(kSameBlockSeconds * rate);
+        // A channel near the centre has the receiver's DC offset found afresh on a
+        // grid of the recording where stretches may start (their first owned sample
+        // lies `reach - sameBlock` past it), and followed only from one to the next:
+        // every stretch then takes the offset a decoding in one piece takes.
+        int64_t grid = 1;
+        if (followsDcOffset(p)) {
+            grid = std::max<int64_t>(1, std::llround(options_.dcRestartSeconds * rate));
+            p.dcRestartEvery = grid;
+            p.dcRestartPhase = reachSamples - sameBlockSamples;
+        }
+        const StretchPlan plan =
+            planStretches(total, rate, cores, options_.shortestSeconds, options_.chunkSeconds, grid);
         auto deliverBlock = [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); };
-        // A channel near the centre follows the receiver's DC offset from the start:
-        // then the whole is decoded in one piece, as on one core.
-        if (job.delayMs > 0 || plan.workers <= 1 || followsDcOffset(p)) {
+        if (job.delayMs > 0 || plan.workers <= 1) {
             // One stretch, streamed: the pause follows each second fed.
             int64_t paused = 0;
             decodeStretch(p, 0, total, deliverBlock, [&](int64_t pos) {
@@ -286,8 +297,7 @@ void Engine::run(Job job)
                 status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
             };
             work.stopped = [&] { return abort_.load(); };
-            runStretches(plan, total, static_cast<int64_t>(kSeamReachSeconds * rate),
-                         static_cast<int64_t>(kSameBlockSeconds * rate), work);
+            runStretches(plan, total, reachSamples, sameBlockSamples, work);
         }
         if (!abort_.load())
             status_ = seconds(std::min(total, reached.load()));

@@ -27,6 +27,10 @@ public:
         double chunkSeconds = 20;   // stretch of recording per parallel task, at the longest
         double shortestSeconds = 6; // and at the shortest (a short recording on many cores)
         unsigned workers = 0;       // 0: one per core
+        // Where a channel lies near the centre, the receiver's DC offset is found
+        // afresh this often (RecordingDecoder.h), and stretches are a whole number
+        // of these long.
+        double dcRestartSeconds = 6;
     };
     Engine() : Engine(Options{}) {}
     explicit Engine(const Options& options);

@@ -180,14 +180,19 @@ void MskDemod::processBlock(const float* audio, const float* envelope, const flo
     // The matched filter, output by output across the block (p[0] meets the oldest).
     std::array<float, kBlock> outRe{}, outIm{};
     firBlock(pulse_.data(), taps_, bbRe_.data(), bbIm_.data(), outRe.data(), outIm.data(), n);
+    // The running sums in locals: a store to the rings could alias them, which would
+    // put a store and a load on every sample's addition.
+    double envelopeTotal = envelopeTotal_, quadratureTotal = quadratureTotal_;
     for (size_t i = 0; i < n; ++i) {
         const size_t at = static_cast<size_t>(n_ + static_cast<int64_t>(i)) & 255;
         mf_[at] = {outRe[i], outIm[i]};
-        envelopeTotal_ += envelope ? envelope[i] : 1.0f;
-        quadratureTotal_ += quadrature ? quadrature[i] : 0.0f;
-        envelopeSum_[at] = envelopeTotal_;
-        quadratureSum_[at] = quadratureTotal_;
+        envelopeTotal += envelope ? envelope[i] : 1.0f;
+        quadratureTotal += quadrature ? quadrature[i] : 0.0f;
+        envelopeSum_[at] = envelopeTotal;
+        quadratureSum_[at] = quadratureTotal;
     }
+    envelopeTotal_ = envelopeTotal;
+    quadratureTotal_ = quadratureTotal;
     std::copy(bbRe_.begin() + static_cast<long>(n), bbRe_.begin() + static_cast<long>(n + hist), bbRe_.begin());
     std::copy(bbIm_.begin() + static_cast<long>(n), bbIm_.begin() + static_cast<long>(n + hist), bbIm_.begin());
     n_ += static_cast<int64_t>(n);
@@ -243,15 +248,20 @@ QORV_HOT_LOOP void MskDemod::decide(Branch& b)
     b.have = std::min(b.have + 1, 2);
 
     // The carrier and the noise beside it over the bit's span (the matched filter's
-    // two bits around its centre).
+    // two bits around its centre): only a block's bits are weighed, not those
+    // searched for its sync.
     const double centre = b.t - mfDelay_;
-    const int64_t spanTo = std::min(static_cast<int64_t>(centre + sps_), n_ - 1);
-    const int64_t spanFrom = std::max(static_cast<int64_t>(centre - sps_), spanTo - 255);
-    auto overSpan = [&](const std::array<double, 256>& sum) {
-        return static_cast<float>((sum[static_cast<size_t>(spanTo) & 255] - sum[static_cast<size_t>(spanFrom) & 255]) /
-                                  static_cast<double>(spanTo - spanFrom));
-    };
-    b.framer.pushBit(soft * invA, static_cast<int64_t>(centre + 0.5), {overSpan(envelopeSum_), overSpan(quadratureSum_)});
+    BitCarrier carrier;
+    if (collecting) {
+        const int64_t spanTo = std::min(static_cast<int64_t>(centre + sps_), n_ - 1);
+        const int64_t spanFrom = std::max(static_cast<int64_t>(centre - sps_), spanTo - 255);
+        auto overSpan = [&](const std::array<double, 256>& sum) {
+            return static_cast<float>((sum[static_cast<size_t>(spanTo) & 255] - sum[static_cast<size_t>(spanFrom) & 255]) /
+                                      static_cast<double>(spanTo - spanFrom));
+        };
+        carrier = {overSpan(envelopeSum_), overSpan(quadratureSum_)};
+    }
+    b.framer.pushBit(soft * invA, static_cast<int64_t>(centre + 0.5), carrier);
     if (b.framer.collecting()) { // the clock loop runs inside a block only
         b.prevEarly = (at(b.t - earlyLate_) * rot).real();
         b.prevLate = (at(b.t + earlyLate_) * rot).real();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "Blanker.h"
@@ -95,13 +96,16 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
                 reaches[i].searchLowHz = std::max(reaches[i].searchLowHz, std::min(half + slack, half / 2));
         }
 
-    const size_t block = chz.blockSize();
+    const int64_t block = static_cast<int64_t>(chz.blockSize());
     // Read from a whole block of the channelizer on, counted from the recording's
     // start (the same blocks, so the same channel samples, as a decoding from there),
     // and the channel chains given their input from a whole step of theirs on (the
     // same squelch steps, the same even samples): `skip` channel samples go first.
-    int64_t readFrom = std::max<int64_t>(0, ownFrom - static_cast<int64_t>(kLeadInSeconds * rate));
-    readFrom -= readFrom % static_cast<int64_t>(block);
+    auto leadInFrom = [&](int64_t from) {
+        const int64_t start = std::max<int64_t>(0, from - static_cast<int64_t>(kLeadInSeconds * rate));
+        return start - start % block;
+    };
+    const int64_t readFrom = leadInFrom(ownFrom);
     int64_t skip = 0;
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
@@ -118,7 +122,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         demods.back()->setChannelResponse(chz.powerResponse(i, CarrierTuner::kFftSize));
     }
     const int64_t grid = static_cast<int64_t>(demods.front()->stepGrid());
-    const int64_t firstOutput = readFrom / static_cast<int64_t>(block) * static_cast<int64_t>(chz.outputPerBlock());
+    const int64_t firstOutput = readFrom / block * static_cast<int64_t>(chz.outputPerBlock());
     skip = (grid - firstOutput % grid) % grid;
     int64_t toSkip = skip;
     // The receiver's DC offset matters only to the channels that reach the centre
@@ -128,12 +132,21 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         if (nearCentre(offsets[i]))
             centreChannels.push_back(i);
     DcRemover dc(rate);
-    if (!centreChannels.empty()) {
-        // From every other short stretch of the first second read (or of all there is).
-        std::vector<cf> ahead(dc.primeStretch());
-        std::vector<DcRemover::Stretch> stretches;
-        const int64_t primeTo = std::min(readTo, readFrom + static_cast<int64_t>(kDcPrimeSeconds * rate));
-        for (int64_t pos = readFrom; pos < primeTo; pos += 2 * static_cast<int64_t>(ahead.size())) {
+    std::vector<cf> ahead;
+    std::vector<DcRemover::Stretch> stretches;
+    // Over the second the offset was found in, it is not followed: that would add
+    // little to what was found there, and the squelch of a chain that began there
+    // may still say otherwise than that of a decoding from further back (a carrier
+    // already on the air as it began), so the offset would differ between the two.
+    int64_t heldTo = 0;
+    auto findDcOffset = [&](int64_t from) {
+        // From every other short stretch of the second from there (or of all there is).
+        dc = DcRemover(rate);
+        ahead.resize(dc.primeStretch());
+        stretches.clear();
+        const int64_t primeTo = std::min(total, from + static_cast<int64_t>(kDcPrimeSeconds * rate));
+        heldTo = primeTo;
+        for (int64_t pos = from; pos < primeTo; pos += 2 * static_cast<int64_t>(ahead.size())) {
             const size_t want = static_cast<size_t>(std::min<int64_t>(primeTo - pos, static_cast<int64_t>(ahead.size())));
             const size_t got = reader.read(pos, ahead.data(), want);
             if (got > 0)
@@ -142,14 +155,32 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
                 break;
         }
         dc.prime(stretches);
+    };
+    // The restarts after this stretch's start; none without a channel near the centre.
+    auto restartAt = [&](int64_t k) { return leadInFrom(k * p.dcRestartEvery + p.dcRestartPhase); };
+    int64_t restart = p.dcRestartEvery > 0 ? std::max<int64_t>(0, (readFrom - p.dcRestartPhase) / p.dcRestartEvery) : 0;
+    int64_t nextRestart = std::numeric_limits<int64_t>::max();
+    if (!centreChannels.empty()) {
+        findDcOffset(readFrom);
+        if (p.dcRestartEvery > 0) {
+            while (restartAt(restart) <= readFrom)
+                ++restart;
+            nextRestart = restartAt(restart);
+        }
     }
     Blanker blanker(rate);
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
     // through the filters.
-    int64_t loopEnd = readTo + (readTo == total ? static_cast<int64_t>(block) : 0);
-    for (int64_t pos = readFrom; pos < loopEnd; pos += static_cast<int64_t>(block)) {
-        const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, static_cast<int64_t>(block)));
+    int64_t loopEnd = readTo + (readTo == total ? block : 0);
+    for (int64_t pos = readFrom; pos < loopEnd; pos += block) {
+        if (pos >= nextRestart) {
+            findDcOffset(pos);
+            while (restartAt(restart) <= pos)
+                ++restart;
+            nextRestart = restartAt(restart);
+        }
+        const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, block));
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
         // Clicks blanked; past the end, silence: the offset, which comes off with the rest.
@@ -161,7 +192,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             // The file was cut short while we read: it ends here, as if it had
             // been this long from the start (one block of silence, then done).
             readTo = pos + static_cast<int64_t>(got);
-            loopEnd = readTo + static_cast<int64_t>(block);
+            loopEnd = readTo + block;
         }
         for (auto& o : out)
             o.clear();
@@ -172,15 +203,18 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data() + skipped, out[i].size() - skipped);
         if (!centreChannels.empty()) {
-            if (got == block) // not the silence after the end
+            if (static_cast<int64_t>(got) == block) // not the silence after the end
                 dc.add(chz.windowMean(), blanker.meanPower(), got);
-            dc.settle(std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->open(); }),
-                      std::any_of(centreChannels.begin(), centreChannels.end(), [&](size_t i) { return demods[i]->reading(); }));
+            const bool held = pos + block <= heldTo;
+            dc.settle(held || std::any_of(centreChannels.begin(), centreChannels.end(),
+                                          [&](size_t i) { return demods[i]->open(); }),
+                      held || std::any_of(centreChannels.begin(), centreChannels.end(),
+                                          [&](size_t i) { return demods[i]->reading(); }));
         }
-        if (!keepGoing(std::min<int64_t>(pos + static_cast<int64_t>(block), readTo)))
+        if (!keepGoing(std::min<int64_t>(pos + block, readTo)))
             return true;
         // Past the owned part, read on only while a block begun in it is being read.
-        if (pos + static_cast<int64_t>(block) >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
+        if (pos + block >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
             const int64_t ownEndChannel = chz.outputSample(ownTo - readFrom) + 1 - skip;
             if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }))
                 break;

@@ -30,6 +30,13 @@ struct RecordingParams {
     double sampleRate = 0;
     std::vector<double> offsetsHz; // channel frequency minus centre, per channel
     DemodSettings settings;
+    // Where a channel lies near the centre, the receiver's DC offset is found afresh
+    // where the lead-in of a stretch owning the blocks from k * dcRestartEvery +
+    // dcRestartPhase on would start (every k >= 0), whatever stretch is decoded, and
+    // followed from there: so every decoding that reads a sample takes the same
+    // offset off it. 0: found only at the start of the stretch.
+    int64_t dcRestartEvery = 0;
+    int64_t dcRestartPhase = 0;
 };
 
 // channel, checked block, global sample index of its SOH
@@ -43,10 +50,9 @@ using KeepGoing = std::function<bool(int64_t)>;
 int64_t recordingSamples(const RecordingParams& p);
 
 // Whether a channel the band carries lies near the centre, where the receiver's DC
-// offset is taken out. That offset is followed from the recording's start, and
-// whether a carrier sits on the centre is what those channels' squelch says: a
-// stretch cannot find it for itself as a decoding in one piece does, so such a
-// recording is decoded in one piece.
+// offset is taken out. Whether a carrier sits on the centre is what those channels'
+// squelch says, so the offset is followed only from one restart (dcRestartEvery) to
+// the next: such a recording's stretches must start on that grid.
 bool followsDcOffset(const RecordingParams& p);
 
 // Decodes so that blocks whose SOH lies in [ownFrom, ownTo) are reported, in order

@@ -37,7 +37,7 @@ void lowerThisThreadsPriority()
 } // namespace
 
 StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double shortestSeconds,
-                          double longestSeconds)
+                          double longestSeconds, int64_t grid)
 {
     StretchPlan p;
     if (totalSamples <= 0 || !(rate > 0))
@@ -45,7 +45,8 @@ StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, doub
     cores = std::max<int64_t>(1, cores);
     const double seconds = std::clamp(static_cast<double>(totalSamples) / rate / static_cast<double>(cores),
                                       std::min(shortestSeconds, longestSeconds), longestSeconds);
-    p.length = std::max<int64_t>(static_cast<int64_t>(seconds * rate), 1);
+    grid = std::max<int64_t>(grid, 1);
+    p.length = std::max<int64_t>(static_cast<int64_t>(seconds * rate) / grid * grid, grid);
     p.count = (totalSamples + p.length - 1) / p.length;
     p.workers = std::min<int64_t>(cores, p.count);
     return p;

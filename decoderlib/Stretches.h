@@ -24,9 +24,10 @@ struct StretchPlan {
     int64_t workers = 1;
 };
 // Stretches short enough to keep every core busy on a short recording, long enough
-// that the re-decoded lead-in and tail stay a small share.
+// that the re-decoded lead-in and tail stay a small share; a whole number of `grid`
+// samples long (at least one), so that every stretch starts on that grid.
 StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, double shortestSeconds,
-                          double longestSeconds);
+                          double longestSeconds, int64_t grid = 1);
 
 // Where two stretches meet, the earlier one, decoding without a break from well
 // before, reads on to the end of every block it began before the cut, as a decoding

@@ -18,6 +18,7 @@ TEST(Stretches, ShortRecordingsUseEveryCoreAndLongOnesKeepStretchesLong)
         int64_t cores;
         double longest;
         int64_t length, count, workers;
+        int64_t grid = 1; // stretches a whole number of these long
     } cases[] = {
         {600, 8, 20, 20000, 30, 8}, // long: stretches at their longest
         {10, 8, 20, 6000, 2, 2},    // short: never below 6 s, so fewer workers
@@ -25,10 +26,15 @@ TEST(Stretches, ShortRecordingsUseEveryCoreAndLongOnesKeepStretchesLong)
         {50, 1, 20, 20000, 3, 1},   // one core: one worker (the engine then streams)
         {9, 4, 1.5, 1500, 6, 4},    // stretches longest 1.5 s
         {0.5, 8, 20, 6000, 1, 1},
+        {70, 8, 20, 8000, 9, 8, 2000},   // 8.75 s: on a grid of 2 s, 8 s
+        {600, 8, 20, 18000, 34, 8, 3000}, // the longest not on the grid: the next below
+        {10, 8, 20, 4000, 3, 3, 4000},   // the shortest neither: the next below
+        {10, 8, 20, 7000, 2, 2, 7000},   // shorter than one step: one step
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.seconds << " s on " << c.cores);
-        const auto p = acars::planStretches(static_cast<int64_t>(c.seconds * rate), rate, c.cores, 6, c.longest);
+        SCOPED_TRACE(testing::Message() << c.seconds << " s on " << c.cores << ", grid " << c.grid);
+        const auto p =
+            acars::planStretches(static_cast<int64_t>(c.seconds * rate), rate, c.cores, 6, c.longest, c.grid);
         EXPECT_EQ(p.length, c.length);
         EXPECT_EQ(p.count, c.count);
         EXPECT_EQ(p.workers, c.workers);
