@@ -82,12 +82,7 @@ const std::vector<uint16_t>& syndromeTable()
 // dB, 1 in 8,000 at 10.5 dB, none seen above 12 dB). With that, errors in a fade come
 // no more in bunches than their carrier says; the pulled values of the paragraph above
 // do (a quarter of the characters they damage hold two): for the room left to two
-// errors in one character, those count kBunching times over. A fade's own chances
-// count less there, kFadePairs of themselves: taken whole, they made the true repair
-// missing from the candidates two to four times as often as it was in generated fast
-// fades (the blocks where no candidate matched), and so refused blocks whose lone
-// match was the true one; at kFadePairs the two agree where the model finds room for
-// more than half an unseen error, and it still counts more than it finds below that.
+// errors in one character, those count kBunching times over.
 //
 // However certain its soft value, a decision still turns kSureTurns of the times (a
 // bit turned before the demodulator: the transmitter's, a torn bit behind a click), so
@@ -100,7 +95,6 @@ constexpr double kFadeScale = 0.2;
 constexpr double kNoiseEdge = 0.5;
 constexpr double kFadeDepth = 0.05;
 constexpr double kDrowned = 0.7;
-constexpr double kFadePairs = 0.7;
 // A carrier weaker than this share of its typical strength explains no more.
 constexpr double kLeastCarrier = 0.05;
 // A carrier below this share of its typical strength has sunk in a fade.
@@ -225,7 +219,7 @@ private:
     // One bit's share of the chance that it turned with another of its character.
     double pairWeight(size_t bit) const
     {
-        return std::min(1.0, std::max({noiseChance(bit), kBunching * pulledChance(bit), kFadePairs * fadeChance(bit)}));
+        return std::min(1.0, std::max({noiseChance(bit), kBunching * pulledChance(bit), fadeChance(bit)}));
     }
 
     const RawBlock& raw_;

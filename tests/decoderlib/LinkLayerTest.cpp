@@ -49,26 +49,6 @@ std::vector<RawBlock> framed(const acarsgen::Burst& b)
     return out;
 }
 
-// The block with a little noise on its soft values and those of characters from..to-1
-// (counting the check sequence's bytes after the text) pulled down to `value`; the
-// carrier there at `carrier` of its strength elsewhere (below 0: not known), with the
-// noise beside it 30 dB under that strength.
-RawBlock weakened(const RawBlock& base, size_t from, size_t to, float value, float carrier)
-{
-    RawBlock raw = base;
-    std::mt19937 rng(11);
-    std::normal_distribution<float> noise(0.f, 0.025f);
-    for (size_t i = 0; i < raw.reliability.size(); ++i) {
-        const bool there = i >= from * 8 && i < to * 8;
-        raw.reliability[i] = std::fabs((there ? value : 1.f) + noise(rng));
-        if (carrier >= 0) {
-            raw.carrier.push_back(there ? carrier : 1.f);
-            raw.noise.push_back(5e-4f);
-        }
-    }
-    return raw;
-}
-
 } // namespace
 
 TEST(LinkLayer, Crc16IsTheReflected0x8408WithInitialZero)
@@ -242,9 +222,19 @@ TEST(LinkLayer, AWeakStretchIsWeighedByTheCarrierItCameOn)
     acarsgen::Burst b = downlink();
     b.flipBits = {3 * 8 + 6, 32 * 8 + 6};
     const RawBlock base = rawFromAir(testsig::airBytes(b));
+    const auto inStretch = [](size_t bit) { return bit >= 20 * 8 && bit < 27 * 8; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RawBlock raw = weakened(base, 20, 27, 0.15f, c.carrierKnown ? c.carrierThere : -1);
+        RawBlock raw = base;
+        std::mt19937 rng(11);
+        std::normal_distribution<float> noise(0.f, 0.025f);
+        for (size_t i = 0; i < raw.reliability.size(); ++i) {
+            raw.reliability[i] = std::fabs((inStretch(i) ? 0.15f : 1.f) + noise(rng));
+            if (c.carrierKnown) {
+                raw.carrier.push_back(inStretch(i) ? c.carrierThere : 1.f);
+                raw.noise.push_back(5e-4f); // 30 dB under the carrier's strength elsewhere
+            }
+        }
         const CheckedBlock checked = checkBlock(raw);
         EXPECT_EQ(checked.good, c.taken);
         if (checked.good) {
@@ -477,31 +467,4 @@ TEST(LinkLayer, FramerGivesUpABlockThatCannotBeRepairedAndReadsTheNext)
     EXPECT_TRUE(checkBlock(out[2]).good);
     const auto clean = testsig::airBytes(downlink());
     EXPECT_EQ(out[2].chars, std::vector<uint8_t>(clean.begin(), clean.end() - 3));
-}
-
-// A fade over four characters of text (the soft values sink with the carrier, 30 dB of
-// noise under its strength elsewhere), and two bits turned elsewhere that look as
-// certain as the rest, so the true repair stands among 64 alike candidates, the only
-// one the check takes. How deep the fade went decides how much room it leaves for two
-// errors in one character, and so how far down the list the match may stand: 12 % of
-// the carrier's strength (12 dB above the noise) still leaves little, and the block is
-// taken; at 9 % the fade may hide errors, and it is left.
-TEST(LinkLayer, AFadeBesideTurnedBitsIsRepairedUnlessItMayHideErrors)
-{
-    struct Case {
-        float depth; // the carrier over the fade, its strength elsewhere 1
-        bool taken;
-    } cases[] = {{0.2f, true}, {0.12f, true}, {0.09f, false}};
-    acarsgen::Burst b = downlink();
-    b.flipBits = {3 * 8 + 6, 32 * 8 + 6};
-    const RawBlock base = rawFromAir(testsig::airBytes(b));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.depth);
-        const RawBlock raw = weakened(base, 14, 18, c.depth, c.depth);
-        const CheckedBlock checked = checkBlock(raw);
-        EXPECT_EQ(checked.good, c.taken);
-        if (checked.good) {
-            EXPECT_EQ(checked.chars, cleanChars(downlink()));
-        }
-    }
 }
