@@ -78,24 +78,24 @@ int main(int argc, char** argv) {
         }
         ++failingSeeds;
         std::printf("seed %lld (deletion after decoding %s): FAILED\n", s, deleteAfter ? "on" : "off");
-        QStringList seen;
+        QStringList invariants, kinds;  // broken, and each kind of failure once
         for (const folderworld::Failure& f : o.failures) {
             std::printf("  %s, step %d: %s\n", qPrintable(f.invariant), f.step, qPrintable(f.what));
-            if (!seen.contains(f.invariant)) seen << f.invariant;
+            if (!invariants.contains(f.invariant)) invariants << f.invariant;
+            if (!kinds.contains(folderworld::signature(f))) kinds << folderworld::signature(f);
         }
-        for (const QString& invariant : seen) ++broken[invariant];
+        for (const QString& invariant : invariants) ++broken[invariant];
         if (noMinimise) {
             print(o.steps, "    ");
             continue;
         }
-        for (const QString& invariant : seen) {
-            const std::vector<folderworld::Op> few = folderworld::minimise(ops, scratch, deleteAfter, invariant);
+        for (const QString& kind : kinds) {
+            const std::vector<folderworld::Op> few = folderworld::minimise(ops, scratch, deleteAfter, kind);
             const folderworld::Outcome again = folderworld::run(few, scratch, deleteAfter);
-            std::printf("  shortest found for %s: %zu of %zu operations\n", qPrintable(invariant), few.size(),
-                        ops.size());
+            std::printf("  shortest found (%zu of %zu operations) for %s\n", few.size(), ops.size(), qPrintable(kind));
             print(again.steps, "    ");
             for (const folderworld::Failure& f : again.failures)
-                if (f.invariant == invariant) std::printf("    -> step %d: %s\n", f.step, qPrintable(f.what));
+                if (folderworld::signature(f) == kind) std::printf("    -> step %d: %s\n", f.step, qPrintable(f.what));
         }
     }
     std::printf("%lld sequences, %lld operations in %.1f s: %lld broke an invariant\n", seeds, totalOps,

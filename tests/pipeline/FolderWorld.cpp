@@ -972,12 +972,20 @@ Outcome run(const std::vector<Op>& ops, const QString& scratch, bool deleteAfter
     return o;
 }
 
+QString signature(const Failure& failure) {
+    static const QRegularExpression kPath(QStringLiteral("/\\S*folder-world-[^/]*/[^\\s:;,()]*"));
+    static const QRegularExpression kNumber(QStringLiteral("\\d+"));
+    QString what = failure.what;
+    what.replace(kPath, QStringLiteral("<file>")).replace(kNumber, QStringLiteral("#"));
+    return failure.invariant + QStringLiteral(": ") + what;
+}
+
 std::vector<Op> minimise(const std::vector<Op>& ops, const QString& scratch, bool deleteAfterAtStart,
-                         const QString& invariant) {
+                         const QString& failureSignature) {
     const auto breaks = [&](const std::vector<Op>& candidate) {
         const Outcome o = run(candidate, scratch, deleteAfterAtStart);
         return std::any_of(o.failures.begin(), o.failures.end(),
-                           [&](const Failure& f) { return f.invariant == invariant; });
+                           [&](const Failure& f) { return signature(f) == failureSignature; });
     };
     std::vector<Op> kept = ops;
     for (size_t i = kept.size(); i-- > 0;) {

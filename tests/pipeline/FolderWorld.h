@@ -83,10 +83,14 @@ Outcome run(const std::vector<Op>& ops, const QString& scratch, bool deleteAfter
 // The invariants' names, in the order above.
 QStringList invariants();
 
+// What a failure says, without its paths and numbers: failures alike have the same.
+QString signature(const Failure& failure);
+
 // The operations of `ops` left after taking out, one at a time, each whose
-// absence still breaks `invariant`: a shorter sequence that shows the same fault.
+// absence still gives a failure of this signature: a shorter sequence that
+// shows the same fault.
 std::vector<Op> minimise(const std::vector<Op>& ops, const QString& scratch, bool deleteAfterAtStart,
-                         const QString& invariant);
+                         const QString& failureSignature);
 
 QString kindName(Kind kind);
 
