@@ -423,6 +423,7 @@ private:
         bytes = std::min(std::max<qint64>(bytes, head.size()), f.finalBytes - f.written);
         if (bytes > 0 && !w->write(bytes, head)) return false;
         f.written += bytes;
+        f.decodedWhole = false;  // what was decoded is no longer all of it
         if (f.present) touched(f.path);
         return true;
     }
