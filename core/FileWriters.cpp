@@ -63,17 +63,24 @@ bool isNumber(const char* name) {
 
 }  // namespace
 
-QString writersListed(unsigned long long device, unsigned long long inode, const QString& procRoot) {
+QString writersListed(unsigned long long device, unsigned long long inode, const QString& procRoot, bool* hidden) {
+    if (hidden) *hidden = false;
     const QByteArray root = procRoot.toLocal8Bit();
     DIR* procs = ::opendir(root.constData());
-    if (!procs) return {};
+    if (!procs) {
+        if (hidden) *hidden = true;
+        return {};
+    }
     QStringList found;
     while (dirent* p = ::readdir(procs)) {
         if (!isNumber(p->d_name)) continue;
         const QByteArray pidDir = root + '/' + p->d_name;
         const QByteArray fdDir = pidDir + "/fd";
         DIR* fds = ::opendir(fdDir.constData());
-        if (!fds) continue;  // gone meanwhile, or another user's
+        if (!fds) {
+            if (errno != ENOENT && hidden) *hidden = true;  // another user's, closed to this one
+            continue;                                       // or gone meanwhile
+        }
         bool writes = false;
         while (dirent* f = ::readdir(fds)) {
             if (!isNumber(f->d_name)) continue;
@@ -108,12 +115,18 @@ ReadLease::ReadLease(int fd) : fd_(fd) {
         return;
     }
     const int leaseError = errno;
+    bool hidden = false;
     const QString who = writersListed(static_cast<unsigned long long>(st.st_dev),
-                                      static_cast<unsigned long long>(st.st_ino));
+                                      static_cast<unsigned long long>(st.st_ino), QStringLiteral("/proc"), &hidden);
     if (leaseError == EAGAIN)  // the kernel knows of a writer, seen or not
         answer_ = {Writing::Yes, who.isEmpty() ? QStringLiteral("a process this user cannot see") : who};
+    else if (!who.isEmpty())
+        answer_ = {Writing::Yes, who};
+    else if (hidden)  // no lease (another user's file), and processes this user cannot look into
+        answer_ = {Writing::Unknown, QStringLiteral("no lease can be taken on it and the processes of other users "
+                                                    "cannot be looked into")};
     else  // no lease on this file or file system: what /proc shows is all there is
-        answer_ = {who.isEmpty() ? Writing::No : Writing::Yes, who};
+        answer_ = {Writing::No, {}};
 }
 
 ReadLease::~ReadLease() {
@@ -137,6 +150,12 @@ Answer openForWriting(const QString& path) {
     }
     ::close(fd);
     return answer;
+}
+
+Answer withSeenWrites(const Answer& looked, const SeenWrites& seen) {
+    if (looked.writing == Writing::Yes) return looked;
+    if (seen.unclosed) return {Writing::Yes, QStringLiteral("a process this user cannot see")};
+    return seen.known ? Answer{Writing::No, {}} : looked;
 }
 
 }  // namespace filewriters

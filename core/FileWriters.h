@@ -6,7 +6,9 @@
 // The kernel answers first: a read lease cannot be taken on a file that any
 // process has open for writing. Where no lease can be taken (a file of another
 // user, a file system without leases) the open descriptors listed under /proc
-// are read instead. Either way the writers found are named from /proc.
+// are read instead. Either way the writers found are named from /proc. Where
+// neither can tell (another user's file, processes closed to this user), the
+// answer is Unknown, never No.
 //
 // The calls open and stat the file: run them off the main thread, where a slow
 // or hung file system can only hold up the caller.
@@ -17,13 +19,30 @@ namespace filewriters {
 enum class Writing {
     No,       // no process on this machine has it open for writing
     Yes,      // one has; `who` names it where it can be seen
-    Unknown,  // it could not be looked at (missing, unreadable, not a regular file)
+    Unknown,  // it could not be looked at (missing, unreadable, not a regular file), or
+              // the processes that might write it cannot be seen (another user's file)
 };
 
 struct Answer {
     Writing writing = Writing::Unknown;
-    QString who;  // "cp (process 4711)", or what is known of it
+    QString who;  // "cp (process 4711)", or what is known of it; for Unknown, why
 };
+
+// What the kernel's notices to a folder's watch tell of the writes to a file in
+// it, whoever makes them: `unclosed` once it was written to and no descriptor
+// that could write it was closed since; `known` where the file came into being
+// in the folder while watched, so that no write to it went unseen. (The notices
+// tell opens too, but not for what, and merge like ones that follow each other:
+// no count of opens can be kept from them.)
+struct SeenWrites {
+    bool known = false;
+    bool unclosed = false;
+};
+
+// `looked` (a lease, /proc) with what the notices tell: a file written to and
+// not closed since is held, whoever writes it; one they saw every write of and
+// that was closed after the last is free.
+Answer withSeenWrites(const Answer& looked, const SeenWrites& seen);
 
 Answer openForWriting(const QString& path);
 
@@ -56,7 +75,8 @@ private:
 
 // The writers of the file with this device and inode found among the descriptors
 // under `procRoot` ("/proc" but in tests), described; empty when none is seen.
+// `hidden`, when given, is set where a process's descriptors could not be read.
 QString writersListed(unsigned long long device, unsigned long long inode,
-                      const QString& procRoot = QStringLiteral("/proc"));
+                      const QString& procRoot = QStringLiteral("/proc"), bool* hidden = nullptr);
 
 }  // namespace filewriters

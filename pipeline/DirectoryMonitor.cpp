@@ -1,12 +1,13 @@
 #include "pipeline/DirectoryMonitor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <sys/stat.h>
 
 #include "core/AppServices.h"
 #include "core/Preferences.h"
@@ -15,89 +16,31 @@
 
 using watchedfolder::WatchedFolder;
 
-// The monitor's worker thread: runs the jobs the main thread posts, in order,
-// on the one WatchedFolder it owns, and hands results back through queued calls
-// to an object of the main thread. The state the thread uses is shared with it,
-// so that a thread held up by a hung file system can be let go at the end
-// without the monitor waiting for it; by then nothing it hands back is run.
-class DirectoryMonitor::Worker {
-public:
-    struct Shared {
-        std::mutex m;
-        std::condition_variable wake;
-        std::condition_variable ended;
-        std::deque<std::function<void(Shared&)>> jobs;  // guarded by m
-        bool stop = false;                               // guarded by m
-        bool finished = false;                           // guarded by m
-        QObject* receiver = nullptr;                     // guarded by m; null once the monitor goes
-        WatchedFolder folder;                            // the worker thread's alone
+// The monitor's worker: the WatchedFolder it owns, and the way back to the main
+// thread. The state the thread uses is shared with it, so that a thread held
+// up by a hung file system can be let go at the end without the monitor
+// waiting for it; by then nothing it hands back is run.
+struct DirectoryMonitor::Shared {
+    std::mutex m;
+    QObject* receiver = nullptr;  // guarded by m; null once the monitor goes
+    WatchedFolder folder;         // the worker thread's alone (but for its notices)
 
-        // From the worker thread: runs `f` on the main thread, unless the monitor
-        // has gone (and with it this state: the call is then never run). The main
-        // thread takes the lock before `f`, so that what the worker did before
-        // handing it on is seen as done (Qt's own event queue is no ordering a
-        // thread checker knows).
-        void toMain(std::function<void()> f) {
-            const std::lock_guard<std::mutex> lock(m);
-            if (receiver)
-                QMetaObject::invokeMethod(
-                    receiver,
-                    [this, f = std::move(f)] {
-                        { const std::lock_guard<std::mutex> seen(m); }
-                        f();
-                    },
-                    Qt::QueuedConnection);
-        }
-    };
-
-    Worker() : shared_(std::make_shared<Shared>()), receiver_(std::make_unique<QObject>()) {
-        shared_->receiver = receiver_.get();
-        thread_ = std::thread([shared = shared_] {
-            for (;;) {
-                std::function<void(Shared&)> job;
-                {
-                    std::unique_lock<std::mutex> lock(shared->m);
-                    shared->wake.wait(lock, [&] { return shared->stop || !shared->jobs.empty(); });
-                    if (shared->stop) break;
-                    job = std::move(shared->jobs.front());
-                    shared->jobs.pop_front();
-                }
-                job(*shared);
-            }
-            const std::lock_guard<std::mutex> lock(shared->m);
-            shared->finished = true;
-            shared->ended.notify_all();
-        });
+    // From the worker thread: runs `f` on the main thread, unless the monitor
+    // has gone (and with it this state: the call is then never run). The main
+    // thread takes the lock before `f`, so that what the worker did before
+    // handing it on is seen as done (Qt's own event queue is no ordering a
+    // thread checker knows).
+    void toMain(std::function<void()> f) {
+        const std::lock_guard<std::mutex> lock(m);
+        if (receiver)
+            QMetaObject::invokeMethod(
+                receiver,
+                [this, f = std::move(f)] {
+                    { const std::lock_guard<std::mutex> seen(m); }
+                    f();
+                },
+                Qt::QueuedConnection);
     }
-
-    ~Worker() {
-        std::unique_lock<std::mutex> lock(shared_->m);
-        shared_->stop = true;
-        shared_->receiver = nullptr;
-        shared_->jobs.clear();
-        shared_->wake.notify_all();
-        // A look stuck on a hung file system must not hold up the quit: such a
-        // thread is let go, and ends with the process.
-        const bool ended = shared_->ended.wait_for(lock, std::chrono::milliseconds(500), [&] { return shared_->finished; });
-        lock.unlock();
-        if (ended)
-            thread_.join();
-        else
-            thread_.detach();
-    }
-
-    void post(std::function<void(Shared&)> job) {
-        const std::lock_guard<std::mutex> lock(shared_->m);
-        shared_->jobs.push_back(std::move(job));
-        shared_->wake.notify_all();
-    }
-
-    const WatchedFolder& folder() const { return shared_->folder; }
-
-private:
-    std::shared_ptr<Shared> shared_;
-    std::unique_ptr<QObject> receiver_;
-    std::thread thread_;
 };
 
 namespace {
@@ -133,9 +76,36 @@ struct BoundedReply {
 }  // namespace
 
 DirectoryMonitor::DirectoryMonitor(const Preferences& prefs, AppServices& services, IPipelineView& view)
-    : prefs_(prefs), services_(services), view_(view) {}
+    : prefs_(prefs),
+      services_(services),
+      view_(view),
+      shared_(std::make_shared<Shared>()),
+      receiver_(std::make_unique<QObject>()),
+      worker_(WorkerThread::AtStop::DropQueued) {
+    shared_->receiver = receiver_.get();
+}
 
-DirectoryMonitor::~DirectoryMonitor() = default;
+DirectoryMonitor::~DirectoryMonitor() { stop(WorkerThread::Clock::now() + WorkerThread::kDefaultStopWait); }
+
+bool DirectoryMonitor::stop(WorkerThread::Clock::time_point deadline) {
+    {
+        const std::lock_guard<std::mutex> lock(shared_->m);
+        shared_->receiver = nullptr;
+    }
+    // A look stuck on a hung file system must not hold up the quit: such a
+    // thread is let go, and ends with the process.
+    return worker_.stop(deadline);
+}
+
+void DirectoryMonitor::post(std::function<void(Shared&)> job) {
+    worker_.post([shared = shared_, job = std::move(job)] { job(*shared); });
+}
+
+RecordingDeleter::WriterCheck DirectoryMonitor::writerCheck() const {
+    return [notices = shared_->folder.notices()](const QString& path, const filewriters::Answer& looked) {
+        return filewriters::withSeenWrites(looked, notices->seenWrites(path));
+    };
+}
 
 bool DirectoryMonitor::BuildInitialCheckFilesArray() {
     const QString pref = prefs_.prefsIqMonitorDirectory;
@@ -147,10 +117,11 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         services_.prompt().message(QStringLiteral("Could not open the directory ") + pref);
         return false;
     }
-    waiting_.clear();
-    if (!worker_) worker_ = std::make_unique<Worker>();
+    forgetWaiting();
+    ++generation_;
+    switchedOnDirectory_ = pref;
     auto reply = std::make_shared<BoundedReply<QString>>();
-    worker_->post([this, pref, reply](Worker::Shared& shared) {
+    post([this, pref, reply](Shared& shared) {
         const QString refusal = shared.folder.refusal(pref);
         // Watched before the answer, so that whatever comes afterwards is new;
         // its names are recorded after it: the main thread does not wait for a
@@ -188,8 +159,19 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
         view_.setMonitorStatus(QStringLiteral("Cannot check for new I/Q files, directory not set ") + pref);
         return;
     }
+    // Another folder chosen while watching: the old one is switched off, and
+    // the new one on, its files left alone.
+    if (pref != switchedOnDirectory_) {
+        switchOff();
+        if (BuildInitialCheckFilesArray()) {
+            checkingForNewFiles = true;
+        } else if (switchedOff) {
+            switchedOff();
+        }
+        return;
+    }
     // The last look is not back yet (a slow folder): it is not asked for twice.
-    if (inFlight_ > 0 || !worker_) return;
+    if (inFlight_ > 0) return;
     watchedfolder::Settings settings;
     settings.directory = pref;
     settings.fileWaitSeconds = prefs_.prefsFileWaitTime;
@@ -197,23 +179,29 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
     if (headerReader) settings.readHeader = headerReader();
     settings.testOpen = testOpen;
     ++inFlight_;
-    worker_->post([this, settings](Worker::Shared& shared) {
+    post([this, settings, generation = generation_](Shared& shared) {
         watchedfolder::LookResult result = shared.folder.look(settings);
-        shared.toMain([this, result = std::move(result)] {
+        shared.toMain([this, generation, result = std::move(result)] {
             --inFlight_;
-            applyLook(result);
+            applyLook(result, generation);
         });
     });
 }
 
-void DirectoryMonitor::applyLook(const watchedfolder::LookResult& result) {
+void DirectoryMonitor::applyLook(const watchedfolder::LookResult& result, uint64_t generation) {
     // A look asked for before a switch-off still hands over what it found ready:
-    // those names are taken, and would otherwise never be queued.
-    if (checkingForNewFiles)
+    // those names are taken, and would otherwise never be queued. What waits is
+    // shown only while that watch is on.
+    const bool current = checkingForNewFiles && generation == generation_;
+    if (current)
         for (const QString& label : result.labels) view_.setMonitorStatus(label);
     for (const QString& line : result.lines) view_.appendFateLine(line);
     for (const watchedfolder::Ready& ready : result.ready)
         if (handOver) handOver(ready.path, ready.header);
+    if (!current) {
+        if (!result.ready.empty()) view_.refreshQueueWindow();
+        return;
+    }
     bool changed = !result.ready.empty() || result.waiting.size() != waiting_.size();
     for (size_t i = 0; !changed && i < waiting_.size(); ++i)
         changed = waiting_[i].path != result.waiting[i].path || waiting_[i].why != result.waiting[i].why;
@@ -221,14 +209,49 @@ void DirectoryMonitor::applyLook(const watchedfolder::LookResult& result) {
     if (changed) view_.refreshQueueWindow();
 }
 
+void DirectoryMonitor::forgetWaiting() {
+    if (waiting_.empty()) return;
+    waiting_.clear();
+    view_.refreshQueueWindow();
+}
+
+QStringList DirectoryMonitor::notTakenLines(const QStringList& paths) {
+    QStringList lines;
+    for (const QString& path : paths)
+        lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
+    return lines;
+}
+
+QString DirectoryMonitor::keptAdvice() {
+    // The watched folder takes only names that come into it while it is watched:
+    // a file moved out and back in while it is watched keeps a name already seen.
+    return QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
+                          "I/Q File..., or move them out of the watched folder now and back into it once monitoring "
+                          "is on again (only names that come into the folder while it is watched are taken).");
+}
+
+void DirectoryMonitor::switchOff() {
+    if (!checkingForNewFiles) return;
+    QStringList lines = notTakenLines(arrivedNotTaken());
+    checkingForNewFiles = false;
+    ++generation_;
+    switchedOnDirectory_.clear();
+    post([](Shared& shared) { shared.folder.switchOff(); });
+    forgetWaiting();
+    view_.setMonitorStatus(QString());
+    if (lines.isEmpty()) return;
+    lines << keptAdvice();
+    for (const QString& line : lines) view_.appendFateLine(line);
+}
+
 QStringList DirectoryMonitor::arrivedNotTaken() {
     QStringList paths;
-    if (!checkingForNewFiles || !worker_) return paths;
+    if (!checkingForNewFiles) return paths;
     // The names that came since the last look count too; a folder that does not
     // answer in time leaves the last look's list.
     auto reply = std::make_shared<BoundedReply<QStringList>>();
-    const QString pref = prefs_.prefsIqMonitorDirectory;
-    worker_->post([pref, reply](Worker::Shared& shared) { reply->give(shared.folder.notTaken(pref)); });
+    const QString pref = switchedOnDirectory_;
+    post([pref, reply](Shared& shared) { reply->give(shared.folder.notTaken(pref)); });
     if (const std::optional<QStringList> names = reply->wait(kNotTakenWaitMs)) return *names;
     for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
     return paths;
@@ -241,6 +264,6 @@ QStringList DirectoryMonitor::waitingRows() const {
     return rows;
 }
 
-uint64_t DirectoryMonitor::filesLookedAt() const { return worker_ ? worker_->folder().filesLookedAt() : 0; }
+uint64_t DirectoryMonitor::filesLookedAt() const { return shared_->folder.filesLookedAt(); }
 
-uint64_t DirectoryMonitor::folderReads() const { return worker_ ? worker_->folder().folderReads() : 0; }
+uint64_t DirectoryMonitor::folderReads() const { return shared_->folder.folderReads(); }

@@ -29,10 +29,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class QObject;
 #include <vector>
 
+#include "pipeline/RecordingDeleter.h"
 #include "pipeline/RecordingHeader.h"
 #include "pipeline/WatchedFolder.h"
+#include "pipeline/WorkerThread.h"
 
 class AppServices;
 struct Preferences;
@@ -77,6 +81,18 @@ public:
     // False, after a message box saying why, when the directory is not set,
     // missing or not a directory.
     bool BuildInitialCheckFilesArray();
+    // Switch-off: the folder is no longer watched; the files that arrived and
+    // were not taken are named (and on standard error), with what to do.
+    void switchOff();
+    // The lines that name files arrived and not taken, and the advice that follows them.
+    static QStringList notTakenLines(const QStringList& paths);
+    static QString keptAdvice();
+    // The check the deleter makes of a file's writers, with what the watched
+    // folder's notices tell of the writes to it (usable from any thread).
+    RecordingDeleter::WriterCheck writerCheck() const;
+    // Ends the worker by `deadline` (a look stuck on a hung file system is let
+    // go then); nothing it finds afterwards is handed back.
+    bool stop(WorkerThread::Clock::time_point deadline);
     // One step of the monitor: asks the worker for a look.
     void CheckForNewFIleTimer_Action();
     // While monitoring is on: the files that arrived and were not taken yet, in
@@ -88,20 +104,26 @@ public:
     QStringList waitingRows() const;
 
     // No look is on its way back: everything asked for has been seen through.
-    bool idle() const { return inFlight_ == 0; }
+    bool idle() const { return inFlight_ == 0 && worker_.idle(); }
     // What the looks cost (files looked at one by one, reads of the whole folder).
     uint64_t filesLookedAt() const;
     uint64_t folderReads() const;
 
 private:
-    class Worker;
-    void applyLook(const watchedfolder::LookResult& result);
+    struct Shared;
+    void post(std::function<void(Shared&)> job);
+    void applyLook(const watchedfolder::LookResult& result, uint64_t generation);
     void refusedLate(const QString& refusal);
+    void forgetWaiting();
 
     const Preferences& prefs_;
     AppServices& services_;
     IPipelineView& view_;
-    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<QObject> receiver_;
+    WorkerThread worker_;
     int inFlight_ = 0;
+    uint64_t generation_ = 0;        // one more at each switch-on and switch-off
+    QString switchedOnDirectory_;    // the preference as it was at the switch-on
     std::vector<watchedfolder::Waiting> waiting_;
 };

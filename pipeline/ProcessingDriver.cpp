@@ -48,6 +48,15 @@ ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, App
         if (!readerReplaced_) return detachedRecordingReader(prefs_);
         return [reader = reader_](const QString& path) { return reader(path, true); };
     };
+    // A writer of any user that opened a file in the watched folder holds it there.
+    deleter_.setWriterCheck(monitor.writerCheck());
+}
+
+// The quit waits once: the deleter and the monitor's worker share its deadline.
+ProcessingDriver::~ProcessingDriver() {
+    const auto deadline = quitDeadline_.value_or(WorkerThread::Clock::now() + RecordingDeleter::kStopWait);
+    deleter_.stop(deadline);
+    monitor.stop(std::min(deadline, WorkerThread::Clock::now() + WorkerThread::kDefaultStopWait));
 }
 
 double ProcessingDriver::nowSeconds1904() const {
@@ -146,7 +155,10 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     // Decoded to its end but not yet ended by a tick: ended (and deleted when so set) now.
     if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
     // A deletion under way is given a while to end; one that has not ended says where its file is.
-    if (!finishDeletions(kDeletionWaitAtClose))
+    if (!quitDeadline_) quitDeadline_ = WorkerThread::Clock::now() + kDeletionWaitAtClose;
+    const bool ended = deleter_.waitUntilDone(*quitDeadline_);
+    sayDeletionsEnded();
+    if (!ended)
         for (const QString& line : deleter_.unfinished()) sayFate(line);
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;  // said once
@@ -158,15 +170,10 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     for (const QString& path : queue.iqFilesToOpen)
         lines << QStringLiteral("Not decoded (still queued): ") + QDir::toNativeSeparators(path);
     queue.clear();
-    for (const QString& path : monitor.arrivedNotTaken())
-        lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
+    lines << DirectoryMonitor::notTakenLines(monitor.arrivedNotTaken());
     monitor.checkingForNewFiles = false;  // the watch ends with the window
     if (lines.isEmpty()) return lines;
-    // The watched folder takes only names that come into it while it is watched:
-    // a file moved out and back in while it is watched keeps a name already seen.
-    lines << QStringLiteral("These recordings are kept as they are. To have them decoded, open them with File > Open "
-                            "I/Q File..., or move them out of the watched folder now and back into it once monitoring "
-                            "is on again (only names that come into the folder while it is watched are taken).");
+    lines << DirectoryMonitor::keptAdvice();
     for (const QString& line : lines) sayFate(line);
     return lines;
 }
@@ -653,7 +660,7 @@ bool ProcessingDriver::StartMonitoring() {
     if (!monitor.checkingForNewFiles) {
         if (monitor.BuildInitialCheckFilesArray()) monitor.checkingForNewFiles = true;
     } else {
-        monitor.checkingForNewFiles = false;
+        monitor.switchOff();
     }
     return monitor.checkingForNewFiles;
 }

@@ -62,6 +62,9 @@ public:
     // normalise the bandwidth share in place).
     ProcessingDriver(Preferences& prefs, AppStatistics& stats, AppServices& services, const FileType& wavType,
                      IPipelineView& view, IMessageSink& sink);
+    ~ProcessingDriver();
+    ProcessingDriver(const ProcessingDriver&) = delete;
+    ProcessingDriver& operator=(const ProcessingDriver&) = delete;
 
     // The reader of recording headers (tests substitute one) and the wall clock.
     void setRecordingReader(RecordingReader reader) {
@@ -98,7 +101,8 @@ public:
     // Waits until the deletions asked for have ended, at most `limit`, and
     // writes their lines; false when one has not ended.
     bool finishDeletions(std::chrono::milliseconds limit);
-    // How long the close waits for a deletion under way.
+    // How long the close waits for a deletion under way: the whole quit's
+    // deadline, which the destructor keeps too.
     static constexpr std::chrono::seconds kDeletionWaitAtClose{5};
 
     // ---- the 250 ms tick ----
@@ -224,6 +228,7 @@ private:
     bool readerReplaced_ = false;  // a test's reader: the watched folder uses it too
     std::function<QDateTime()> clock_;
     RecordingDeleter deleter_;
+    std::optional<WorkerThread::Clock::time_point> quitDeadline_;  // set when the window closes
     bool currentFileAborted_ = false;
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library

@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>  // renameat2
 #include <cstring>
 #include <deque>
@@ -65,74 +64,79 @@ QStringList putBack(const QByteArray& privatePath, const QByteArray& path, const
 
 }  // namespace
 
-QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
-                                            const Remover& remover, const StepHook& hook) {
-    const QString native = QDir::toNativeSeparators(path);
-    const QString kept = QStringLiteral("Kept file ") + native + QStringLiteral(": ");
-    const QString gone = QStringLiteral("Did not delete file ") + native +
-                         QStringLiteral(": it was moved away or deleted ") + when;
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0')) return {kept + QStringLiteral("it could not be identified ") + when};
+namespace {
 
-    // 1. The file under the name now, opened so that the checks and the lease
-    // hold on to it whatever comes to have its name.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) return {gone};
-        return {kept + QStringLiteral("it could not be identified ") + when, errorLine(error)};
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        return {kept + QStringLiteral("it could not be identified ") + when, errorLine(error)};
-    }
-    const FileIdentity opened = FileIdentity::of(st);
-    if (!opened.sameFile(decoded)) return {kept + QStringLiteral("another file took its name ") + when};
-    if (!opened.untouchedSince(decoded)) return {kept + QStringLiteral("it changed ") + when};
-
-    // 2. A writer still holding it has not finished it: what it writes later
-    // would go into a file no longer in any folder.
-    const filewriters::ReadLease lease(fd);
-    if (lease.answer().writing == filewriters::Writing::Yes)
-        return {kept + QStringLiteral("it is still open for writing by ") + lease.answer().who};
-    if (hook) hook(Step::Checked, QString());
-
-    // 3. Out of the way of every other name.
-    const QString folder = QFileInfo(path).path();
+// One deletion as it goes: what each step found, for the next.
+struct Deletion {
+    QString native;  // the path, for the lines
+    QString when;    // "while it was decoded"
+    QByteArray name;
     QByteArray privatePath;
+    FileIdentity opened;
+
+    QString kept() const { return QStringLiteral("Kept file ") + native + QStringLiteral(": "); }
+    QString gone() const {
+        return QStringLiteral("Did not delete file ") + native + QStringLiteral(": it was moved away or deleted ") + when;
+    }
+    QStringList unidentified(int error) const {
+        return {kept() + QStringLiteral("it could not be identified ") + when, errorLine(error)};
+    }
+};
+
+// 1. The file under the name now must be the one decoded, untouched since.
+QStringList checkOpened(int fd, const FileIdentity& decoded, Deletion& d) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return d.unidentified(errno);
+    d.opened = FileIdentity::of(st);
+    if (!d.opened.sameFile(decoded)) return {d.kept() + QStringLiteral("another file took its name ") + d.when};
+    if (!d.opened.untouchedSince(decoded)) return {d.kept() + QStringLiteral("it changed ") + d.when};
+    return {};
+}
+
+// 2. A writer still holding it has not finished it: what it writes later would
+// go into a file no longer in any folder. Where that cannot be known, it is kept too.
+QStringList checkWriters(const filewriters::ReadLease& lease, const QString& path,
+                         const RecordingDeleter::WriterCheck& writerCheck, const Deletion& d) {
+    const filewriters::Answer writers = writerCheck ? writerCheck(path, lease.answer()) : lease.answer();
+    if (writers.writing == filewriters::Writing::Yes)
+        return {d.kept() + QStringLiteral("it is still open for writing by ") + writers.who};
+    if (writers.writing == filewriters::Writing::Unknown)
+        return {d.kept() + QStringLiteral("whether a process still writes it cannot be known (") + writers.who +
+                QStringLiteral("); delete it yourself once it is whole")};
+    return {};
+}
+
+// 3. Out of the way of every other name: a private name in its own folder.
+QStringList renameAside(const QString& path, Deletion& d) {
+    const QString folder = QFileInfo(path).path();
     int renamed = -1;
     for (int attempt = 0; attempt < 100 && renamed != 0; ++attempt) {
-        privatePath = QFile::encodeName(QDir(folder).filePath(privateNameFor(QFileInfo(path).fileName())));
-        renamed = renameNoReplace(name, privatePath);
+        d.privatePath = QFile::encodeName(QDir(folder).filePath(privateNameFor(QFileInfo(path).fileName())));
+        renamed = renameNoReplace(d.name, d.privatePath);
         if (renamed != 0 && errno != EEXIST) break;
     }
-    if (renamed != 0) {
-        const int error = errno;
-        if (error == ENOENT) return {gone};
-        return {QStringLiteral("Could not delete file ") + native, errorLine(error)};
-    }
-    if (hook) hook(Step::Renamed, QFile::decodeName(privatePath));
+    if (renamed == 0) return {};
+    const int error = errno;
+    if (error == ENOENT) return {d.gone()};
+    return {QStringLiteral("Could not delete file ") + d.native, errorLine(error)};
+}
 
-    // 4. What was renamed must be the file opened, as it was, and nobody may
-    // have asked to write to it.
+// 4. What was renamed must be the file opened, as it was, and nobody may have
+// asked to write to it; otherwise it goes back under its name.
+QStringList checkRenamed(int fd, const filewriters::ReadLease& lease, const Deletion& d) {
     struct stat now {};
-    if (::stat(privatePath.constData(), &now) != 0) {
+    if (::stat(d.privatePath.constData(), &now) != 0) {
         const int error = errno;
         if (error == ENOENT)  // someone else took it from its private name
-            return {QStringLiteral("Did not delete file ") + native +
+            return {QStringLiteral("Did not delete file ") + d.native +
                     QStringLiteral(": it was moved away or deleted as it was being deleted")};
-        return QStringList{kept + QStringLiteral("it could not be identified as it was being deleted"),
+        return QStringList{d.kept() + QStringLiteral("it could not be identified as it was being deleted"),
                            errorLine(error)} +
-               putBack(privatePath, name, QStringLiteral("The file"));
+               putBack(d.privatePath, d.name, QStringLiteral("The file"));
     }
-    const bool same = FileIdentity::of(now).sameFile(opened);
+    const bool same = FileIdentity::of(now).sameFile(d.opened);
     struct stat still {};
-    const bool unchanged = ::fstat(fd, &still) == 0 && FileIdentity::of(still) == opened;
+    const bool unchanged = ::fstat(fd, &still) == 0 && FileIdentity::of(still) == d.opened;
     QString why;
     if (!same)
         why = QStringLiteral("another file took its name as it was being deleted");
@@ -140,58 +144,69 @@ QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdent
         why = QStringLiteral("it changed as it was being deleted");
     else if (lease.held() && !lease.unbroken())
         why = QStringLiteral("a process opened it for writing as it was being deleted");
-    if (!why.isEmpty()) {
-        // What was renamed goes back: the file decoded, or the one that took its name.
-        const QString what = same ? QStringLiteral("The file") : QStringLiteral("The other file");
-        return QStringList{kept + why} + putBack(privatePath, name, what);
-    }
+    if (why.isEmpty()) return {};
+    // What was renamed goes back: the file decoded, or the one that took its name.
+    const QString what = same ? QStringLiteral("The file") : QStringLiteral("The other file");
+    return QStringList{d.kept() + why} + putBack(d.privatePath, d.name, what);
+}
 
-    // 5. Only the private name goes.
-    if (remover(privatePath.constData()) == 0) return {QStringLiteral("Deleted file ") + native};
+// 5. Only the private name goes; should that fail, the file goes back.
+QStringList unlinkPrivate(const RecordingDeleter::Remover& remover, const Deletion& d) {
+    if (remover(d.privatePath.constData()) == 0) return {QStringLiteral("Deleted file ") + d.native};
     const int error = errno;
-    return QStringList{QStringLiteral("Could not delete file ") + native, errorLine(error)} +
-           putBack(privatePath, name, QStringLiteral("The file"));
+    return QStringList{QStringLiteral("Could not delete file ") + d.native, errorLine(error)} +
+           putBack(d.privatePath, d.name, QStringLiteral("The file"));
+}
+
+}  // namespace
+
+QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
+                                            const Remover& remover, const StepHook& hook,
+                                            const WriterCheck& writerCheck) {
+    Deletion d{QDir::toNativeSeparators(path), when, QFile::encodeName(path), {}, {}};
+    if (d.name.isEmpty() || d.name.contains('\0')) return {d.kept() + QStringLiteral("it could not be identified ") + when};
+
+    // Opened first, so that the checks and the lease hold on to this file
+    // whatever comes to have its name.
+    const int fd = ::open(d.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return {d.gone()};
+        return d.unidentified(error);
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    if (QStringList lines = checkOpened(fd, decoded, d); !lines.isEmpty()) return lines;
+    const filewriters::ReadLease lease(fd);
+    if (QStringList lines = checkWriters(lease, path, writerCheck, d); !lines.isEmpty()) return lines;
+    if (hook) hook(Step::Checked, QString());
+    if (QStringList lines = renameAside(path, d); !lines.isEmpty()) return lines;
+    if (hook) hook(Step::Renamed, QFile::decodeName(d.privatePath));
+    if (QStringList lines = checkRenamed(fd, lease, d); !lines.isEmpty()) return lines;
+    return unlinkPrivate(remover, d);
 }
 
 // ---------------------------------------------------------------- the thread
 
 struct RecordingDeleter::Shared {
-    struct Job {
-        QString path;
-        FileIdentity decoded;
-        QString when;
-        Remover remover;
-        StepHook hook;
-    };
-    std::mutex mutex;
-    std::condition_variable wake;  // a job came, or the thread is to stop
-    std::condition_variable idle;  // the jobs have run out
-    std::deque<Job> jobs;
-    QString current;         // the path under way, empty when none
-    QString currentPrivate;  // its private name once renamed
-    bool stopping = false;
+    mutable std::mutex mutex;
+    std::deque<QString> pending;  // asked for, not started, in order
+    QString current;              // the path under way, empty when none
+    QString currentPrivate;       // its private name once renamed
     QStringList lines;
     Remover remover;
     StepHook hook;
-
-    bool done() const { return jobs.empty() && current.isEmpty(); }
-    static void run(const std::shared_ptr<Shared>& shared);
+    WriterCheck writerCheck;
 };
 
-RecordingDeleter::RecordingDeleter() : shared_(std::make_shared<Shared>()) {}
+RecordingDeleter::RecordingDeleter()
+    : shared_(std::make_shared<Shared>()), thread_(WorkerThread::AtStop::FinishQueued) {}
 
-RecordingDeleter::~RecordingDeleter() {
-    {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        shared_->stopping = true;
-    }
-    shared_->wake.notify_all();
-    if (!thread_.joinable()) return;
-    if (waitUntilDone(kStopWait))
-        thread_.join();
-    else
-        thread_.detach();
-}
+RecordingDeleter::~RecordingDeleter() { stop(WorkerThread::Clock::now() + kStopWait); }
+
+bool RecordingDeleter::stop(WorkerThread::Clock::time_point deadline) { return thread_.stop(deadline); }
 
 void RecordingDeleter::setRemover(Remover remover) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -203,14 +218,36 @@ void RecordingDeleter::setStepHook(StepHook hook) {
     shared_->hook = std::move(hook);
 }
 
+void RecordingDeleter::setWriterCheck(WriterCheck check) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->writerCheck = std::move(check);
+}
+
 void RecordingDeleter::request(const QString& path, const FileIdentity& decoded, const QString& when) {
-    Shared& s = *shared_;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.jobs.push_back(Shared::Job{path, decoded, when, s.remover ? s.remover : Remover(&::unlink), s.hook});
-        if (!thread_.joinable()) thread_ = std::thread(&Shared::run, shared_);
-    }
-    s.wake.notify_one();
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->pending.push_back(path);
+    const Remover remover = shared_->remover ? shared_->remover : Remover(&::unlink);
+    // Where the file is while it has its private name, for unfinished().
+    StepHook hook = [shared = shared_, user = shared_->hook](Step step, const QString& privatePath) {
+        if (step == Step::Renamed) {
+            std::lock_guard<std::mutex> renamed(shared->mutex);
+            shared->currentPrivate = privatePath;
+        }
+        if (user) user(step, privatePath);
+    };
+    thread_.post([shared = shared_, path, decoded, when, remover, hook = std::move(hook),
+                  writerCheck = shared_->writerCheck] {
+        {
+            std::lock_guard<std::mutex> started(shared->mutex);
+            shared->pending.pop_front();
+            shared->current = path;
+        }
+        const QStringList lines = deleteDecoded(path, decoded, when, remover, hook, writerCheck);
+        std::lock_guard<std::mutex> ended(shared->mutex);
+        shared->lines += lines;
+        shared->current.clear();
+        shared->currentPrivate.clear();
+    });
 }
 
 QStringList RecordingDeleter::takeLines() {
@@ -218,20 +255,17 @@ QStringList RecordingDeleter::takeLines() {
     return std::exchange(shared_->lines, {});
 }
 
-bool RecordingDeleter::busy() const {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    return !shared_->done();
-}
+bool RecordingDeleter::busy() const { return !thread_.idle(); }
 
 bool RecordingDeleter::waitUntilDone(std::chrono::milliseconds limit) {
-    Shared& s = *shared_;
-    std::unique_lock<std::mutex> lock(s.mutex);
-    return s.idle.wait_for(lock, limit, [&s] { return s.done(); });
+    return thread_.waitIdle(WorkerThread::Clock::now() + limit);
 }
+
+bool RecordingDeleter::waitUntilDone(WorkerThread::Clock::time_point deadline) { return thread_.waitIdle(deadline); }
 
 QStringList RecordingDeleter::unfinished() const {
     const Shared& s = *shared_;
-    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::lock_guard<std::mutex> lock(s.mutex);
     QStringList out;
     if (!s.current.isEmpty())
         out << (s.currentPrivate.isEmpty()
@@ -240,40 +274,19 @@ QStringList RecordingDeleter::unfinished() const {
                     : QStringLiteral("The deletion of ") + QDir::toNativeSeparators(s.current) +
                           QStringLiteral(" has not ended; the file is under the name ") +
                           QDir::toNativeSeparators(s.currentPrivate) + QStringLiteral(" until it does"));
-    for (const Shared::Job& job : s.jobs)
-        out << QStringLiteral("Not deleted (its deletion had not started): ") + QDir::toNativeSeparators(job.path);
+    for (const QString& path : s.pending)
+        out << QStringLiteral("Not deleted (its deletion had not started): ") + QDir::toNativeSeparators(path);
     return out;
-}
-
-void RecordingDeleter::Shared::run(const std::shared_ptr<Shared>& shared) {
-    Shared& s = *shared;
-    std::unique_lock<std::mutex> lock(s.mutex);
-    for (;;) {
-        s.wake.wait(lock, [&s] { return s.stopping || !s.jobs.empty(); });
-        if (s.jobs.empty()) return;  // stopping, with everything asked for done
-        Job job = std::move(s.jobs.front());
-        s.jobs.pop_front();
-        s.current = job.path;
-        // Where the file is while it has its private name, for unfinished().
-        const StepHook hook = [&s, user = job.hook](Step step, const QString& privatePath) {
-            if (step == Step::Renamed) {
-                std::lock_guard<std::mutex> renamed(s.mutex);
-                s.currentPrivate = privatePath;
-            }
-            if (user) user(step, privatePath);
-        };
-        lock.unlock();
-        const QStringList lines = deleteDecoded(job.path, job.decoded, job.when, job.remover, hook);
-        lock.lock();
-        s.lines += lines;
-        s.current.clear();
-        s.currentPrivate.clear();
-        if (s.jobs.empty()) s.idle.notify_all();
-    }
 }
 
 bool RecordingDeleter::isPrivateName(const QString& fileName) {
     const qsizetype mark = fileName.lastIndexOf(kPrivateMark);
     if (mark < 0 || fileName.size() - mark - kPrivateMark.size() != kPrivateLetters) return false;
     return mark == 0 || fileName.startsWith(u'.');
+}
+
+QString RecordingDeleter::nameBefore(const QString& privateName) {
+    if (!isPrivateName(privateName)) return {};
+    const qsizetype mark = privateName.lastIndexOf(kPrivateMark);
+    return mark > 1 ? privateName.mid(1, mark - 1) : QString();
 }

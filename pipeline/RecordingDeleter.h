@@ -23,20 +23,21 @@
 // Every end says itself in one line (two with the system's error), handed back
 // to the main thread through takeLines().
 //
-// Threading: request(), takeLines(), busy(), waitUntilDone() and the setters are
-// called from one thread (the main thread); the deletions run on the deleter's
-// own thread, started at the first request. The destructor has it finish every
-// deletion asked for, waiting for it kStopWait at the most: a thread held up by
-// a hung file system is left to end by itself (or with the process) rather than
-// hold up the program's quit.
+// Threading: request(), takeLines(), busy(), waitUntilDone(), stop() and the
+// setters are called from one thread (the main thread); the deletions run on the
+// deleter's own thread (a WorkerThread), started at the first request. stop()
+// has it finish every deletion asked for by a deadline (the destructor's:
+// kStopWait): a thread held up by a hung file system is left to end by itself
+// (or with the process) rather than hold up the program's quit.
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "core/FileIdentity.h"
+#include "core/FileWriters.h"
+#include "pipeline/WorkerThread.h"
 
 class RecordingDeleter {
 public:
@@ -45,6 +46,11 @@ public:
     // The points between the steps, where tests change the file system.
     enum class Step { Checked, Renamed };
     using StepHook = std::function<void(Step step, const QString& privatePath)>;
+    // Whether a process still writes the file at `path`, given what its lease
+    // (or /proc) told: the watched folder's notices of writes and closes know
+    // more of the files that came into it while watched. Called on the
+    // deleter's thread with the deleter's own descriptor open on the file.
+    using WriterCheck = std::function<filewriters::Answer(const QString& path, const filewriters::Answer& looked)>;
 
     static constexpr std::chrono::seconds kStopWait{5};
 
@@ -55,6 +61,7 @@ public:
 
     void setRemover(Remover remover);
     void setStepHook(StepHook hook);
+    void setWriterCheck(WriterCheck check);
 
     // Deletes `path` when it is still `decoded`; `when` ends the line of a file
     // kept because it changed ("while it was decoded").
@@ -66,6 +73,10 @@ public:
     // Waits until no deletion is asked for or under way, at most `limit`; false
     // when one still is.
     bool waitUntilDone(std::chrono::milliseconds limit);
+    bool waitUntilDone(WorkerThread::Clock::time_point deadline);
+    // Ends the thread once the deletions asked for are done, or lets it go at
+    // `deadline`; false then. Later requests are dropped.
+    bool stop(WorkerThread::Clock::time_point deadline);
     // A line for each deletion that has not ended, saying where its file is
     // now. Empty when none is left.
     QStringList unfinished() const;
@@ -74,13 +85,17 @@ public:
     // ".vkq-deleting-" + six letters or digits, or the mark alone where the name
     // would be too long): the watched folder passes such names over.
     static bool isPrivateName(const QString& fileName);
+    // The name a file had before it was given the private name `fileName`;
+    // empty where the private name does not hold it (the mark alone).
+    static QString nameBefore(const QString& privateName);
 
     // One deletion, on the calling thread.
     static QStringList deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
-                                     const Remover& remover, const StepHook& hook = {});
+                                     const Remover& remover, const StepHook& hook = {},
+                                     const WriterCheck& writerCheck = {});
 
 private:
     struct Shared;  // what the thread and the deleter share; the thread keeps it alive
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    WorkerThread thread_;
 };

@@ -4,29 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <dirent.h>
-#include <exception>
-#include <utility>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <unistd.h>
+#include <utility>
 
-#include "core/FileWriters.h"
-#include "core/RegularFile.h"
+#include "pipeline/FolderListing.h"
 #include "pipeline/RecordingDeleter.h"
-#include "recordings/RecordingFileClass.h"
 
 namespace watchedfolder {
 
 namespace {
-
-// What the folder's watch is told of: a name that comes (made, or moved in), a
-// file written to (or cut short), a name that goes, and the folder itself going.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF |
-                                IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 // File systems whose files other machines write: the kernel here hears nothing of those writes.
 bool isNetworkFileSystem(long type) {
@@ -49,19 +36,17 @@ bool isNetworkFileSystem(long type) {
     }
 }
 
-QString megabytes(uint64_t bytes) { return QString::number(int64_t(std::floor(0.5 + double(bytes) / 1048576.0))); }
-
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 }  // namespace
 
-WatchedFolder::WatchedFolder() = default;
+WatchedFolder::WatchedFolder() : notices_(std::make_shared<FolderNotices>()) {}
 
-WatchedFolder::~WatchedFolder() {
-    if (inotify_ >= 0) ::close(inotify_);
-}
+WatchedFolder::~WatchedFolder() = default;
 
 QString WatchedFolder::pathOf(const QString& name) const { return QDir(directory_).filePath(name); }
+
+QString WatchedFolder::nativeFolder() const { return native(directory_); }
 
 WatchedFolder::FileStat WatchedFolder::statFile(const QString& path) {
     ++filesLookedAt_;
@@ -76,26 +61,17 @@ WatchedFolder::FileStat WatchedFolder::statFile(const QString& path) {
     return f;
 }
 
-void WatchedFolder::unwatch() {
-    if (inotify_ >= 0 && watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
-    watch_ = -1;
-}
-
-bool WatchedFolder::watch(const QString& directory, uint64_t device, uint64_t inode) {
-    unwatch();
+void WatchedFolder::watch(const QString& directory, uint64_t device, uint64_t inode) {
     directory_ = directory;
     dirDevice_ = device;
     dirInode_ = inode;
-    if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    const QByteArray encoded = QFile::encodeName(directory);
-    if (inotify_ >= 0) watch_ = ::inotify_add_watch(inotify_, encoded.constData(), kWatchMask);
+    const bool watched = notices_->watch(directory);
     struct statfs fs {};
-    remote_ = ::statfs(encoded.constData(), &fs) == 0 && isNetworkFileSystem(long(fs.f_type));
+    remote_ = ::statfs(QFile::encodeName(directory).constData(), &fs) == 0 && isNetworkFileSystem(long(fs.f_type));
     // Without a watch (no inotify, too many watches) the names are compared at every look.
-    if (watch_ < 0) remote_ = true;
+    if (!watched) remote_ = true;
     // Whatever came before the watch began is found by comparing the names.
     needListing_ = true;
-    return watch_ >= 0;
 }
 
 QString WatchedFolder::refusal(const QString& directory) const {
@@ -108,145 +84,142 @@ QString WatchedFolder::refusal(const QString& directory) const {
 }
 
 void WatchedFolder::switchOn(const QString& directory) {
-    known_.clear();
-    knownInode_.clear();
-    knownRaw_.clear();
-    noRecording_.clear();
+    names_.clear();
     arrivals_.clear();
-    changes_.clear();
-    carried_.clear();
-    listed_.clear();
+    carried_ = {};
+    state_ = FolderState::Watched;
+    toldUnavailable_ = false;
     struct stat st {};
     const bool found = ::stat(QFile::encodeName(directory).constData(), &st) == 0;
     // gone meanwhile: watched anew, and read, as it comes back
     watch(directory, found ? uint64_t(st.st_dev) : 0, found ? uint64_t(st.st_ino) : 0);
 }
 
+void WatchedFolder::switchOff() {
+    notices_->unwatch();
+    arrivals_.clear();
+    carried_ = {};
+}
+
 void WatchedFolder::recordNames() {
     ++folderReads_;
     QHash<QString, int> spellings;  // names listed, by their case-folded form
-    DIR* d = ::opendir(QFile::encodeName(directory_).constData());
-    if (d) {
-        while (const dirent* e = ::readdir(d)) {
-            const QByteArray raw(e->d_name);
-            if (raw == "." || raw == "..") continue;
-            if (!QByteArrayView(raw).isValidUtf8()) {
-                knownRaw_.insert(raw);
-                continue;
-            }
-            const QString name = QString::fromUtf8(raw);
-            ++spellings[name.toCaseFolded()];
-            knownInode_.insert(name, uint64_t(e->d_ino));
-            listed_.insert(name, uint64_t(e->d_ino));
-        }
-        ::closedir(d);
+    const Listing listing = readListing(directory_);
+    for (const QByteArray& raw : listing.raw) names_.knowRaw(raw);
+    for (auto it = listing.names.constBegin(); it != listing.names.constEnd(); ++it) {
+        ++spellings[it.key().toCaseFolded()];
+        names_.setInode(it.key(), it.value());
     }
     // The folder was watched before it was read: a name the kernel says came
     // into it since came after the switch-on, though the listing shows it too;
     // one it says went away before it came was there at the switch-on, though
     // the listing may miss it.
-    std::vector<Event> events = readEvents();
+    Notices notices = notices_->take();
     QSet<QByteArray> came;
-    for (const Event& e : events) {
+    for (const Event& e : notices.events) {
         const bool utf8 = QByteArrayView(e.name).isValidUtf8();
         const QString name = utf8 ? QString::fromUtf8(e.name) : QString();
         if (e.came) {
             came.insert(e.name);
-            if (!utf8)
-                knownRaw_.remove(e.name);
-            else if (knownInode_.remove(name) > 0)
+            if (!utf8) {
+                names_.forgetRaw(e.name);
+            } else if (names_.hasInode(name)) {
+                names_.forgetInode(name);
                 --spellings[name.toCaseFolded()];  // (another spelling of it listed stays known)
+            }
         } else if (e.gone && !came.contains(e.name)) {
             if (!utf8)
-                knownRaw_.insert(e.name);
+                names_.knowRaw(e.name);
             else
                 ++spellings[name.toCaseFolded()];
         }
     }
     for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
-        if (it.value() > 0) known_.insert(it.key());
-    carried_ = std::move(events);  // for the first look
+        if (it.value() > 0) names_.knowSpelling(it.key());
+    carried_ = std::move(notices);  // for the first look
     needListing_ = false;
 }
 
-std::vector<WatchedFolder::Event> WatchedFolder::readEvents() {
-    std::vector<Event> events;
-    if (inotify_ < 0) return events;
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
-        if (n <= 0) break;  // EAGAIN: all read
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->mask & IN_Q_OVERFLOW) needListing_ = true;
-            if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                if (e->wd == watch_) watch_ = -1;  // watched anew once the folder is back
-                continue;
-            }
-            if (e->wd != watch_ || e->len == 0) continue;
-            events.push_back(Event{QByteArray(e->name), (e->mask & (IN_DELETE | IN_MOVED_FROM)) != 0,
-                                   (e->mask & (IN_CREATE | IN_MOVED_TO)) != 0});
+// The folder's own fate, said once each time it changes: moved away or
+// removed, and back; and the kernel's notices not to be had. False while there
+// is no folder at its path.
+bool WatchedFolder::folderIsThere(const Settings& s, const Notices& notices, LookResult& r) {
+    struct stat st {};
+    const bool there = ::stat(QFile::encodeName(s.directory).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const QString folder = native(s.directory);
+    if (notices.fate != FolderFate::None || !there) {
+        if (state_ == FolderState::Watched) {
+            const QString what = notices.fate == FolderFate::MovedAway ? QStringLiteral(" was moved away")
+                                 : notices.fate == FolderFate::Removed ? QStringLiteral(" was removed")
+                                                                       : QStringLiteral(" is no longer there");
+            r.lines << QStringLiteral("The watched folder ") + folder + what +
+                           QStringLiteral("; it is looked for at its path every second, and what comes into a folder "
+                                          "there is taken as new.");
+            state_ = FolderState::Gone;
         }
+        if (notices.fate != FolderFate::None) notices_->unwatch();
     }
-    return events;
-}
-
-std::vector<WatchedFolder::Event> WatchedFolder::compareWithListing() {
-    std::vector<Event> events;
-    ++folderReads_;
-    DIR* d = ::opendir(QFile::encodeName(directory_).constData());
-    if (!d) return events;
-    QHash<QString, uint64_t> listed;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray raw(e->d_name);
-        if (raw == "." || raw == "..") continue;
-        if (!QByteArrayView(raw).isValidUtf8()) {
-            if (!knownRaw_.contains(raw)) events.push_back(Event{raw, false, true});
-            continue;
-        }
-        const QString name = QString::fromUtf8(raw);
-        listed.insert(name, uint64_t(e->d_ino));
-        if (arrivals_.count(name)) continue;
-        // A name new to the monitor, or one that names another file than at the last reading.
-        const auto before = listed_.constFind(name);
-        if (!isKnown(name) || before == listed_.constEnd() || before.value() != uint64_t(e->d_ino))
-            events.push_back(Event{raw, false, true});
+    if (!there) return false;
+    if (uint64_t(st.st_dev) != dirDevice_ || uint64_t(st.st_ino) != dirInode_ || !notices_->watching() ||
+        state_ == FolderState::Gone) {
+        // Another folder at the path (the folder was moved away or removed and
+        // made again, perhaps with the same inode, which the end of the watch
+        // told): every name in it that is not known counts as new.
+        watch(s.directory, uint64_t(st.st_dev), uint64_t(st.st_ino));
+        if (state_ == FolderState::Gone)
+            r.lines << QStringLiteral("The watched folder ") + folder +
+                           QStringLiteral(" is there again: it is watched, and the files in it not seen before are "
+                                          "taken as new.");
+        state_ = FolderState::Watched;
     }
-    ::closedir(d);
-    for (auto it = listed_.constBegin(); it != listed_.constEnd(); ++it)
-        if (!listed.contains(it.key())) events.push_back(Event{it.key().toUtf8(), true, false});
-    listed_ = std::move(listed);
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.name < b.name; });
-    return events;
+    const QString unavailable = notices_->unavailable();
+    if (!unavailable.isEmpty() && !toldUnavailable_)
+        r.lines << QStringLiteral("The kernel's notices of changes in the watched folder ") + folder +
+                       QStringLiteral(" cannot be had (") + unavailable +
+                       QStringLiteral("); its names are read every second instead.");
+    toldUnavailable_ = !unavailable.isEmpty();
+    return true;
 }
 
 void WatchedFolder::takeEvents(const std::vector<Event>& events, QSet<QString>& newNames, LookResult& r) {
+    QHash<uint32_t, QString> arrivalsRenamed;  // by the rename's cookie
     for (const Event& e : events) {
         if (!QByteArrayView(e.name).isValidUtf8()) {
             // No path can reach such a name: each new one is at least told of, once.
-            if (e.gone || knownRaw_.contains(e.name)) continue;
-            knownRaw_.insert(e.name);
+            if (e.gone || names_.knowsRaw(e.name)) continue;
+            names_.knowRaw(e.name);
             r.lines << native(pathOf(QString::fromUtf8(e.name))) +
                            QStringLiteral(" has a name that is not valid UTF-8 and cannot be opened; rename it to "
                                           "have it processed. Skipping.");
             continue;
         }
         const QString name = QString::fromUtf8(e.name);
-        // A decoded recording on its way out, under the deleter's private name.
-        if (RecordingDeleter::isPrivateName(name)) continue;
-        if (arrivals_.count(name)) continue;  // looked at in its own step
-        if (!isKnown(name)) {
+        // A decoded recording on its way out, under the deleter's private name:
+        // once it is deleted, what comes under its own name is a new file.
+        if (RecordingDeleter::isPrivateName(name)) {
+            const QString before = RecordingDeleter::nameBefore(name);
+            if (e.gone && !e.renamed && !before.isEmpty() && names_.isKnown(before)) names_.went(before, true);
+            continue;
+        }
+        // A new file renamed within the folder before it was taken (a copy made
+        // under a hidden name, then given its own): it waits under its new name.
+        if (e.came && e.renamed && arrivalsRenamed.contains(e.cookie)) {
+            const QString from = arrivalsRenamed.take(e.cookie);
+            arrivals_.erase(from);
+            names_.forgetInode(from);
+        }
+        if (arrivals_.count(name)) {
+            if (e.gone && e.renamed) arrivalsRenamed.insert(e.cookie, name);
+            continue;  // looked at in its own step
+        }
+        if (!names_.isKnown(name)) {
             if (!e.gone) newNames.insert(name);
             continue;
         }
-        if (e.gone) {
-            // Whatever comes under the name later is a new file.
-            knownInode_.remove(name);
-            changes_.remove(name);
-        } else {
-            changes_[name].lastLook = looks_;
-        }
+        if (e.gone)
+            names_.went(name, !e.renamed);
+        else
+            names_.cameOrChanged(name, !e.came, looks_);
     }
 }
 
@@ -254,8 +227,8 @@ void WatchedFolder::takeNewName(const QString& name, LookResult& r) {
     const QString path = pathOf(name);
     const FileStat f = statFile(path);
     if (!f.exists && !QFileInfo(path).isSymLink()) return;  // came and went between two looks
-    known_.insert(name.toCaseFolded());
-    knownInode_.insert(name, f.inode);
+    names_.know(name);
+    names_.setInode(name, f.inode);
     if (f.isDir) {
         r.lines << native(path) + QStringLiteral(" is a folder, not a recording. Skipping.");
         return;
@@ -269,263 +242,97 @@ void WatchedFolder::takeNewName(const QString& name, LookResult& r) {
     Arrival a;
     a.inode = f.inode;
     a.length = f.size;
-    a.why = QStringLiteral("just arrived");
     arrivals_.emplace(name, a);
+}
+
+void WatchedFolder::stepArrivals(const Settings& s, LookResult& r) {
+    for (auto it = arrivals_.begin(); it != arrivals_.end();) {
+        const QString& name = it->first;
+        Arrival& a = it->second;
+        const QString path = pathOf(name);
+        const FileStat f = statFile(path);
+        if (!f.exists || f.isDir) {
+            // gone (or replaced by a folder) before it was queued: nothing to wait for
+            r.lines << native(path) + QStringLiteral(" is no longer there, no longer watching it.");
+            names_.forgetInode(name);
+            it = arrivals_.erase(it);
+            continue;
+        }
+        a.inode = f.inode;
+        Arrival::Step step = a.step(name, path, f.size, notices_->seenWrites(path), s, r);
+        switch (step.outcome) {
+        case Arrival::Outcome::Waits:
+            ++it;
+            continue;
+        case Arrival::Outcome::Ready:
+            r.ready.push_back(Ready{native(path), std::move(step.header)});
+            names_.taken(name, a.inode);
+            break;
+        case Arrival::Outcome::NoRecording:
+            names_.toldNoRecording(name);
+            names_.setInode(name, a.inode);
+            break;
+        case Arrival::Outcome::Skipped:
+            names_.setInode(name, a.inode);
+            break;
+        }
+        it = arrivals_.erase(it);
+    }
 }
 
 LookResult WatchedFolder::look(const Settings& s) {
     LookResult r;
     ++looks_;
-    struct stat st {};
-    const QByteArray encoded = QFile::encodeName(s.directory);
-    if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    // Another folder chosen: its files are left alone, as at a switch-on.
+    if (s.directory != directory_) {
+        switchOn(s.directory);
+        recordNames();
+    }
+    Notices notices = std::exchange(carried_, {});
+    Notices now = notices_->take();
+    for (Event& e : now.events) notices.events.push_back(std::move(e));
+    notices.lost = notices.lost || now.lost;
+    if (now.fate != FolderFate::None) notices.fate = now.fate;
+    if (!folderIsThere(s, notices, r)) {
         // Everything waits as it is until the folder is back.
         r.labels << QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
                         QFileInfo(QDir::cleanPath(s.directory)).fileName();
         for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
         return r;
     }
-    std::vector<Event> events = std::exchange(carried_, {});
-    for (Event& e : readEvents()) events.push_back(std::move(e));
-    // Another folder (the preference changed, or the folder was moved away or
-    // removed and made again, perhaps with the same inode, which the end of the
-    // watch read just now tells): every name in it that is not known counts as new.
-    if (s.directory != directory_ || uint64_t(st.st_dev) != dirDevice_ || uint64_t(st.st_ino) != dirInode_ ||
-        watch_ < 0)
-        watch(s.directory, uint64_t(st.st_dev), uint64_t(st.st_ino));
 
     QSet<QString> newNames;
-    takeEvents(events, newNames, r);
-    if (needListing_ || remote_) {
+    takeEvents(notices.events, newNames, r);
+    if (needListing_ || remote_ || notices.lost) {
         needListing_ = false;
-        takeEvents(compareWithListing(), newNames, r);
+        ++folderReads_;
+        takeEvents(compareWithNamesSeen(readListing(directory_), names_,
+                                        [this](const QString& name) { return arrivals_.count(name) > 0; }),
+                   newNames, r);
     }
 
     if (arrivals_.empty())
         r.labels << QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(s.directory);
-    for (auto it = arrivals_.begin(); it != arrivals_.end();) {
-        bool done = false;
-        stepArrival(it->first, it->second, s, r, done);
-        it = done ? arrivals_.erase(it) : std::next(it);
-    }
+    stepArrivals(s, r);
     QStringList inOrder(newNames.begin(), newNames.end());
     std::sort(inOrder.begin(), inOrder.end());
     for (const QString& name : inOrder) takeNewName(name, r);
-    settleChanges(s, r);
+    names_.settle(
+        s, looks_,
+        [this](const QString& name) {
+            const FileStat f = statFile(pathOf(name));
+            return NamesSeen::FileSeen{f.exists, f.isRegular, f.inode};
+        },
+        [this](const QString& name) { return pathOf(name); }, r);
     for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
     return r;
-}
-
-void WatchedFolder::stepArrival(const QString& name, Arrival& a, const Settings& s, LookResult& r, bool& done) {
-    const QString path = pathOf(name);
-    const FileStat f = statFile(path);
-    if (!f.exists || f.isDir) {
-        // gone (or replaced by a folder) before it was queued: nothing to wait for
-        r.lines << native(path) + QStringLiteral(" is no longer there, no longer watching it.");
-        knownInode_.remove(name);
-        done = true;
-        return;
-    }
-    const double waited = double(s.timerPeriodMs) * double(a.unchangedLooks) / 1000.0;
-    a.inode = f.inode;
-    if (a.failingLooks >= 0) ++a.failingLooks;
-    if (f.size > a.length) {
-        a.length = f.size;
-        a.failingLooks = -1;  // a writer is at work: its file gets the whole wait again
-        a.incompleteGivenUp = false;
-        a.headerJudged = false;
-        r.labels << QStringLiteral("Watching new file: ") + name + u' ' + megabytes(f.size) + QStringLiteral(" MB");
-        a.why = QStringLiteral("growing: ") + megabytes(f.size) + QStringLiteral(" MB");
-        a.unchangedLooks = 0;
-        return;
-    }
-    if (waited >= double(s.fileWaitSeconds) + 1.0) {
-        dueArrival(name, a, f.size, waited, s, r, done);
-        return;
-    }
-    const QString seconds = QString::number(int64_t(std::floor(waited)));
-    r.labels << QStringLiteral("Verifying new file is finished: ") + name + u' ' + seconds + QStringLiteral(" seconds");
-    a.why = QStringLiteral("waiting until it has not grown for ") + QString::number(s.fileWaitSeconds + 1) +
-            QStringLiteral(" seconds");
-    a.unchangedLooks += 1;
-}
-
-void WatchedFolder::dueArrival(const QString& name, Arrival& a, uint64_t length, double waited, const Settings& s,
-                               LookResult& r, bool& done) {
-    const QString path = pathOf(name);
-    // A file a process on this machine holds open for writing is not complete,
-    // however long its size has stood still: a copy may pause.
-    const filewriters::Answer writers = filewriters::openForWriting(path);
-    if (writers.writing == filewriters::Writing::Yes) {
-        r.labels << QStringLiteral("New file still being written by ") + writers.who + QStringLiteral(": ") + name;
-        a.why = QStringLiteral("still being written by ") + writers.who;
-        if (!a.toldWriter)
-            r.lines << native(path) + QStringLiteral(" is still being written by ") + writers.who +
-                           QStringLiteral("; it is queued once it is closed.");
-        a.toldWriter = true;
-        a.unchangedLooks += 1;
-        return;
-    }
-    auto readHeader = [&](RecordingHeader& header, QString* failure) {
-        try {
-            header = s.readHeader ? s.readHeader(path) : RecordingHeader{};
-            return true;
-        } catch (const RecordingIoError& e) {
-            if (failure)
-                *failure = QStringLiteral("Error: ") + QString::number(e.code()) + u' ' + QString::fromStdString(e.what());
-        } catch (const std::exception& e) {
-            if (failure) *failure = QStringLiteral("Error: 0 ") + QString::fromStdString(e.what());
-        }
-        return false;
-    };
-    auto refuse = [&](const RecordingHeader& header) {
-        AddOutcome outcome{AddOutcome::NotRecognised, 0, header.readerMessages.join(QStringLiteral("; ")),
-                           header.readerMessages};
-        r.lines << notRecognisedLine(path, outcome);
-        noRecording_.insert(name);
-        knownInode_.insert(name, a.inode);
-        done = true;
-    };
-
-    // A file shorter than its header states is still being copied in: it waits
-    // for the rest, on its own, unless its name or header is refused whatever
-    // comes after its first bytes (a header is judged once the readers have
-    // all the bytes they look at; a name refused whatever the file holds, at once).
-    if (!a.incompleteGivenUp) {
-        const uint64_t stated = statedRecordingLength(path);
-        if (length < stated) {
-            if (!a.headerJudged) {
-                a.headerJudged = true;
-                RecordingHeader header;
-                if (readHeader(header, nullptr) && !header.recognised() &&
-                    (length >= uint64_t(RecordingFileClass::kRf64BlockSize) ||
-                     RecordingFileClass::refusedByName(name))) {
-                    refuse(header);
-                    return;
-                }
-            }
-            if (waited < kIncompleteGiveUpSeconds) {
-                if (!a.toldShort)
-                    r.lines << native(path) + QStringLiteral(" is shorter than its header states (") +
-                                   QString::number(length) + QStringLiteral(" of ") + QString::number(stated) +
-                                   QStringLiteral(" bytes); it waits for the rest, up to ") +
-                                   QString::number(int64_t(kIncompleteGiveUpSeconds)) +
-                                   QStringLiteral(" seconds after it last grew.");
-                a.toldShort = true;
-                r.labels << QStringLiteral("Waiting for the rest of new file: ") + name + u' ' + megabytes(length) +
-                                QStringLiteral(" of ") + megabytes(stated) + QStringLiteral(" MB");
-                a.why = QStringLiteral("waiting for the rest: ") + megabytes(length) + QStringLiteral(" of ") +
-                        megabytes(stated) + QStringLiteral(" MB");
-                a.unchangedLooks += 1;
-                return;
-            }
-            a.incompleteGivenUp = true;
-            r.lines << native(path) + QStringLiteral(" is shorter than its header states (") + QString::number(length) +
-                           QStringLiteral(" of ") + QString::number(stated) + QStringLiteral(" bytes) and has not grown for ") +
-                           QString::number(int64_t(kIncompleteGiveUpSeconds)) +
-                           QStringLiteral(" seconds; it is queued as it is.");
-        }
-    }
-
-    r.labels << QStringLiteral("Checking if open");
-    const int error = s.testOpen ? s.testOpen(path) : regularfile::probe(path);
-    if (error != 0) {
-        const bool permanent = regularfile::isPermanent(error);
-        if (a.failingLooks < 0) a.failingLooks = 0;
-        const bool givenUp = double(s.timerPeriodMs) * double(a.failingLooks) / 1000.0 >= kGiveUpAfterSeconds;
-        if (permanent || givenUp) {
-            r.lines << native(path) + QStringLiteral(" cannot be opened (") + regularfile::reason(error) +
-                           (permanent ? QString()
-                                      : QStringLiteral(", still after ") +
-                                            QString::number(int64_t(kGiveUpAfterSeconds)) + QStringLiteral(" seconds")) +
-                           QStringLiteral("). Skipping.");
-            knownInode_.insert(name, a.inode);
-            done = true;
-            return;
-        }
-        a.why = QStringLiteral("cannot be opened yet (") + regularfile::reason(error) + u')';
-        a.unchangedLooks = 0;  // perhaps still in use: wait again
-        return;
-    }
-
-    RecordingHeader header;
-    QString failure;
-    if (!readHeader(header, &failure)) {
-        r.lines << native(path) + QStringLiteral(" cannot be opened, perhaps it is still in use? Skipping.") << failure;
-        knownInode_.insert(name, a.inode);
-        done = true;
-        return;
-    }
-    if (!header.recognised()) {
-        refuse(header);
-        return;
-    }
-    r.labels << QStringLiteral("Ready to process new file: ") + name;
-    r.ready.push_back(Ready{native(path), header});
-    knownInode_.insert(name, a.inode);
-    noRecording_.remove(name);
-    done = true;
-}
-
-void WatchedFolder::settleChanges(const Settings& s, LookResult& r) {
-    // A name once known is never taken again, but a new file under it is told
-    // of, once it has stayed as it is for the file-watch delay: a file still
-    // being written is one new file, not one for every look. A file that is no
-    // recording (notes, a log written into the folder) is told of once.
-    const double settle = double(s.fileWaitSeconds) + 1.0;
-    QStringList newFiles, newContent;
-    for (auto it = changes_.begin(); it != changes_.end();) {
-        if (double(s.timerPeriodMs) * double(looks_ - it->lastLook) / 1000.0 < settle) {
-            ++it;
-            continue;
-        }
-        const QString name = it.key();
-        it = changes_.erase(it);
-        const FileStat f = statFile(pathOf(name));
-        if (!f.exists) {
-            knownInode_.remove(name);
-            continue;
-        }
-        const auto known = knownInode_.constFind(name);
-        const bool sameFile = known != knownInode_.constEnd() && known.value() == f.inode;
-        knownInode_.insert(name, f.inode);
-        if (!f.isRegular) continue;  // not a file: no recording, nothing to tell
-        RecordingHeader header;
-        bool recording = true;  // one whose header cannot be read is told of as before
-        try {
-            if (s.readHeader) {
-                header = s.readHeader(pathOf(name));
-                recording = header.recognised();
-            }
-        } catch (const std::exception&) {
-        }
-        if (!recording) {
-            if (noRecording_.contains(name)) continue;
-            noRecording_.insert(name);
-            r.lines << notRecognisedLine(pathOf(name), AddOutcome{AddOutcome::NotRecognised, 0,
-                                                                   header.readerMessages.join(QStringLiteral("; ")),
-                                                                   header.readerMessages});
-            continue;
-        }
-        noRecording_.remove(name);
-        (sameFile ? newContent : newFiles).append(name);
-    }
-    const QString notQueued =
-        QStringLiteral(" since monitoring was switched on; it is not queued again (give it another name to have it "
-                       "queued).");
-    std::sort(newFiles.begin(), newFiles.end());
-    for (const QString& name : newFiles)
-        r.lines << native(pathOf(name)) + QStringLiteral(" is a new file under a name already seen") + notQueued;
-    std::sort(newContent.begin(), newContent.end());
-    for (const QString& name : newContent)
-        r.lines << native(pathOf(name)) + QStringLiteral(" has new content under a name already seen") + notQueued;
 }
 
 QStringList WatchedFolder::notTaken(const QString& directory) {
     QSet<QString> names;
     if (directory == directory_) {
         LookResult ignored;
-        takeEvents(readEvents(), names, ignored);
+        takeEvents(notices_->take().events, names, ignored);
     }
     for (const auto& [name, a] : arrivals_) names.insert(name);
     QStringList inOrder(names.begin(), names.end());

@@ -190,7 +190,9 @@ TEST_F(Monitor, EachNewFileUnderAKnownNameIsToldOf) {
 
 // With deletion after processing, a recording is found, queued and deleted, and
 // another copied in under its name is told of; without it, the decoded file
-// copied over in place is told of. A third under the name is told of too.
+// copied over in place is told of. A third under the name is told of too. Each
+// line says what it most likely is: the rest of a recording whose writer paused
+// for longer than the file-watch delay, decoded in part, and how to decode it.
 TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
     for (const bool deleteAfter : {true, false}) {
         SCOPED_TRACE(deleteAfter ? "deleted after processing" : "kept after processing");
@@ -213,14 +215,18 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
         }
         for (int i = 0; i < 8; ++i) tick();
         const QString native = QDir::toNativeSeparators(path);
-        const QString notQueued = " under a name already seen since monitoring was switched on; it is not queued "
-                                  "again (give it another name to have it queued).";
-        EXPECT_EQ(view.debug.filter("name already seen"),
-                  QStringList{native + (deleteAfter ? " is a new file" : " has new content") + notQueued});
+        const QString restOf = ": if it is the rest of that recording (its writer paused for longer than the file-watch "
+                               "delay, 3 seconds), the recording was decoded only in part. It is not queued again; to "
+                               "have it decoded, open it with File > Open I/Q File... once it is whole.";
+        const QString newContent = native + " has new content since it was taken for decoding" + restOf;
+        EXPECT_EQ(view.debug.filter("taken for decoding"),
+                  QStringList{deleteAfter ? native + " is a new file under the name of a recording taken for decoding" +
+                                                restOf
+                                          : newContent});
         put("rec.wav", 10);  // and a third
         for (int i = 0; i < 8; ++i) tick();
-        EXPECT_EQ(view.debug.filter("name already seen").size(), 2);
-        EXPECT_EQ(view.debug.last(), native + " has new content" + notQueued);
+        EXPECT_EQ(view.debug.filter("taken for decoding").size(), 2);
+        EXPECT_EQ(view.debug.last(), newContent);
         EXPECT_TRUE(driver->queue.empty());
     }
 }
@@ -338,7 +344,15 @@ TEST_F(Monitor, OffMissingDirectoryAndSwitchOnErrors) {
     put("y.wav", 10);
     for (int i = 0; i < 6; ++i) tick();
     EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{QDir(watched).filePath("x.wav"), QDir(watched).filePath("y.wav")}));
-    EXPECT_TRUE(view.debug.isEmpty()) << view.debug.join("\n").toStdString();
+    // the folder's fate, once each way, on standard error too
+    const QString folder = QDir::toNativeSeparators(watched);
+    EXPECT_EQ(view.debug, (QStringList{"The watched folder " + folder +
+                                           " was removed; it is looked for at its path every second, and what comes "
+                                           "into a folder there is taken as new.",
+                                       "The watched folder " + folder +
+                                           " is there again: it is watched, and the files in it not seen before are "
+                                           "taken as new."}));
+    EXPECT_EQ(view.fates, view.debug);
     app().prefs.prefsIqMonitorDirectory.clear();
     EXPECT_EQ(tick(), QStringList{"Cannot check for new I/Q files, directory not set "});
     EXPECT_FALSE(driver->StartMonitoring());  // switches off

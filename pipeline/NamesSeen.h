@@ -1,0 +1,78 @@
+#pragma once
+// The names the watched folder has seen since monitoring was switched on, and
+// what has been said of them. A name once seen is never taken again; a new file
+// that comes under one later (or new content in a file taken) is told of once
+// it has stayed as it is for the file-watch delay, and a file that is no
+// recording once. A name that goes keeps its file's inode while it went by a
+// rename (it may come back: a deletion put back, a file moved out and in), and
+// loses it when the file was deleted: whatever comes then is a new file.
+//
+// Not thread-safe: the monitor's worker owns it (through WatchedFolder).
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "pipeline/FolderLook.h"
+
+namespace watchedfolder {
+
+class NamesSeen {
+public:
+    void clear();
+
+    // Known under any spelling of its letters' case.
+    bool isKnown(const QString& name) const { return known_.contains(name.toCaseFolded()); }
+    void know(const QString& name) { known_.insert(name.toCaseFolded()); }
+    void knowSpelling(const QString& caseFolded) { known_.insert(caseFolded); }
+    // The file the name had when it was found, taken or told of; 0: none known.
+    uint64_t inodeOf(const QString& name) const { return inode_.value(name, 0); }
+    bool hasInode(const QString& name) const { return inode_.contains(name); }
+    void setInode(const QString& name, uint64_t inode) { inode_.insert(name, inode); }
+    void forgetInode(const QString& name) { inode_.remove(name); }
+    const QHash<QString, uint64_t>& inodes() const { return inode_; }
+
+    // Names that are not UTF-8, known or told of already.
+    bool knowsRaw(const QByteArray& raw) const { return raw_.contains(raw); }
+    void knowRaw(const QByteArray& raw) { raw_.insert(raw); }
+    void forgetRaw(const QByteArray& raw) { raw_.remove(raw); }
+
+    // A file under the name was handed over for decoding.
+    void taken(const QString& name, uint64_t inode);
+    // The file under the name is no recording: said.
+    void toldNoRecording(const QString& name) { noRecording_.insert(name); }
+    void isRecording(const QString& name) { noRecording_.remove(name); }
+
+    // The kernel told of a known name: it came (made or moved in), went (deleted
+    // or renamed away) or its file was written to, at look `look`.
+    void cameOrChanged(const QString& name, bool wasWritten, int64_t look);
+    void went(const QString& name, bool deleted);
+
+    // The names told of whose file has stayed as it is for the file-watch delay,
+    // with a line for each where something happened to it. `stat` looks at a file
+    // (exists, regular, inode).
+    struct FileSeen {
+        bool exists = false;
+        bool isRegular = false;
+        uint64_t inode = 0;
+    };
+    void settle(const Settings& s, int64_t look, const std::function<FileSeen(const QString& name)>& stat,
+                const std::function<QString(const QString& name)>& pathOf, LookResult& r);
+
+private:
+    struct Change {
+        int64_t lastLook = 0;  // the look that last saw it change
+        bool written = false;  // its file was written to, not only a name that came
+    };
+
+    QSet<QString> known_;            // every name known, case-folded
+    QHash<QString, uint64_t> inode_;  // see inodeOf()
+    QSet<QByteArray> raw_;
+    QSet<QString> noRecording_;  // names told once as no recording
+    QSet<QString> taken_;        // names whose file was handed over
+    QHash<QString, Change> changes_;
+};
+
+}  // namespace watchedfolder
