@@ -71,13 +71,16 @@ int main(int argc, char** argv) {
         if (s == first) print(o.notes, "note: ");
         if (o.failures.empty()) {
             if (verbose) {
-                std::printf("seed %lld: held\n", s);
+                std::printf("seed %lld: held (%d queued, %d deleted)\n", s, o.queued, o.deleted);
                 print(o.steps, "    ");
+                print(o.lines, "    line at ");
             }
             continue;
         }
         ++failingSeeds;
-        std::printf("seed %lld (deletion after decoding %s): FAILED\n", s, deleteAfter ? "on" : "off");
+        std::printf("seed %lld (deletion after decoding %s): FAILED (%d queued, %d deleted)\n", s,
+                    deleteAfter ? "on" : "off", o.queued, o.deleted);
+        if (verbose) print(o.lines, "    line at ");
         QStringList invariants, kinds;  // broken, and each kind of failure once
         for (const folderworld::Failure& f : o.failures) {
             std::printf("  %s, step %d: %s\n", qPrintable(f.invariant), f.step, qPrintable(f.what));

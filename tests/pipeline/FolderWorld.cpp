@@ -310,6 +310,7 @@ public:
             ++outcome_.operations;
             pending();
             log(QString::number(step_) + ' ' + apply(op));
+            takeLines();
             advance();
         }
         // The end: every writer done, the folder in place, time to settle and decode.
@@ -321,10 +322,10 @@ public:
         for (int i = 0; i < kSettleLooks + 2; ++i) advance();
         for (int i = 0; i < 200 && (!driver_->queue.empty() || decoding_); ++i) advanceDriver();
         advanceDriver();
+        takeLines();
         if (session_) endSession();
-        const qsizetype before = view_.fates.size();
         driver_->reportLeftUndecoded();
-        takeLines(before, /*quit=*/true);
+        takeLines(/*quit=*/true);
         finalChecks();
         outcome_.notes = notes_;
         return std::move(outcome_);
@@ -684,6 +685,7 @@ private:
             if (watching()) {
                 endSession();
                 startSession();
+                look();
             }
             return name + ' ' + nameOf(to);
         }
@@ -705,11 +707,16 @@ private:
         return name;
     }
 
+    // The switch-on reads the folder's names on the monitor's thread after it
+    // has answered: the look that follows comes after them, before the world
+    // goes on (as a user's next move comes after that).
     void switchOnOff() {
         const bool was = watching();
         driver_->StartMonitoring();
         if (was) endSession();
-        if (watching()) startSession();
+        if (!watching()) return;
+        startSession();
+        look();
     }
     void startSession() {
         Session s;
@@ -740,11 +747,16 @@ private:
 
     // ---- the program's side ----
     void advance() {
+        look();
+        advanceDriver();
+        advanceDriver();
+    }
+    // A second of the watched folder: the monitor's look, when it watches.
+    void look() {
         if (watching()) {
-            const qsizetype before = view_.fates.size();
             driver_->monitorTick();
             if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
-            takeLines(before);
+            takeLines();
             if (session_ && !away_) {
                 for (const QString& n : QDir(session_->folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
                     session_->seen.insert(n);
@@ -758,15 +770,13 @@ private:
                 }
             }
         }
-        advanceDriver();
-        advanceDriver();
     }
     // Waits for the look's result to reach the main thread, woken by it rather
     // than polling; false after 30 seconds.
     bool lookCameBack() {
         QDeadlineTimer deadline(30000);
-        QTimer wake;  // a look that never comes back still ends the wait
-        wake.start(100);
+        QTimer wake;  // the monitor's thread may go idle just after its answer came
+        wake.start(2);
         while (!driver_->monitor.idle() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return driver_->monitor.idle();
@@ -780,10 +790,9 @@ private:
             decoding_.reset();
             lib_->feedStatus = 1;
         }
-        const qsizetype before = view_.fates.size();
         driver_->tick();
         driver_->finishDeletions(std::chrono::seconds(30));
-        takeLines(before);
+        takeLines();
         checkDeletions();
     }
     void decodingStarted(const QString& path) {
@@ -799,6 +808,7 @@ private:
         decoding_ = d;
     }
     void handedOver(const QString& path) {
+        ++outcome_.queued;
         const std::optional<int> id = fileAt(path);
         settled_.insert(path, step_);
         if (id) files_[size_t(*id)].handedStep = step_;
@@ -822,6 +832,7 @@ private:
             if (::lstat(QFile::encodeName(f.path).constData(), &st) == 0) continue;
             f.present = false;
             byPath_.remove(f.path);
+            ++outcome_.deleted;
             if (f.job >= 0 && jobs_[size_t(f.job)].open)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
             else if (!f.decodedWhole)
@@ -855,10 +866,13 @@ private:
         return line.contains(QLatin1String("cannot be decoded")) || line.contains(QLatin1String("no longer there. Skipping")) ||
                line.contains(QLatin1String("Decoding what it holds"));
     }
-    void takeLines(qsizetype from, bool quit = false) {
-        for (qsizetype i = from; i < view_.fates.size(); ++i) {
-            const QString& line = view_.fates[i];
+    // The lines written since the last call, whatever wrote them (a look, a
+    // tick, a switch-off), as of the step under way.
+    void takeLines(bool quit = false) {
+        for (; linesTaken_ < view_.fates.size(); ++linesTaken_) {
+            const QString line = view_.fates[linesTaken_];
             lines_.push_back({step_, line});
+            outcome_.lines << QString::number(step_) + QStringLiteral(": ") + line;
             if (quit || aboutDecoding(line)) continue;
             for (const QString& p : pathsIn(line)) {
                 if (renamedWithin_.contains(p) && line.contains(QLatin1String("no longer there")))
@@ -924,6 +938,7 @@ private:
     QSet<QString> renamedWithin_;
     std::vector<Owed> owed_;
     std::vector<std::pair<int, QString>> lines_;
+    qsizetype linesTaken_ = 0;  // of view_.fates
     Outcome outcome_;
 };
 

@@ -74,6 +74,9 @@ struct Outcome {
     QStringList steps;  // each operation as carried out (what it did, or why it did nothing)
     QStringList notes;  // operations left out, with the reason (no other user to write)
     int operations = 0;
+    int queued = 0;    // recordings the watched folder handed over
+    int deleted = 0;   // recordings the program deleted
+    QStringList lines;  // every line about a file, in order
 };
 
 // Carries out `ops` in a new folder under `scratch`, with deletion after

@@ -41,15 +41,8 @@ const std::vector<SeedRun>& fixedSeedRuns() {
 
 // The faults known and not yet mended, by the invariant they break: while
 // one still shows, its test prints what broke and is skipped, naming it.
-const std::map<QString, const char*> kOpenFaults = {
-    {QStringLiteral("not at switch-on"),
-     "another folder chosen while watching has its files taken (issue 54)"},
-    {QStringLiteral("no idle line"),
-     "lines about untouched files after the kernel's notices are lost, the folder is moved away and back, another "
-     "folder is chosen or a deletion is put back; a hidden name renamed is called gone (issue 54)"},
-    {QStringLiteral("fates said"),
-     "a file waiting at switch-off or when another folder is chosen is dropped without a word (issue 54)"},
-};
+// None is open.
+const std::map<QString, const char*> kOpenFaults = {};
 
 // Every failure of `invariant` in the fixed runs, with the seed and its operations.
 void expectHolds(const QString& invariant) {
