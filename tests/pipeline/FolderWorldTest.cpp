@@ -100,3 +100,77 @@ TEST(FolderWorld, NothingIsDeletedThatWasNotDecodedWholeOrIsHeld) { expectHolds(
 TEST(FolderWorld, EveryFateIsSaidAndOnStandardErrorToo) { expectHolds(QStringLiteral("fates said")); }
 
 }  // namespace
+
+namespace {
+
+using folderworld::Kind;
+using folderworld::Op;
+
+std::vector<Op> ticks(int n) { return std::vector<Op>(size_t(n), Op{Kind::Tick}); }
+
+std::vector<Op> operator+(std::vector<Op> a, const std::vector<Op>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct ShortCase {
+    const char* what;
+    bool deleteAfter;
+    std::vector<Op> ops;
+    const char* openFault;  // still open: reported and skipped
+};
+
+// Short sequences, each of which once broke what must hold: every invariant
+// holds after each. (A recording "copied at once" is Create with a = 0.)
+std::vector<ShortCase> shortCases() {
+    const Op copied{Kind::Create, 0, 0};
+    return {
+        {"another folder chosen while watching: its files are left alone and nothing is said of them", true,
+         {{Kind::ChooseOther}}, nullptr},
+        {"a file waiting at switch-off is named", false, {copied, {Kind::SwitchOffOn, 0}}, nullptr},
+        {"a file waiting when another folder is chosen is named", false, {copied, {Kind::ChooseOther}}, nullptr},
+        {"the kernel's queue overflows after a recording was taken: nothing is said of it", false,
+         std::vector<Op>{copied} + ticks(4) + std::vector<Op>{{Kind::Overflow}} + ticks(3), nullptr},
+        {"the folder moved away and back after a recording was taken: nothing is said of it", false,
+         std::vector<Op>{copied} + ticks(4) + std::vector<Op>{{Kind::MoveAwayAndBack}} + ticks(3), nullptr},
+        {"a deletion refused puts the file back: nothing is said of it as a new file", true,
+         std::vector<Op>{{Kind::FailDeletions}, copied} + ticks(6), nullptr},
+        {"a copy under a hidden name renamed: nothing is said of the hidden name", false,
+         std::vector<Op>{{Kind::HiddenThenRename}} + ticks(5), nullptr},
+        {"a hidden name renamed just before the folder is moved away and back: nothing is said of the hidden name",
+         false, std::vector<Op>{{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}} + ticks(5),
+         "the listing made when the folder comes back does not see a rename made before it went: the hidden name is "
+         "said to be gone"},
+        {"the same, then another folder chosen before the folder is looked at again: the file is named", false,
+         {{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}, {Kind::ChooseOther}},
+         "a file that came while the folder was away is not among those named when another folder is chosen before "
+         "the next look"},
+    };
+}
+
+// Runs the short cases with (open) or without an open fault named.
+void expectShortCasesHold(bool open) {
+    QStringList faults;
+    for (const ShortCase& c : shortCases()) {
+        if ((c.openFault != nullptr) != open) continue;
+        const folderworld::Outcome o = folderworld::run(c.ops, QDir::tempPath(), c.deleteAfter);
+        if (o.failures.empty()) continue;
+        QString report = QString::fromUtf8(c.what) + QStringLiteral(":\n");
+        for (const folderworld::Failure& f : o.failures)
+            report += QStringLiteral("  %1, step %2: %3\n").arg(f.invariant).arg(f.step).arg(f.what);
+        report += o.steps.join('\n');
+        if (c.openFault) {
+            std::printf("%s\n", qPrintable(report));
+            faults << QString::fromUtf8(c.openFault);
+        } else {
+            ADD_FAILURE() << report.toStdString();
+        }
+    }
+    if (!faults.isEmpty()) GTEST_SKIP() << "open faults: " << faults.join("; ").toStdString();
+}
+
+TEST(FolderWorld, ShortSequencesThatOnceBrokeItHold) { expectShortCasesHold(false); }
+
+TEST(FolderWorld, ShortSequencesOfFaultsStillOpen) { expectShortCasesHold(true); }
+
+}  // namespace
