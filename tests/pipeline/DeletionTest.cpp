@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/OtherUser.h"
 #include "pipeline/RecordingDeleter.h"
 
 namespace {
@@ -165,6 +166,34 @@ TEST_F(Deletion, AFileAProcessWritesIsKept) {
     ASSERT_TRUE(late.waitForFinished(60000));
     EXPECT_EQ(lines, QStringList{"Kept file " + native + ": a process opened it for writing as it was being deleted"});
     EXPECT_EQ(folder(dir.path()), (QMap<QString, QByteArray>{{QFileInfo(path).fileName(), "decoded and more"}}));
+}
+
+// A recording of another user, held open for writing by that user's process,
+// where no lease can be taken on it and that process cannot be looked into:
+// whether it is still written cannot be known, so it is kept, and the line says
+// so. (Before, "nothing seen" was taken for "no writer" and it was deleted.)
+TEST_F(Deletion, AFileWhoseWritersCannotBeSeenIsKept) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    path = dir.filePath(QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav"));
+    native = QDir::toNativeSeparators(path);
+    QProcess writer;
+    writer.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; printf decoded >&3; echo ready; read x", {path}));
+    ASSERT_TRUE(writer.waitForReadyRead(30000));
+    decoded = *FileIdentity::of(path);
+    QStringList lines;
+    {
+        const otheruser::WithoutRootPowers ordinary;
+        ASSERT_TRUE(ordinary.ok());
+        lines = remove({});
+    }
+    EXPECT_EQ(lines, QStringList{"Kept file " + native +
+                                 ": whether a process still writes it cannot be known (no lease can be taken on it "
+                                 "and the processes of other users cannot be looked into); delete it yourself once "
+                                 "it is whole"});
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    EXPECT_EQ(contents(path), "decoded");
 }
 
 // The deleter's own thread: the deletion is asked for and its line taken later;

@@ -1,15 +1,19 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "PipelineFakes.h"
+#include "../support/OtherUser.h"
 #include "../support/TestFifo.h"
 
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -521,7 +525,17 @@ TEST_F(Monitor, ShortFileUnderANameAlwaysRefusedIsNotWaitedFor) {
 // however long its writer pauses: it is queued once the writer has closed it,
 // whole. A writer here holds one descriptor, writes part of a recording whose
 // header states no length, pauses until told, then writes the rest.
-using MonitorAndWriter = Monitor;  // starts a process: see CMakeLists.txt
+struct MonitorAndWriter : Monitor {  // starts a process: see CMakeLists.txt
+    // The writer that paused writes the rest and ends: the file is queued, whole.
+    void letWriterFinish(QProcess& writer, const QString& path) {
+        writer.write("go\n");
+        writer.closeWriteChannel();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        for (int i = 0; i < 6; ++i) tick();
+        ASSERT_EQ(driver->queue.size(), 1u);
+        EXPECT_EQ(QFileInfo(path).size(), 10000);
+    }
+};
 
 TEST_F(MonitorAndWriter, FileHeldOpenForWritingWaitsForItsWriter) {
     const QString path = QDir(watched).filePath("gqrx_20240315_124500_131600000_2000000_fc.raw");
@@ -537,16 +551,198 @@ TEST_F(MonitorAndWriter, FileHeldOpenForWritingWaitsForItsWriter) {
     EXPECT_EQ(view.monitorLabels.last(), "New file still being written by " + who + ": " + QFileInfo(path).fileName());
     EXPECT_EQ(driver->monitor.waitingRows(), QStringList{QFileInfo(path).fileName() +
                                                          "  waiting in the watched folder: still being written by " + who});
-    writer.write("go\n");
-    writer.closeWriteChannel();
-    ASSERT_TRUE(writer.waitForFinished(10000));
-    for (int i = 0; i < 6; ++i) tick();
-    ASSERT_EQ(driver->queue.size(), 1u);
-    EXPECT_EQ(QFileInfo(path).size(), 10000);
+    letWriterFinish(writer, path);
     // one line, on standard error too
     EXPECT_EQ(view.fates, QStringList{QDir::toNativeSeparators(path) + " is still being written by " + who +
                                       "; it is queued once it is closed."});
     EXPECT_EQ(view.debug, view.fates);
+}
+
+// A writer of another user, whose file no lease can be taken on and whose
+// process this user cannot look into, writes part of a recording and pauses
+// holding its descriptor: the folder's notices of its writes hold the file until
+// it is closed, whole. (Before, it was taken at the pause, 40 % of it.)
+TEST_F(MonitorAndWriter, AnotherUsersWriterIsWaitedFor) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(watched).constData(), 02777), 0);
+    const QString path = QDir(watched).filePath("gqrx_20240315_124500_131600000_2000000_fc.raw");
+    reader.headers[path] = goodHeader();
+    const otheruser::WithoutRootPowers ordinary;  // for the monitor's thread, started below
+    ASSERT_TRUE(ordinary.ok());
+    ASSERT_TRUE(driver->StartMonitoring());
+    QProcess writer;
+    writer.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; head -c 4000 /dev/zero >&3; read x; "
+                                                  "head -c 6000 /dev/zero >&3",
+                                                  {path}));
+    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() == 4000; }, 10000));
+    for (int i = 0; i < 12; ++i) tick();  // three times the file-watch delay
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.monitorLabels.last(), "New file still being written by a process this user cannot see: " +
+                                             QFileInfo(path).fileName());
+    letWriterFinish(writer, path);
+}
+
+// Switching monitoring off, or choosing another folder while it is on, while a
+// file waits: its row leaves the queue window and the file is named as at quit.
+// The files already in another folder chosen are left alone, whatever their
+// names; a file that comes into it afterwards is taken, under a name known only
+// in the old folder too.
+TEST_F(Monitor, SwitchingOffOrToAnotherFolderNamesTheFilesWaiting) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another folder chosen" : "switched off");
+        freshFolder(another ? 2 : 1);
+        view.fates.clear();
+        const QString other = dir.filePath(QStringLiteral("other-%1").arg(another));
+        QDir().mkpath(other);
+        for (const char* name : {"there.wav", "w.wav"}) {
+            QFile f(QDir(other).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            reader.headers[f.fileName()] = goodHeader();
+        }
+        put("old.wav", 10);  // known only in the first folder
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        put("w.wav", 10);
+        tick();
+        ASSERT_EQ(driver->monitor.waitingRows().size(), 1);
+        if (another) {
+            app().prefs.prefsIqMonitorDirectory = other;
+            tick();
+            EXPECT_TRUE(driver->monitor.checkingForNewFiles);
+        } else {
+            EXPECT_FALSE(driver->StartMonitoring());
+        }
+        EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
+        const QStringList named{"Not decoded (arrived in the watched folder, not taken yet): " + native("w.wav"),
+                                DirectoryMonitor::keptAdvice()};
+        EXPECT_EQ(view.fates, named) << view.fates.join("\n").toStdString();
+        for (int i = 0; i < 8; ++i) tick();
+        EXPECT_TRUE(driver->queue.empty());  // nothing taken, in either folder
+        EXPECT_EQ(view.fates, named) << view.fates.join("\n").toStdString();  // and nothing more said
+        if (!another) continue;
+        for (const char* name : {"old.wav", "new.wav"}) {
+            QFile f(QDir(other).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("y");
+            reader.headers[f.fileName()] = goodHeader();
+        }
+        for (int i = 0; i < 6; ++i) tick();
+        EXPECT_EQ(driver->queue.iqFilesToOpen,
+                  (std::vector<QString>{QDir(other).filePath("new.wav"), QDir(other).filePath("old.wav")}))
+            << view.debug.join("\n").toStdString();
+        EXPECT_EQ(view.fates, named);
+    }
+}
+
+// A line only where something happened to the file it names: a recording taken
+// and left as it is gets none when the kernel's notices overflow, when the
+// folder is moved away and back (the folder's own fate is said, once each way,
+// and nothing written into it while away is taken), or when its deletion fails
+// and the deleter puts it back; a copy made under a hidden name and renamed
+// before it was taken is taken under its name with no line about the hidden one.
+TEST_F(Monitor, NoLineAboutAFileNothingHappenedTo) {
+    struct Case {
+        const char* what;
+        std::function<void(Monitor& m)> happen;
+        std::function<QStringList(Monitor& m)> lines;  // the lines expected
+    };
+    const auto none = [](Monitor&) { return QStringList{}; };
+    const Case cases[] = {
+        {"the kernel's queue overflows",
+         [](Monitor& m) {
+             QFile limit("/proc/sys/fs/inotify/max_queued_events");
+             ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+             const int events = limit.readAll().trimmed().toInt() + 100;
+             ASSERT_GT(events, 100);
+             const QByteArray folder = QFile::encodeName(m.watched);
+             const int a = ::open((folder + "/scratch_a").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             const int b = ::open((folder + "/scratch_b").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             ASSERT_GE(a, 0);
+             ASSERT_GE(b, 0);
+             for (int i = 0; i < events / 2; ++i)  // alternately: like notices that follow each other merge
+                 ASSERT_TRUE(::write(a, "x", 1) == 1 && ::write(b, "x", 1) == 1);
+             ::close(a);
+             ::close(b);
+         },
+         none},
+        {"the folder is moved away and back",
+         [](Monitor& m) {
+             const QString away = m.watched + ".away";
+             ASSERT_TRUE(QDir().rename(m.watched, away));
+             m.tick();
+             QFile f(QDir(away).filePath("while_away.wav"));  // into the folder where it is now
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("x");
+             f.close();
+             m.tick();
+             QFile::remove(f.fileName());
+             ASSERT_TRUE(QDir().rename(away, m.watched));
+         },
+         [](Monitor& m) {
+             const QString folder = QDir::toNativeSeparators(m.watched);
+             return QStringList{"The watched folder " + folder +
+                                    " was moved away; it is looked for at its path every second, and what comes into "
+                                    "a folder there is taken as new.",
+                                "The watched folder " + folder +
+                                    " is there again: it is watched, and the files in it not seen before are taken "
+                                    "as new."};
+         }},
+        {"its deletion fails and it is put back",
+         [](Monitor& m) {
+             app().prefs.prefsDeleteAfterProcessing = true;
+             m.driver->setFileRemover([](const char*) {
+                 errno = EBUSY;
+                 return -1;
+             });
+             m.driver->tick();  // started
+             m.lib->feedStatus = 1;
+             m.driver->tick();  // decoded, and its deletion asked for
+             m.finishDeletions();
+         },
+         [](Monitor& m) {
+             return QStringList{"Could not delete file " + m.native("rec.wav"),
+                                "Error: " + QString::number(EBUSY) + " " + QString::fromLocal8Bit(std::strerror(EBUSY))};
+         }},
+        {"a copy made under a hidden name",
+         [](Monitor& m) {
+             const QString hidden = m.put(".copy.wav.Xy12Zq", 10);
+             m.tick();  // seen under its hidden name
+             ASSERT_TRUE(QDir().rename(hidden, QDir(m.watched).filePath("copy.wav")));
+             m.reader.headers[QDir(m.watched).filePath("copy.wav")] = goodHeader();
+         },
+         none},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshFolder(10 + ++n);
+        view.fates.clear();
+        app().prefs.prefsDeleteAfterProcessing = false;
+        put("scratch_a", 1);  // there at the switch-on
+        put("scratch_b", 1);
+        ASSERT_TRUE(driver->StartMonitoring());
+        put("rec.wav", 10);
+        for (int i = 0; i < 6; ++i) tick();
+        ASSERT_EQ(driver->queue.size(), 1u);
+        c.happen(*this);
+        for (int i = 0; i < 8; ++i) tick();
+        // (the scratch files written to are told of: something happened to them)
+        const QRegularExpression others("^(?!.*scratch_|Starting file|Ending file)");
+        EXPECT_EQ(view.fates.filter(others), c.lines(*this)) << view.debug.join("\n").toStdString();
+        EXPECT_EQ(view.fates.filter(others), view.debug.filter(others)) << view.debug.join("\n").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(QDir(watched).filePath("rec.wav")));
+        const size_t queued = driver->queue.size();
+        if (std::string(c.what) == "a copy made under a hidden name") {
+            ASSERT_FALSE(driver->queue.empty());
+            EXPECT_EQ(driver->queue.iqFilesToOpen.back(), QDir(watched).filePath("copy.wav"));
+        } else {
+            EXPECT_LE(queued, 1u);  // nothing more taken
+        }
+        app().prefs.prefsDeleteAfterProcessing = false;
+    }
 }
 
 // The work of a look does not grow with the old files in the folder: with
