@@ -28,6 +28,7 @@
 #include "core/App.h"
 #include "pipeline/ProcessingDriver.h"
 #include "tests/support/KeptAppState.h"
+#include "tests/support/OtherUser.h"
 
 namespace folderworld {
 
@@ -980,8 +981,14 @@ Outcome run(const std::vector<Op>& ops, const QString& scratch, bool deleteAfter
     }
     Outcome o;
     {
+        // As root, the program (every thread it starts here) meets the other
+        // user's writers as an ordinary user does: no lease on their files, no
+        // look into their descriptors.
+        std::optional<otheruser::WithoutRootPowers> ordinary;
+        if (::geteuid() == 0) ordinary.emplace();
         World world(dir.path(), deleteAfterAtStart);
         o = world.run(ops);
+        if (ordinary && !ordinary->ok()) o.notes << QStringLiteral("root's powers could not be set aside");
     }
     // Files of another user in a folder of root's: removed as root does.
     dir.remove();

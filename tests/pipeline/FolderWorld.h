@@ -23,8 +23,10 @@
 //                    file also went to standard error
 //
 // Each sequence runs in a folder of its own under `scratch`, with writer
-// processes (sh) of this user and, when this process runs as root, of an
-// unprivileged user (nobody) in a group-writable folder.
+// processes of this user and, when this process runs as root, of an
+// unprivileged user (nobody) in a group-writable folder; root's powers over
+// other users' files are then set aside for the program, which meets those
+// writers as an ordinary user would.
 //
 // Needs the application object (app()) and a QApplication; main thread only.
 #include <QString>

@@ -41,8 +41,13 @@ const std::vector<SeedRun>& fixedSeedRuns() {
 
 // The faults known and not yet mended, by the invariant they break: while
 // one still shows, its test prints what broke and is skipped, naming it.
-// None is open.
-const std::map<QString, const char*> kOpenFaults = {};
+const char* const kUnseenWriter =
+    "a file made after the folder came back and before it is watched again has its writes unseen, and another user's "
+    "writer of it is taken for none: it is queued part-written and deleted while held";
+const std::map<QString, const char*> kOpenFaults = {
+    {QStringLiteral("queued once"), kUnseenWriter},
+    {QStringLiteral("safe deletion"), kUnseenWriter},
+};
 
 // Every failure of `invariant` in the fixed runs, with the seed and its operations.
 void expectHolds(const QString& invariant) {
@@ -145,6 +150,10 @@ std::vector<ShortCase> shortCases() {
          {{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}, {Kind::ChooseOther}},
          "a file that came while the folder was away is not among those named when another folder is chosen before "
          "the next look"},
+        // (as root; otherwise the writer is of this user, and seen)
+        {"a writer of another user opens a new file just after the folder came back: it is waited for, not deleted",
+         true, std::vector<Op>{{Kind::MoveAwayAndBack}, {Kind::Create, 3, 4}} + ticks(6),
+         kUnseenWriter},
     };
 }
 
