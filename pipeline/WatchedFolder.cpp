@@ -294,7 +294,10 @@ LookResult WatchedFolder::look(const Settings& s) {
     notices.lost = notices.lost || now.lost;
     if (now.fate != FolderFate::None) notices.fate = now.fate;
     if (!folderIsThere(s, notices, r)) {
-        // Everything waits as it is until the folder is back.
+        // Everything waits as it is until the folder is back, the notices read
+        // with it (a copy renamed from its hidden name just before the folder went).
+        carried_.events = std::move(notices.events);
+        carried_.lost = notices.lost;
         r.labels << QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
                         QFileInfo(QDir::cleanPath(s.directory)).fileName();
         for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
@@ -332,7 +335,14 @@ QStringList WatchedFolder::notTaken(const QString& directory) {
     QSet<QString> names;
     if (directory == directory_) {
         LookResult ignored;
-        takeEvents(notices_->take().events, names, ignored);
+        std::vector<Event> events = std::exchange(carried_, {}).events;
+        for (Event& e : notices_->take().events) events.push_back(std::move(e));
+        takeEvents(events, names, ignored);
+        // The folder back, or notices lost, since the last look: its names tell the rest.
+        if (needListing_ || remote_ || state_ == FolderState::Gone)
+            takeEvents(compareWithNamesSeen(readListing(directory_), names_,
+                                            [this](const QString& name) { return arrivals_.count(name) > 0; }),
+                       names, ignored);
     }
     for (const auto& [name, a] : arrivals_) names.insert(name);
     QStringList inOrder(names.begin(), names.end());

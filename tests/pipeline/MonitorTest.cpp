@@ -637,6 +637,24 @@ TEST_F(Monitor, SwitchingOffOrToAnotherFolderNamesTheFilesWaiting) {
     }
 }
 
+// A copy renamed from its hidden name just before the folder was moved away,
+// and switched off once the folder is back, before any look at it: the copy is
+// named under its own name.
+TEST_F(Monitor, ACopyRenamedAsTheFolderWentIsNamedAtSwitchOff) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString hidden = put(".copy.wav.Xy12Zq", 10);
+    tick();
+    ASSERT_TRUE(QDir().rename(hidden, QDir(watched).filePath("copy.wav")));
+    const QString away = watched + ".away";
+    ASSERT_TRUE(QDir().rename(watched, away));
+    tick();
+    ASSERT_TRUE(QDir().rename(away, watched));
+    EXPECT_FALSE(driver->StartMonitoring());  // off
+    EXPECT_EQ(view.fates.filter("Not decoded"),
+              QStringList{"Not decoded (arrived in the watched folder, not taken yet): " + native("copy.wav")});
+    EXPECT_TRUE(view.fates.filter("no longer there, no longer watching").isEmpty());
+}
+
 // A line only where something happened to the file it names: a recording taken
 // and left as it is gets none when the kernel's notices overflow, when the
 // folder is moved away and back (the folder's own fate is said, once each way,
@@ -648,8 +666,24 @@ TEST_F(Monitor, NoLineAboutAFileNothingHappenedTo) {
         const char* what;
         std::function<void(Monitor& m)> happen;
         std::function<QStringList(Monitor& m)> lines;  // the lines expected
+        const char* queued = nullptr;                  // a file queued afterwards
     };
     const auto none = [](Monitor&) { return QStringList{}; };
+    const auto movedAndBack = [](Monitor& m) {
+        const QString folder = QDir::toNativeSeparators(m.watched);
+        return QStringList{"The watched folder " + folder +
+                               " was moved away; it is looked for at its path every second, and what comes into "
+                               "a folder there is taken as new.",
+                           "The watched folder " + folder +
+                               " is there again: it is watched, and the files in it not seen before are taken "
+                               "as new."};
+    };
+    const auto copyUnderAHiddenName = [](Monitor& m) {
+        const QString hidden = m.put(".copy.wav.Xy12Zq", 10);
+        m.tick();  // seen under its hidden name
+        ASSERT_TRUE(QDir().rename(hidden, QDir(m.watched).filePath("copy.wav")));
+        m.reader.headers[QDir(m.watched).filePath("copy.wav")] = goodHeader();
+    };
     const Case cases[] = {
         {"the kernel's queue overflows",
          [](Monitor& m) {
@@ -681,15 +715,7 @@ TEST_F(Monitor, NoLineAboutAFileNothingHappenedTo) {
              QFile::remove(f.fileName());
              ASSERT_TRUE(QDir().rename(away, m.watched));
          },
-         [](Monitor& m) {
-             const QString folder = QDir::toNativeSeparators(m.watched);
-             return QStringList{"The watched folder " + folder +
-                                    " was moved away; it is looked for at its path every second, and what comes into "
-                                    "a folder there is taken as new.",
-                                "The watched folder " + folder +
-                                    " is there again: it is watched, and the files in it not seen before are taken "
-                                    "as new."};
-         }},
+         movedAndBack},
         {"its deletion fails and it is put back",
          [](Monitor& m) {
              app().prefs.prefsDeleteAfterProcessing = true;
@@ -706,14 +732,16 @@ TEST_F(Monitor, NoLineAboutAFileNothingHappenedTo) {
              return QStringList{"Could not delete file " + m.native("rec.wav"),
                                 "Error: " + QString::number(EBUSY) + " " + QString::fromLocal8Bit(std::strerror(EBUSY))};
          }},
-        {"a copy made under a hidden name",
-         [](Monitor& m) {
-             const QString hidden = m.put(".copy.wav.Xy12Zq", 10);
-             m.tick();  // seen under its hidden name
-             ASSERT_TRUE(QDir().rename(hidden, QDir(m.watched).filePath("copy.wav")));
-             m.reader.headers[QDir(m.watched).filePath("copy.wav")] = goodHeader();
+        {"a copy made under a hidden name", copyUnderAHiddenName, none, "copy.wav"},
+        {"the same, the folder moved away and back just after the rename",
+         [&](Monitor& m) {
+             copyUnderAHiddenName(m);
+             const QString away = m.watched + ".away";
+             ASSERT_TRUE(QDir().rename(m.watched, away));
+             m.tick();
+             ASSERT_TRUE(QDir().rename(away, m.watched));
          },
-         none},
+         movedAndBack, "copy.wav"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -734,12 +762,11 @@ TEST_F(Monitor, NoLineAboutAFileNothingHappenedTo) {
         EXPECT_EQ(view.fates.filter(others), c.lines(*this)) << view.debug.join("\n").toStdString();
         EXPECT_EQ(view.fates.filter(others), view.debug.filter(others)) << view.debug.join("\n").toStdString();
         EXPECT_TRUE(QFileInfo::exists(QDir(watched).filePath("rec.wav")));
-        const size_t queued = driver->queue.size();
-        if (std::string(c.what) == "a copy made under a hidden name") {
+        if (c.queued) {
             ASSERT_FALSE(driver->queue.empty());
-            EXPECT_EQ(driver->queue.iqFilesToOpen.back(), QDir(watched).filePath("copy.wav"));
+            EXPECT_EQ(driver->queue.iqFilesToOpen.back(), QDir(watched).filePath(c.queued));
         } else {
-            EXPECT_LE(queued, 1u);  // nothing more taken
+            EXPECT_LE(driver->queue.size(), 1u);  // nothing more taken
         }
         app().prefs.prefsDeleteAfterProcessing = false;
     }
