@@ -143,13 +143,9 @@ std::vector<ShortCase> shortCases() {
         {"a copy under a hidden name renamed: nothing is said of the hidden name", false,
          std::vector<Op>{{Kind::HiddenThenRename}} + ticks(5), nullptr},
         {"a hidden name renamed just before the folder is moved away and back: nothing is said of the hidden name",
-         false, std::vector<Op>{{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}} + ticks(5),
-         "the listing made when the folder comes back does not see a rename made before it went: the hidden name is "
-         "said to be gone"},
+         false, std::vector<Op>{{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}} + ticks(5), nullptr},
         {"the same, then another folder chosen before the folder is looked at again: the file is named", false,
-         {{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}, {Kind::ChooseOther}},
-         "a file that came while the folder was away is not among those named when another folder is chosen before "
-         "the next look"},
+         {{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}, {Kind::ChooseOther}}, nullptr},
         // (as root; otherwise the writer is of this user, and seen)
         {"a writer of another user opens a new file just after the folder came back: it is waited for, not deleted",
          true, std::vector<Op>{{Kind::MoveAwayAndBack}, {Kind::Create, 3, 4}} + ticks(6),
