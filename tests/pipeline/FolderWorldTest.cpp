@@ -44,9 +44,12 @@ const std::vector<SeedRun>& fixedSeedRuns() {
 const char* const kUnseenWriter =
     "a file made after the folder came back and before it is watched again has its writes unseen, and another user's "
     "writer of it is taken for none: it is queued part-written and deleted while held";
+const char* const kHeldUnseen =
+    "a file another user's writer opened without writing yet, with the kernel's notices lost meanwhile, is taken for "
+    "one without a writer: it is queued while held and deleted";
 const std::map<QString, const char*> kOpenFaults = {
-    {QStringLiteral("queued once"), kUnseenWriter},
-    {QStringLiteral("safe deletion"), kUnseenWriter},
+    {QStringLiteral("queued once"), "see ShortSequencesOfFaultsStillOpen"},
+    {QStringLiteral("safe deletion"), "see ShortSequencesOfFaultsStillOpen"},
 };
 
 // Every failure of `invariant` in the fixed runs, with the seed and its operations.
@@ -150,6 +153,11 @@ std::vector<ShortCase> shortCases() {
         {"a writer of another user opens a new file just after the folder came back: it is waited for, not deleted",
          true, std::vector<Op>{{Kind::MoveAwayAndBack}, {Kind::Create, 3, 4}} + ticks(6),
          kUnseenWriter},
+        {"a writer of another user opens a whole new file that waits, and the kernel's queue overflows: it is waited "
+         "for, not deleted",
+         true,
+         std::vector<Op>{{Kind::Create, 2, 4}, {Kind::Finish, 0}, {Kind::Hold, 2, 1}, {Kind::Overflow}} + ticks(4),
+         kHeldUnseen},
     };
 }
 
