@@ -5,6 +5,7 @@
 #include <QObject>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -20,28 +21,46 @@ using watchedfolder::WatchedFolder;
 // thread. The state the thread uses is shared with it, so that a thread held
 // up by a hung file system can be let go at the end without the monitor
 // waiting for it; by then nothing it hands back is run.
+class DirectoryMonitor::Receiver : public QObject {
+public:
+    explicit Receiver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    // On the main thread: the oldest call handed back.
+    void runOne();
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
 struct DirectoryMonitor::Shared {
     std::mutex m;
-    QObject* receiver = nullptr;  // guarded by m; null once the monitor goes
-    WatchedFolder folder;         // the worker thread's alone (but for its notices)
+    DirectoryMonitor::Receiver* receiver = nullptr;  // guarded by m; null once the monitor goes
+    std::deque<std::function<void()>> handedBack;    // guarded by m
+    WatchedFolder folder;                            // the worker thread's alone (but for its notices)
 
     // From the worker thread: runs `f` on the main thread, unless the monitor
-    // has gone (and with it this state: the call is then never run). The main
-    // thread takes the lock before `f`, so that what the worker did before
-    // handing it on is seen as done (Qt's own event queue is no ordering a
-    // thread checker knows).
+    // has gone (and with it this state: the call is then never run). The calls
+    // wait here, under the lock, and the main thread takes them under it: the
+    // event Qt queues carries nothing of the worker's, so that what the worker
+    // did before handing a call on is seen as done (Qt's own event queue is no
+    // ordering a thread checker knows).
     void toMain(std::function<void()> f) {
         const std::lock_guard<std::mutex> lock(m);
-        if (receiver)
-            QMetaObject::invokeMethod(
-                receiver,
-                [this, f = std::move(f)] {
-                    { const std::lock_guard<std::mutex> seen(m); }
-                    f();
-                },
-                Qt::QueuedConnection);
+        if (!receiver) return;
+        handedBack.push_back(std::move(f));
+        QMetaObject::invokeMethod(receiver, &Receiver::runOne, Qt::QueuedConnection);
     }
 };
+
+void DirectoryMonitor::Receiver::runOne() {
+    std::function<void()> f;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->m);
+        if (shared_->handedBack.empty()) return;
+        f = std::move(shared_->handedBack.front());
+        shared_->handedBack.pop_front();
+    }
+    f();
+}
 
 namespace {
 
@@ -80,7 +99,7 @@ DirectoryMonitor::DirectoryMonitor(const Preferences& prefs, AppServices& servic
       services_(services),
       view_(view),
       shared_(std::make_shared<Shared>()),
-      receiver_(std::make_unique<QObject>()),
+      receiver_(std::make_unique<Receiver>(shared_)),
       worker_(WorkerThread::AtStop::DropQueued) {
     shared_->receiver = receiver_.get();
 }
@@ -91,6 +110,7 @@ bool DirectoryMonitor::stop(WorkerThread::Clock::time_point deadline) {
     {
         const std::lock_guard<std::mutex> lock(shared_->m);
         shared_->receiver = nullptr;
+        shared_->handedBack.clear();
     }
     // A look stuck on a hung file system must not hold up the quit: such a
     // thread is let go, and ends with the process.

@@ -30,7 +30,6 @@
 #include <functional>
 #include <memory>
 
-class QObject;
 #include <vector>
 
 #include "pipeline/RecordingDeleter.h"
@@ -120,7 +119,8 @@ private:
     AppServices& services_;
     IPipelineView& view_;
     std::shared_ptr<Shared> shared_;
-    std::unique_ptr<QObject> receiver_;
+    class Receiver;
+    std::unique_ptr<Receiver> receiver_;
     WorkerThread worker_;
     int inFlight_ = 0;
     uint64_t generation_ = 0;        // one more at each switch-on and switch-off
