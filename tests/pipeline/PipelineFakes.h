@@ -192,6 +192,17 @@ inline RecordingHeader goodHeader(uint64_t start = 1700000000, int64_t seconds =
     return h;
 }
 
+// The first 44 bytes of a canonical 16-bit stereo WAV file whose header states
+// a whole length of `total` bytes.
+inline QByteArray wavHead(uint32_t total) {
+    QByteArray h("RIFF____WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0data____", 44);
+    for (int i = 0; i < 4; ++i) {
+        h[4 + i] = char(((total - 8) >> (8 * i)) & 0xff);
+        h[40 + i] = char(((total - 44) >> (8 * i)) & 0xff);
+    }
+    return h;
+}
+
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -1,0 +1,1022 @@
+#include "FolderWorld.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <pwd.h>
+#include <random>
+#include <sys/stat.h>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "PipelineFakes.h"
+#include "core/App.h"
+#include "pipeline/ProcessingDriver.h"
+#include "tests/support/KeptAppState.h"
+#include "tests/support/OtherUser.h"
+
+namespace folderworld {
+
+namespace {
+
+const QString kQueuedOnce = QStringLiteral("queued once");
+const QString kNotAtSwitchOn = QStringLiteral("not at switch-on");
+const QString kNoIdleLine = QStringLiteral("no idle line");
+const QString kSafeDeletion = QStringLiteral("safe deletion");
+const QString kFatesSaid = QStringLiteral("fates said");
+
+// Looks after the last change to a whole, closed file by which it must have been
+// queued: the file-watch delay is 1 s, a look a second, so it is due at the third.
+constexpr int kSettleLooks = 6;
+constexpr qint64 kBlock = 2048;
+
+// A process that writes one file through one descriptor as it is told: it
+// opens the file for appending, writes bytes, closes it. Each command is
+// answered once it is done. Forked from this process, it does nothing but that
+// (no allocation, no library state), with every other descriptor closed first:
+// none of this process's files, leases or watches stays open in it.
+class Writer {
+public:
+    // uid/gid >= 0: the process runs as that user.
+    Writer(int uid, int gid) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0) ::_exit(96);
+            for (int fd = 3; fd < 4096; ++fd) ::close(fd);
+            if (uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(gid)) != 0 || ::setuid(uid_t(uid)) != 0))
+                ::_exit(97);
+            ::umask(002);
+            serve();
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        if (pid_ < 0) {
+            ::close(in[1]);
+            ::close(out[0]);
+            return;
+        }
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~Writer() {
+        if (pid_ <= 0) return;
+        Command c;
+        c.op = 'q';
+        (void)!::write(to_, &c, sizeof c);
+        ::close(to_);
+        ::close(from_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    bool open(const QString& path) {
+        Command c;
+        c.op = 'o';
+        const QByteArray encoded = QFile::encodeName(path);
+        if (size_t(encoded.size()) >= sizeof c.path) return false;
+        std::memcpy(c.path, encoded.constData(), size_t(encoded.size()));
+        return command(c);
+    }
+    // Writes `head` then zeros, `bytes` in all.
+    bool write(qint64 bytes, const QByteArray& head = {}) {
+        Command c;
+        c.op = 'w';
+        c.bytes = bytes;
+        c.headBytes = int(std::min<qsizetype>(head.size(), sizeof c.head));
+        std::memcpy(c.head, head.constData(), size_t(c.headBytes));
+        return command(c);
+    }
+    bool close() {
+        Command c;
+        c.op = 'c';
+        return command(c);
+    }
+
+private:
+    struct Command {
+        char op = 0;
+        qint64 bytes = 0;
+        int headBytes = 0;
+        char head[64] = {};
+        char path[1024] = {};
+    };
+    static bool readWhole(int fd, void* into, size_t n) {
+        auto* p = static_cast<char*>(into);
+        while (n > 0) {
+            const ssize_t got = ::read(fd, p, n);
+            if (got <= 0) return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    [[noreturn]] static void serve() {
+        static const char zeros[8192] = {};
+        Command c;
+        int fd = -1;
+        while (readWhole(0, &c, sizeof c)) {
+            char answer = 'k';
+            if (c.op == 'o') {
+                if (fd >= 0) ::close(fd);
+                fd = ::open(c.path, O_WRONLY | O_APPEND | O_CREAT, 0664);
+                if (fd < 0) answer = 'e';
+            } else if (c.op == 'w') {
+                qint64 left = c.bytes;
+                if (fd < 0 || (c.headBytes > 0 && ::write(fd, c.head, size_t(c.headBytes)) != c.headBytes)) answer = 'e';
+                left -= c.headBytes;
+                while (answer == 'k' && left > 0) {
+                    const ssize_t n = ::write(fd, zeros, size_t(std::min<qint64>(left, sizeof zeros)));
+                    if (n <= 0) answer = 'e';
+                    left -= n;
+                }
+            } else if (c.op == 'c') {
+                if (fd >= 0) ::close(fd);
+                fd = -1;
+            } else {
+                ::_exit(0);
+            }
+            if (::write(1, &answer, 1) != 1) ::_exit(0);
+        }
+        ::_exit(0);
+    }
+    bool command(const Command& c) {
+        if (pid_ <= 0 || ::write(to_, &c, sizeof c) != ssize_t(sizeof c)) return false;
+        char answer = 0;
+        return readWhole(from_, &answer, 1) && answer == 'k';
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+enum class Mode { Copy, Holding, Reopening };
+
+struct File {
+    QString path;  // where it is now
+    bool recording = true;
+    bool present = true;
+    qint64 finalBytes = 0;
+    qint64 written = 0;
+    int job = -1;              // the writer at work on it
+    int arrivedSession = -1;   // the session it arrived in under a name new there; -1: none
+    int arrivedStep = 0;
+    int quietLooks = 0;        // looks since it was last touched, while whole and closed
+    bool decodedWhole = false;  // a decoding of it, whole and untouched, has ended
+    int handedStep = -1;        // when it was last queued
+    bool whole() const { return written >= finalBytes; }
+};
+
+struct Job {
+    int file = -1;
+    std::unique_ptr<Writer> writer;
+    Mode mode = Mode::Holding;
+    bool open = false;
+    bool otherUser = false;
+    int pause = 0;
+    int holdLeft = -1;      // a hold: steps left before it lets go; -1: a writer of the file's content
+    bool appendAtEnd = false;  // a hold that writes a part before it lets go
+    bool done = false;
+};
+
+struct Session {
+    int id = 0;
+    QString folder;
+    QSet<QString> presentAtOn;  // names
+    QSet<QString> seen;         // names present at a look since
+    QHash<QString, int> handed;  // paths handed over, and how often
+};
+
+struct Decoding {
+    int file = -1;
+    bool wholeAtStart = false;
+    qint64 writtenAtStart = 0;
+    int ticksLeft = 1;
+};
+
+// A library that decodes instantly but ends only when the world says so.
+class WorldLibrary : public FakeLibrary {
+public:
+    std::function<void(const QString&)> started;
+    void ProcessAcarsIqFile(const char* path, int64_t start, int64_t bits, double c, double r) override {
+        FakeLibrary::ProcessAcarsIqFile(path, start, bits, c, r);
+        if (started) started(QFile::decodeName(path));
+    }
+};
+
+QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+QString folderOf(const QString& path) { return QFileInfo(path).path(); }
+
+class World {
+public:
+    World(const QString& root, bool deleteAfter) : root_(root) {
+        a_ = root + "/watch-a";
+        b_ = root + "/watch-b";
+        aside_ = root + "/aside";
+        for (const QString& d : {a_, b_, aside_}) QDir().mkpath(d);
+        ::chmod(QFile::encodeName(root).constData(), 0755);
+        if (::geteuid() == 0) {
+            if (const passwd* pw = ::getpwnam("nobody")) {
+                otherUid_ = int(pw->pw_uid);
+                otherGid_ = int(pw->pw_gid);
+            }
+        }
+        if (otherUid_ < 0)
+            notes_ << (::geteuid() == 0 ? QStringLiteral("writers of another user left out: no user nobody")
+                                        : QStringLiteral("writers of another user left out: not running as root, "
+                                                         "no process of another user can be made"));
+        for (const QString& d : {a_, b_, aside_}) {
+            // shared as a capture folder is: group-writable, new files in its group
+            if (otherGid_ >= 0) (void)!::chown(QFile::encodeName(d).constData(), uid_t(-1), gid_t(otherGid_));
+            ::chmod(QFile::encodeName(d).constData(), otherGid_ >= 0 ? 02775 : 0775);
+        }
+        // Files there before monitoring: a recording of each kind and notes in
+        // each folder, one under the same name in both.
+        for (const QString& d : {a_, b_}) {
+            const QString own = d == a_ ? QStringLiteral("old_a.raw") : QStringLiteral("old_b.raw");
+            for (const QString& n : {QStringLiteral("old_1.wav"), own}) {
+                const QString path = d + '/' + n;
+                writeWhole(path, true);
+                addFile(path, true, QFileInfo(path).size(), QFileInfo(path).size());
+            }
+            writeWhole(d + "/notes.txt", false);
+            addFile(d + "/notes.txt", false, 10, 10);
+        }
+
+        keptApp_.emplace(app());
+        auto l = std::make_unique<WorldLibrary>();
+        lib_ = l.get();
+        lib_->started = [this](const QString& p) { decodingStarted(p); };
+        app().services.setDecoderLibrary(std::move(l));
+        keptApp_->setPrompt(std::make_unique<FakePrompt>());
+        app().prefs.prefsDeleteAfterProcessing = deleteAfter;
+        app().prefs.prefsSuppressParityErrors = false;
+        app().prefs.dataFeedDelay = 100;
+        app().prefs.prefsFileWaitTime = 1;
+        app().prefs.prefsIqMonitorDirectory = a_;
+        driver_ = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view_,
+                                                     sink_);
+        driver_->setRecordingReader([](const QString& path, bool) { return headerOf(path); });
+        driver_->setFileRemover([this](const char* p) {
+            if (failDeletions_.load()) {
+                errno = EBUSY;
+                return -1;
+            }
+            return ::unlink(p);
+        });
+        auto handOver = driver_->monitor.handOver;
+        driver_->monitor.handOver = [this, handOver](const QString& path, const RecordingHeader& header) {
+            handedOver(path);
+            handOver(path, header);
+        };
+    }
+
+    ~World() {
+        jobs_.clear();  // the writers end
+        driver_.reset();
+        keptApp_.reset();
+    }
+
+    Outcome run(const std::vector<Op>& ops) {
+        step_ = 0;
+        switchOnOff();  // on
+        log(QStringLiteral("monitoring on over watch-a, deletion after decoding %1")
+                .arg(app().prefs.prefsDeleteAfterProcessing ? "on" : "off"));
+        advance();
+        for (const Op& op : ops) {
+            ++step_;
+            ++outcome_.operations;
+            pending();
+            log(QString::number(step_) + ' ' + apply(op));
+            takeLines();
+            advance();
+        }
+        // The end: every writer done, the folder in place, time to settle and decode.
+        ++step_;
+        pending();
+        for (size_t j = 0; j < jobs_.size(); ++j)
+            if (!jobs_[j].done) finishJob(int(j));
+        log(QString::number(step_) + QStringLiteral(" every writer finishes"));
+        for (int i = 0; i < kSettleLooks + 2; ++i) advance();
+        for (int i = 0; i < 200 && (!driver_->queue.empty() || decoding_); ++i) advanceDriver();
+        advanceDriver();
+        takeLines();
+        if (session_) endSession();
+        driver_->reportLeftUndecoded();
+        takeLines(/*quit=*/true);
+        finalChecks();
+        outcome_.notes = notes_;
+        return std::move(outcome_);
+    }
+
+private:
+    // ---- the files ----
+    static RecordingHeader headerOf(const QString& path) {
+        const QString name = nameOf(path);
+        if (!name.startsWith(u'.') && (name.endsWith(QLatin1String(".wav")) || name.endsWith(QLatin1String(".raw"))))
+            return goodHeader();
+        RecordingHeader unknown;
+        unknown.readerMessages << QStringLiteral("No RIFF Field");
+        return unknown;
+    }
+    void writeWhole(const QString& path, bool recording, qint64 total = 3 * kBlock + 44) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        if (!recording)
+            f.write(QByteArray(10, 'n'));
+        else if (path.endsWith(QLatin1String(".wav")))
+            f.write(wavHead(uint32_t(total)) + QByteArray(total - 44, '\0'));
+        else
+            f.write(QByteArray(total, '\0'));
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), 0664);  // writers of the folder's group may write it too
+    }
+    int addFile(const QString& path, bool recording, qint64 finalBytes, qint64 written) {
+        File f;
+        f.path = path;
+        f.recording = recording;
+        f.finalBytes = finalBytes;
+        f.written = written;
+        files_.push_back(f);
+        const int id = int(files_.size()) - 1;
+        byPath_[path] = id;
+        return id;
+    }
+    std::optional<int> fileAt(const QString& path) const {
+        const auto it = byPath_.constFind(path);
+        if (it == byPath_.constEnd() || !files_[size_t(it.value())].present) return std::nullopt;
+        return it.value();
+    }
+    QString current() const { return app().prefs.prefsIqMonitorDirectory; }
+    bool watching() const { return driver_->monitor.checkingForNewFiles; }
+    bool isAway(const QString& path) const { return away_ && folderOf(path) == away_.value(); }
+    // The present files of `folder`, in the order they came.
+    std::vector<int> filesIn(const QString& folder, const std::function<bool(const File&)>& also = {}) const {
+        std::vector<int> out;
+        for (size_t i = 0; i < files_.size(); ++i)
+            if (files_[i].present && folderOf(files_[i].path) == folder && (!also || also(files_[i])))
+                out.push_back(int(i));
+        return out;
+    }
+    void touched(const QString& path) {
+        settled_.remove(path);
+        if (const auto id = fileAt(path)) files_[size_t(*id)].quietLooks = 0;
+    }
+    // A file came under `path` (made, or moved in): new there when its name was
+    // not seen since the switch-on.
+    void arrived(int id) {
+        File& f = files_[size_t(id)];
+        f.arrivedSession = -1;
+        f.arrivedStep = step_;
+        f.quietLooks = 0;
+        f.decodedWhole = false;
+        settled_.remove(f.path);
+        if (session_ && !away_ && folderOf(f.path) == session_->folder && !session_->seen.contains(nameOf(f.path)))
+            f.arrivedSession = session_->id;
+    }
+    void moveFile(int id, const QString& to) {
+        File& f = files_[size_t(id)];
+        touched(f.path);
+        byPath_.remove(f.path);
+        f.path = to;
+        byPath_[to] = id;
+        touched(to);
+    }
+
+    // ---- the writers ----
+    Writer* writerFor(Job& j) {
+        if (!j.writer)
+            j.writer = std::make_unique<Writer>(j.otherUser ? otherUid_ : -1, j.otherUser ? otherGid_ : -1);
+        return j.writer.get();
+    }
+    bool writeBlock(int jobId, qint64 bytes) {
+        Job& j = jobs_[size_t(jobId)];
+        File& f = files_[size_t(j.file)];
+        Writer* w = writerFor(j);
+        if (!j.open) {
+            if (isAway(f.path) || !w->open(f.path)) return false;
+            j.open = true;
+        }
+        const QByteArray head = f.written == 0 && f.path.endsWith(QLatin1String(".wav")) ? wavHead(uint32_t(f.finalBytes))
+                                                                                      : QByteArray();
+        bytes = std::min(std::max<qint64>(bytes, head.size()), f.finalBytes - f.written);
+        if (bytes > 0 && !w->write(bytes, head)) return false;
+        f.written += bytes;
+        f.decodedWhole = false;  // what was decoded is no longer all of it
+        if (f.present) touched(f.path);
+        return true;
+    }
+    void closeJob(Job& j) {
+        if (j.open && j.writer) j.writer->close();
+        j.open = false;
+    }
+    void endJob(int jobId) {
+        Job& j = jobs_[size_t(jobId)];
+        closeJob(j);
+        j.writer.reset();
+        j.done = true;
+        if (files_[size_t(j.file)].job == jobId) files_[size_t(j.file)].job = -1;
+    }
+    void finishJob(int jobId) {
+        Job& j = jobs_[size_t(jobId)];
+        File& f = files_[size_t(j.file)];
+        if (j.holdLeft >= 0) {
+            if (j.appendAtEnd && f.present) {
+                f.finalBytes += kBlock;
+                writeBlock(jobId, kBlock);
+            }
+        } else if (f.present && !isAway(f.path)) {
+            writeBlock(jobId, f.finalBytes - f.written);
+        }
+        endJob(jobId);
+    }
+    std::vector<int> activeJobs(const std::function<bool(const Job&)>& also = {}) const {
+        std::vector<int> out;
+        for (size_t i = 0; i < jobs_.size(); ++i)
+            if (!jobs_[i].done && (!also || also(jobs_[i]))) out.push_back(int(i));
+        return out;
+    }
+    QString who(const Job& j) const { return j.otherUser ? QStringLiteral("another user's") : QStringLiteral("a"); }
+
+    // ---- the operations ----
+    void pending() {
+        if (away_) {
+            const QString away = *away_;
+            if (::rename(QFile::encodeName(away + ".away").constData(), QFile::encodeName(away).constData()) == 0)
+                log(QString::number(step_) + QStringLiteral(" (the folder is moved back)"));
+            away_.reset();
+        }
+        if (switchOnIn_ > 0 && --switchOnIn_ == 0 && !watching()) {
+            switchOnOff();
+            log(QString::number(step_) + QStringLiteral(" (monitoring is switched on again)"));
+        }
+        for (const auto& [id, to] : std::exchange(renames_, {})) {
+            File& f = files_[size_t(id)];
+            if (!f.present || QFileInfo::exists(to) || isAway(f.path)) continue;
+            if (::rename(QFile::encodeName(f.path).constData(), QFile::encodeName(to).constData()) != 0) continue;
+            renamedWithin_.insert(f.path);
+            log(QString::number(step_) + QStringLiteral(" (%1 renamed to %2)").arg(nameOf(f.path), nameOf(to)));
+            moveFile(id, to);
+            arrived(id);
+        }
+        // Writers that close between parts write their next part now, unless paused.
+        for (const int j : activeJobs([](const Job& j) { return j.mode == Mode::Reopening; })) {
+            Job& job = jobs_[size_t(j)];
+            File& f = files_[size_t(job.file)];
+            if (job.pause > 0) {
+                --job.pause;
+                continue;
+            }
+            if (!f.present) {
+                endJob(j);
+                continue;
+            }
+            if (writeBlock(j, kBlock)) closeJob(job);
+            if (f.whole()) endJob(j);
+        }
+        for (const int j : activeJobs([](const Job& j) { return j.holdLeft >= 0; }))
+            if (--jobs_[size_t(j)].holdLeft < 0) finishJob(j);
+    }
+
+    QString apply(const Op& op) {
+        const QString name = kindName(op.kind);
+        switch (op.kind) {
+        case Kind::Create: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const bool recording = op.a % 8 != 7;
+            const bool wav = op.a % 2 == 0;
+            const QString fileName = recording ? QStringLiteral("rec_%1.%2").arg(++made_).arg(wav ? "wav" : "raw")
+                                               : QStringLiteral("log_%1.txt").arg(++made_);
+            const QString path = current() + '/' + fileName;
+            const qint64 total = (wav ? 44 : 0) + kBlock * (3 + op.b % 4);
+            const Mode mode = recording ? Mode(op.a / 2 % 3) : Mode::Copy;
+            bool other = (op.b / 4) % 2 == 1 && mode != Mode::Copy;
+            if (other && otherUid_ < 0) other = false;
+            const int id = addFile(path, recording, total, 0);
+            Job j;
+            j.file = id;
+            j.mode = mode;
+            j.otherUser = other;
+            jobs_.push_back(std::move(j));
+            const int jobId = int(jobs_.size()) - 1;
+            files_[size_t(id)].job = jobId;
+            if (!writeBlock(jobId, mode == Mode::Copy ? total : kBlock)) {
+                endJob(jobId);
+                files_[size_t(id)].present = QFileInfo::exists(path);
+                return name + ' ' + fileName + QStringLiteral(": the writer failed");
+            }
+            arrived(id);
+            if (mode == Mode::Copy) endJob(jobId);
+            if (mode == Mode::Reopening) closeJob(jobs_[size_t(jobId)]);
+            static const char* const modes[] = {"copied at once", "held open while written",
+                                                "closed and reopened between parts"};
+            return name + ' ' + fileName + QStringLiteral(" (%1, by %2 writer)").arg(modes[int(mode)], who(jobs_[size_t(jobId)]));
+        }
+        case Kind::Write: {
+            const auto jobs = activeJobs([](const Job& j) { return j.holdLeft < 0; });
+            if (jobs.empty()) return name + QStringLiteral(": no writer");
+            const int j = jobs[op.a % jobs.size()];
+            Job& job = jobs_[size_t(j)];
+            if (!files_[size_t(job.file)].present || isAway(files_[size_t(job.file)].path))
+                return name + QStringLiteral(": its file is not there");
+            const bool ok = writeBlock(j, kBlock);
+            if (job.mode == Mode::Reopening) closeJob(job);
+            const QString what = name + ' ' + nameOf(files_[size_t(job.file)].path) + (ok ? "" : " (failed)");
+            if (files_[size_t(job.file)].whole() && job.mode != Mode::Holding) endJob(j);
+            return what;
+        }
+        case Kind::Pause: {
+            const auto jobs = activeJobs([](const Job& j) { return j.mode == Mode::Reopening; });
+            if (jobs.empty()) return name + QStringLiteral(": no writer that reopens");
+            Job& job = jobs_[size_t(jobs[op.a % jobs.size()])];
+            job.pause = 1;
+            return name + ' ' + nameOf(files_[size_t(job.file)].path);
+        }
+        case Kind::CloseReopen: {
+            const auto jobs = activeJobs([](const Job& j) { return j.mode == Mode::Holding && j.holdLeft < 0; });
+            if (jobs.empty()) return name + QStringLiteral(": no writer holding its file");
+            const int j = jobs[op.a % jobs.size()];
+            Job& job = jobs_[size_t(j)];
+            closeJob(job);
+            job.mode = Mode::Reopening;
+            // it reopens at once for its next part: a writer that holds nothing
+            // is only seen writing, so its pauses stay shorter than the file-watch delay
+            const QString what = name + ' ' + nameOf(files_[size_t(job.file)].path);
+            if (!isAway(files_[size_t(job.file)].path) && writeBlock(j, kBlock)) closeJob(job);
+            if (files_[size_t(job.file)].whole()) endJob(j);
+            return what;
+        }
+        case Kind::Finish: {
+            const auto jobs = activeJobs([](const Job& j) { return j.holdLeft < 0; });
+            if (jobs.empty()) return name + QStringLiteral(": no writer");
+            const int j = jobs[op.a % jobs.size()];
+            const QString what = name + ' ' + nameOf(files_[size_t(jobs_[size_t(j)].file)].path);
+            if (isAway(files_[size_t(jobs_[size_t(j)].file)].path)) return what + QStringLiteral(": its folder is away");
+            finishJob(j);
+            return what;
+        }
+        case Kind::HiddenThenRename: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const QString fileName = QStringLiteral("rec_%1.wav").arg(++made_);
+            const QString hidden = current() + QStringLiteral("/.%1.%2").arg(fileName).arg(op.a % 100000, 5, 10, QChar(u'0'));
+            const qint64 total = 44 + kBlock * (3 + op.b % 4);
+            writeWhole(hidden, true, total);
+            const int id = addFile(hidden, true, total, total);
+            touched(hidden);
+            arrived(id);
+            renames_.push_back({id, current() + '/' + fileName});
+            return name + ' ' + nameOf(hidden) + QStringLiteral(" -> ") + fileName;
+        }
+        case Kind::RenameOut: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const auto ids = filesIn(current());
+            if (ids.empty()) return name + QStringLiteral(": nothing there");
+            const int id = ids[op.a % ids.size()];
+            const QString to = aside_ + '/' + nameOf(files_[size_t(id)].path);
+            if (QFileInfo::exists(to)) return name + QStringLiteral(": its name is taken outside");
+            const QString what = name + ' ' + nameOf(files_[size_t(id)].path);
+            if (::rename(QFile::encodeName(files_[size_t(id)].path).constData(), QFile::encodeName(to).constData()) != 0)
+                return what + QStringLiteral(" (failed)");
+            moveFile(id, to);
+            return what;
+        }
+        case Kind::RenameIn: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const auto ids = filesIn(aside_);
+            if (ids.empty()) return name + QStringLiteral(": nothing outside");
+            const int id = ids[op.a % ids.size()];
+            const QString old = nameOf(files_[size_t(id)].path);
+            QString to = current() + '/' + old;
+            if (op.b % 2 == 1) {
+                const qsizetype dot = old.lastIndexOf(u'.');
+                to = current() + '/' + old.left(dot) + QStringLiteral("_%1").arg(++made_) + old.mid(dot);
+            }
+            if (QFileInfo::exists(to)) return name + ' ' + old + QStringLiteral(": its name is taken");
+            if (::rename(QFile::encodeName(files_[size_t(id)].path).constData(), QFile::encodeName(to).constData()) != 0)
+                return name + ' ' + old + QStringLiteral(" (failed)");
+            moveFile(id, to);
+            arrived(id);
+            return name + ' ' + old + QStringLiteral(" as ") + nameOf(to);
+        }
+        case Kind::Delete: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const auto ids = filesIn(current());
+            if (ids.empty()) return name + QStringLiteral(": nothing there");
+            const int id = ids[op.a % ids.size()];
+            File& f = files_[size_t(id)];
+            ::unlink(QFile::encodeName(f.path).constData());
+            touched(f.path);
+            f.present = false;
+            byPath_.remove(f.path);
+            if (f.job >= 0) endJob(f.job);
+            return name + ' ' + nameOf(f.path);
+        }
+        case Kind::Hold: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const auto ids = filesIn(current(), [](const File& f) { return f.recording && f.job < 0 && f.whole(); });
+            if (ids.empty()) return name + QStringLiteral(": no whole recording there");
+            const int id = ids[op.a % ids.size()];
+            Job j;
+            j.file = id;
+            j.mode = Mode::Holding;
+            j.otherUser = op.b % 2 == 1 && otherUid_ >= 0;
+            j.holdLeft = 2 + int(op.b / 2 % 4);
+            j.appendAtEnd = op.b / 8 % 2 == 1;
+            Writer* w = writerFor(j);
+            if (!w->open(files_[size_t(id)].path))
+                return name + ' ' + nameOf(files_[size_t(id)].path) + QStringLiteral(" (failed)");
+            j.open = true;
+            jobs_.push_back(std::move(j));
+            files_[size_t(id)].job = int(jobs_.size()) - 1;
+            touched(files_[size_t(id)].path);
+            return name + ' ' + nameOf(files_[size_t(id)].path) +
+                   QStringLiteral(" (%1 steps, by %2 writer%3)")
+                       .arg(jobs_.back().holdLeft)
+                       .arg(who(jobs_.back()))
+                       .arg(jobs_.back().appendAtEnd ? ", which then writes a part" : "");
+        }
+        case Kind::Overflow: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+            int events = 16384;
+            if (limit.open(QIODevice::ReadOnly)) events = limit.readAll().trimmed().toInt();
+            const QByteArray burst = QFile::encodeName(current() + "/.burst");
+            for (int i = 0; i < events / 2 + 100; ++i) {
+                const int fd = ::open(burst.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (fd >= 0) ::close(fd);
+                ::unlink(burst.constData());
+            }
+            return name + QStringLiteral(" (%1 notices)").arg(events + 200);
+        }
+        case Kind::MoveAwayAndBack: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const QString folder = current();
+            if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".away").constData()) != 0)
+                return name + QStringLiteral(" (failed)");
+            away_ = folder;
+            return name + ' ' + nameOf(folder);
+        }
+        case Kind::ChooseOther: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const QString to = current() == a_ ? b_ : a_;
+            app().prefs.prefsIqMonitorDirectory = to;
+            if (watching()) {
+                endSession();
+                startSession();
+                look();
+            }
+            return name + ' ' + nameOf(to);
+        }
+        case Kind::SwitchOffOn:
+            if (away_) return name + QStringLiteral(": the folder is away");
+            switchOnOff();
+            if (watching()) return name + QStringLiteral(": on");
+            switchOnIn_ = 1 + int(op.a % 3);  // and on again a few steps later
+            return name + QStringLiteral(": off, on again in %1 steps").arg(switchOnIn_);
+        case Kind::DeleteAfter:
+            app().prefs.prefsDeleteAfterProcessing = !app().prefs.prefsDeleteAfterProcessing;
+            return name + (app().prefs.prefsDeleteAfterProcessing ? QStringLiteral(": on") : QStringLiteral(": off"));
+        case Kind::FailDeletions:
+            failDeletions_.store(!failDeletions_.load());
+            return name + (failDeletions_.load() ? QStringLiteral(": refused") : QStringLiteral(": allowed"));
+        case Kind::Tick:
+            return name;
+        }
+        return name;
+    }
+
+    // The switch-on reads the folder's names on the monitor's thread after it
+    // has answered: the look that follows comes after them, before the world
+    // goes on (as a user's next move comes after that).
+    void switchOnOff() {
+        const bool was = watching();
+        driver_->StartMonitoring();
+        if (was) endSession();
+        if (!watching()) return;
+        startSession();
+        look();
+    }
+    void startSession() {
+        Session s;
+        s.id = ++sessions_;
+        s.folder = current();
+        for (const QString& n : QDir(s.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            s.presentAtOn.insert(n);
+        s.seen = s.presentAtOn;
+        for (const QString& n : s.presentAtOn) settled_.insert(s.folder + '/' + n, step_);
+        for (File& f : files_)
+            if (f.arrivedSession >= 0) f.arrivedSession = -1;  // arrived under an earlier watch
+        session_ = s;
+    }
+    // What monitoring owed the files that came while it watched.
+    void endSession() {
+        const Session& s = *session_;
+        for (size_t i = 0; i < files_.size(); ++i) {
+            const File& f = files_[i];
+            if (!f.present || !f.recording || f.arrivedSession != s.id || folderOf(f.path) != s.folder) continue;
+            if (s.handed.value(f.path) > 0) continue;
+            if (f.quietLooks >= kSettleLooks)
+                fail(kQueuedOnce, f.path + QStringLiteral(" arrived whole while watched and stayed %1 looks, not queued")
+                                      .arg(f.quietLooks));
+            owed_.push_back({int(i), f.path, f.arrivedStep});
+        }
+        session_.reset();
+    }
+
+    // ---- the program's side ----
+    void advance() {
+        look();
+        advanceDriver();
+        advanceDriver();
+    }
+    // A second of the watched folder: the monitor's look, when it watches.
+    void look() {
+        if (watching()) {
+            driver_->monitorTick();
+            if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
+            takeLines();
+            if (session_ && !away_) {
+                for (const QString& n : QDir(session_->folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                    session_->seen.insert(n);
+                for (const int id : filesIn(session_->folder)) {
+                    File& f = files_[size_t(id)];
+                    const bool held = f.job >= 0 && jobs_[size_t(f.job)].open;
+                    if (f.whole() && !held)
+                        ++f.quietLooks;
+                    else
+                        f.quietLooks = 0;
+                }
+            }
+        }
+    }
+    // Waits for the look's result to reach the main thread, woken by it rather
+    // than polling; false after 30 seconds.
+    bool lookCameBack() {
+        QDeadlineTimer deadline(30000);
+        QTimer wake;  // the monitor's thread may go idle just after its answer came
+        wake.start(2);
+        while (!driver_->monitor.idle() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return driver_->monitor.idle();
+    }
+    void advanceDriver() {
+        if (decoding_ && --decoding_->ticksLeft <= 0) {
+            if (decoding_->file >= 0) {
+                File& f = files_[size_t(decoding_->file)];
+                f.decodedWhole = decoding_->wholeAtStart && f.written == decoding_->writtenAtStart && f.present;
+            }
+            decoding_.reset();
+            lib_->feedStatus = 1;
+        }
+        driver_->tick();
+        driver_->finishDeletions(std::chrono::seconds(30));
+        takeLines();
+        checkDeletions();
+    }
+    void decodingStarted(const QString& path) {
+        Decoding d;
+        d.ticksLeft = 1 + int(decodings_++ % 2);
+        if (const auto id = fileAt(path)) {
+            const File& f = files_[size_t(*id)];
+            d.file = *id;
+            d.wholeAtStart = f.whole() && !(f.job >= 0 && jobs_[size_t(f.job)].open);
+            d.writtenAtStart = f.written;
+            files_[size_t(*id)].decodedWhole = false;
+        }
+        decoding_ = d;
+    }
+    void handedOver(const QString& path) {
+        ++outcome_.queued;
+        const std::optional<int> id = fileAt(path);
+        settled_.insert(path, step_);
+        if (id) files_[size_t(*id)].handedStep = step_;
+        if (!session_ || !id) return;
+        Session& s = *session_;
+        const File& f = files_[size_t(*id)];
+        const QString name = nameOf(path);
+        if (folderOf(path) == s.folder && s.presentAtOn.contains(name) && f.arrivedSession != s.id)
+            fail(kNotAtSwitchOn, path + QStringLiteral(" was there at the switch-on and was queued"));
+        if (++s.handed[path] > 1) fail(kQueuedOnce, path + QStringLiteral(" was queued again"));
+        if (!f.whole()) fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of %2 bytes").arg(f.written).arg(f.finalBytes));
+        else if (f.job >= 0 && jobs_[size_t(f.job)].open)
+            fail(kQueuedOnce, path + QStringLiteral(" was queued while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
+    }
+    // A file the world did not remove has gone: the program deleted it.
+    void checkDeletions() {
+        for (size_t i = 0; i < files_.size(); ++i) {
+            File& f = files_[i];
+            if (!f.present || isAway(f.path)) continue;
+            struct stat st {};
+            if (::lstat(QFile::encodeName(f.path).constData(), &st) == 0) continue;
+            f.present = false;
+            byPath_.remove(f.path);
+            ++outcome_.deleted;
+            if (f.job >= 0 && jobs_[size_t(f.job)].open)
+                fail(kSafeDeletion, f.path + QStringLiteral(" was deleted while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
+            else if (!f.decodedWhole)
+                fail(kSafeDeletion, f.path + QStringLiteral(" was deleted though it was not decoded whole to its end (%1 of %2 bytes)")
+                                        .arg(f.written)
+                                        .arg(f.finalBytes));
+            if (f.job >= 0) endJob(f.job);  // what it writes from now on is lost anyway
+        }
+    }
+
+    // ---- the lines ----
+    // The paths a line names.
+    QStringList pathsIn(const QString& line) const {
+        static const QRegularExpression kName(QStringLiteral("[^\\s:;,()]+"));
+        QStringList out;
+        qsizetype at = 0;
+        while ((at = line.indexOf(root_ + '/', at)) >= 0) {
+            const QRegularExpressionMatch m = kName.match(line, at);
+            if (!m.hasMatch()) break;
+            QString p = m.captured(0);
+            while (p.endsWith(u'.') && !QFileInfo::exists(p)) p.chop(1);
+            out << p;
+            at = m.capturedEnd(0);
+        }
+        return out;
+    }
+    static bool aboutDecoding(const QString& line) {
+        for (const char* start :
+             {"Deleted file", "Kept file", "Could not delete", "Did not delete", "The other file stays", "Not decoded"})
+            if (line.startsWith(QLatin1String(start))) return true;
+        return line.contains(QLatin1String("cannot be decoded")) || line.contains(QLatin1String("no longer there. Skipping")) ||
+               line.contains(QLatin1String("Decoding what it holds"));
+    }
+    // The lines written since the last call, whatever wrote them (a look, a
+    // tick, a switch-off), as of the step under way.
+    void takeLines(bool quit = false) {
+        for (; linesTaken_ < view_.fates.size(); ++linesTaken_) {
+            const QString line = view_.fates[linesTaken_];
+            lines_.push_back({step_, line});
+            outcome_.lines << QString::number(step_) + QStringLiteral(": ") + line;
+            if (quit || aboutDecoding(line)) continue;
+            for (const QString& p : pathsIn(line)) {
+                if (renamedWithin_.contains(p) && line.contains(QLatin1String("no longer there")))
+                    fail(kNoIdleLine, QStringLiteral("a line about a temporary name whose file was only renamed: ") + line);
+                // A file there at the switch-on, or taken, says nothing until something happens to it.
+                const auto since = settled_.constFind(p);
+                if (since != settled_.constEnd())
+                    fail(kNoIdleLine, QStringLiteral("nothing happened to it since step %1: ").arg(since.value()) + line);
+            }
+        }
+    }
+    void finalChecks() {
+        for (const Owed& o : owed_) {
+            bool said = false;
+            for (const auto& [step, line] : lines_)
+                if (step >= o.since && pathsIn(line).contains(o.path)) said = true;
+            if (!said && files_[size_t(o.file)].handedStep < o.since)
+                fail(kFatesSaid, o.path + QStringLiteral(" arrived while watched (step %1), was not taken, and no line names it")
+                                     .arg(o.since));
+        }
+        for (const QString& line : view_.debug)
+            if (line.contains(root_) && !view_.fates.contains(line))
+                fail(kFatesSaid, QStringLiteral("not on standard error: ") + line);
+        for (const QString& d : {a_, b_})
+            for (const QString& n : QDir(d).entryList(QDir::Files | QDir::Hidden))
+                if (n.contains(QLatin1String(".vkq-deleting-")))
+                    fail(kSafeDeletion, d + '/' + n + QStringLiteral(" is left under a private name"));
+    }
+
+    void fail(const QString& invariant, const QString& what) { outcome_.failures.push_back({invariant, step_, what}); }
+    void log(const QString& line) { outcome_.steps << line; }
+
+    struct Owed {
+        int file;
+        QString path;
+        int since;
+    };
+
+    QString root_, a_, b_, aside_;
+    int otherUid_ = -1, otherGid_ = -1;
+    QStringList notes_;
+    std::optional<KeptAppState> keptApp_;
+    FakeView view_;
+    FakeSink sink_;
+    WorldLibrary* lib_ = nullptr;
+    std::unique_ptr<ProcessingDriver> driver_;
+    std::atomic<bool> failDeletions_{false};
+
+    std::vector<File> files_;
+    QHash<QString, int> byPath_;
+    std::vector<Job> jobs_;
+    std::optional<Session> session_;
+    int sessions_ = 0;
+    std::optional<QString> away_;
+    int switchOnIn_ = 0;  // steps until monitoring is switched on again
+    std::vector<std::pair<int, QString>> renames_;
+    std::optional<Decoding> decoding_;
+    uint64_t decodings_ = 0;
+    int made_ = 0;
+    int step_ = 0;
+    // Files present at a switch-on, or taken, and untouched since: the step they settled.
+    QHash<QString, int> settled_;
+    QSet<QString> renamedWithin_;
+    std::vector<Owed> owed_;
+    std::vector<std::pair<int, QString>> lines_;
+    qsizetype linesTaken_ = 0;  // of view_.fates
+    Outcome outcome_;
+};
+
+}  // namespace
+
+QString kindName(Kind kind) {
+    static const char* const names[] = {"create",         "write",       "pause",          "close-reopen",
+                                        "finish",         "hidden-then-rename", "rename-out", "rename-in",
+                                        "delete",         "hold",        "overflow",       "move-away-and-back",
+                                        "choose-other",   "switch",      "delete-after",   "fail-deletions",
+                                        "tick"};
+    return QString::fromLatin1(names[int(kind)]);
+}
+
+QStringList invariants() { return {kQueuedOnce, kNotAtSwitchOn, kNoIdleLine, kSafeDeletion, kFatesSaid}; }
+
+std::vector<Op> generate(uint64_t seed, int count) {
+    std::mt19937_64 rng(seed);
+    // How often each kind comes, in the order of Kind.
+    static const int weights[] = {16, 12, 5, 4, 8, 6, 5, 5, 4, 5, 2, 3, 3, 4, 3, 2, 6};
+    std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
+    std::vector<Op> ops;
+    for (int i = 0; i < count; ++i) {
+        Op op;
+        op.kind = Kind(pick(rng));
+        op.a = uint32_t(rng());
+        op.b = uint32_t(rng());
+        ops.push_back(op);
+    }
+    return ops;
+}
+
+Outcome run(const std::vector<Op>& ops, const QString& scratch, bool deleteAfterAtStart) {
+    QTemporaryDir dir(scratch + QStringLiteral("/folder-world-XXXXXX"));
+    if (!dir.isValid()) {
+        Outcome o;
+        o.failures.push_back({QStringLiteral("setup"), -1, QStringLiteral("no folder could be made in ") + scratch});
+        return o;
+    }
+    Outcome o;
+    {
+        // As root, the program (every thread it starts here) meets the other
+        // user's writers as an ordinary user does: no lease on their files, no
+        // look into their descriptors.
+        std::optional<otheruser::WithoutRootPowers> ordinary;
+        if (::geteuid() == 0) ordinary.emplace();
+        World world(dir.path(), deleteAfterAtStart);
+        o = world.run(ops);
+        if (ordinary && !ordinary->ok()) o.notes << QStringLiteral("root's powers could not be set aside");
+    }
+    // Files of another user in a folder of root's: removed as root does.
+    dir.remove();
+    return o;
+}
+
+QString signature(const Failure& failure) {
+    static const QRegularExpression kPath(QStringLiteral("/\\S*folder-world-[^/]*/[^\\s:;,()]*"));
+    static const QRegularExpression kNumber(QStringLiteral("\\d+"));
+    QString what = failure.what;
+    what.replace(kPath, QStringLiteral("<file>")).replace(kNumber, QStringLiteral("#"));
+    return failure.invariant + QStringLiteral(": ") + what;
+}
+
+std::vector<Op> minimise(const std::vector<Op>& ops, const QString& scratch, bool deleteAfterAtStart,
+                         const QString& failureSignature) {
+    const auto breaks = [&](const std::vector<Op>& candidate) {
+        const Outcome o = run(candidate, scratch, deleteAfterAtStart);
+        return std::any_of(o.failures.begin(), o.failures.end(),
+                           [&](const Failure& f) { return signature(f) == failureSignature; });
+    };
+    std::vector<Op> kept = ops;
+    for (size_t i = kept.size(); i-- > 0;) {
+        std::vector<Op> without = kept;
+        without.erase(without.begin() + ptrdiff_t(i));
+        if (breaks(without)) kept = std::move(without);
+    }
+    return kept;
+}
+
+}  // namespace folderworld

@@ -1,0 +1,102 @@
+#pragma once
+// The watched folder as the world drives it: random sequences of what happens
+// to a real folder (writers that create, write, pause, close and reopen, hold a
+// file; copies under a hidden name then renamed; files moved out and in,
+// deleted; a burst that overflows the kernel's queue of notices; the folder
+// moved away and back; another folder chosen; monitoring and deletion after
+// decoding switched off and on), applied to a program pipeline with fake
+// decoding, and what must always hold checked after every step and at the end:
+//
+//   queued once      each recording that arrived whole while watched, under a
+//                    name new since the switch-on, is queued, once, and none is
+//                    queued before it is whole or while a writer holds it
+//   not at switch-on nothing present at the switch-on (or in a folder chosen
+//                    while watching) is taken
+//   no idle line     no line names a file nothing happened to: one present at
+//                    the switch-on or already taken, untouched since, or a
+//                    temporary name whose file was only renamed
+//   safe deletion    nothing is deleted that was not decoded whole to its end,
+//                    nor while a writer holds it; nothing is left under a
+//                    private name
+//   fates said       each recording that arrived while watched and was not
+//                    taken is named before the end, and every line about a
+//                    file also went to standard error
+//
+// Each sequence runs in a folder of its own under `scratch`, with writer
+// processes of this user and, when this process runs as root, of an
+// unprivileged user (nobody) in a group-writable folder; root's powers over
+// other users' files are then set aside for the program, which meets those
+// writers as an ordinary user would.
+//
+// Needs the application object (app()) and a QApplication; main thread only.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace folderworld {
+
+enum class Kind : uint8_t {
+    Create,          // a writer makes a new recording (or a notes file) and writes its first part
+    Write,           // a writer writes the next part of its file
+    Pause,           // a writer that closes between parts skips one
+    CloseReopen,     // a writer holding its file closes it and from now on reopens it for each part
+    Finish,          // a writer writes the rest of its file and closes it
+    HiddenThenRename,  // a copy under a hidden name, renamed to its own at the next step
+    RenameOut,       // a file moved out of the watched folder
+    RenameIn,        // a file moved back in, under its old name or a new one
+    Delete,          // a file deleted
+    Hold,            // a writer opens a whole recording for writing and holds it a few steps
+    Overflow,        // names made and removed until the kernel's queue of notices overflows
+    MoveAwayAndBack,  // the watched folder renamed away, and back at the next step
+    ChooseOther,     // the other folder chosen as the one to watch
+    SwitchOffOn,     // monitoring switched off, or on
+    DeleteAfter,     // deletion after decoding switched on, or off
+    FailDeletions,   // the file system refuses, or again allows, the deletions
+    Tick,            // nothing happens for a second
+};
+
+// One operation; a and b choose among what is there when it is carried out.
+struct Op {
+    Kind kind = Kind::Tick;
+    uint32_t a = 0, b = 0;
+};
+
+// A sequence of `count` operations made from `seed`: the same seed, the same sequence.
+std::vector<Op> generate(uint64_t seed, int count);
+
+struct Failure {
+    QString invariant;  // one of the names above
+    int step = 0;       // the operation's index; -1: at the end
+    QString what;
+};
+
+struct Outcome {
+    std::vector<Failure> failures;
+    QStringList steps;  // each operation as carried out (what it did, or why it did nothing)
+    QStringList notes;  // operations left out, with the reason (no other user to write)
+    int operations = 0;
+    int queued = 0;    // recordings the watched folder handed over
+    int deleted = 0;   // recordings the program deleted
+    QStringList lines;  // every line about a file, in order
+};
+
+// Carries out `ops` in a new folder under `scratch`, with deletion after
+// decoding on or off at the start, and checks the invariants.
+Outcome run(const std::vector<Op>& ops, const QString& scratch, bool deleteAfterAtStart);
+
+// The invariants' names, in the order above.
+QStringList invariants();
+
+// What a failure says, without its paths and numbers: failures alike have the same.
+QString signature(const Failure& failure);
+
+// The operations of `ops` left after taking out, one at a time, each whose
+// absence still gives a failure of this signature: a shorter sequence that
+// shows the same fault.
+std::vector<Op> minimise(const std::vector<Op>& ops, const QString& scratch, bool deleteAfterAtStart,
+                         const QString& failureSignature);
+
+QString kindName(Kind kind);
+
+}  // namespace folderworld
