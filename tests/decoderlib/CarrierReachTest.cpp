@@ -101,8 +101,9 @@ TEST(CarrierReach, ReceiverErrorsUpToTwelveKilohertzOnATwentyFiveKilohertzPlan)
                 const double carrier = channel + error - centre; // from the centre
                 if (std::fabs(std::round(carrier)) > rate / 2)
                     continue; // beyond the band: not on the recording
-                char text[40];
-                std::snprintf(text, sizeof text, "M%02zuARE%04zuOFF BY %+.0f HZ", slot, slot, error);
+                char text[64];
+                const int n = static_cast<int>(slot);
+                std::snprintf(text, sizeof text, "M%02dARE%04dOFF BY %+ld HZ", n, n, std::lround(error));
                 acarsgen::Burst b = testsig::burst(channel / 1e6, 0.15 + 0.35 * static_cast<double>(slot), text,
                                                    static_cast<char>('0' + slot));
                 b.frequencyOffsetHz = error;
