@@ -43,15 +43,7 @@ std::vector<std::vector<std::string>> decodeWith(unsigned workers, const std::st
     auto readAll = [&] {
         for (size_t d = 0; d < got.size(); ++d) {
             const int64_t len = e.readText(buf.data(), static_cast<int32_t>(buf.size()), static_cast<int64_t>(d));
-            std::string cur;
-            for (int64_t i = 0; i < len; ++i) {
-                if (buf[static_cast<size_t>(i)] == 0x01) {
-                    got[d].push_back(cur);
-                    cur.clear();
-                } else {
-                    cur += buf[static_cast<size_t>(i)];
-                }
-            }
+            testsig::splitMessages(buf.data(), len, got[d]);
         }
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -32,15 +32,7 @@ std::vector<std::string> readAll(acars::Engine& e, int64_t decoder)
     std::vector<std::string> out;
     std::vector<char> buf(10000);
     const int64_t n = e.readText(buf.data(), 10000, decoder);
-    std::string cur;
-    for (int64_t i = 0; i < n; ++i) {
-        if (buf[static_cast<size_t>(i)] == 0x01) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += buf[static_cast<size_t>(i)];
-        }
-    }
+    testsig::splitMessages(buf.data(), n, out);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSignals.h"
 #include "pipeline/DecoderLibrary.h"
 
 struct LibraryHarness {
@@ -46,15 +47,7 @@ struct LibraryHarness {
             const bool idle = lib.GetDataFeedTaskStatus() > 0;
             for (size_t d = 0; d < msgs.size(); ++d) {
                 const int64_t n = lib.ReadAcarsDecodeText(buf.data(), 10000, static_cast<int64_t>(d));
-                std::string cur;
-                for (int64_t i = 0; i < n; ++i) {
-                    if (buf[static_cast<size_t>(i)] == 0x01) {
-                        msgs[d].push_back(cur);
-                        cur.clear();
-                    } else {
-                        cur += buf[static_cast<size_t>(i)];
-                    }
-                }
+                const std::string cur = testsig::splitMessages(buf.data(), n, msgs[d]);
                 EXPECT_TRUE(cur.empty()) << "a read ended inside a message";
             }
             if (idle || std::chrono::steady_clock::now() > until)

@@ -5,12 +5,30 @@
 
 #include <QTemporaryDir>
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "AcarsGenerator.h"
 
 namespace testsig {
+
+// Splits one read of a decoder's text into its messages, each ended by 0x01,
+// appending them to `into`; returns what follows the last 0x01 (a read should
+// never end inside a message).
+inline std::string splitMessages(const char* text, int64_t length, std::vector<std::string>& into)
+{
+    std::string cur;
+    for (int64_t i = 0; i < length; ++i) {
+        if (text[i] == 0x01) {
+            into.push_back(cur);
+            cur.clear();
+        } else {
+            cur += text[i];
+        }
+    }
+    return cur;
+}
 
 // A downlink-style block on a channel (MHz), carrier from `timeSec`, address
 // ".N12345", NAK, clean and strong (70 dB-Hz) unless changed.
