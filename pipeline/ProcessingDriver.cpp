@@ -236,6 +236,7 @@ void ProcessingDriver::tickSteps() {
     // The next recording waits for the deletion of the last one: it may be the
     // same file queued twice, and the lines keep their order.
     if (IsLibraryDoneProcessingFile() && !queue.empty() && !deleter_.busy()) {
+        sayDeletionsEnded();  // a deletion that ended since this tick began says so first
         const auto head = queue.takeHead();
         ProcessFile(*head);
         UpdateWindowIqFilesToProcess();

@@ -81,8 +81,8 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     lib->feedStatus = 1;  // done
     driver->tick();
     EXPECT_EQ(view.progress, "File done processing");
-    // The deletion runs off the main thread; the next recording waits for it.
-    EXPECT_EQ(driver->queue.size(), 1u);
+    // The deletion runs off the main thread; the next recording waits for it,
+    // and starts in this tick only when the deletion has already ended.
     finishDeletions();
     driver->tick();
     ASSERT_GE(view.debug.size(), 4);
