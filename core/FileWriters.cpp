@@ -85,11 +85,22 @@ QString writersListed(unsigned long long device, unsigned long long inode, const
         while (dirent* f = ::readdir(fds)) {
             if (!isNumber(f->d_name)) continue;
             struct stat st {};
-            if (::stat((fdDir + '/' + f->d_name).constData(), &st) != 0) continue;
+            if (::stat((fdDir + '/' + f->d_name).constData(), &st) != 0) {
+                // A folder listed but whose descriptors cannot be followed (a process
+                // that gave up its owner's rights, as one started under another user
+                // does) hides what they are; one closed meanwhile hides nothing.
+                if (errno != ENOENT && hidden) *hidden = true;
+                continue;
+            }
             if (static_cast<unsigned long long>(st.st_dev) != device ||
                 static_cast<unsigned long long>(st.st_ino) != inode)
                 continue;
-            if (fdinfoSaysWriting(readSmallFile(pidDir + "/fdinfo/" + f->d_name))) {
+            const QByteArray fdinfo = readSmallFile(pidDir + "/fdinfo/" + f->d_name);
+            if (fdinfo.isEmpty()) {  // its mode cannot be read: it may be a writer
+                if (hidden) *hidden = true;
+                continue;
+            }
+            if (fdinfoSaysWriting(fdinfo)) {
                 writes = true;
                 break;
             }

@@ -101,4 +101,37 @@ TEST(FileWriters, TheDescriptorListingNamesOnlyWritersOfThisFile) {
     EXPECT_TRUE(names.contains(QStringLiteral("rsync (process 200)"))) << who.toStdString();
 }
 
+// A descriptor that cannot be followed, or whose mode cannot be read, may be
+// a writer: the listing says something was hidden, so the answer is never No.
+// One closed meanwhile hides nothing.
+TEST(FileWriters, ADescriptorThatCannotBeReadHidesAPossibleWriter) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("rec.wav"));
+    QFile(target).open(QIODevice::WriteOnly);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.toLocal8Bit().constData(), &st), 0);
+    struct Case {
+        const char* what;
+        bool hidden;
+        void (*make)(const QString& pidDir, const QString& target);
+    };
+    const Case cases[] = {
+        {"closed meanwhile", false,
+         [](const QString& pid, const QString&) { QFile::link(pid + QStringLiteral("/gone"), pid + QStringLiteral("/fd/3")); }},
+        {"cannot be followed", true,
+         [](const QString& pid, const QString&) { QFile::link(pid + QStringLiteral("/fd/3"), pid + QStringLiteral("/fd/3")); }},
+        {"of this file, mode unreadable", true,
+         [](const QString& pid, const QString& file) { QFile::link(file, pid + QStringLiteral("/fd/3")); }},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir proc;
+        const QString pidDir = proc.filePath(QStringLiteral("100"));
+        QDir().mkpath(pidDir + QStringLiteral("/fd"));
+        c.make(pidDir, target);
+        bool hidden = !c.hidden;
+        EXPECT_EQ(filewriters::writersListed(st.st_dev, st.st_ino, proc.path(), &hidden), QString()) << c.what;
+        EXPECT_EQ(hidden, c.hidden) << c.what;
+    }
+}
+
 }  // namespace
