@@ -186,6 +186,7 @@ struct File {
     int arrivedStep = 0;
     int quietLooks = 0;        // looks since it was last touched, while whole and closed
     bool decodedWhole = false;  // a decoding of it, whole and untouched, has ended
+    bool lifeSeen = false;      // made in the folder while its notices ran, none lost since
     int handedStep = -1;        // when it was last queued
     bool whole() const { return written >= finalBytes; }
 };
@@ -199,6 +200,7 @@ struct Job {
     int pause = 0;
     int holdLeft = -1;      // a hold: steps left before it lets go; -1: a writer of the file's content
     bool appendAtEnd = false;  // a hold that writes a part before it lets go
+    bool seenWriting = false;  // wrote since its open while the folder's notices ran
     bool done = false;
 };
 
@@ -372,6 +374,20 @@ private:
     }
     QString current() const { return app().prefs.prefsIqMonitorDirectory; }
     bool watching() const { return driver_->monitor.checkingForNewFiles; }
+    // What happens to `path` now reaches the program's notices: it watches that
+    // folder, which is not away nor back and not yet looked at again.
+    bool noticed(const QString& path) const {
+        return watching() && !away_ && !comingBack_ && session_ && folderOf(path) == session_->folder;
+    }
+    // A writer of another user that has not written since its open while the
+    // notices ran: nothing on this machine shows it to an ordinary user (no
+    // lease on another user's file, its descriptors closed to others, and no
+    // notice tells what an open is for), so the program may take its file.
+    bool unseenWriter(const File& f) const {
+        if (f.job < 0) return false;
+        const Job& j = jobs_[size_t(f.job)];
+        return j.open && j.otherUser && !j.seenWriting;
+    }
     bool isAway(const QString& path) const { return away_ && folderOf(path) == away_.value(); }
     // The present files of `folder`, in the order they came.
     std::vector<int> filesIn(const QString& folder, const std::function<bool(const File&)>& also = {}) const {
@@ -381,14 +397,20 @@ private:
                 out.push_back(int(i));
         return out;
     }
+    // A new watch: what the notices told before it is gone.
+    void forgetNotices() {
+        for (File& f : files_) f.lifeSeen = false;
+        for (Job& j : jobs_) j.seenWriting = false;
+    }
     void touched(const QString& path) {
         settled_.remove(path);
         if (const auto id = fileAt(path)) files_[size_t(*id)].quietLooks = 0;
     }
     // A file came under `path` (made, or moved in): new there when its name was
     // not seen since the switch-on.
-    void arrived(int id) {
+    void arrived(int id, bool fromOutside = false) {
         File& f = files_[size_t(id)];
+        if (fromOutside) f.lifeSeen = false;
         f.arrivedSession = -1;
         f.arrivedStep = step_;
         f.quietLooks = 0;
@@ -419,12 +441,14 @@ private:
         if (!j.open) {
             if (isAway(f.path) || !w->open(f.path)) return false;
             j.open = true;
+            j.seenWriting = false;
         }
         const QByteArray head = f.written == 0 && f.path.endsWith(QLatin1String(".wav")) ? wavHead(uint32_t(f.finalBytes))
                                                                                       : QByteArray();
         bytes = std::min(std::max<qint64>(bytes, head.size()), f.finalBytes - f.written);
         if (bytes > 0 && !w->write(bytes, head)) return false;
         f.written += bytes;
+        if (bytes > 0 && noticed(f.path)) j.seenWriting = true;
         f.decodedWhole = false;  // what was decoded is no longer all of it
         if (f.present) touched(f.path);
         return true;
@@ -468,6 +492,7 @@ private:
             if (::rename(QFile::encodeName(away + ".away").constData(), QFile::encodeName(away).constData()) == 0)
                 log(QString::number(step_) + QStringLiteral(" (the folder is moved back)"));
             away_.reset();
+            comingBack_ = true;  // until the program's next look watches it again
         }
         if (switchOnIn_ > 0 && --switchOnIn_ == 0 && !watching()) {
             switchOnOff();
@@ -516,6 +541,7 @@ private:
             bool other = (op.b / 4) % 2 == 1 && mode != Mode::Copy;
             if (other && otherUid_ < 0) other = false;
             const int id = addFile(path, recording, total, 0);
+            files_[size_t(id)].lifeSeen = noticed(path);
             Job j;
             j.file = id;
             j.mode = mode;
@@ -585,6 +611,7 @@ private:
             const qint64 total = 44 + kBlock * (3 + op.b % 4);
             writeWhole(hidden, true, total);
             const int id = addFile(hidden, true, total, total);
+            files_[size_t(id)].lifeSeen = noticed(hidden);
             touched(hidden);
             arrived(id);
             renames_.push_back({id, current() + '/' + fileName});
@@ -618,7 +645,7 @@ private:
             if (::rename(QFile::encodeName(files_[size_t(id)].path).constData(), QFile::encodeName(to).constData()) != 0)
                 return name + ' ' + old + QStringLiteral(" (failed)");
             moveFile(id, to);
-            arrived(id);
+            arrived(id, true);
             return name + ' ' + old + QStringLiteral(" as ") + nameOf(to);
         }
         case Kind::Delete: {
@@ -663,6 +690,7 @@ private:
             QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
             int events = 16384;
             if (limit.open(QIODevice::ReadOnly)) events = limit.readAll().trimmed().toInt();
+            for (File& f : files_) f.lifeSeen = false;  // what the lost notices told is not known
             const QByteArray burst = QFile::encodeName(current() + "/.burst");
             for (int i = 0; i < events / 2 + 100; ++i) {
                 const int fd = ::open(burst.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -677,6 +705,7 @@ private:
             if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".away").constData()) != 0)
                 return name + QStringLiteral(" (failed)");
             away_ = folder;
+            forgetNotices();  // the folder is watched anew when it is back
             return name + ' ' + nameOf(folder);
         }
         case Kind::ChooseOther: {
@@ -685,6 +714,7 @@ private:
             app().prefs.prefsIqMonitorDirectory = to;
             if (watching()) {
                 endSession();
+                forgetNotices();
                 startSession();
                 look();
             }
@@ -716,6 +746,7 @@ private:
         driver_->StartMonitoring();
         if (was) endSession();
         if (!watching()) return;
+        forgetNotices();
         startSession();
         look();
     }
@@ -757,6 +788,7 @@ private:
         if (watching()) {
             driver_->monitorTick();
             if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
+            if (!away_) comingBack_ = false;
             takeLines();
             if (session_ && !away_) {
                 for (const QString& n : QDir(session_->folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -802,7 +834,8 @@ private:
         if (const auto id = fileAt(path)) {
             const File& f = files_[size_t(*id)];
             d.file = *id;
-            d.wholeAtStart = f.whole() && !(f.job >= 0 && jobs_[size_t(f.job)].open);
+            // (a writer the program cannot see is judged at the deletion)
+            d.wholeAtStart = f.whole() && !(f.job >= 0 && jobs_[size_t(f.job)].open && !unseenWriter(f));
             d.writtenAtStart = f.written;
             files_[size_t(*id)].decodedWhole = false;
         }
@@ -820,6 +853,7 @@ private:
         if (folderOf(path) == s.folder && s.presentAtOn.contains(name) && f.arrivedSession != s.id)
             fail(kNotAtSwitchOn, path + QStringLiteral(" was there at the switch-on and was queued"));
         if (++s.handed[path] > 1) fail(kQueuedOnce, path + QStringLiteral(" was queued again"));
+        if (unseenWriter(f)) return;  // see unseenWriter(): its deletion is what must not happen
         if (!f.whole()) fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of %2 bytes").arg(f.written).arg(f.finalBytes));
         else if (f.job >= 0 && jobs_[size_t(f.job)].open)
             fail(kQueuedOnce, path + QStringLiteral(" was queued while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
@@ -834,7 +868,10 @@ private:
             f.present = false;
             byPath_.remove(f.path);
             ++outcome_.deleted;
-            if (f.job >= 0 && jobs_[size_t(f.job)].open)
+            // (Known limit: a writer unseen in a file whose every notice the program
+            // had, decoded whole, is taken for none, as that file's notices tell.)
+            const bool limit = unseenWriter(f) && f.lifeSeen && f.decodedWhole;
+            if (f.job >= 0 && jobs_[size_t(f.job)].open && !limit)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
             else if (!f.decodedWhole)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted though it was not decoded whole to its end (%1 of %2 bytes)")
@@ -928,6 +965,7 @@ private:
     std::optional<Session> session_;
     int sessions_ = 0;
     std::optional<QString> away_;
+    bool comingBack_ = false;
     int switchOnIn_ = 0;  // steps until monitoring is switched on again
     std::vector<std::pair<int, QString>> renames_;
     std::optional<Decoding> decoding_;

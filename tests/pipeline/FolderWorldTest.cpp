@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QSet>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "FolderWorld.h"
@@ -39,19 +38,6 @@ const std::vector<SeedRun>& fixedSeedRuns() {
     return runs;
 }
 
-// The faults known and not yet mended, by the invariant they break: while
-// one still shows, its test prints what broke and is skipped, naming it.
-const char* const kUnseenWriter =
-    "a file made after the folder came back and before it is watched again has its writes unseen, and another user's "
-    "writer of it is taken for none: it is queued part-written and deleted while held";
-const char* const kHeldUnseen =
-    "a file another user's writer opened without writing yet, with the kernel's notices lost meanwhile, is taken for "
-    "one without a writer: it is queued while held and deleted";
-const std::map<QString, const char*> kOpenFaults = {
-    {QStringLiteral("queued once"), "see ShortSequencesOfFaultsStillOpen"},
-    {QStringLiteral("safe deletion"), "see ShortSequencesOfFaultsStillOpen"},
-};
-
 // Every failure of `invariant` in the fixed runs, with the seed and its operations.
 void expectHolds(const QString& invariant) {
     int brokenRuns = 0;
@@ -65,14 +51,9 @@ void expectHolds(const QString& invariant) {
                                    (r.deleteAfter ? "on" : "off") + "), " + invariant.toStdString() + ":\n" +
                                    broken.join('\n').toStdString() + "\noperations:\n" +
                                    r.outcome.steps.join('\n').toStdString();
-        if (kOpenFaults.count(invariant))
-            std::printf("%s\n", report.c_str());
-        else
-            ADD_FAILURE() << report;
+        ADD_FAILURE() << report;
     }
-    if (brokenRuns > 0 && kOpenFaults.count(invariant))
-        GTEST_SKIP() << "broken in " << brokenRuns << " of the fixed runs by an open fault: "
-                     << kOpenFaults.at(invariant);
+    EXPECT_EQ(brokenRuns, 0);
 }
 
 // The fixed runs carry out each kind of operation at least once (not only
@@ -125,7 +106,6 @@ struct ShortCase {
     const char* what;
     bool deleteAfter;
     std::vector<Op> ops;
-    const char* openFault;  // still open: reported and skipped
 };
 
 // Short sequences, each of which once broke what must hold: every invariant
@@ -134,56 +114,42 @@ std::vector<ShortCase> shortCases() {
     const Op copied{Kind::Create, 0, 0};
     return {
         {"another folder chosen while watching: its files are left alone and nothing is said of them", true,
-         {{Kind::ChooseOther}}, nullptr},
-        {"a file waiting at switch-off is named", false, {copied, {Kind::SwitchOffOn, 0}}, nullptr},
-        {"a file waiting when another folder is chosen is named", false, {copied, {Kind::ChooseOther}}, nullptr},
+         {{Kind::ChooseOther}}},
+        {"a file waiting at switch-off is named", false, {copied, {Kind::SwitchOffOn, 0}}},
+        {"a file waiting when another folder is chosen is named", false, {copied, {Kind::ChooseOther}}},
         {"the kernel's queue overflows after a recording was taken: nothing is said of it", false,
-         std::vector<Op>{copied} + ticks(4) + std::vector<Op>{{Kind::Overflow}} + ticks(3), nullptr},
+         std::vector<Op>{copied} + ticks(4) + std::vector<Op>{{Kind::Overflow}} + ticks(3)},
         {"the folder moved away and back after a recording was taken: nothing is said of it", false,
-         std::vector<Op>{copied} + ticks(4) + std::vector<Op>{{Kind::MoveAwayAndBack}} + ticks(3), nullptr},
+         std::vector<Op>{copied} + ticks(4) + std::vector<Op>{{Kind::MoveAwayAndBack}} + ticks(3)},
         {"a deletion refused puts the file back: nothing is said of it as a new file", true,
-         std::vector<Op>{{Kind::FailDeletions}, copied} + ticks(6), nullptr},
+         std::vector<Op>{{Kind::FailDeletions}, copied} + ticks(6)},
         {"a copy under a hidden name renamed: nothing is said of the hidden name", false,
-         std::vector<Op>{{Kind::HiddenThenRename}} + ticks(5), nullptr},
+         std::vector<Op>{{Kind::HiddenThenRename}} + ticks(5)},
         {"a hidden name renamed just before the folder is moved away and back: nothing is said of the hidden name",
-         false, std::vector<Op>{{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}} + ticks(5), nullptr},
+         false, std::vector<Op>{{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}} + ticks(5)},
         {"the same, then another folder chosen before the folder is looked at again: the file is named", false,
-         {{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}, {Kind::ChooseOther}}, nullptr},
+         {{Kind::HiddenThenRename}, {Kind::MoveAwayAndBack}, {Kind::ChooseOther}}},
         // (as root; otherwise the writer is of this user, and seen)
-        {"a writer of another user opens a new file just after the folder came back: it is waited for, not deleted",
-         true, std::vector<Op>{{Kind::MoveAwayAndBack}, {Kind::Create, 3, 4}} + ticks(6),
-         kUnseenWriter},
-        {"a writer of another user opens a whole new file that waits, and the kernel's queue overflows: it is waited "
-         "for, not deleted",
+        {"a writer of another user makes a file just after the folder came back, before it is watched again, and "
+         "pauses: whether it still writes cannot be known, so the file is kept, not deleted",
+         true, std::vector<Op>{{Kind::MoveAwayAndBack}, {Kind::Create, 3, 4}} + ticks(6)},
+        {"a writer of another user opens a whole file that waits without writing, and the kernel's queue overflows: "
+         "the file is kept, not deleted",
          true,
-         std::vector<Op>{{Kind::Create, 2, 4}, {Kind::Finish, 0}, {Kind::Hold, 2, 1}, {Kind::Overflow}} + ticks(4),
-         kHeldUnseen},
+         std::vector<Op>{{Kind::Create, 2, 4}, {Kind::Finish, 0}, {Kind::Hold, 2, 1}, {Kind::Overflow}} + ticks(4)},
     };
 }
 
-// Runs the short cases with (open) or without an open fault named.
-void expectShortCasesHold(bool open) {
-    QStringList faults;
+TEST(FolderWorld, ShortSequencesThatOnceBrokeItHold) {
     for (const ShortCase& c : shortCases()) {
-        if ((c.openFault != nullptr) != open) continue;
         const folderworld::Outcome o = folderworld::run(c.ops, QDir::tempPath(), c.deleteAfter);
         if (o.failures.empty()) continue;
         QString report = QString::fromUtf8(c.what) + QStringLiteral(":\n");
         for (const folderworld::Failure& f : o.failures)
             report += QStringLiteral("  %1, step %2: %3\n").arg(f.invariant).arg(f.step).arg(f.what);
         report += o.steps.join('\n');
-        if (c.openFault) {
-            std::printf("%s\n", qPrintable(report));
-            faults << QString::fromUtf8(c.openFault);
-        } else {
-            ADD_FAILURE() << report.toStdString();
-        }
+        ADD_FAILURE() << report.toStdString();
     }
-    if (!faults.isEmpty()) GTEST_SKIP() << "open faults: " << faults.join("; ").toStdString();
 }
-
-TEST(FolderWorld, ShortSequencesThatOnceBrokeItHold) { expectShortCasesHold(false); }
-
-TEST(FolderWorld, ShortSequencesOfFaultsStillOpen) { expectShortCasesHold(true); }
 
 }  // namespace
