@@ -130,7 +130,7 @@ ReadLease::ReadLease(int fd) : fd_(fd) {
     const QString who = writersListed(static_cast<unsigned long long>(st.st_dev),
                                       static_cast<unsigned long long>(st.st_ino), QStringLiteral("/proc"), &hidden);
     if (leaseError == EAGAIN)  // the kernel knows of a writer, seen or not
-        answer_ = {Writing::Yes, who.isEmpty() ? QStringLiteral("a process this user cannot see") : who};
+        answer_ = {Writing::Yes, who.isEmpty() ? unseenWriter() : who};
     else if (!who.isEmpty())
         answer_ = {Writing::Yes, who};
     else if (hidden)  // no lease (another user's file), and processes this user cannot look into
@@ -163,10 +163,17 @@ Answer openForWriting(const QString& path) {
     return answer;
 }
 
+QString unseenWriter() { return QStringLiteral("a process this user cannot see"); }
+QString unseenOpener() {
+    return QStringLiteral("a process this user cannot see (it opened the file and has not closed it)");
+}
+
 Answer withSeenWrites(const Answer& looked, const SeenWrites& seen) {
     if (looked.writing == Writing::Yes) return looked;
-    if (seen.unclosed) return {Writing::Yes, QStringLiteral("a process this user cannot see")};
-    return seen.known ? Answer{Writing::No, {}} : looked;
+    if (seen.unclosed) return {Writing::Yes, unseenWriter()};
+    if (looked.writing == Writing::No) return looked;  // the lease or /proc saw every process
+    if (seen.opens > 0) return {Writing::Yes, unseenOpener()};
+    return seen.known && seen.opens == 0 ? Answer{Writing::No, {}} : looked;
 }
 
 }  // namespace filewriters

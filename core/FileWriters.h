@@ -31,17 +31,26 @@ struct Answer {
 // What the kernel's notices to a folder's watch tell of the writes to a file in
 // it, whoever makes them: `unclosed` once it was written to and no descriptor
 // that could write it was closed since; `known` where the file came into being
-// in the folder while watched, so that no write to it went unseen. (The notices
-// tell opens too, but not for what, and merge like ones that follow each other:
-// no count of opens can be kept from them.)
+// in the folder while watched, so that no write to it went unseen; `opens`, the
+// opens seen less the closes seen, this process's own descriptors left out.
+// A notice does not say what an open is for, and the kernel merges a notice
+// with a like one just before it that is not yet read, so `opens` is a hint:
+// above 0, some process most likely has the file open (perhaps only to read
+// it); below 0, notices were merged or the file was open before the watch.
 struct SeenWrites {
     bool known = false;
     bool unclosed = false;
+    int opens = 0;
 };
 
+// The writer named where only the notices show one.
+QString unseenWriter();
+QString unseenOpener();
+
 // `looked` (a lease, /proc) with what the notices tell: a file written to and
-// not closed since is held, whoever writes it; one they saw every write of and
-// that was closed after the last is free.
+// not closed since is held, whoever writes it. Where looking could not tell
+// (another user's file), a file open by some process is held too, and one they
+// saw every write, open and close of, and that nobody has open, is free.
 Answer withSeenWrites(const Answer& looked, const SeenWrites& seen);
 
 Answer openForWriting(const QString& path);

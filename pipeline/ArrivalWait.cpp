@@ -39,6 +39,7 @@ bool Arrival::grew(const QString& name, uint64_t size, LookResult& r) {
     length = size;
     failingLooks = -1;  // a writer is at work: its file gets the whole wait again
     incompleteGivenUp = false;
+    openerGivenUp = false;
     headerJudged = false;
     r.labels << QStringLiteral("Watching new file: ") + name + u' ' + megabytes(size) + QStringLiteral(" MB");
     why = QStringLiteral("growing: ") + megabytes(size) + QStringLiteral(" MB");
@@ -48,11 +49,20 @@ bool Arrival::grew(const QString& name, uint64_t size, LookResult& r) {
 
 // A file a process holds open for writing is not complete, however long its
 // size has stood still: a copy may pause. A process of any user that wrote to
-// it and has not closed it is seen by the folder's notices.
+// it, or opened it, and has not closed it is seen by the folder's notices.
 bool Arrival::waitsForWriter(const QString& name, const QString& path, const filewriters::SeenWrites& writes,
-                             LookResult& r) {
+                             const Settings& s, LookResult& r) {
+    if (openerGivenUp) return false;
     const filewriters::Answer writers = filewriters::withSeenWrites(filewriters::openForWriting(path), writes);
     if (writers.writing != filewriters::Writing::Yes) return false;
+    if (writers.who == filewriters::unseenOpener() && waited(s) >= kUnseenOpenerGiveUpSeconds) {
+        openerGivenUp = true;
+        r.lines << QDir::toNativeSeparators(path) +
+                       QStringLiteral(" is still open by a process this user cannot see, but has not changed for ") +
+                       QString::number(int64_t(kUnseenOpenerGiveUpSeconds)) +
+                       QStringLiteral(" seconds; it is queued as it is.");
+        return false;
+    }
     r.labels << QStringLiteral("New file still being written by ") + writers.who + QStringLiteral(": ") + name;
     why = QStringLiteral("still being written by ") + writers.who;
     if (!toldWriter)
@@ -137,7 +147,7 @@ Arrival::Step Arrival::step(const QString& name, const QString& path, uint64_t s
         unchangedLooks += 1;
         return step;
     }
-    if (waitsForWriter(name, path, writes, r)) return step;
+    if (waitsForWriter(name, path, writes, s, r)) return step;
     if (waitsForTheRest(name, path, s, r, step)) return step;
     if (failsTestOpen(path, s, r, step)) return step;
 

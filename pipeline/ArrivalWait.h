@@ -22,6 +22,10 @@ struct Arrival {
     // may stall for a while), but not for ever: once it has not grown for this
     // long it is queued as it is (and then decoded short and kept).
     static constexpr double kIncompleteGiveUpSeconds = 300;
+    // A file that only the notices show open (another user's, never written
+    // since) is waited for this long after it last grew: the open may be a
+    // reader's, and the kernel merges notices alike, so the count can stay up.
+    static constexpr double kUnseenOpenerGiveUpSeconds = 300;
 
     uint64_t inode = 0;
     uint64_t length = 0;
@@ -30,6 +34,7 @@ struct Arrival {
     bool headerJudged = false;       // its header was read while it was short
     bool incompleteGivenUp = false;  // taken short of its stated length
     bool toldWriter = false;         // its line for waiting on a writer was written
+    bool openerGivenUp = false;      // taken though the notices still show it open
     bool toldShort = false;          // its line for waiting for the rest was written
     QString why = QStringLiteral("just arrived");
 
@@ -52,7 +57,8 @@ struct Arrival {
 private:
     double waited(const Settings& s) const { return double(s.timerPeriodMs) * double(unchangedLooks) / 1000.0; }
     bool grew(const QString& name, uint64_t size, LookResult& r);
-    bool waitsForWriter(const QString& name, const QString& path, const filewriters::SeenWrites& writes, LookResult& r);
+    bool waitsForWriter(const QString& name, const QString& path, const filewriters::SeenWrites& writes,
+                        const Settings& s, LookResult& r);
     bool waitsForTheRest(const QString& name, const QString& path, const Settings& s, LookResult& r, Step& step);
     bool failsTestOpen(const QString& path, const Settings& s, LookResult& r, Step& step);
 };

@@ -6,16 +6,33 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace watchedfolder {
 
 namespace {
 
-// A name that comes (made, or moved in), a file written to (or cut short), a
-// descriptor that could write closed, a name that goes, the folder itself going.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM |
-                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+// A name that comes (made, or moved in), a file opened, written to (or cut
+// short) or closed, a name that goes, the folder itself going.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE |
+                                IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                IN_EXCL_UNLINK;
+
+// This process's own descriptors open on the file at `path`.
+int ownDescriptors(const QString& path) {
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return 0;
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) == 0 && st.st_dev == file.st_dev &&
+            st.st_ino == file.st_ino)
+            ++count;
+    }
+    return count;
+}
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (error ") + QString::number(error) + u')';
@@ -86,7 +103,9 @@ filewriters::SeenWrites FolderNotices::seenWrites(const QString& path) {
     const QFileInfo info(path);
     if (wd_ < 0 || QDir::cleanPath(info.path()) != directory_) return {};
     drainLocked();
-    return opens_.value(QFile::encodeName(info.fileName()));
+    filewriters::SeenWrites seen = opens_.value(QFile::encodeName(info.fileName()));
+    if (seen.opens > 0) seen.opens -= ownDescriptors(path);
+    return seen;
 }
 
 void FolderNotices::drainLocked() {
@@ -122,7 +141,7 @@ void FolderNotices::drainLocked() {
             if (e->len == 0) continue;
             const QByteArray name(e->name);
             countLocked(e->mask, e->cookie, name);
-            if (e->mask & IN_CLOSE_WRITE) continue;
+            if (e->mask & (IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) continue;  // no change to its name or data
             Event ev;
             ev.name = name;
             ev.gone = (e->mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
@@ -141,11 +160,13 @@ void FolderNotices::countLocked(uint32_t mask, uint32_t cookie, const QByteArray
         opens_.insert(name, filewriters::SeenWrites{true, false});  // every write to it is seen from here on
     } else if (mask & IN_MODIFY) {
         opens_[name].unclosed = true;
-    } else if (mask & IN_CLOSE_WRITE) {
-        auto it = opens_.find(name);
-        if (it == opens_.end()) return;
-        it->unclosed = false;
-        if (!it->known) opens_.erase(it);  // nothing more to tell of it than of any file
+    } else if (mask & IN_OPEN) {
+        opens_[name].opens += 1;
+    } else if (mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+        filewriters::SeenWrites& w = opens_[name];
+        w.opens -= 1;
+        if (mask & IN_CLOSE_WRITE) w.unclosed = false;
+        if (!w.known && !w.unclosed && w.opens == 0) opens_.remove(name);  // nothing more to tell of it than of any file
     } else if (mask & IN_DELETE) {
         opens_.remove(name);
     } else if (mask & IN_MOVED_FROM) {

@@ -200,6 +200,7 @@ struct Job {
     int pause = 0;
     int holdLeft = -1;      // a hold: steps left before it lets go; -1: a writer of the file's content
     bool appendAtEnd = false;  // a hold that writes a part before it lets go
+    bool seenOpening = false;  // opened its file while the folder's notices ran
     bool seenWriting = false;  // wrote since its open while the folder's notices ran
     bool done = false;
 };
@@ -379,14 +380,14 @@ private:
     bool noticed(const QString& path) const {
         return watching() && !away_ && !comingBack_ && session_ && folderOf(path) == session_->folder;
     }
-    // A writer of another user that has not written since its open while the
-    // notices ran: nothing on this machine shows it to an ordinary user (no
-    // lease on another user's file, its descriptors closed to others, and no
-    // notice tells what an open is for), so the program may take its file.
+    // A writer of another user that opened its file before the folder's
+    // notices could see it and has not written since they ran: nothing on this
+    // machine shows it to an ordinary user (no lease on another user's file,
+    // its descriptors closed to others), so the program may take its file.
     bool unseenWriter(const File& f) const {
         if (f.job < 0) return false;
         const Job& j = jobs_[size_t(f.job)];
-        return j.open && j.otherUser && !j.seenWriting;
+        return j.open && j.otherUser && !j.seenOpening && !j.seenWriting;
     }
     bool isAway(const QString& path) const { return away_ && folderOf(path) == away_.value(); }
     // The present files of `folder`, in the order they came.
@@ -400,7 +401,7 @@ private:
     // A new watch: what the notices told before it is gone.
     void forgetNotices() {
         for (File& f : files_) f.lifeSeen = false;
-        for (Job& j : jobs_) j.seenWriting = false;
+        for (Job& j : jobs_) j.seenOpening = j.seenWriting = false;
     }
     void touched(const QString& path) {
         settled_.remove(path);
@@ -441,6 +442,7 @@ private:
         if (!j.open) {
             if (isAway(f.path) || !w->open(f.path)) return false;
             j.open = true;
+            j.seenOpening = noticed(f.path);
             j.seenWriting = false;
         }
         const QByteArray head = f.written == 0 && f.path.endsWith(QLatin1String(".wav")) ? wavHead(uint32_t(f.finalBytes))
@@ -676,6 +678,7 @@ private:
             if (!w->open(files_[size_t(id)].path))
                 return name + ' ' + nameOf(files_[size_t(id)].path) + QStringLiteral(" (failed)");
             j.open = true;
+            j.seenOpening = noticed(files_[size_t(id)].path);
             jobs_.push_back(std::move(j));
             files_[size_t(id)].job = int(jobs_.size()) - 1;
             touched(files_[size_t(id)].path);
@@ -868,10 +871,7 @@ private:
             f.present = false;
             byPath_.remove(f.path);
             ++outcome_.deleted;
-            // (Known limit: a writer unseen in a file whose every notice the program
-            // had, decoded whole, is taken for none, as that file's notices tell.)
-            const bool limit = unseenWriter(f) && f.lifeSeen && f.decodedWhole;
-            if (f.job >= 0 && jobs_[size_t(f.job)].open && !limit)
+            if (f.job >= 0 && jobs_[size_t(f.job)].open)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
             else if (!f.decodedWhole)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted though it was not decoded whole to its end (%1 of %2 bytes)")

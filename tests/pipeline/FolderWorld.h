@@ -11,17 +11,15 @@
 //                    name new since the switch-on, is queued, once, and none is
 //                    queued before it is whole or while a writer holds it
 //                    (but for another user's writer the program cannot see:
-//                    one that has not written since its open while the
-//                    folder's notices ran)
+//                    one that opened the file before the folder's notices
+//                    could see it and has not written since they ran)
 //   not at switch-on nothing present at the switch-on (or in a folder chosen
 //                    while watching) is taken
 //   no idle line     no line names a file nothing happened to: one present at
 //                    the switch-on or already taken, untouched since, or a
 //                    temporary name whose file was only renamed
 //   safe deletion    nothing is deleted that was not decoded whole to its end,
-//                    nor while a writer holds it (but for such an unseen
-//                    writer of a file whose every notice the program had, as
-//                    those notices tell it none); nothing is left under a
+//                    nor while a writer holds it; nothing is left under a
 //                    private name
 //   fates said       each recording that arrived while watched and was not
 //                    taken is named before the end, and every line about a

@@ -133,9 +133,9 @@ std::vector<ShortCase> shortCases() {
         {"a writer of another user makes a file just after the folder came back, before it is watched again, and "
          "pauses: whether it still writes cannot be known, so the file is kept, not deleted",
          true, std::vector<Op>{{Kind::MoveAwayAndBack}, {Kind::Create, 3, 4}} + ticks(6)},
-        {"a writer of another user opens a whole file that waits without writing, and the kernel's queue overflows: "
-         "the file is kept, not deleted",
-         true,
+        {"a writer of another user opens a whole file that waits, without writing: it is waited for, not deleted", true,
+         std::vector<Op>{{Kind::Create, 2, 4}, {Kind::Finish, 0}, {Kind::Hold, 2, 1}} + ticks(5)},
+        {"the same, and the kernel's queue overflows: it is waited for, not deleted", true,
          std::vector<Op>{{Kind::Create, 2, 4}, {Kind::Finish, 0}, {Kind::Hold, 2, 1}, {Kind::Overflow}} + ticks(4)},
     };
 }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -535,6 +536,20 @@ struct MonitorAndWriter : Monitor {  // starts a process: see CMakeLists.txt
         ASSERT_EQ(driver->queue.size(), 1u);
         EXPECT_EQ(QFileInfo(path).size(), 10000);
     }
+    // A recording's path in a shared capture folder (02777) that writers of user
+    // nobody write into, watched by a monitor whose thread has none of root's
+    // powers over that user's files. Only where otheruser::unavailable() is empty.
+    std::optional<otheruser::WithoutRootPowers> ordinary;
+    QString watchSharedFolder() {
+        EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(watched).constData(), 02777), 0);
+        const QString path = QDir(watched).filePath("gqrx_20240315_124500_131600000_2000000_fc.raw");
+        reader.headers[path] = goodHeader();
+        ordinary.emplace();  // for the monitor's thread, started below
+        EXPECT_TRUE(ordinary->ok());
+        EXPECT_TRUE(driver->StartMonitoring());
+        return path;
+    }
 };
 
 TEST_F(MonitorAndWriter, FileHeldOpenForWritingWaitsForItsWriter) {
@@ -564,13 +579,7 @@ TEST_F(MonitorAndWriter, FileHeldOpenForWritingWaitsForItsWriter) {
 // it is closed, whole. (Before, it was taken at the pause, 40 % of it.)
 TEST_F(MonitorAndWriter, AnotherUsersWriterIsWaitedFor) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(watched).constData(), 02777), 0);
-    const QString path = QDir(watched).filePath("gqrx_20240315_124500_131600000_2000000_fc.raw");
-    reader.headers[path] = goodHeader();
-    const otheruser::WithoutRootPowers ordinary;  // for the monitor's thread, started below
-    ASSERT_TRUE(ordinary.ok());
-    ASSERT_TRUE(driver->StartMonitoring());
+    const QString path = watchSharedFolder();
     QProcess writer;
     writer.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; head -c 4000 /dev/zero >&3; read x; "
                                                   "head -c 6000 /dev/zero >&3",
@@ -582,6 +591,38 @@ TEST_F(MonitorAndWriter, AnotherUsersWriterIsWaitedFor) {
     EXPECT_EQ(view.monitorLabels.last(), "New file still being written by a process this user cannot see: " +
                                              QFileInfo(path).fileName());
     letWriterFinish(writer, path);
+}
+
+// A whole file of another user that a process of that user opens for writing
+// and holds without writing: only the folder's notices of the open show it, so
+// the file waits while it is open, but not for ever (the open may be a reader's,
+// and the kernel merges notices alike): after 300 seconds unchanged it is queued
+// as it is, with a line.
+TEST_F(MonitorAndWriter, AnotherUsersFileOpenedAndNotWrittenIsWaitedFor) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    QProcess copy;
+    copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
+    ASSERT_TRUE(copy.waitForFinished(10000));
+    tick();
+    tick();
+    QProcess holder;
+    holder.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; echo ready; read x", {path}));
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    for (int i = 0; i < 12; ++i) tick();  // three times the file-watch delay
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.monitorLabels.last(), "New file still being written by a process this user cannot see (it opened "
+                                         "the file and has not closed it): " +
+                                             QFileInfo(path).fileName());
+    driver->monitor.timerPeriodMs = 60000;  // ticks of a minute
+    tickUntil([&] { return !driver->queue.empty(); }, 10);
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(view.fates.contains(QDir::toNativeSeparators(path) +
+                                    " is still open by a process this user cannot see, but has not changed for 300 "
+                                    "seconds; it is queued as it is."))
+        << view.fates.join("\n").toStdString();
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
 }
 
 // Switching monitoring off, or choosing another folder while it is on, while a
