@@ -1,6 +1,8 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include "PipelineFakes.h"
@@ -14,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -623,6 +626,190 @@ TEST_F(MonitorAndWriter, AnotherUsersFileOpenedAndNotWrittenIsWaitedFor) {
         << view.fates.join("\n").toStdString();
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
+}
+
+// The kernel's notices of the folder cannot be had once this user's inotify
+// instances, or its watches, are used up. The test uses them up for real, but
+// in a user namespace of its own (this user as its root), whose limits it sets
+// low for itself alone: this user's other processes, other tests among them,
+// keep theirs. It runs again in a process of its own for that (see
+// runInOwnUserNamespace), which starts a process: see CMakeLists.txt.
+struct MonitorWithoutNotices : Monitor {
+    // Set, in the test run again, to the user namespace it was run from.
+    static constexpr char kRunFromUserNamespace[] = "VK_TEST_RUN_FROM_USER_NAMESPACE";
+
+    static std::string userNamespace() {
+        char target[64] = {};
+        const ssize_t n = ::readlink("/proc/self/ns/user", target, sizeof target - 1);
+        return n > 0 ? std::string(target, size_t(n)) : std::string();
+    }
+
+    // What became of the test run again in a namespace of its own.
+    struct RunAgain {
+        bool skipped = false;  // it could not run there, or skipped: `output` says why
+        bool passed = false;
+        QString output;
+    };
+    static RunAgain runInOwnUserNamespace() {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kRunFromUserNamespace, QString::fromStdString(userNamespace()));
+        env.remove("GTEST_OUTPUT");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("unshare", {"--user", "--map-root-user", QCoreApplication::applicationFilePath(),
+                                QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()),
+                                "--gtest_repeat=1", "--gtest_shuffle=0"});
+        RunAgain r;
+        if (!child.waitForStarted()) {
+            r.skipped = true;
+            r.output = "unshare cannot be started: " + child.errorString();
+            return r;
+        }
+        child.waitForFinished(-1);
+        r.output = QString::fromLocal8Bit(child.readAll());
+        // unshare refused (no user namespace can be made here), or the test skipped there
+        r.skipped = r.output.startsWith("unshare: ") || r.output.contains("[  SKIPPED ]");
+        r.passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        return r;
+    }
+
+    // One of this namespace's own limits (/proc/sys/user/<name>) set to
+    // `value`, and set back when it goes.
+    class Limit {
+    public:
+        Limit(const char* name, int value) : path_(QStringLiteral("/proc/sys/user/") + name) {
+            QFile f(path_);
+            if (!f.open(QIODevice::ReadOnly)) return;
+            before_ = f.readAll().trimmed();
+            f.close();
+            ok_ = write(QByteArray::number(value));
+        }
+        ~Limit() {
+            if (ok_) write(before_);
+        }
+        Limit(const Limit&) = delete;
+        Limit& operator=(const Limit&) = delete;
+        bool ok() const { return ok_; }
+        QString why() const { return path_ + " cannot be set here"; }
+
+    private:
+        bool write(const QByteArray& value) {
+            QFile f(path_);
+            return f.open(QIODevice::WriteOnly) && f.write(value + '\n') == value.size() + 1 && f.flush();
+        }
+        QString path_;
+        QByteArray before_;
+        bool ok_ = false;
+    };
+
+    // Inotify descriptors held to use a limit up; given back when it goes.
+    struct Held {
+        std::vector<int> fds;
+        ~Held() { giveBack(); }
+        void giveBack() {
+            for (const int fd : fds) ::close(fd);
+            fds.clear();
+        }
+    };
+    // Takes instances until none more can be had: the error that ended it.
+    static int useUpInstances(Held& held, const QString&) {
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::inotify_init1(IN_CLOEXEC);
+            if (fd < 0) return errno;
+            held.fds.push_back(fd);
+        }
+        return 0;
+    }
+    // Watches folders of its own under `under` until no more watches can be had.
+    static int useUpWatches(Held& held, const QString& under) {
+        const int fd = ::inotify_init1(IN_CLOEXEC);
+        if (fd < 0) return errno;
+        held.fds.push_back(fd);
+        for (int i = 0; i < 64; ++i) {
+            const QString folder = QDir(under).filePath(QStringLiteral("held-%1").arg(i));
+            if (!QDir().mkpath(folder)) return -1;
+            if (::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE) < 0) return errno;
+        }
+        return 0;
+    }
+};
+
+// With the instances, or the watches, used up, monitoring says so once, with
+// the reason, also on standard error, and reads the folder's names at every
+// look: recordings copied in are still found, waited for and queued, once each,
+// and what was there at the switch-on is not. Once they are given back, the
+// next look watches the folder with notices again (its names are no longer
+// read), without a line.
+TEST_F(MonitorWithoutNotices, TheLineIsSaidOnceAndNothingIsLost) {
+    const std::string runFrom = qgetenv(kRunFromUserNamespace).toStdString();
+    if (runFrom.empty()) {
+        const RunAgain run = runInOwnUserNamespace();
+        if (run.skipped) GTEST_SKIP() << run.output.toStdString();
+        EXPECT_TRUE(run.passed) << run.output.toStdString();
+        return;
+    }
+    // Never the limits of the namespace the other processes share.
+    ASSERT_FALSE(userNamespace().empty());
+    ASSERT_NE(userNamespace(), runFrom);
+    struct Case {
+        const char* limit;
+        int (*useUp)(Held& held, const QString& under);
+        int error;
+        QString reason;
+    };
+    const auto because = [](int error) {
+        return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (error %1)").arg(error);
+    };
+    const Case cases[] = {
+        {"max_inotify_instances", useUpInstances, EMFILE, "no inotify instance could be had: " + because(EMFILE)},
+        {"max_inotify_watches", useUpWatches, ENOSPC, "no inotify watch could be had: " + because(ENOSPC)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        freshFolder(++n);
+        view.fates.clear();
+        put("there.wav", 10);
+        const Limit limit(c.limit, 4);
+        if (!limit.ok()) GTEST_SKIP() << limit.why().toStdString();
+        Held held;
+        ASSERT_EQ(c.useUp(held, dir.filePath(QStringLiteral("held-%1").arg(n))), c.error);
+
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        const QStringList line{"The kernel's notices of changes in the watched folder " +
+                               QDir::toNativeSeparators(watched) + " cannot be had (" + c.reason +
+                               "); its names are read every second instead."};
+        EXPECT_EQ(view.fates, line);
+        // One copied in at once, one written over a few seconds.
+        const uint64_t reads = driver->monitor.folderReads();
+        const QString a = put("a.wav", 10);
+        int ticks = 0;
+        for (; ticks < 3; ++ticks) {
+            put("b.wav", 10);
+            tick();
+        }
+        const int waited = tickUntil([&] { return driver->queue.size() >= 2; });
+        EXPECT_GE(waited, 3);  // the one written until it stood still for the file-watch delay
+        ticks += waited;
+        EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{a, QDir(watched).filePath("b.wav")}));
+        EXPECT_EQ(driver->monitor.folderReads() - reads, uint64_t(ticks));  // at every look
+        EXPECT_EQ(view.debug, line);
+        EXPECT_EQ(view.fates, line);
+
+        held.giveBack();
+        tick();
+        const uint64_t watchedAgain = driver->monitor.folderReads();
+        const QString later = put("c.wav", 10);
+        tickUntil([&] { return driver->queue.size() >= 3; });
+        for (int i = 0; i < 3; ++i) tick();
+        EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{a, QDir(watched).filePath("b.wav"), later}));
+        EXPECT_EQ(driver->monitor.folderReads(), watchedAgain);  // found from the notices
+        EXPECT_EQ(view.debug, line);
+        EXPECT_FALSE(driver->StartMonitoring());
+    }
 }
 
 // Switching monitoring off, or choosing another folder while it is on, while a
