@@ -93,9 +93,10 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
         turning_ = {1, 0};
         turnRate_ = 0;
     }
-    magnitudes(in, audio, n); // the loop below then turns each into its audio sample
-    if (envelope)
-        std::copy(audio, audio + n, envelope);
+    // The magnitudes go where the envelope is wanted, else straight into the audio;
+    // the loop below then turns each into its audio sample.
+    float* mags = envelope ? envelope : audio;
+    magnitudes(in, mags, n);
     if (quadrature) {
         // The carrier is turned to 0 Hz first (a receiver's frequency error and drift
         // leave it off, and the tuner only centres it when a burst begins), so that
@@ -110,7 +111,7 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
     const float aSmooth = aSmooth_, aDecay = aDecay_, aDc = aDc_, attackStep = attackStep_, minLevel = minLevel_;
     const int64_t hangSamples = hangSamples_;
     for (size_t i = 0; i < n; ++i) {
-        const float mag = audio[i];
+        const float mag = mags[i];
         smooth += (mag - smooth) * aSmooth;
         float env;
         if (agcOn_) {
