@@ -139,8 +139,10 @@ template <bool Fused>
     turnRateState = turnRate;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Built like the other hot loops (Simd.h): for AVX2 with FMA, and for the baseline.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+// Built like the other hot loops (Simd.h): for AVX2 with FMA, and for the baseline
+// (GCC's function versions; clang takes no x86-64-v3 among them).
 [[gnu::target("arch=x86-64-v3")]] void detectFollowing(const cf* in, const float* mags, size_t n, Agc& agc,
                                                        float aPhase, cf& phase, cf& turning, float& turnRate,
                                                        float* audio, float* quadrature)
