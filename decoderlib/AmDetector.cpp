@@ -21,46 +21,140 @@ QORV_HOT_LOOP void magnitudes(const cf* __restrict in, float* __restrict out, si
         out[i] = std::sqrt(in[i].real() * in[i].real() + in[i].imag() * in[i].imag());
 }
 
-// The carrier turned to 0 Hz, its phasor smoothed, and the power of each sample at
-// right angles to it. Only the phasor and the turning go from sample to sample;
-// the rest is worked out after them, run by run, where it needs no chain.
-QORV_HOT_LOOP void followCarrier(const cf* in, size_t n, float aPhase, cf& phaseState, cf& turningState,
-                                 float& turnRateState, float* __restrict quadrature)
+// A product rounded as it is, not fused into the addition after it.
+inline float rounded(float v)
 {
-    cf phase = phaseState, turning = turningState;
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("" : "+x"(v));
+#endif
+    return v;
+}
+
+// a * b + c: in one rounding where the build has fused multiply-adds, else in two.
+template <bool Fused>
+inline float mulAdd(float a, float b, float c)
+{
+    if constexpr (Fused)
+        return std::fma(a, b, c);
+    else
+        return rounded(a * b) + c;
+}
+
+// The AGC's state, carried from sample to sample.
+struct Agc {
+    float smooth, level, dc;
+    int64_t hang;
+    float aSmooth, aDecay, aDc, attackStep, minLevel, gain;
+    int64_t hangSamples;
+    bool on;
+
+    // One magnitude in, its audio sample out; every step rounded on its own.
+    float step(float mag)
+    {
+        smooth += rounded((mag - smooth) * aSmooth);
+        float env;
+        if (on) {
+            // Up at the attack's pace; down after the hang at the decay's (in selects
+            // rather than branches: on noise either way is as likely).
+            const bool up = smooth > level;
+            const bool hold = !up && hang > 0;
+            const float attack = (attackStep <= 0 || level <= 0) ? smooth : std::min(smooth, level * attackStep);
+            const float decay = level + rounded((smooth - level) * aDecay);
+            level = up ? attack : hold ? level : decay;
+            hang = up ? hangSamples : hold ? hang - 1 : hang;
+            // Limited, so that the moment a carrier appears above a level still low it
+            // cannot kick the loops that follow.
+            env = std::min(mag / std::max(level, minLevel), kMostGain);
+        } else {
+            env = rounded(mag * gain);
+        }
+        dc += rounded((env - dc) * aDc);
+        return env - dc;
+    }
+};
+
+// The AGC over the magnitudes, and beside it the carrier turned to 0 Hz, its phasor
+// smoothed, and the power of each sample at right angles to it. Both go from sample
+// to sample, each sample waiting on the one before: in one loop, each runs while
+// the other waits. The carrier's steps are spelled out one rounding at a time, so
+// that what the compiler makes of the loop around them changes none of them. The
+// rest is worked out after them, run by run, where it needs no chain.
+template <bool Fused>
+[[gnu::always_inline]] inline void detectFollowingBody(const cf* in, const float* mags, size_t n, Agc& agcState,
+                                                       float aPhase, cf& phaseState, cf& turningState,
+                                                       float& turnRateState, float* audio, float* __restrict quadrature)
+{
+    Agc agc = agcState;
+    float phRe = phaseState.real(), phIm = phaseState.imag();
+    float tRe = turningState.real(), tIm = turningState.imag();
     float turnRate = turnRateState;
-    float yRe[kTurnSamples], yIm[kTurnSamples], pRe[kTurnSamples], pIm[kTurnSamples];
+    float yRe[kTurnSamples], yIm[kTurnSamples], pRe[kTurnSamples], pIm[kTurnSamples], out[kTurnSamples];
     for (size_t from = 0; from < n; from += kTurnSamples) {
         const size_t len = std::min(n - from, kTurnSamples);
         const cf* x = in + from;
+        const float* m = mags + from;
         const cf step = std::polar(1.0f, -turnRate);
-        cf turned{};
+        const float sRe = step.real(), sIm = step.imag();
+        float turnedRe = 0, turnedIm = 0;
         for (size_t i = 0; i < len; ++i) {
-            const cf y = x[i] * turning;
-            turning *= step;
-            const cf before = phase;
-            phase += (y - phase) * aPhase;
-            turned += phase * std::conj(before);
-            yRe[i] = y.real();
-            yIm[i] = y.imag();
-            pRe[i] = phase.real();
-            pIm[i] = phase.imag();
+            const float xRe = x[i].real(), xIm = x[i].imag();
+            // y = x * turning
+            const float yr = rounded(tRe * xRe) - rounded(tIm * xIm);
+            const float yi = rounded(tRe * xIm) + rounded(tIm * xRe);
+            // turning *= step
+            const float nextRe = mulAdd<Fused>(tRe, sRe, -rounded(sIm * tIm));
+            const float nextIm = mulAdd<Fused>(tIm, sRe, rounded(sIm * tRe));
+            tRe = nextRe;
+            tIm = nextIm;
+            // phase += (y - phase) * aPhase, and turned += phase * conj(phase before)
+            const float bRe = phRe, bIm = phIm;
+            phRe = mulAdd<Fused>(yr - phRe, aPhase, phRe);
+            phIm = mulAdd<Fused>(yi - phIm, aPhase, phIm);
+            turnedRe += mulAdd<Fused>(bRe, phRe, rounded(phIm * bIm));
+            turnedIm += mulAdd<Fused>(-bIm, phRe, rounded(phIm * bRe));
+            yRe[i] = yr;
+            yIm[i] = yi;
+            pRe[i] = phRe;
+            pIm[i] = phIm;
+            out[i] = agc.step(m[i]);
         }
         float* q = quadrature + from;
         for (size_t i = 0; i < len; ++i) {
-            const float p = pRe[i] * pRe[i] + pIm[i] * pIm[i];
-            const float across = yIm[i] * pRe[i] - yRe[i] * pIm[i];
+            const float p = mulAdd<Fused>(pRe[i], pRe[i], rounded(pIm[i] * pIm[i]));
+            const float across = mulAdd<Fused>(-pIm[i], yRe[i], rounded(pRe[i] * yIm[i]));
             // With no carrier to turn to, half the power lies across any phase.
-            const float half = (x[i].real() * x[i].real() + x[i].imag() * x[i].imag()) / 2;
-            q[i] = p > 0 ? across * across / p : half;
+            const float half = mulAdd<Fused>(x[i].imag(), x[i].imag(), rounded(x[i].real() * x[i].real())) / 2;
+            q[i] = p > 0 ? rounded(across * across) / p : half;
         }
-        turning /= std::abs(turning);
-        if (std::norm(turned) > 0)
-            turnRate = std::clamp(turnRate + kTurnFollow * std::arg(turned), -kMostTurn, kMostTurn);
+        std::copy(out, out + len, audio + from);
+        const float size = std::abs(cf(tRe, tIm));
+        tRe /= size;
+        tIm /= size;
+        if (mulAdd<Fused>(turnedRe, turnedRe, rounded(turnedIm * turnedIm)) > 0)
+            turnRate = std::clamp(turnRate + kTurnFollow * std::arg(cf(turnedRe, turnedIm)), -kMostTurn, kMostTurn);
     }
-    phaseState = phase;
-    turningState = turning;
+    agcState = agc;
+    phaseState = {phRe, phIm};
+    turningState = {tRe, tIm};
     turnRateState = turnRate;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+// Built like the other hot loops (Simd.h): for AVX2 with FMA, and for the baseline
+// (GCC's function versions; clang takes no x86-64-v3 among them).
+[[gnu::target("arch=x86-64-v3")]] void detectFollowing(const cf* in, const float* mags, size_t n, Agc& agc,
+                                                       float aPhase, cf& phase, cf& turning, float& turnRate,
+                                                       float* audio, float* quadrature)
+{
+    detectFollowingBody<true>(in, mags, n, agc, aPhase, phase, turning, turnRate, audio, quadrature);
+}
+[[gnu::target("default")]]
+#endif
+void detectFollowing(const cf* in, const float* mags, size_t n, Agc& agc, float aPhase, cf& phase, cf& turning,
+                     float& turnRate, float* audio, float* quadrature)
+{
+    detectFollowingBody<false>(in, mags, n, agc, aPhase, phase, turning, turnRate, audio, quadrature);
 }
 } // namespace
 
@@ -93,48 +187,27 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
         turning_ = {1, 0};
         turnRate_ = 0;
     }
-    magnitudes(in, audio, n); // the loop below then turns each into its audio sample
-    if (envelope)
-        std::copy(audio, audio + n, envelope);
+    // The magnitudes go where the envelope is wanted, else straight into the audio,
+    // which the AGC then turns each into its audio sample.
+    float* mags = envelope ? envelope : audio;
+    magnitudes(in, mags, n);
+    // The state in locals over the loops: the stores to the output, which might alias
+    // members, would otherwise put a store and a load on every sample's chain.
+    Agc agc{smooth_, level_, dc_, hang_, aSmooth_, aDecay_, aDc_, attackStep_, minLevel_, gain_, hangSamples_, agcOn_};
     if (quadrature) {
         // The carrier is turned to 0 Hz first (a receiver's frequency error and drift
         // leave it off, and the tuner only centres it when a burst begins), so that
         // the smoothed phasor neither lags it nor turns with the audio; the turn left
         // over moves the turning for the next samples.
-        followCarrier(in, n, aPhase_, phase_, turning_, turnRate_, quadrature);
+        detectFollowing(in, mags, n, agc, aPhase_, phase_, turning_, turnRate_, audio, quadrature);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            audio[i] = agc.step(mags[i]);
     }
-    // The state in locals over the loop: the stores to the output, which might alias
-    // members, would otherwise put a store and a load on every sample's chain.
-    float smooth = smooth_, level = level_, dc = dc_;
-    int64_t hang = hang_;
-    const float aSmooth = aSmooth_, aDecay = aDecay_, aDc = aDc_, attackStep = attackStep_, minLevel = minLevel_;
-    const int64_t hangSamples = hangSamples_;
-    for (size_t i = 0; i < n; ++i) {
-        const float mag = audio[i];
-        smooth += (mag - smooth) * aSmooth;
-        float env;
-        if (agcOn_) {
-            // Up at the attack's pace; down after the hang at the decay's (in selects
-            // rather than branches: on noise either way is as likely).
-            const bool up = smooth > level;
-            const bool hold = !up && hang > 0;
-            const float attack = (attackStep <= 0 || level <= 0) ? smooth : std::min(smooth, level * attackStep);
-            const float decay = level + (smooth - level) * aDecay;
-            level = up ? attack : hold ? level : decay;
-            hang = up ? hangSamples : hold ? hang - 1 : hang;
-            // Limited, so that the moment a carrier appears above a level still low it
-            // cannot kick the loops that follow.
-            env = std::min(mag / std::max(level, minLevel), kMostGain);
-        } else {
-            env = mag * gain_;
-        }
-        dc += (env - dc) * aDc;
-        audio[i] = env - dc;
-    }
-    smooth_ = smooth;
-    level_ = level;
-    dc_ = dc;
-    hang_ = hang;
+    smooth_ = agc.smooth;
+    level_ = agc.level;
+    dc_ = agc.dc;
+    hang_ = agc.hang;
     // A state no longer finite (values beyond any the reader lets through): start
     // afresh from the next samples.
     if (!std::isfinite(level_ + smooth_ + dc_ + phase_.real() + phase_.imag() + turnRate_ + turning_.real()))

@@ -183,11 +183,16 @@ void ChannelDemod::feed(const cf* in, size_t n)
 {
     narrow_.clear();
     tuner_.process(in, n, narrow_);
-    audio_.resize(narrow_.size());
-    envelope_.resize(narrow_.size());
-    quadrature_.resize(narrow_.size());
-    am_.process(narrow_.data(), narrow_.size(), audio_.data(), envelope_.data(), quadrature_.data());
-    msk_.process(audio_.data(), audio_.size(), envelope_.data(), quadrature_.data());
+    // The buffers only grow: resized up to each call's length, they would be filled
+    // with zeros every time a call is longer than the one before.
+    const size_t m = narrow_.size();
+    if (audio_.size() < m) {
+        audio_.resize(m);
+        envelope_.resize(m);
+        quadrature_.resize(m);
+    }
+    am_.process(narrow_.data(), m, audio_.data(), envelope_.data(), quadrature_.data());
+    msk_.process(audio_.data(), m, envelope_.data(), quadrature_.data());
     demodulated_ += static_cast<int64_t>(n);
 }
 

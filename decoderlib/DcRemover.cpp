@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Simd.h"
 
@@ -55,18 +56,34 @@ struct Sums {
     double power = 0;
 };
 
+// Half of the lanes, summed as one vector: each lane's sums are those of a loop
+// over the lanes one by one, and the compiler then uses whole vectors for all three.
+typedef float HalfLanes __attribute__((vector_size(kLanes / 2 * sizeof(float))));
+
 QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
 {
     // Lane j of the k-th run of kLanes floats holds sample 8k + j/2.
-    float acc[kLanes] = {}, weighted[kLanes] = {}, sq[kLanes] = {};
+    HalfLanes acc0 = {}, acc1 = {}, weighted0 = {}, weighted1 = {}, sq0 = {}, sq1 = {};
     size_t i = 0;
     float k = 0;
-    for (; i + kLanes <= values; i += kLanes, k += 1)
-        for (size_t j = 0; j < kLanes; ++j) {
-            acc[j] += v[i + j];
-            weighted[j] += k * v[i + j];
-            sq[j] += v[i + j] * v[i + j];
-        }
+    for (; i + kLanes <= values; i += kLanes, k += 1) {
+        HalfLanes a, b;
+        std::memcpy(&a, v + i, sizeof a);
+        std::memcpy(&b, v + i + kLanes / 2, sizeof b);
+        acc0 += a;
+        acc1 += b;
+        weighted0 += k * a;
+        weighted1 += k * b;
+        sq0 += a * a;
+        sq1 += b * b;
+    }
+    float acc[kLanes], weighted[kLanes], sq[kLanes];
+    std::memcpy(acc, &acc0, sizeof acc0);
+    std::memcpy(acc + kLanes / 2, &acc1, sizeof acc1);
+    std::memcpy(weighted, &weighted0, sizeof weighted0);
+    std::memcpy(weighted + kLanes / 2, &weighted1, sizeof weighted1);
+    std::memcpy(sq, &sq0, sizeof sq0);
+    std::memcpy(sq + kLanes / 2, &sq1, sizeof sq1);
     for (size_t j = 0; i + j < values; ++j) {
         acc[j] += v[i + j];
         weighted[j] += k * v[i + j];

@@ -266,6 +266,35 @@ TEST(AmDetector, AudioStaysLevelOverFortyDecibelsOfInput)
     EXPECT_NEAR(level(-20, fixed) - level(0, fixed), -20, 0.5) << "without the AGC the level follows the input";
 }
 
+// The carrier's weighting is measured beside the AGC, in the same loop: asking for it
+// leaves the audio as it was, sample for sample, whatever the AGC's settings and
+// however the input comes in calls.
+TEST(AmDetector, AskingForTheCarriersWeightLeavesTheAudioAsItWas)
+{
+    const double rate = kRate / 2;
+    acarsgen::Burst b = message(0.05, 300, 52);
+    b.text = "M43ALL0043" + std::string(60, 'L');
+    const auto x = testsig::samples(testsig::spec(kChannelMHz * 1e6, rate, 0.4), {b});
+    DemodSettings hang, fixed, immediate;
+    hang.agcHang = true;
+    fixed.agcOn = false;
+    immediate.slope = 0;
+    for (const DemodSettings& settings : {DemodSettings{}, hang, fixed, immediate}) {
+        SCOPED_TRACE(testing::Message() << "AGC " << settings.agcOn << ", hang " << settings.agcHang << ", slope "
+                                        << settings.slope);
+        acars::AmDetector plain(rate, settings), weighed(rate, settings);
+        std::vector<float> audio(x.size()), audio2(x.size()), envelope(x.size()), across(x.size());
+        for (size_t from = 0, len = 1; from < x.size(); from += len, len = len * 3 % 1000 + 1) {
+            const size_t n = std::min(len, x.size() - from);
+            plain.process(x.data() + from, n, audio.data() + from);
+            weighed.process(x.data() + from, n, audio2.data() + from, envelope.data() + from, across.data() + from);
+        }
+        const auto differ = std::mismatch(audio.begin(), audio.end(), audio2.begin()).first;
+        EXPECT_EQ(static_cast<size_t>(differ - audio.begin()), audio.size()) << "the first sample that differs";
+        EXPECT_FLOAT_EQ(envelope[x.size() / 2], std::abs(x[x.size() / 2]));
+    }
+}
+
 // What the framer weighs each bit by: the carrier's envelope and the noise power at
 // right angles to its phase. On 0 Hz, off it and drifting (a receiver's frequency error,
 // an aircraft turning) the carrier over that noise reads as the C/N0 says (the noise
