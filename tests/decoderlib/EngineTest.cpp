@@ -531,6 +531,7 @@ TEST(Engine, TheSameRecordingGivesTheSameTextInEveryRun)
     };
     constexpr int kRuns = 3;
     ::setenv(kChild, "1", 1);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int run = 0; run < kRuns; ++run)
         EXPECT_EXIT(
@@ -547,6 +548,7 @@ TEST(Engine, TheSameRecordingGivesTheSameTextInEveryRun)
             },
             testing::ExitedWithCode(0), "");
     ::unsetenv(kChild);
+    GTEST_FLAG_SET(death_test_style, style);
 
     const std::string samples = channelized(), here = text(8);
     EXPECT_GE(std::count(here.begin(), here.end(), '\x01'), 12) << here;
