@@ -126,7 +126,7 @@ CarrierTuner::CarrierTuner(double inputRate, double ifHalfWidthHz, Span search, 
         v->resize(kMixBlock / 2);
     for (size_t i = 0; i < kFftSize; ++i)
         hann_.push_back(static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * (static_cast<double>(i) + 0.5) / kFftSize)));
-    plan_ = FftPlans::instance().quick(kFftSize, FftDirection::Forward);
+    plan_ = FftPlans::instance().plan(kFftSize, FftDirection::Forward);
     tune(0);
     restart(0);
 }

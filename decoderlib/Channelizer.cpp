@@ -26,6 +26,19 @@ constexpr double kTransition = 0.0914;   // its transition width, share of the c
 constexpr size_t kLowRateFft = 1024;     // input samples per block when interpolating
 constexpr size_t kMostInterpolation = 64;
 
+// Bins per channel from a decimation of 16 up: a fixed size, never one timed at the
+// start, for the block length shapes the rounding of every sample (a size chosen by
+// how busy the machine was gave another decoding of a block at the edge). With
+// FFTW's estimated plans, of all sizes from 300 to 1000 with factors 2, 3 and 5, 320
+// cost least or nearly so per input sample (the forward FFT and 8 channels' inverse
+// ones) at decimations of 25-150, and 384 at 250 (10 MS/s).
+size_t channelBins(size_t decim)
+{
+    if (decim < 16)
+        return kSmallFft;
+    return decim < 200 ? 320 : 384;
+}
+
 bool smooth(size_t v)
 {
     for (size_t p : {2u, 3u, 5u})
@@ -76,7 +89,7 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
 {
     if (sampleRate >= kMinOutputRate) {
         decim_ = pickDecimation(sampleRate);
-        nc_ = FftPlans::instance().channelBins(decim_, kTaps - 1, kSmallFft);
+        nc_ = channelBins(decim_);
         taps_ = kTaps;
         n_ = nc_ * decim_;
         overlap_ = (taps_ - 1) * decim_;
@@ -132,8 +145,8 @@ Channelizer::Channelizer(double sampleRate, const std::vector<double>& offsetsHz
         }
     }
 
-    fwd_ = FftPlans::instance().measured(n_, FftDirection::Forward);
-    inv_ = FftPlans::instance().measured(nc_, FftDirection::Backward);
+    fwd_ = FftPlans::instance().plan(n_, FftDirection::Forward);
+    inv_ = FftPlans::instance().plan(nc_, FftDirection::Backward);
     time_ = FftBuffer(n_);
     freq_ = FftBuffer(n_);
     small_ = FftBuffer(nc_);
@@ -164,7 +177,7 @@ std::vector<cf> Channelizer::bandMask(double binOffsetHz, double seamHz, double 
         taps[static_cast<size_t>((i + static_cast<long>(nc_)) % static_cast<long>(nc_))] =
             cf(static_cast<float>(t.real()), static_cast<float>(t.imag()));
     }
-    FftPlans::instance().quick(nc_, FftDirection::Forward).run(taps.data(), spectrum.data());
+    FftPlans::instance().plan(nc_, FftDirection::Forward).run(taps.data(), spectrum.data());
     return std::vector<cf>(spectrum.data(), spectrum.data() + nc_);
 }
 

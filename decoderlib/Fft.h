@@ -3,9 +3,10 @@
 // the library. FFTW's planner is not thread-safe and planning costs more than a
 // block of decoding, so plans are made once per size and direction for the whole
 // library and shared; a plan runs on any pair of buffers from FftBuffer (same
-// alignment). Plans the decoding runs on are measured once per machine and kept in
-// a wisdom file ($XDG_CACHE_HOME or ~/.cache, /vornak-acars/fftw-wisdom) between
-// runs; a missing or damaged file only means measuring again.
+// alignment). Plans are made from FFTW's estimates, never timed: a timed plan picks
+// its algorithm by how busy the machine is, and each algorithm rounds differently in
+// the last bits, enough to turn a block at the edge of decoding from one run to the
+// next. The same recording gives the same messages in every run.
 #include <complex>
 #include <cstddef>
 #include <map>
@@ -53,18 +54,8 @@ enum class FftDirection { Forward, Backward };
 class FftPlans {
 public:
     static FftPlans& instance();
-    // The quick plan, for sizes only tried out.
-    FftPlan quick(size_t n, FftDirection d);
-    // The measured plan, from the wisdom file or measured now and added to it.
-    // Beyond kMeasureMost points measuring would hold up the first run (and an
-    // abort) too long: the quick plan then.
-    FftPlan measured(size_t n, FftDirection d);
-    // Bins per channel of the channelizer for a decimation: the candidate whose
-    // forward FFT of candidate * decim points costs least per new input sample,
-    // `overlapPerDecim` * decim of them being the overlap; timed once.
-    size_t channelBins(size_t decim, size_t overlapPerDecim, size_t fallback);
-
-    static constexpr size_t kMeasureMost = 200000; // largest FFT measured (about 4 s, once per machine)
+    // The plan for n points in direction d, made on first use.
+    FftPlan plan(size_t n, FftDirection d);
 
 private:
     struct Destroy {
@@ -72,15 +63,9 @@ private:
     };
     using Owned = std::unique_ptr<fftwf_plan_s, Destroy>;
     using Key = std::pair<size_t, int>;
-    FftPlan plan(size_t n, FftDirection d, bool measured);
-    void loadWisdom();
-    void saveWisdom();
 
     std::mutex mutex_;
-    std::map<Key, Owned> quick_;
-    std::map<Key, Owned> measured_;
-    bool wisdomLoaded_ = false;
-    std::map<size_t, size_t> channelBins_;
+    std::map<Key, Owned> plans_;
 };
 
 } // namespace acars

@@ -4,9 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <complex>
 #include <vector>
 
@@ -129,34 +126,4 @@ TEST(Channelizer, LowRatesAreInterpolatedWithTheBandsCopiesStopped)
             EXPECT_LE(std::llabs(chz.outputSample(at) - static_cast<int64_t>(peak)), chz.interpolation());
         }
     }
-}
-
-// The measured plans kept between runs: a damaged file must not stop the decoding,
-// and is replaced by a good one. Run in a fresh process (the plans are process-wide).
-TEST(Channelizer, DamagedPlanFileIsMeasuredAgainAndReplaced)
-{
-    // A fixed name: the test body runs again in the re-executed child.
-    const std::filesystem::path cache = std::filesystem::path(testing::TempDir()) / "vk-channelizer-wisdom";
-    std::filesystem::create_directories(cache / "vornak-acars");
-    const auto file = cache / "vornak-acars" / "fftw-wisdom";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "(fftw-3.3.10 fftwf_wisdom #x0 damaged\n\x01\x02 not wisdom";
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-            const double rate = 384000;
-            acars::Channelizer chz(rate, {10000.0}, 3500);
-            const auto out = run(chz, rate, 0.1, [&](int64_t n) { return tone(10000, rate, n); });
-            std::exit(out.size() == 1 && out[0].size() > 100 && std::abs(out[0].back()) > 0.5f ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-    std::ifstream in(file);
-    std::string first;
-    std::getline(in, first);
-    EXPECT_EQ(first.rfind("(fftw-", 0), 0u) << first;
-    EXPECT_EQ(first.find("damaged"), std::string::npos);
-    std::filesystem::remove_all(cache);
 }

@@ -7,12 +7,16 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "Channelizer.h"
 #include "Engine.h"
 #include "TestSignals.h"
 
@@ -459,4 +463,105 @@ TEST(Engine, ChannelsNearTheCentreGiveTheSameMessagesOnAnyNumberOfThreads)
         for (size_t d = 0; d < channelsHz.size(); ++d)
             EXPECT_GE(one[d].size(), 5u) << "channel " << c.channelsMHz[d];
     }
+}
+
+// The channelizer's samples, bit for bit, and a recording full of blocks at the edge
+// of decoding (Rayleigh fades with turned bits, damaged blocks shown) decoded to the
+// same text, byte for byte, in every run: in fresh processes, each making its FFT
+// plans anew (with an empty cache folder, so nothing kept by an earlier run chooses
+// them) and each on 1 and 8 threads, and in this process, whose plans other tests
+// may have made. A plan or a block length chosen by how fast the machine ran at the
+// start once turned such a block from one run to the next. 2 MS/s: a rate whose
+// block length was chosen so.
+TEST(Engine, TheSameRecordingGivesTheSameTextInEveryRun)
+{
+    const double rate = 2e6, centre = 131.1e6;
+    const std::vector<double> channelsHz{131.05e6, 131.075e6, 131.125e6, 131.15e6};
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "vk-same-text-every-run";
+    const std::string path = (dir / "faded.iq").string();
+    // The children run this test's body again up to their own statement: the
+    // recording is made once, by the parent.
+    static constexpr char kChild[] = "VK_SAME_TEXT_CHILD";
+    if (!std::getenv(kChild)) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        acarsgen::TrafficSpec t;
+        t.channelsMHz = {131.05, 131.075, 131.125, 131.15};
+        t.messagesPerChannel = 6;
+        t.startSec = 0.1;
+        t.gapSec = 0.1;
+        t.cn0DbHz = 59.5;
+        t.bitErrors = 3;
+        t.maxTextLength = 60;
+        t.path.fading = acarsgen::Fading::Rayleigh;
+        t.path.dopplerHz = 3;
+        t.seed = 13;
+        std::string error;
+        ASSERT_TRUE(acarsgen::writeRecording(path, testsig::spec(centre, rate, 0, true), acarsgen::makeTraffic(t),
+                                             &error))
+            << error;
+    }
+    // 0.2 s of noise (a fixed sequence) through a channelizer of two channels: its
+    // output samples as bytes.
+    auto channelized = [&] {
+        acars::Channelizer chz(rate, {-300e3, 412.5e3}, 3500);
+        uint32_t state = 1;
+        auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(static_cast<int32_t>(state)) * 0x1p-31f;
+        };
+        std::vector<std::vector<acars::cf>> out;
+        for (int64_t first = 0; first < static_cast<int64_t>(0.2 * rate); first += static_cast<int64_t>(chz.blockSize())) {
+            acars::cf* in = chz.input();
+            for (size_t i = 0; i < chz.blockSize(); ++i)
+                in[i] = {next(), next()};
+            chz.run(first, out);
+        }
+        std::string bytes;
+        for (const auto& channel : out)
+            bytes.append(reinterpret_cast<const char*>(channel.data()), channel.size() * sizeof(acars::cf));
+        return bytes;
+    };
+    auto text = [&](unsigned workers) {
+        std::string all;
+        for (const auto& channel : decodeOnThreads(workers, path, channelsHz, centre, rate, 1))
+            for (const std::string& m : channel)
+                all += m + "\x01";
+        return all + "\n";
+    };
+    constexpr int kRuns = 3;
+    ::setenv(kChild, "1", 1);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < kRuns; ++run)
+        EXPECT_EXIT(
+            {
+                const std::filesystem::path cache = dir / ("cache" + std::to_string(run));
+                std::filesystem::create_directories(cache);
+                ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+                bool written = true;
+                for (const auto& [name, bytes] : {std::pair{".samples", channelized()}, {".1", text(1)}, {".8", text(8)}}) {
+                    std::ofstream out(dir / ("run" + std::to_string(run) + name), std::ios::binary);
+                    written = (out << bytes).good() && written;
+                }
+                std::exit(written ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    ::unsetenv(kChild);
+    GTEST_FLAG_SET(death_test_style, style);
+
+    const std::string samples = channelized(), here = text(8);
+    EXPECT_GE(std::count(here.begin(), here.end(), '\x01'), 12) << here;
+    EXPECT_NE(here.find(" DAMAGED"), std::string::npos) << "no block at the edge of decoding:\n" << here;
+    auto read = [&](int run, const char* name) {
+        std::ifstream in(dir / ("run" + std::to_string(run) + name), std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run << " in a process of its own");
+        EXPECT_TRUE(read(run, ".samples") == samples) << "the channelizer's samples differ";
+        EXPECT_EQ(read(run, ".1"), here) << "on 1 thread";
+        EXPECT_EQ(read(run, ".8"), here) << "on 8 threads";
+    }
+    std::filesystem::remove_all(dir);
 }
