@@ -55,7 +55,8 @@ bool Arrival::waitsForWriter(const QString& name, const QString& path, const fil
     if (openerGivenUp) return false;
     const filewriters::Answer writers = filewriters::withSeenWrites(filewriters::openForWriting(path), writes);
     if (writers.writing != filewriters::Writing::Yes) return false;
-    if (writers.who == filewriters::unseenOpener() && waited(s) >= kUnseenOpenerGiveUpSeconds) {
+    const bool onlyOpen = writers.who == filewriters::unseenOpener();
+    if (onlyOpen && waited(s) >= kUnseenOpenerGiveUpSeconds) {
         openerGivenUp = true;
         r.lines << QDir::toNativeSeparators(path) +
                        QStringLiteral(" is still open by a process this user cannot see, but has not changed for ") +
@@ -63,11 +64,21 @@ bool Arrival::waitsForWriter(const QString& name, const QString& path, const fil
                        QStringLiteral(" seconds; it is queued as it is.");
         return false;
     }
-    r.labels << QStringLiteral("New file still being written by ") + writers.who + QStringLiteral(": ") + name;
-    why = QStringLiteral("still being written by ") + writers.who;
-    if (!toldWriter)
-        r.lines << QDir::toNativeSeparators(path) + QStringLiteral(" is still being written by ") + writers.who +
-                       QStringLiteral("; it is queued once it is closed.");
+    if (onlyOpen) {  // perhaps only a reader's: said so, and waited for within a bound
+        r.labels << QStringLiteral("New file still open in a process this user cannot see: ") + name;
+        why = QStringLiteral("still open in a process this user cannot see");
+        if (!toldWriter)
+            r.lines << QDir::toNativeSeparators(path) +
+                           QStringLiteral(" is open in a process this user cannot see, perhaps for writing; it is "
+                                          "queued once it is closed, or once it has not changed for ") +
+                           QString::number(int64_t(kUnseenOpenerGiveUpSeconds)) + QStringLiteral(" seconds.");
+    } else {
+        r.labels << QStringLiteral("New file still being written by ") + writers.who + QStringLiteral(": ") + name;
+        why = QStringLiteral("still being written by ") + writers.who;
+        if (!toldWriter)
+            r.lines << QDir::toNativeSeparators(path) + QStringLiteral(" is still being written by ") + writers.who +
+                           QStringLiteral("; it is queued once it is closed.");
+    }
     toldWriter = true;
     unchangedLooks += 1;
     return true;

@@ -181,16 +181,25 @@ TEST_F(Deletion, AFileWhoseWritersCannotBeSeenIsKept) {
     writer.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; printf decoded >&3; echo ready; read x", {path}));
     ASSERT_TRUE(writer.waitForReadyRead(30000));
     decoded = *FileIdentity::of(path);
-    QStringList lines;
+    QStringList lines, whenSeenOpen;
     {
         const otheruser::WithoutRootPowers ordinary;
         ASSERT_TRUE(ordinary.ok());
         lines = remove({});
+        // The folder's notices saw it opened and not closed since.
+        const auto openSeen = [](const QString&, const filewriters::Answer& looked) {
+            return filewriters::withSeenWrites(looked, filewriters::SeenWrites{true, false, 1});
+        };
+        whenSeenOpen = RecordingDeleter::deleteDecoded(path, decoded, QStringLiteral("while it was decoded"), &::unlink,
+                                                       {}, openSeen);
     }
     EXPECT_EQ(lines, QStringList{"Kept file " + native +
                                  ": whether a process still writes it cannot be known (no lease can be taken on it "
                                  "and the processes of other users cannot be looked into); delete it yourself once "
                                  "it is whole"});
+    EXPECT_EQ(whenSeenOpen,
+              QStringList{"Kept file " + native + ": it is still open, perhaps for writing, in a process this user "
+                                                  "cannot see"});
     writer.closeWriteChannel();
     ASSERT_TRUE(writer.waitForFinished(30000));
     EXPECT_EQ(contents(path), "decoded");

@@ -614,9 +614,11 @@ TEST_F(MonitorAndWriter, AnotherUsersFileOpenedAndNotWrittenIsWaitedFor) {
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     for (int i = 0; i < 12; ++i) tick();  // three times the file-watch delay
     EXPECT_TRUE(driver->queue.empty());
-    EXPECT_EQ(view.monitorLabels.last(), "New file still being written by a process this user cannot see (it opened "
-                                         "the file and has not closed it): " +
-                                             QFileInfo(path).fileName());
+    EXPECT_EQ(view.monitorLabels.last(),
+              "New file still open in a process this user cannot see: " + QFileInfo(path).fileName());
+    EXPECT_EQ(view.fates, QStringList{QDir::toNativeSeparators(path) +
+                                      " is open in a process this user cannot see, perhaps for writing; it is queued "
+                                      "once it is closed, or once it has not changed for 300 seconds."});
     driver->monitor.timerPeriodMs = 60000;  // ticks of a minute
     tickUntil([&] { return !driver->queue.empty(); }, 10);
     ASSERT_EQ(driver->queue.size(), 1u);
