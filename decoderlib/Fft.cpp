@@ -1,5 +1,7 @@
 #include "Fft.h"
 
+#include "FftTable.h"
+
 #include <fftw3.h>
 
 #include <cstring>
@@ -41,9 +43,44 @@ void FftPlans::Destroy::operator()(fftwf_plan_s* p) const { fftwf_destroy_plan(p
 
 FftPlans& FftPlans::instance() { return store; }
 
+bool FftPlans::tableInUse()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadTable();
+    return tableInUse_;
+}
+
+void FftPlans::loadTable()
+{
+    // Before any other plan, and all of the table or none of it: when a plan of the
+    // table does not suit this machine, FFTW forgets the whole table, and the plan of
+    // a size would then depend on what was planned before it. So each is tried here
+    // (and let go: a size is planned again, from the table, when it is needed).
+    if (tableTried_)
+        return;
+    tableTried_ = true;
+    if (!fftwf_import_wisdom_from_string(kFftTable)) {
+        fftwf_forget_wisdom();
+        return;
+    }
+    for (const FftTableSize& s : kFftTableSizes) {
+        FftBuffer a(s.n), b(s.n);
+        Owned p(fftwf_plan_dft_1d(static_cast<int>(s.n), reinterpret_cast<fftwf_complex*>(a.data()),
+                                  reinterpret_cast<fftwf_complex*>(b.data()),
+                                  sign(s.forward ? FftDirection::Forward : FftDirection::Backward),
+                                  FFTW_ESTIMATE | FFTW_WISDOM_ONLY));
+        if (!p) {
+            fftwf_forget_wisdom();
+            return;
+        }
+    }
+    tableInUse_ = true;
+}
+
 FftPlan FftPlans::plan(size_t n, FftDirection d)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    loadTable();
     Owned& p = plans_[{n, sign(d)}];
     if (!p) {
         FftBuffer a(n), b(n);

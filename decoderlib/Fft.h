@@ -3,10 +3,12 @@
 // the library. FFTW's planner is not thread-safe and planning costs more than a
 // block of decoding, so plans are made once per size and direction for the whole
 // library and shared; a plan runs on any pair of buffers from FftBuffer (same
-// alignment). Plans are made from FFTW's estimates, never timed: a timed plan picks
-// its algorithm by how busy the machine is, and each algorithm rounds differently in
-// the last bits, enough to turn a block at the edge of decoding from one run to the
-// next. The same recording gives the same messages in every run.
+// alignment). Plans are never timed when the library runs: a timed plan picks its
+// algorithm by how busy the machine is, and each algorithm rounds differently in the
+// last bits, enough to turn a block at the edge of decoding from one run to the next.
+// The sizes the channelizer runs most are planned from a fixed table (FftTable.h),
+// the others from FFTW's estimates. The same recording gives the same messages in
+// every run.
 #include <complex>
 #include <cstddef>
 #include <map>
@@ -56,6 +58,8 @@ public:
     static FftPlans& instance();
     // The plan for n points in direction d, made on first use.
     FftPlan plan(size_t n, FftDirection d);
+    // Whether FFTW took the table of plans (false on another FFTW build).
+    bool tableInUse();
 
 private:
     struct Destroy {
@@ -64,8 +68,11 @@ private:
     using Owned = std::unique_ptr<fftwf_plan_s, Destroy>;
     using Key = std::pair<size_t, int>;
 
+    void loadTable();
+
     std::mutex mutex_;
     std::map<Key, Owned> plans_;
+    bool tableTried_ = false, tableInUse_ = false;
 };
 
 } // namespace acars
