@@ -73,30 +73,60 @@ struct Agc {
     }
 };
 
+// What follows the carrier from one sample to the next, carried from call to call:
+// however the input is cut into calls, the carrier is followed on the same samples
+// and its turning moves after the same ones.
+struct Follower {
+    cf phase;      // the carrier's phasor at 0 Hz, smoothed over about a bit
+    cf turning;    // what turns the carrier to 0 Hz
+    float turnRate; // and its step per sample
+    cf turned;     // the phasor's turn summed over the samples of the stretch so far
+    size_t fill;   // samples of the stretch so far
+    float across;  // the power across the phase on the last sample followed
+};
+
 // The AGC over the magnitudes, and beside it the carrier turned to 0 Hz, its phasor
-// smoothed, and the power of each sample at right angles to it. Both go from sample
-// to sample, each sample waiting on the one before: in one loop, each runs while
-// the other waits. The carrier's steps are spelled out one rounding at a time, so
-// that what the compiler makes of the loop around them changes none of them. The
-// rest is worked out after them, run by run, where it needs no chain.
+// smoothed, and the power at right angles to it. The AGC goes from sample to sample;
+// the carrier is followed on every second sample (its phase and the noise beside it
+// change far more slowly than the samples come), and the power across its phase on
+// each of those samples stands for the sample after it too. The turn left over moves
+// the turning after every kTurnSamples samples. Both chains wait on the step before:
+// in one loop, each runs while the other waits. The carrier's steps are spelled out
+// one rounding at a time, so that what the compiler makes of the loop around them
+// changes none of them. The rest is worked out after them, run by run, where it needs
+// no chain.
 template <bool Fused>
 [[gnu::always_inline]] inline void detectFollowingBody(const cf* in, const float* mags, size_t n, Agc& agcState,
-                                                       float aPhase, cf& phaseState, cf& turningState,
-                                                       float& turnRateState, float* audio, float* __restrict quadrature)
+                                                       float aPhase, Follower& state, float* audio,
+                                                       float* __restrict quadrature)
 {
+    constexpr size_t kPairs = kTurnSamples / 2;
     Agc agc = agcState;
-    float phRe = phaseState.real(), phIm = phaseState.imag();
-    float tRe = turningState.real(), tIm = turningState.imag();
-    float turnRate = turnRateState;
-    float yRe[kTurnSamples], yIm[kTurnSamples], pRe[kTurnSamples], pIm[kTurnSamples], out[kTurnSamples];
-    for (size_t from = 0; from < n; from += kTurnSamples) {
-        const size_t len = std::min(n - from, kTurnSamples);
+    float phRe = state.phase.real(), phIm = state.phase.imag();
+    float tRe = state.turning.real(), tIm = state.turning.imag();
+    float turnRate = state.turnRate;
+    float turnedRe = state.turned.real(), turnedIm = state.turned.imag();
+    size_t fill = state.fill;
+    float lastAcross = state.across;
+    float yRe[kPairs], yIm[kPairs], pRe[kPairs], pIm[kPairs], out[kTurnSamples];
+    size_t from = 0;
+    while (from < n) {
+        const size_t len = std::min(n - from, kTurnSamples - fill);
         const cf* x = in + from;
         const float* m = mags + from;
-        const cf step = std::polar(1.0f, -turnRate);
+        float* q = quadrature + from;
+        // A call that ended on the first sample of a pair: its second comes first here.
+        const size_t first = fill % 2;
+        if (first != 0) {
+            out[0] = agc.step(m[0]);
+            q[0] = lastAcross;
+        }
+        const size_t followed = (len - first + 1) / 2;
+        // The turn over two samples.
+        const cf step = std::polar(1.0f, -2 * turnRate);
         const float sRe = step.real(), sIm = step.imag();
-        float turnedRe = 0, turnedIm = 0;
-        for (size_t i = 0; i < len; ++i) {
+        for (size_t j = 0; j < followed; ++j) {
+            const size_t i = first + 2 * j;
             const float xRe = x[i].real(), xIm = x[i].imag();
             // y = x * turning
             const float yr = rounded(tRe * xRe) - rounded(tIm * xIm);
@@ -112,31 +142,42 @@ template <bool Fused>
             phIm = mulAdd<Fused>(yi - phIm, aPhase, phIm);
             turnedRe += mulAdd<Fused>(bRe, phRe, rounded(phIm * bIm));
             turnedIm += mulAdd<Fused>(-bIm, phRe, rounded(phIm * bRe));
-            yRe[i] = yr;
-            yIm[i] = yi;
-            pRe[i] = phRe;
-            pIm[i] = phIm;
+            yRe[j] = yr;
+            yIm[j] = yi;
+            pRe[j] = phRe;
+            pIm[j] = phIm;
             out[i] = agc.step(m[i]);
+            if (i + 1 < len)
+                out[i + 1] = agc.step(m[i + 1]);
         }
-        float* q = quadrature + from;
-        for (size_t i = 0; i < len; ++i) {
-            const float p = mulAdd<Fused>(pRe[i], pRe[i], rounded(pIm[i] * pIm[i]));
-            const float across = mulAdd<Fused>(-pIm[i], yRe[i], rounded(pRe[i] * yIm[i]));
+        for (size_t j = 0; j < followed; ++j) {
+            const size_t i = first + 2 * j;
+            const float p = mulAdd<Fused>(pRe[j], pRe[j], rounded(pIm[j] * pIm[j]));
+            const float across = mulAdd<Fused>(-pIm[j], yRe[j], rounded(pRe[j] * yIm[j]));
             // With no carrier to turn to, half the power lies across any phase.
             const float half = mulAdd<Fused>(x[i].imag(), x[i].imag(), rounded(x[i].real() * x[i].real())) / 2;
-            q[i] = p > 0 ? rounded(across * across) / p : half;
+            const float v = p > 0 ? rounded(across * across) / p : half;
+            q[i] = v;
+            if (i + 1 < len)
+                q[i + 1] = v;
+            lastAcross = v;
         }
         std::copy(out, out + len, audio + from);
-        const float size = std::abs(cf(tRe, tIm));
-        tRe /= size;
-        tIm /= size;
-        if (mulAdd<Fused>(turnedRe, turnedRe, rounded(turnedIm * turnedIm)) > 0)
-            turnRate = std::clamp(turnRate + kTurnFollow * std::arg(cf(turnedRe, turnedIm)), -kMostTurn, kMostTurn);
+        from += len;
+        fill += len;
+        if (fill == kTurnSamples) {
+            fill = 0;
+            const float size = std::abs(cf(tRe, tIm));
+            tRe /= size;
+            tIm /= size;
+            // The phasor's turn from one followed sample to the next spans two samples.
+            if (mulAdd<Fused>(turnedRe, turnedRe, rounded(turnedIm * turnedIm)) > 0)
+                turnRate = std::clamp(turnRate + kTurnFollow * std::arg(cf(turnedRe, turnedIm)) / 2, -kMostTurn, kMostTurn);
+            turnedRe = turnedIm = 0;
+        }
     }
     agcState = agc;
-    phaseState = {phRe, phIm};
-    turningState = {tRe, tIm};
-    turnRateState = turnRate;
+    state = {{phRe, phIm}, {tRe, tIm}, turnRate, {turnedRe, turnedIm}, fill, lastAcross};
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
@@ -144,17 +185,17 @@ template <bool Fused>
 // Built like the other hot loops (Simd.h): for AVX2 with FMA, and for the baseline
 // (GCC's function versions; clang takes no x86-64-v3 among them).
 [[gnu::target("arch=x86-64-v3")]] void detectFollowing(const cf* in, const float* mags, size_t n, Agc& agc,
-                                                       float aPhase, cf& phase, cf& turning, float& turnRate,
-                                                       float* audio, float* quadrature)
+                                                       float aPhase, Follower& follower, float* audio,
+                                                       float* quadrature)
 {
-    detectFollowingBody<true>(in, mags, n, agc, aPhase, phase, turning, turnRate, audio, quadrature);
+    detectFollowingBody<true>(in, mags, n, agc, aPhase, follower, audio, quadrature);
 }
 [[gnu::target("default")]]
 #endif
-void detectFollowing(const cf* in, const float* mags, size_t n, Agc& agc, float aPhase, cf& phase, cf& turning,
-                     float& turnRate, float* audio, float* quadrature)
+void detectFollowing(const cf* in, const float* mags, size_t n, Agc& agc, float aPhase, Follower& follower,
+                     float* audio, float* quadrature)
 {
-    detectFollowingBody<false>(in, mags, n, agc, aPhase, phase, turning, turnRate, audio, quadrature);
+    detectFollowingBody<false>(in, mags, n, agc, aPhase, follower, audio, quadrature);
 }
 } // namespace
 
@@ -165,7 +206,8 @@ AmDetector::AmDetector(double fs, const DemodSettings& s) : agcOn_(s.agcOn)
     aDecay_ = static_cast<float>(1 - std::exp(-1.0 / (fs * decayMs / 1000)));
     hangSamples_ = s.agcHang ? static_cast<int64_t>(fs * decayMs / 1000) : 0;
     aDc_ = static_cast<float>(1 - std::exp(-1.0 / (fs * kDcSeconds)));
-    aPhase_ = static_cast<float>(1 - std::exp(-1.0 / (fs * kPhaseSeconds)));
+    // Smoothed over the samples the carrier is followed on: every second one.
+    aPhase_ = static_cast<float>(1 - std::exp(-2.0 / (fs * kPhaseSeconds)));
     attackStep_ = s.slope > 0 ? static_cast<float>(std::pow(10.0, s.slope / 20 / (fs / 1000))) : 0;
     minLevel_ = static_cast<float>(std::max(std::pow(10.0, std::clamp(s.threshold, -300.0, 100.0) / 20), 1e-30));
     gain_ = static_cast<float>(std::pow(10.0, std::clamp(s.gain, -100.0, 100.0) / 20));
@@ -186,6 +228,9 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
         phase_ = {};
         turning_ = {1, 0};
         turnRate_ = 0;
+        turned_ = {};
+        fill_ = 0;
+        across_ = 0;
     }
     // The magnitudes go where the envelope is wanted, else straight into the audio,
     // which the AGC then turns each into its audio sample.
@@ -199,7 +244,14 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
         // leave it off, and the tuner only centres it when a burst begins), so that
         // the smoothed phasor neither lags it nor turns with the audio; the turn left
         // over moves the turning for the next samples.
-        detectFollowing(in, mags, n, agc, aPhase_, phase_, turning_, turnRate_, audio, quadrature);
+        Follower follower{phase_, turning_, turnRate_, turned_, fill_, across_};
+        detectFollowing(in, mags, n, agc, aPhase_, follower, audio, quadrature);
+        phase_ = follower.phase;
+        turning_ = follower.turning;
+        turnRate_ = follower.turnRate;
+        turned_ = follower.turned;
+        fill_ = follower.fill;
+        across_ = follower.across;
     } else {
         for (size_t i = 0; i < n; ++i)
             audio[i] = agc.step(mags[i]);
@@ -210,7 +262,8 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
     hang_ = agc.hang;
     // A state no longer finite (values beyond any the reader lets through): start
     // afresh from the next samples.
-    if (!std::isfinite(level_ + smooth_ + dc_ + phase_.real() + phase_.imag() + turnRate_ + turning_.real()))
+    if (!std::isfinite(level_ + smooth_ + dc_ + phase_.real() + phase_.imag() + turnRate_ + turning_.real() +
+                          turned_.real() + turned_.imag() + across_))
         fresh_ = true;
 }
 

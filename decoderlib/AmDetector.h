@@ -17,7 +17,8 @@ public:
     // What the framer weighs each bit by, when asked for: `envelope` receives each
     // sample's envelope before any gain (the carrier's strength: a fade sinks it, a
     // click makes it leap), `quadrature` the power at right angles to the carrier's
-    // phase, where amplitude modulation puts nothing: the noise beside the carrier.
+    // phase, where amplitude modulation puts nothing: the noise beside the carrier
+    // (measured on every second sample, each value standing for the next sample too).
     void process(const cf* in, size_t n, float* audio, float* envelope = nullptr, float* quadrature = nullptr);
     float level() const { return level_; } // tracked carrier amplitude
 
@@ -31,6 +32,9 @@ private:
     cf phase_{0, 0};    // the carrier's phasor at 0 Hz, smoothed over about a bit
     cf turning_{1, 0};  // what turns the carrier to 0 Hz
     float turnRate_ = 0; // and its step per sample
+    cf turned_{0, 0};    // the phasor's turn over the samples since the turning last moved
+    size_t fill_ = 0;    // how many samples that is
+    float across_ = 0;   // the noise beside the carrier on the last sample it was followed on
     float aPhase_;
 };
 

@@ -510,13 +510,39 @@ CheckedBlock checkBlock(const RawBlock& raw)
     return out;
 }
 
-void Framer::reset()
+void Framer::clearBlock(RawBlock& b)
+{
+    b.chars.clear();
+    b.reliability.clear();
+    b.carrier.clear();
+    b.noise.clear();
+    b.bcs = 0;
+    b.startSample = 0;
+    b.endAssumed = false;
+}
+
+// The block read goes to the sink, the framer looking for the next already. The block
+// is cleared after it rather than built anew: its vectors keep what they hold room
+// for from one block to the next (unless the sink takes them).
+void Framer::handOver()
+{
+    search();
+    sink_(std::move(block_));
+    clearBlock(block_);
+}
+
+void Framer::search()
 {
     state_ = State::Search;
     history_ = 0;
-    block_ = RawBlock{};
     bitBuf_ = 0;
     bitCount_ = 0;
+}
+
+void Framer::reset()
+{
+    search();
+    clearBlock(block_);
 }
 
 void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
@@ -532,7 +558,7 @@ void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
         if (d <= kSyncTolerance || dInv <= kSyncTolerance) {
             invert_ = dInv < d;
             state_ = State::Chars;
-            block_ = RawBlock{};
+            clearBlock(block_);
             block_.startSample = sample;
             bitBuf_ = 0;
             bitCount_ = 0;
@@ -556,17 +582,13 @@ void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
             return;
         if (parityFailures_ > static_cast<int>(kMostRepaired)) {
             ++lost_;
-            RawBlock done = std::move(block_);
-            reset();
-            sink_(std::move(done));
+            handOver();
         }
     } else if (state_ == State::Bcs && bitCount_ % 8 == 0 && tailFound()) {
         return;
     } else if (state_ == State::Bcs && bitCount_ == 16) {
         block_.bcs = static_cast<uint16_t>(bitBuf_);
-        RawBlock done = std::move(block_);
-        reset();
-        sink_(std::move(done));
+        handOver();
     }
 }
 
@@ -591,16 +613,13 @@ bool Framer::tailFound()
     seen[end] = oneBitFrom(read, kEtxSent) ? kEtxSent : kEtbSent;
     if (crc16(seen.data(), seen.size()) != 0)
         return false;
-    RawBlock done = std::move(block_);
-    done.bcs = static_cast<uint16_t>(seen[end + 1] | seen[end + 2] << 8);
-    seen.resize(end + 1);
-    done.chars = std::move(seen);
-    done.reliability.resize((end + 1) * 8 + 16);
-    done.carrier.resize((end + 1) * 8 + 16);
-    done.noise.resize((end + 1) * 8 + 16);
-    done.endAssumed = true;
-    reset();
-    sink_(std::move(done));
+    block_.bcs = static_cast<uint16_t>(seen[end + 1] | seen[end + 2] << 8);
+    block_.chars.assign(seen.begin(), seen.begin() + static_cast<long>(end + 1));
+    block_.reliability.resize((end + 1) * 8 + 16);
+    block_.carrier.resize((end + 1) * 8 + 16);
+    block_.noise.resize((end + 1) * 8 + 16);
+    block_.endAssumed = true;
+    handOver();
     return true;
 }
 

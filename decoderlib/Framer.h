@@ -103,6 +103,9 @@ private:
     enum class State { Search, Chars, Bcs };
     void finishChar();
     bool tailFound();
+    void handOver();
+    void search();
+    static void clearBlock(RawBlock& b);
     Sink sink_;
     State state_ = State::Search;
     uint64_t history_ = 0; // last 64 hard bits, newest in bit 63

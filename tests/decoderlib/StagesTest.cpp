@@ -317,6 +317,19 @@ TEST(AmDetector, TheNoiseBesideTheCarrierIsMeasuredWhereverTheCarrierLies)
             acars::AmDetector am(rate, DemodSettings{});
             std::vector<float> audio(x.size()), envelope(x.size()), across(x.size());
             am.process(x.data(), x.size(), audio.data(), envelope.data(), across.data());
+            // The same after a first call, the rest in calls of odd lengths: each ends
+            // within a pair of samples or a stretch of the carrier's turning.
+            for (const size_t call : {size_t{33}, size_t{7}}) {
+                acars::AmDetector split(rate, DemodSettings{});
+                std::vector<float> a(x.size()), e(x.size()), q(x.size());
+                const size_t head = 4001;
+                split.process(x.data(), head, a.data(), e.data(), q.data());
+                for (size_t at = head; at < x.size(); at += call) {
+                    const size_t len = std::min(call, x.size() - at);
+                    split.process(x.data() + at, len, a.data() + at, e.data() + at, q.data() + at);
+                }
+                EXPECT_EQ(q, across) << "in calls of " << call;
+            }
             double carrier = 0, beside = 0;
             const size_t from = static_cast<size_t>(0.08 * rate), to = static_cast<size_t>(0.3 * rate);
             for (size_t i = from; i < to; ++i) {
