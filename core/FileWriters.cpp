@@ -164,15 +164,12 @@ Answer openForWriting(const QString& path) {
 }
 
 QString unseenWriter() { return QStringLiteral("a process this user cannot see"); }
-QString unseenOpener() {
-    return QStringLiteral("a process this user cannot see (it opened the file and has not closed it)");
-}
 
 Answer withSeenWrites(const Answer& looked, const SeenWrites& seen) {
     if (looked.writing == Writing::Yes) return looked;
     if (seen.unclosed) return {Writing::Yes, unseenWriter()};
     if (looked.writing == Writing::No) return looked;  // the lease or /proc saw every process
-    if (seen.opens > 0) return {Writing::Yes, unseenOpener()};
+    if (seen.opens > 0) return {Writing::Yes, unseenWriter(), true};
     return seen.known && seen.opens == 0 ? Answer{Writing::No, {}} : looked;
 }
 

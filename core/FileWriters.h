@@ -26,6 +26,7 @@ enum class Writing {
 struct Answer {
     Writing writing = Writing::Unknown;
     QString who;  // "cp (process 4711)", or what is known of it; for Unknown, why
+    bool onlyOpen = false;  // Yes only because the folder's notices show it open, perhaps to be read
 };
 
 // What the kernel's notices to a folder's watch tell of the writes to a file in
@@ -45,7 +46,6 @@ struct SeenWrites {
 
 // The writer named where only the notices show one.
 QString unseenWriter();
-QString unseenOpener();
 
 // `looked` (a lease, /proc) with what the notices tell: a file written to and
 // not closed since is held, whoever writes it. Where looking could not tell

@@ -55,8 +55,7 @@ bool Arrival::waitsForWriter(const QString& name, const QString& path, const fil
     if (openerGivenUp) return false;
     const filewriters::Answer writers = filewriters::withSeenWrites(filewriters::openForWriting(path), writes);
     if (writers.writing != filewriters::Writing::Yes) return false;
-    const bool onlyOpen = writers.who == filewriters::unseenOpener();
-    if (onlyOpen && waited(s) >= kUnseenOpenerGiveUpSeconds) {
+    if (writers.onlyOpen && waited(s) >= kUnseenOpenerGiveUpSeconds) {
         openerGivenUp = true;
         r.lines << QDir::toNativeSeparators(path) +
                        QStringLiteral(" is still open by a process this user cannot see, but has not changed for ") +
@@ -64,7 +63,7 @@ bool Arrival::waitsForWriter(const QString& name, const QString& path, const fil
                        QStringLiteral(" seconds; it is queued as it is.");
         return false;
     }
-    if (onlyOpen) {  // perhaps only a reader's: said so, and waited for within a bound
+    if (writers.onlyOpen) {  // perhaps only a reader's: said so, and waited for within a bound
         r.labels << QStringLiteral("New file still open in a process this user cannot see: ") + name;
         why = QStringLiteral("still open in a process this user cannot see");
         if (!toldWriter)

@@ -134,7 +134,7 @@ QStringList checkOpened(int fd, const FileIdentity& decoded, Deletion& d) {
 QStringList checkWriters(const filewriters::ReadLease& lease, const QString& path,
                          const RecordingDeleter::WriterCheck& writerCheck, const Deletion& d) {
     const filewriters::Answer writers = writerCheck ? writerCheck(path, lease.answer()) : lease.answer();
-    if (writers.writing == filewriters::Writing::Yes && writers.who == filewriters::unseenOpener())
+    if (writers.writing == filewriters::Writing::Yes && writers.onlyOpen)
         return {d.kept() + QStringLiteral("it is still open, perhaps for writing, in a process this user cannot see")};
     if (writers.writing == filewriters::Writing::Yes)
         return {d.kept() + QStringLiteral("it is still open for writing by ") + writers.who};
