@@ -231,10 +231,8 @@ void nearestBound(int64_t& v, Preferences&) {
 }
 
 // The file-watch delay: 1 to 10 s as chosen in the settings window; a file
-// that holds no choice yet (0) gives 3 s, and a damaged one the nearest bound.
-void fileWaitRule(int64_t& v, Preferences&) {
-    v = v < settinglimits::kFileWaitSec.low ? settinglimits::kFileWaitUnchosen : settinglimits::kFileWaitSec.clamp(v);
-}
+// that holds no choice (0) gives 3 s, and a damaged one the nearest bound.
+void fileWaitRule(int64_t& v, Preferences&) { v = settinglimits::fileWaitSeconds(v); }
 
 // `put` is the writer's method for the encoding (by value or by reference),
 // `get` the reader's.
@@ -370,7 +368,7 @@ const std::vector<Row>& rows() {
         texts(VK_PREF(prefsHighlightWords)),
         boolean(VK_PREF(prefsSuppressParityErrors)),
         text(VK_PREF(prefsIqMonitorDirectory)),
-        uint32(VK_PREF(prefsFileWaitTime), {}, &fileWaitRule),
+        uint32(VK_PREF(prefsFileWaitTime), settinglimits::kFileWaitUnchosen, &fileWaitRule),
         boolean(VK_PREF(prefsDeleteAfterProcessing)),
         int32(VK_PREF(prefsUtcOffset), {}, &nearestBound<kUtcOffsetHours>),
         int32(VK_PREF(prefsDataOffset), {}, &nearestBound<kDataOffsetBytes>),

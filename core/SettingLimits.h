@@ -19,11 +19,16 @@ constexpr IntRange kNumDecoders{1, 30};
 // The Text Size menu; a file's size below it reads as the default size, one
 // above it as the largest.
 constexpr IntRange kTextSize{6, 30};
-// The settings window's file-watch popup, in seconds; a file holds what was
-// chosen there, and 0 before anything was (written by a first start), which
-// reads as 3 s.
+// The settings window's file-watch popup, in seconds; a first start takes 3 s,
+// and so does a 0 in a file (what files written before held until a choice
+// was made there).
 constexpr IntRange kFileWaitSec{1, 10};
 constexpr int64_t kFileWaitUnchosen = 3;
+// The delay a stored value gives: 0 (or less) the first start's, otherwise
+// the nearest of the popup's.
+constexpr int64_t fileWaitSeconds(int64_t stored) {
+    return stored < kFileWaitSec.low ? kFileWaitUnchosen : kFileWaitSec.clamp(stored);
+}
 // Recording clocks are off by whole time zones at most.
 constexpr IntRange kUtcOffsetHours{-24, 24};
 // The data start moves forward into the samples, never back into the header;

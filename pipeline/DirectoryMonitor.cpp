@@ -13,6 +13,7 @@
 #include "core/AppServices.h"
 #include "core/Preferences.h"
 #include "core/Prompt.h"
+#include "core/SettingLimits.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/RecordingDeleter.h"
 
@@ -204,7 +205,7 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
     if (inFlight_ > 0) return;
     watchedfolder::Settings settings;
     settings.directory = pref;
-    settings.fileWaitSeconds = prefs_.prefsFileWaitTime;
+    settings.fileWaitSeconds = settinglimits::fileWaitSeconds(prefs_.prefsFileWaitTime);
     settings.timerPeriodMs = timerPeriodMs;
     if (headerReader) settings.readHeader = headerReader();
     settings.testOpen = testOpen;

@@ -47,7 +47,7 @@ struct FileValues {
     std::vector<QByteArray> words;
     bool parity = false;
     QByteArray monitorDir;
-    int64_t fileWait = 0;
+    int64_t fileWait = 3;
     bool deleteAfter = false;
     int64_t utcOffset = 0, dataOffset = 0;
     bool openPerMinute = false, openFrequencies = false, agcOn = true, agcHang = false;
@@ -119,7 +119,7 @@ TEST(PrefsFile, FirstStartWritesTheDefaultFile) {
     a.ReadPrefs();
     EXPECT_EQ(a.prefs.prefsTextSize, 14);
     EXPECT_EQ(a.prefs.prefsNumDecoders, 1);
-    EXPECT_EQ(a.prefs.prefsFileWaitTime, 0);  // 3 only once a file has been read
+    EXPECT_EQ(a.prefs.prefsFileWaitTime, 3);  // the delay the guides give, watched with from the first start
     EXPECT_EQ(a.prefs.prefsSelectionColor, QColor(0, 0, 255));
     EXPECT_TRUE(a.prefs.prefsHighlightWords.isEmpty());
     ASSERT_TRUE(a.WritePrefs());
@@ -173,7 +173,7 @@ TEST(PrefsFile, TableListsEveryItemOnceInFileOrder) {
         {"prefsHighlightWords", E::Texts, false},
         {"prefsSuppressParityErrors", E::Boolean, false},
         {"prefsIqMonitorDirectory", E::Text, false},
-        {"prefsFileWaitTime", E::UInt32, false},
+        {"prefsFileWaitTime", E::UInt32, true},
         {"prefsDeleteAfterProcessing", E::Boolean, false},
         {"prefsUtcOffset", E::Int32, false},
         {"prefsDataOffset", E::Int32, false},
@@ -274,8 +274,8 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
              v.ifWidth = -5;
          },
          [](FileValues& v) { v.decay = 3600000, v.threshold = -1000, v.gain = 1000, v.slope = -1000, v.ifWidth = 0; }},
-        // What the settings window offers (1 to 10 s) reads back as chosen; a file
-        // written before any choice (0) gives 3 s.
+        // What the settings window offers (1 to 10 s) reads back as chosen; a 0
+        // (files written at a first start held it) gives 3 s.
         {"file wait 1", [](FileValues& v) { v.fileWait = 1; }, [](FileValues& v) { v.fileWait = 1; }},
         {"file wait 2", [](FileValues& v) { v.fileWait = 2; }, [](FileValues& v) { v.fileWait = 2; }},
         {"file wait 0", [](FileValues& v) { v.fileWait = 0; }, [](FileValues& v) { v.fileWait = 3; }},
@@ -310,7 +310,6 @@ TEST(PrefsFile, ValuesOutsideTheRulesAreMendedAndWrittenBackByteExact) {
     };
     for (const Case& c : cases) {
         FileValues in, out;
-        in.fileWait = out.fileWait = 3;
         c.in(in);
         c.out(out);
         EXPECT_EQ(readAndWriteBack(in.build()), out.build()) << c.name;
