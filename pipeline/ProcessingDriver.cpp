@@ -265,6 +265,9 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
                         QStringLiteral(" MHz inside its band ") +
                         (notDecodedInside_.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
                         QStringLiteral(" not decoded"));
+            else if (!notDecodedAfterSamples_.isEmpty())
+                sayFate(kept + QStringLiteral(": what follows its samples was not decoded (") +
+                        notDecodedAfterSamples_ + u')');
             else
                 DeleteFileIfNeeded(theProcessingStats.file, decodedAs_, QStringLiteral("while it was decoded"));
         }
@@ -315,6 +318,14 @@ void ProcessingDriver::ProcessFile(const QString& path) {
                               QStringLiteral(" %). Decoding what it holds") +
                               (prefs_.prefsDeleteAfterProcessing ? QStringLiteral("; the file is kept.")
                                                                  : QStringLiteral(".")));
+    // More than its "data" chunk states: the samples running on are decoded; what
+    // cannot be read as them is not, and the file is kept.
+    notDecodedAfterSamples_ = header->notDecodedAfterSamples;
+    if (!header->samplesEndLine.isEmpty())
+        sayFate(native + u' ' + header->samplesEndLine +
+                (!notDecodedAfterSamples_.isEmpty() && prefs_.prefsDeleteAfterProcessing
+                     ? QStringLiteral("; the file is kept.")
+                     : QStringLiteral(".")));
     fileStartTimestamp = header->dt1->totalSeconds();
     const double centre = header->CenterFreq;
     const double rate = header->samples_per_sec;

@@ -233,6 +233,8 @@ private:
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library
     bool decodedShort_ = false;  // it was shorter than its header states: kept
+    // What follows its samples that it was not decoded, in words: kept.
+    QString notDecodedAfterSamples_;
     // Tab channels inside its band that it cannot carry ("131.550"): kept.
     QStringList notDecodedInside_;
     QByteArray textBuf_;

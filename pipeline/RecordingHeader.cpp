@@ -21,7 +21,21 @@ QString RecordingHeader::checkFailure() const {
     if (bits_per_sample == 0) return QStringLiteral("its header gives no sample width");
     if (!dt1) return QStringLiteral("its header gives no start date");
     if (!dt2) return QStringLiteral("its header gives no end date");
-    if (numberSeconds == 0) return QStringLiteral("its header gives a length of 0 seconds") + rate;
+    if (numberSeconds == 0) {
+        // What the decoding library would read, where the file's length is known:
+        // less than a second of it is what is wrong, whatever the header says.
+        const uint64_t pair = (bits_per_sample == 8 || bits_per_sample == 16 || bits_per_sample == 24 ||
+                               bits_per_sample == 32)
+                                  ? uint64_t(bits_per_sample / 4)
+                                  : 0;
+        const uint64_t end = dataEnd > 0 && dataEnd < fileBytes ? dataEnd : fileBytes;
+        const uint64_t samples = end > dataStartPositon && pair > 0 ? (end - dataStartPositon) / pair : 0;
+        if (fileBytes > 0 && pair > 0 && samples_per_sec >= 1 && double(samples) < samples_per_sec)
+            return QStringLiteral("it holds less than a second of samples (") + QString::number(samples) +
+                   QStringLiteral(" I/Q samples at ") + QString::number(samples_per_sec, 'g', 15) +
+                   QStringLiteral(" samples/s)");
+        return QStringLiteral("its header gives a length of 0 seconds") + rate;
+    }
     if (startTimestamp == 0) return QStringLiteral("its header gives no start time");
     if (endTimestamp == 0) return QStringLiteral("its header gives no end time");
     // The decoding library reads 8-bit (unsigned), 16-bit, 24-bit and 32-bit (float) values.
@@ -52,6 +66,9 @@ RecordingHeader readRecordingHeader(RecordingReaderContext context, const QStrin
     h.data_len = reader.data_len;
     h.dataEnd = reader.dataEnd;
     h.statedFileBytes = reader.statedLength;
+    h.fileBytes = reader.fileBytes;
+    h.samplesEndLine = reader.samplesEndLine;
+    h.notDecodedAfterSamples = reader.notDecodedAfterSamples;
     h.dataStartPositon = reader.dataStartPositon;
     h.dt1 = reader.dt1;
     h.dt2 = reader.dt2;

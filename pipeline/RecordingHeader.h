@@ -18,6 +18,12 @@ struct RecordingHeader {
     uint64_t data_len = 0;
     uint64_t dataEnd = 0;           // the byte at which the samples end; 0: the file's end
     uint64_t statedFileBytes = 0;   // the whole file's length as its header states it; 0: none stated
+    uint64_t fileBytes = 0;         // the file's length when its header was read
+    // A WAV file holding more than its "data" chunk states: what became of it,
+    // for a line that begins with the file's path; empty when nothing did.
+    QString samplesEndLine;
+    // What follows its samples and is not decoded; the file is then kept.
+    QString notDecodedAfterSamples;
     uint64_t dataStartPositon = 0;  // first sample byte handed to the library
     std::optional<Date1904> dt1;    // start
     std::optional<Date1904> dt2;    // end

@@ -89,6 +89,38 @@ int64_t findWavChunk(const HeaderBlock& block, const char* tag) {
     return -1;
 }
 
+// The head of an odd-sized chunk that lacks its pad byte, where walking the
+// chunks without pad bytes finds `tag` and walking them as written does not;
+// -1 otherwise.
+int64_t unpaddedChunkBefore(const HeaderBlock& block, const char* tag) {
+    int64_t at = 12, odd = -1;
+    while (block.holds(at, 8)) {
+        if (block.hasTag(at, tag)) return odd;
+        const int64_t size = block.u32(at + 4);
+        if ((size & 1) && odd < 0) odd = at;
+        at += 8 + size;
+    }
+    return -1;
+}
+
+// 3000 as "3,000".
+QString grouped(int64_t n) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u',');
+    return digits;
+}
+
+// Why a chunk the walk did not find is missing, in words.
+QString missingChunk(const HeaderBlock& block, const char* tag) {
+    const QString name = QStringLiteral("\"") + QLatin1String(tag) + u'"';
+    if (const int64_t odd = unpaddedChunkBefore(block, tag); odd >= 0)
+        return QStringLiteral("its \"") + QString::fromLatin1(block.raw(odd, 4)) + QStringLiteral("\" chunk at byte ") +
+               QString::number(odd) + QStringLiteral(" has an odd size but no pad byte after it, so its ") + name +
+               QStringLiteral(" chunk is not where its chunks lead");
+    return QStringLiteral("it has no ") + name + QStringLiteral(" chunk in its first ") + grouped(block.size()) +
+           QStringLiteral(" bytes");
+}
+
 constexpr uint16_t kIntegerSamples = 1, kFloatSamples = 3, kExtensible = 0xFFFE;
 }  // namespace
 
@@ -131,7 +163,7 @@ WavLayout wavLayout(const HeaderBlock& block) {
     WavLayout l;
     const bool rf64 = block.hasTag(0, "RF64");
     if (!(block.hasTag(0, "RIFF") || rf64) || !block.hasTag(8, "WAVE")) {
-        l.problem = QStringLiteral("it has no RIFF or RF64 WAVE header");
+        l.problem = QStringLiteral("it is not a WAV file: it does not begin with a RIFF or RF64 WAVE header");
         return l;
     }
     if (rf64 && !block.hasTag(12, "ds64")) {
@@ -146,11 +178,15 @@ WavLayout wavLayout(const HeaderBlock& block) {
         const uint64_t none = rf64 ? ~uint64_t(0) : uint64_t(0xFFFFFFFFu);
         l.dataSize = size == none ? 0 : size;
     }
-    const QString within = QStringLiteral(" in its first ") + QString::number(block.size()) + QStringLiteral(" bytes");
-    if (!l.format.found)
-        l.problem = QStringLiteral("its header has no \"fmt \" chunk") + within;
+    const int64_t fmt = findWavChunk(block, "fmt ");
+    if (fmt >= 0 && !l.format.found)
+        l.problem = block.u32(fmt + 4) < 16 ? QStringLiteral("its \"fmt \" chunk is too short to state its samples")
+                                            : QStringLiteral("its \"fmt \" chunk runs past its first ") +
+                                                  grouped(block.size()) + QStringLiteral(" bytes");
+    else if (!l.format.found)
+        l.problem = missingChunk(block, "fmt ");
     else if (data < 0)
-        l.problem = QStringLiteral("its header has no \"data\" chunk") + within;
+        l.problem = missingChunk(block, "data");
     else
         l.problem = samplesProblem(l.format);
     return l;
@@ -170,15 +206,6 @@ uint64_t wavDataLength(const WavLayout& layout, uint64_t fileLength) {
 
 uint64_t wavDataEnd(const WavLayout& layout) {
     return layout.dataStart < 0 || layout.dataSize == 0 ? 0 : checked::position(layout.dataSize, layout.dataStart);
-}
-
-WavFormat wavRates(const HeaderBlock& block) {
-    WavFormat f = wavFormat(block);
-    if (f.found) return f;
-    f.rate = block.u32(24);
-    f.byteRate = block.u32(28);
-    f.bits = block.u16(34);
-    return f;
 }
 
 uint64_t statedFileLength(const HeaderBlock& block) {
@@ -201,6 +228,54 @@ uint64_t statedFileLength(const HeaderBlock& block) {
     // does not matter to the decoding).
     if (data >= 0 && stated(dataSize, none)) return checked::position(dataSize, data + 8);
     return stated(riffSize, none) ? checked::position(riffSize, 8) : 0;
+}
+
+AfterSamples afterSamples(QIODevice& file, uint64_t dataStart, uint64_t dataEnd, uint64_t fileLength) {
+    AfterSamples a;
+    // Chunks are padded to an even length: a "data" chunk of odd size is followed by one byte.
+    uint64_t at = dataEnd + ((dataEnd - std::min(dataStart, dataEnd)) & 1);
+    if (at >= fileLength) return a;
+    const auto unread = [&](uint64_t where, const QString& what) {
+        a.kind = AfterSamples::Kind::Unread;
+        a.at = where;
+        a.what = what;
+        return a;
+    };
+    QString previous;  // the identifier of the chunk before `at`; empty at the samples' end
+    for (int walked = 0; at < fileLength; ++walked) {
+        if (walked == kMostChunksAfterSamples)
+            return unread(at, QStringLiteral("more than ") + QString::number(kMostChunksAfterSamples) +
+                                  QStringLiteral(" chunks, the last from byte ") + QString::number(at));
+        QByteArray head;
+        if (fileLength - at >= 8) {
+            const QString unreadable = QStringLiteral("bytes that could not be read at byte ") + QString::number(at);
+            if (!file.seek(qint64(at))) return unread(at, unreadable);
+            head = file.read(8);
+            if (head.size() != 8) return unread(at, unreadable);
+        }
+        const HeaderBlock h(head);
+        bool printable = head.size() == 8;
+        for (int i = 0; printable && i < 4; ++i) printable = head[i] >= 0x20 && head[i] <= 0x7e;
+        const uint64_t size = h.u32(4);
+        if (!printable || size > fileLength - at - 8) {
+            if (previous.isEmpty()) {  // the samples run on
+                a.kind = AfterSamples::Kind::RunOn;
+                a.at = dataEnd;
+                return a;
+            }
+            return unread(at, QStringLiteral("bytes that begin no chunk at byte ") + QString::number(at) +
+                                  QStringLiteral(", after a \"") + previous + QStringLiteral("\" chunk"));
+        }
+        if (h.hasTag(0, "data"))
+            return unread(at, QStringLiteral("a second \"data\" chunk at byte ") + QString::number(at) +
+                                  (previous.isEmpty() ? QString()
+                                                      : QStringLiteral(", after a \"") + previous +
+                                                            QStringLiteral("\" chunk")));
+        previous = QString::fromLatin1(head.left(4));
+        at += 8 + size + (size & 1);  // the last chunk's pad byte may be missing
+    }
+    a.kind = AfterSamples::Kind::Chunks;
+    return a;
 }
 
 QString unreadableSampleLayout(const WavFormat& format) {

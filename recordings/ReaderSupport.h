@@ -1,6 +1,7 @@
 #pragma once
 // Steps shared by the recording readers: name fields, dates, timestamps, the
 // settings they read. Internal to the recordings library.
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -69,10 +70,6 @@ struct WavFormat {
     QString subFormat;  // an extensible chunk's sub-format GUID when it is no plain format's; empty when none is named
 };
 WavFormat wavFormat(const HeaderBlock& block);
-// The sample rate, byte rate and sample width of the "fmt " chunk wherever it
-// lies; a header without one is read where the canonical layout keeps them
-// (bytes 24, 28 and 34).
-WavFormat wavRates(const HeaderBlock& block);
 
 // The length in bytes that a RIFF or RF64 WAVE file's header states the file
 // has: the end of its "data" chunk, or, when the header block holds no data
@@ -99,6 +96,27 @@ WavLayout wavLayout(const HeaderBlock& block);
 uint64_t wavDataLength(const WavLayout& layout, uint64_t fileLength);
 // The byte at which the samples end, where the header states it; 0: the file's end.
 uint64_t wavDataEnd(const WavLayout& layout);
+
+// What follows the samples of a WAV file whose "data" chunk states where they
+// end: the bytes from that end (its pad byte passed over) to the file's end,
+// walked as chunks. A chunk is well formed when its identifier is four printable
+// ASCII characters and its size keeps it inside the file.
+struct AfterSamples {
+    enum class Kind {
+        Nothing,  // the file ends there (or before: it is short)
+        Chunks,   // well-formed chunks other than "data", to the file's end: no samples
+        RunOn,    // the bytes there begin no chunk: the samples run on, to the file's end
+        Unread,   // a further "data" chunk, or chunks followed by bytes that are none
+    };
+    Kind kind = Kind::Nothing;
+    uint64_t at = 0;  // RunOn, Unread: where what is described begins
+    QString what;     // Unread: what it is and where, in words ("a second \"data\" chunk at byte 4044")
+};
+// At most this many chunks are walked; more are not passed over (Unread).
+inline constexpr int kMostChunksAfterSamples = 256;
+// `dataStart` and `dataEnd` are the payload of the "data" chunk as its header
+// states it; `fileLength` the file's length. Reads the chunks' heads from `file`.
+AfterSamples afterSamples(QIODevice& file, uint64_t dataStart, uint64_t dataEnd, uint64_t fileLength);
 
 // Empty when the decoding library reads the samples the format states as I/Q
 // pairs (two channels of 8-bit unsigned, 16-bit or 24-bit integers, or 32-bit

@@ -48,6 +48,9 @@ void RecordingFileClass::OpenFile(const QString& path) {
     data_len = 0;
     dataEnd = 0;
     statedLength = 0;
+    fileBytes = 0;
+    samplesEndLine.clear();
+    notDecodedAfterSamples.clear();
     specialDataMode = 0;
 
     const QFileInfo info(path);
@@ -60,6 +63,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
         message("Can't Open File");
         return;
     }
+    fileBytes = streamLength();
     const HeaderBlock block(ReadStream->read(kHeaderBlockSize));
     statedLength = readers::statedFileLength(block);
     const QString name = info.fileName();
@@ -73,6 +77,7 @@ void RecordingFileClass::OpenFile(const QString& path) {
     // The file's name decides first; the header is not looked at on this road.
     if (startsWith(name, "SDRconnect_IQ_")) {
         OpenSDRconnectFile(block, name);
+        settleSamplesEnd(block);
         return;  // these recordings keep the full sample rate as their bandwidth
     }
     if (startsWith(name, "baseband_")) {
@@ -157,7 +162,43 @@ void RecordingFileClass::OpenFile(const QString& path) {
             }
         }
     }
+    settleSamplesEnd(block);
     AdjustBandwidthIfNeeded();
+}
+
+void RecordingFileClass::settleSamplesEnd(const HeaderBlock& block) {
+    // Only a file a reader took, whose "data" chunk states where its samples end.
+    if (!dt1 || dataEnd == 0 || !ReadStream || !ReadStream->isOpen()) return;
+    const readers::WavLayout layout = readers::wavLayout(block);
+    if (layout.dataStart < 0) return;
+    const uint64_t start = uint64_t(layout.dataStart), statedEnd = dataEnd;
+    const readers::AfterSamples after = readers::afterSamples(*ReadStream, start, statedEnd, fileBytes);
+    ReadStream->seek(qint64(dataStartPositon));  // where the readers leave it
+    const QString stated =
+        QStringLiteral("past the end its \"data\" chunk states (byte ") + QString::number(statedEnd) + u')';
+    switch (after.kind) {
+        case readers::AfterSamples::Kind::Nothing:
+        case readers::AfterSamples::Kind::Chunks:
+            return;
+        case readers::AfterSamples::Kind::RunOn:
+            // The samples run to the file's end: the length is theirs, not the header's.
+            dataEnd = fileBytes;
+            data_len = fileBytes - start;
+            numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
+            dt2 = Date1904::fromTotalSeconds(dt1->totalSeconds() + double(numberSeconds));
+            endTimestamp = readers::low32(readers::unixStamp(*dt2));
+            samplesEndLine = QStringLiteral("holds ") + QString::number(fileBytes - statedEnd) +
+                             QStringLiteral(" bytes ") + stated +
+                             QStringLiteral(", and they begin no chunk: they are decoded as samples, to the file's "
+                                            "end (byte ") +
+                             QString::number(fileBytes) + u')';
+            return;
+        case readers::AfterSamples::Kind::Unread:
+            notDecodedAfterSamples = after.what;
+            samplesEndLine = QStringLiteral("holds ") + after.what + QStringLiteral(", ") + stated +
+                             QStringLiteral(": only the samples up to that end are decoded");
+            return;
+    }
 }
 
 void RecordingFileClass::CloseFile() {

@@ -66,6 +66,16 @@ public:
     // The file's whole length as its header states it; 0 when it states none.
     // A file shorter than that is not complete (still being written, or cut).
     uint64_t statedLength = 0;
+    // The file's length in bytes when it was read.
+    uint64_t fileBytes = 0;
+    // A WAV file that holds more than its "data" chunk states (settleSamplesEnd):
+    // what became of it, in words for a line that begins with the file's path;
+    // empty when nothing but chunks without samples follows the samples.
+    QString samplesEndLine;
+    // What follows the samples and is not decoded (a second "data" chunk, bytes
+    // after a chunk that begin none), in words; empty when nothing is left
+    // unread but chunks without samples. The file is then never deleted.
+    QString notDecodedAfterSamples;
     double CenterFreq = 0;  // Hz
     int64_t Bandwidth = 0;  // Hz
     uint64_t startTimestamp = 0;  // seconds since 1970-01-01
@@ -127,7 +137,22 @@ private:
     void refuseName(const QString& name, const QString& why, const QString& form) const;
     double utcShiftSeconds() const { return double(context_.utcOffsetHours) * 3600.0; }
 
+    // Where the samples of a WAV file end when more follows the end its "data"
+    // chunk states: chunks that hold no samples are passed over; bytes that begin
+    // no chunk are the samples running on (a recorder killed before it wrote its
+    // sizes again), taken to the file's end; anything else is left unread and said.
+    void settleSamplesEnd(const HeaderBlock& block);
+
     // Shared steps of the readers.
+    // Sample format, rate, length and first sample byte of a WAV file from its
+    // "fmt " and "data" chunks, wherever they lie; false, with what is wrong
+    // said, when they cannot be read. Unless `dataChunkNeeded`, a header block
+    // without a "data" chunk is taken for samples from byte 44 to the file's end.
+    bool takeWavChunks(const HeaderBlock& block, const QString& name, uint64_t& firstSample, bool dataChunkNeeded);
+    // Refuses, saying why, a file under a WAV recorder's name that is no WAV
+    // file or whose "fmt " chunk cannot be read: its sample format, rate and
+    // width would be whatever bytes stand where a canonical header keeps them.
+    bool refusedWithoutFormat(const HeaderBlock& block, const QString& name);
     uint64_t streamLength() const;
     void setDataStart(uint64_t firstByte);
     void setTimestampsFromDates();

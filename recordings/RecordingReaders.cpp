@@ -63,6 +63,39 @@ QString dateTimeProblem(const QString& dateText, int64_t year, int64_t month, in
 }
 }  // namespace
 
+// ---- WAV files read by their chunks ----
+
+bool RecordingFileClass::takeWavChunks(const HeaderBlock& block, const QString& name, uint64_t& firstSample,
+                                       bool dataChunkNeeded) {
+    // The "fmt " and "data" chunks wherever they lie; the samples end where the
+    // "data" chunk says (chunks may follow them), or at the file's end while it
+    // states no size.
+    const WavLayout layout = wavLayout(block);
+    const bool noDataChunk = layout.format.found && layout.dataStart < 0 && samplesProblem(layout.format).isEmpty();
+    if (!layout.problem.isEmpty() && (dataChunkNeeded || !noDataChunk)) {
+        message(name + QStringLiteral(" cannot be read: ") + layout.problem + u'.');
+        return false;
+    }
+    filelength = streamLength();
+    samples_per_sec = layout.format.rate;
+    bits_per_sample = layout.format.bits;
+    Bandwidth = layout.format.rate;
+    avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
+    // Without a "data" chunk in the header block, the whole file from where the
+    // canonical layout puts the first sample.
+    data_len = noDataChunk ? filelength : wavDataLength(layout, filelength);
+    dataEnd = wavDataEnd(layout);
+    numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
+    firstSample = noDataChunk ? wavDataStart(block) : uint64_t(layout.dataStart);
+    return true;
+}
+
+bool RecordingFileClass::refusedWithoutFormat(const HeaderBlock& block, const QString& name) {
+    if (wavFormat(block).found) return false;
+    message(name + QStringLiteral(" cannot be read: ") + wavLayout(block).problem + u'.');
+    return true;
+}
+
 // ---- SDRconnect: date, time and frequency in the name; RIFF or RF64 header ----
 
 void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QString& name) {
@@ -95,23 +128,11 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     // chunk; other tools that copy or trim a recording may lay the chunks out
     // otherwise (canonical 44 bytes, a "LIST" chunk, an extensible "fmt "
     // chunk): the chunks are walked, whatever their order.
-    const WavLayout layout = wavLayout(block);
-    if (!layout.problem.isEmpty()) {
-        message(name + QStringLiteral(" cannot be read: ") + layout.problem + u'.');
-        return;
-    }
-    filelength = streamLength();
-    samples_per_sec = layout.format.rate;
-    bits_per_sample = layout.format.bits;
+    uint64_t firstSample = 0;
+    if (!takeWavChunks(block, name, firstSample, true)) return;
     CenterFreq = freq;
-    Bandwidth = layout.format.rate;
-    avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
-    data_len = wavDataLength(layout, filelength);
-    dataEnd = wavDataEnd(layout);
-
-    numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
     setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time is UTC
-    setDataStart(uint64_t(layout.dataStart));
+    setDataStart(firstSample);
     debug("freq: " + QString::number(CenterFreq, 'f', 1) + " numberSeconds: " +
                             QString::number(numberSeconds) + " dt1: " + longDate(dt1) + " dt2: " + longDate(dt2));
 }
@@ -145,28 +166,13 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
     }
     // SDR++ writes 8-bit unsigned, 16-bit or 32-bit integer or 32-bit float
     // samples, in a WAV or an RF64 file, and its "fmt " chunk says which. A file
-    // without one is taken for 16-bit samples, with the rate at byte 24.
-    const WavFormat format = wavFormat(block);
-    if (const QString why = format.found ? samplesProblem(format) : QString(); !why.isEmpty()) {
-        message(name + QStringLiteral(" cannot be read: ") + why + u'.');
-        return;
-    }
-    filelength = streamLength();
-    samples_per_sec = format.found ? format.rate : block.u32(24);
-    bits_per_sample = format.found ? format.bits : 16;
-    avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
-    // The samples end where the "data" chunk says (a "LIST" chunk may follow
-    // them); a file without one, or without its size yet, to its end.
-    const WavLayout layout = wavLayout(block);
-    data_len = layout.dataStart < 0 ? filelength : wavDataLength(layout, filelength);
-    dataEnd = wavDataEnd(layout);
-
+    // that is no WAV file, or has no "fmt " chunk, is no recording of SDR++'s:
+    // what it lacks is said.
+    uint64_t firstSample = 0;
+    if (!takeWavChunks(block, name, firstSample, false)) return;
     CenterFreq = number(f[1]);
-    numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
-    Bandwidth = checked::toI64(samples_per_sec);
-
     setSpan(calendarDate(year, month, day, hour, minute, second), true);
-    setDataStart(wavDataStart(block));
+    setDataStart(firstSample);
     SetTitleInfo("SDR++");
 }
 
@@ -244,8 +250,9 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
         refuseName(name, frequencyProblem(freqText), kSdrSharpForm);
         return;
     }
+    if (refusedWithoutFormat(block, name)) return;
     filelength = block.u32(4);
-    const WavFormat fmt = wavRates(block);  // wherever the "fmt " chunk lies
+    const WavFormat fmt = wavFormat(block);  // wherever the "fmt " chunk lies
     samples_per_sec = fmt.rate;
     avg_bytes_per_sec = fmt.byteRate;
     bits_per_sample = fmt.bits;
@@ -279,8 +286,9 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
         refuseName(name, frequencyProblem(freqText), kBasebandForm);
         return;
     }
+    if (refusedWithoutFormat(block, name)) return;
     filelength = block.u32(4);
-    const WavFormat fmt = wavRates(block);  // wherever the "fmt " chunk lies
+    const WavFormat fmt = wavFormat(block);  // wherever the "fmt " chunk lies
     samples_per_sec = fmt.rate;
     avg_bytes_per_sec = fmt.byteRate;
     bits_per_sample = fmt.bits;
@@ -355,8 +363,9 @@ void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString
     }
     CenterFreq = number(freqText) * (inKHz ? 1000 : 1);
 
+    if (refusedWithoutFormat(block, name)) return;
     filelength = block.u32(4);
-    const WavFormat fmt = wavRates(block);  // wherever the "fmt " chunk lies
+    const WavFormat fmt = wavFormat(block);  // wherever the "fmt " chunk lies
     samples_per_sec = fmt.rate;
     avg_bytes_per_sec = fmt.byteRate;
     bits_per_sample = fmt.bits;

@@ -299,7 +299,7 @@ TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
     const Case cases[] = {
         // less than a second of samples
         {"gqrx_20240312_100000_131550000_2400000_fc.raw", 48000,
-         "its header gives a length of 0 seconds (sample rate 2400000)"},
+         "it holds less than a second of samples (6000 I/Q samples at 2400000 samples/s)"},
         // cut below a header's length after it was queued
         {"gqrx_20240312_100000_131550000_2400_fc.raw", 100, "its header gives no sample data"},
         // SDR++ WAVs whose "fmt " chunk states a rate of 0, and one that holds its header only
@@ -340,6 +340,60 @@ TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
                                               (deleteAfter ? ". Skipping; the file is kept." : ". Skipping.")});
             view.debug.clear();
         }
+    }
+}
+
+// Files under a recorder's name that are no recording it could have made, and
+// one too short to decode: the Debug tab's line names what is wrong with each,
+// whether it is refused as it is opened or skipped at its turn.
+TEST_F(Driver, RefusedAndSkippedRecordingsNameWhatIsWrong) {
+    driver->setRecordingReader([](const QString& path, bool quiet) {
+        return readRecordingHeader(RecordingReaderContext::from(app().prefs, app().services), path, quiet);
+    });
+    const auto le = [](uint32_t v) {
+        QByteArray out;
+        for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff));
+        return out;
+    };
+    const QByteArray fmt = "fmt " + le(16) + QByteArray("\x01\0\x02\0", 4) + le(250000) + le(1000000) +
+                           QByteArray("\x04\0\x10\0", 4);
+    const QByteArray data = QByteArray(3000, '\x11');  // 750 I/Q samples
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* refused;  // the reader's reason; null: queued, and skipped at its turn
+        const char* skipped;
+    };
+    const Case cases[] = {
+        {"baseband_131550000Hz_10-00-00_12-03-2024.wav", QByteArray("hello world\n").repeated(300),
+         "it is not a WAV file: it does not begin with a RIFF or RF64 WAVE header", nullptr},
+        {"baseband_131550000Hz_10-00-01_12-03-2024.wav",
+         "RIFF" + le(4000036) + "WAVE" + "data" + le(4000000) + data + fmt, "it has no \"fmt \" chunk in its first "
+         "3,000 bytes", nullptr},
+        {"baseband_131550000Hz_10-00-02_12-03-2024.wav",
+         "RIFF" + le(3049) + "WAVE" + "LIST" + le(5) + "abcde" + fmt + "data" + le(3000) + data,
+         "its \"LIST\" chunk at byte 12 has an odd size but no pad byte after it, so its \"fmt \" chunk is not where "
+         "its chunks lead", nullptr},
+        {"baseband_131550000Hz_10-00-03_12-03-2024.wav", "RIFF" + le(3036) + "WAVE" + fmt + "data" + le(3000) + data,
+         nullptr, "it holds less than a second of samples (750 I/Q samples at 250000 samples/s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name), native = QDir::toNativeSeparators(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        view.debug.clear();
+        EXPECT_EQ(driver->AddIqFile(path, true), c.refused == nullptr);
+        if (c.refused) {
+            EXPECT_EQ(view.debug, QStringList{native + " is not a recording this program can read (" + c.name +
+                                              " cannot be read: " + c.refused + ".). Skipping."});
+            continue;
+        }
+        driver->tick();
+        EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
+        EXPECT_EQ(view.debug, QStringList{native + " cannot be decoded: " + c.skipped + ". Skipping."});
     }
 }
 

@@ -121,6 +121,97 @@ TEST_F(EndToEnd, RecordingCutShortIsDecodedAndKept) {
     EXPECT_FALSE(sink.got.empty());  // the messages of its first half
 }
 
+// A WAV file that holds more than its "data" chunk states, with deletion on:
+// samples running on past that end (a recorder killed before it wrote its sizes
+// again) are decoded to the file's end and the file is deleted; a second "data"
+// chunk, or bytes after a chunk that begin none, are not decoded, and the file
+// is kept; a chunk a tool appended is passed over.
+TEST_F(EndToEnd, SamplesPastTheStatedEndAreDecodedOrTheFileKept) {
+    const std::vector<acarsgen::Burst> bursts = traffic({131.55}, 8, 31);
+    view.tabFrequencies = {"131.550"};
+    app().prefs.prefsDeleteAfterProcessing = true;
+    const QString path = dir.filePath(QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav"));
+    const QString native = QDir::toNativeSeparators(path);
+    ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray canonical = f.readAll();
+    f.close();
+    ASSERT_EQ(canonical.mid(36, 4), "data");
+    const QByteArray fmt = canonical.mid(12, 24), samples = canonical.mid(44);
+    const int half = samples.size() / 8 * 4;  // whole I/Q pairs
+    const auto le = [](uint64_t v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xff));
+        return out;
+    };
+    const auto chunk = [&](const QByteArray& tag, const QByteArray& body) {
+        return tag + le(uint32_t(body.size()), 4) + body + QByteArray(body.size() & 1, '\0');
+    };
+    // RIFF and data sizes written when only the first half had been recorded.
+    const auto riff = [&](const QByteArray& rest) { return "RIFF" + le(36 + half, 4) + "WAVE" + fmt + rest; };
+    const QByteArray halfData = "data" + le(half, 4);
+    const QByteArray list = chunk("LIST", QByteArray("INFOISFT\x06\0\0\0tool1\0", 18));
+    const QString statedEnd = QString::number(44 + half);
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString line;    // said as its decoding starts
+        QString unread;  // what is not decoded, and keeps the file; empty: decoded whole and deleted
+    };
+    const QString keptAfter = ", past the end its \"data\" chunk states (byte " + statedEnd +
+                              "): only the samples up to that end are decoded; the file is kept.";
+    const QString secondData = "a second \"data\" chunk at byte " + statedEnd;
+    const QString afterJunk =
+        "bytes that begin no chunk at byte " + QString::number(44 + half + 36) + ", after a \"JUNK\" chunk";
+    const Case cases[] = {
+        {"a LIST chunk a tool appended", canonical + list, {}, {}},
+        {"a size written when half was", riff(halfData + samples),
+         native + " holds " + QString::number(samples.size() - half) + " bytes past the end its \"data\" chunk states "
+             "(byte " + statedEnd + "), and they begin no chunk: they are decoded as samples, to the file's end (byte " +
+             QString::number(44 + samples.size()) + ").",
+         {}},
+        {"RF64, a size written when half was, then a LIST chunk",
+         "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(72 + half, 8) + le(half, 8) + le(0, 12) + fmt +
+             "data" + le(0xFFFFFFFF, 4) + samples + list,
+         native + " holds " + QString::number(samples.size() - half + list.size()) +
+             " bytes past the end its \"data\" chunk states (byte " + QString::number(80 + half) +
+             "), and they begin no chunk: they are decoded as samples, to the file's end (byte " +
+             QString::number(80 + samples.size() + list.size()) + ").",
+         {}},
+        {"two data chunks", riff(halfData + samples.left(half) + chunk("data", samples.mid(half))),
+         native + " holds " + secondData + keptAfter, secondData},
+        {"a JUNK chunk, then samples",
+         riff(halfData + samples.left(half) + chunk("JUNK", QByteArray(28, '\0')) + samples.mid(half)),
+         native + " holds " + afterJunk + keptAfter, afterJunk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.file), c.file.size());
+        f.close();
+        sink.got.clear();
+        view.debug.clear();
+        view.fates.clear();
+        ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        prepare(driver);
+        ASSERT_TRUE(driver.AddIqFile(path, true));
+        runQueue(driver);
+        const bool whole = c.unread.isEmpty();
+        QStringList fates;
+        if (!c.line.isEmpty()) fates << c.line;
+        fates << (whole ? "Deleted file " + native
+                        : "Kept file " + native + ": what follows its samples was not decoded (" + c.unread + ")");
+        EXPECT_EQ(view.fates, fates);
+        EXPECT_EQ(QFileInfo::exists(path), !whole);
+        if (whole)
+            EXPECT_EQ(sink.got.size(), bursts.size());
+        else
+            EXPECT_LT(sink.got.size(), bursts.size());
+        EXPECT_GT(sink.got.size(), 0u);
+    }
+}
+
 // An SDR++ recording whose "fmt " chunk is the extensible kind, naming 16-bit or
 // float samples by its sub-format, decodes as its plain form does.
 TEST_F(EndToEnd, ExtensibleFormatChunkDecodesAsItsPlainForm) {

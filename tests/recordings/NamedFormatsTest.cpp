@@ -141,11 +141,11 @@ TEST_F(RecordingTest, WavReadersTakeTheirChunksWhereverTheyLie) {
     struct Layout {
         const char* what;
         Bytes bytes;
-        bool sized;  // the data chunk states its size (1000)
+        bool sized;  // the data chunk states its size (4000)
     };
     const Layout layouts[] = {
-        {"canonical", waveOf("RIFF", {{"fmt ", pcm16}, {"data", {}, 1000}}), true},
-        {"LIST of odd length first", waveOf("RIFF", {list, {"fmt ", pcm16}, {"data", {}, 1000}}), true},
+        {"canonical", waveOf("RIFF", {{"fmt ", pcm16}, {"data", {}, 4000}}), true},
+        {"LIST of odd length first", waveOf("RIFF", {list, {"fmt ", pcm16}, {"data", {}, 4000}}), true},
         {"bext first, size unset", waveOf("RIFF", {{"bext", QByteArray(602, ' ')}, {"fmt ", pcm16}, {"data", {}, 0}}),
          false},
     };
@@ -153,17 +153,107 @@ TEST_F(RecordingTest, WavReadersTakeTheirChunksWhereverTheyLie) {
                              "baseband_145000000Hz_12-30-00_15-03-2024.wav",
                              "st_2024-01-15T10_30_00Z_131550.00_iq.wav",
                              "SDRconnect_IQ_20240315_143000_132000000HZ.wav"};
+    // A chunk a tool appended after the samples is passed over.
+    const QByteArray appended = list.tag + Bytes(0).u32(0, uint32_t(list.body.size())).data + list.body +
+                                QByteArray(list.body.size() & 1, '\0');
     created->date = Date1904::fromFields(2024, 1, 15, 10, 31, 12);
     for (const Layout& l : layouts) {
         for (const QString& name : names) {
             SCOPED_TRACE(std::string(l.what) + " " + name.toStdString());
             const uint64_t payload = uint64_t(l.bytes.data.indexOf("data") + 8);
-            auto r = open(name, l.bytes, 100000);
+            auto r = open(name, l.bytes, payload + 4000, appended);
             EXPECT_EQ(r->samples_per_sec, 2400000);
             EXPECT_EQ(r->avg_bytes_per_sec, 9600000u);
             EXPECT_EQ(r->bits_per_sample, 16);
             EXPECT_EQ(r->dataStartPositon, payload);
-            EXPECT_EQ(r->dataEnd, l.sized ? payload + 1000 : 0u);
+            EXPECT_EQ(r->dataEnd, l.sized ? payload + 4000 : 0u);
+        }
+    }
+}
+
+// What follows the end a WAV file's "data" chunk states, under each recorder's
+// name: chunks without samples are passed over; bytes that begin no chunk are
+// the samples running on (a recorder killed before it wrote its sizes again),
+// decoded to the file's end; anything else is left unread and said (the file
+// is then never deleted).
+TEST_F(RecordingTest, WhatFollowsTheStatedEndOfTheSamples) {
+    const auto le32 = [](uint32_t v) { return Bytes(0).u32(0, v).data; };
+    const auto chunk = [&](const QByteArray& tag, const QByteArray& body, std::optional<uint32_t> size = {}) {
+        return tag + le32(size.value_or(uint32_t(body.size()))) + body + QByteArray(body.size() & 1, '\0');
+    };
+    const QByteArray fmt = chunk("fmt ", fmtBody(1, 2, 1000, 16));            // 4,000 bytes a second
+    const QByteArray second = QByteArray("\x10\x00\xf0\xff", 4).repeated(1000);  // one second of samples
+    const QByteArray three = second.repeated(3);
+    const QByteArray list = chunk("LIST", QByteArray("INFOISFT\x05\0\0\0tool\0", 17));  // padded
+    // "RIFF", its size as of `stated` bytes of samples, "WAVE", "fmt ", then the rest.
+    const auto riff = [&](uint32_t stated, const QByteArray& rest) {
+        return "RIFF" + le32(36 + stated) + "WAVE" + fmt + rest;
+    };
+    const QByteArray ds64Half = Bytes(28).u64(0, 36 + 4000).u64(8, 4000).data;
+    struct Case {
+        const char* what;
+        QByteArray file;
+        uint64_t end;             // dataEnd
+        int64_t seconds;          // under the SDR++ name
+        QString line, unread;     // samplesEndLine, notDecodedAfterSamples
+    };
+    const QString runOn = "holds %1 bytes past the end its \"data\" chunk states (byte 4044), and they begin no "
+                          "chunk: they are decoded as samples, to the file's end (byte %2)";
+    const QString left = "holds %1, past the end its \"data\" chunk states (byte 4044): only the samples up to that "
+                         "end are decoded";
+    const Case cases[] = {
+        {"the file ends with the samples", riff(12000, chunk("data", three)), 12044, 3, {}, {}},
+        {"a LIST chunk a tool appended", riff(12000, chunk("data", three) + list), 12044, 3, {}, {}},
+        {"a last chunk without its pad byte", riff(12000, chunk("data", three) + "LIST" + le32(5) + "abcde"), 12044,
+         3, {}, {}},
+        {"shorter than stated: nothing follows", riff(16000, chunk("data", three, 16000)), 16044, 4, {}, {}},
+        {"a size written when a second was", riff(4000, chunk("data", three, 4000)), 12044, 3,
+         runOn.arg(8000).arg(12044), {}},
+        {"a few stray bytes", riff(12000, chunk("data", three) + "abc"), 12047, 3,
+         "holds 3 bytes past the end its \"data\" chunk states (byte 12044), and they begin no chunk: they are "
+         "decoded as samples, to the file's end (byte 12047)",
+         {}},
+        {"RF64, a size written when a second was, then a LIST chunk",
+         "RF64" + le32(0xFFFFFFFF) + "WAVE" + chunk("ds64", ds64Half) + fmt + chunk("data", three, 0xFFFFFFFF) + list,
+         uint64_t(80 + 12000 + list.size()), 3,
+         "holds " + QString::number(8000 + list.size()) +
+             " bytes past the end its \"data\" chunk states (byte 4080), and they begin no chunk: they are decoded "
+             "as samples, to the file's end (byte " +
+             QString::number(80 + 12000 + list.size()) + ")",
+         {}},
+        {"two data chunks", riff(4000, chunk("data", second) + chunk("data", second.repeated(2))), 4044, 1,
+         left.arg("a second \"data\" chunk at byte 4044"), "a second \"data\" chunk at byte 4044"},
+        {"a JUNK chunk, then samples", riff(4000, chunk("data", second) + chunk("JUNK", QByteArray(28, '\0')) +
+                                                      second.repeated(2)),
+         4044, 1, left.arg("bytes that begin no chunk at byte 4080, after a \"JUNK\" chunk"),
+         "bytes that begin no chunk at byte 4080, after a \"JUNK\" chunk"},
+        {"a LIST chunk, then another data chunk", riff(4000, chunk("data", second) + list + chunk("data", second)),
+         4044, 1,
+         left.arg("a second \"data\" chunk at byte " + QString::number(4044 + list.size()) +
+                  ", after a \"LIST\" chunk"),
+         "a second \"data\" chunk at byte " + QString::number(4044 + list.size()) + ", after a \"LIST\" chunk"},
+    };
+    const QString sdrpp = "baseband_131500000Hz_12-30-00_15-03-2024.wav";
+    const QString others[] = {"SDRSharp_20240315_123000Z_131500000Hz_IQ.wav", "12-30-00_131500000Hz.wav",
+                              "st_2024-03-15T12_30_00Z_131500.00_iq.wav",
+                              "SDRconnect_IQ_20240315_123000_131500000HZ.wav"};
+    created->date = Date1904::fromFields(2024, 3, 15, 12, 31, 0);
+    for (const Case& c : cases) {
+        for (const QString& name : QStringList{sdrpp} + QStringList(std::begin(others), std::end(others))) {
+            // An RF64 file under the baseband recorder's name is SDR Console's.
+            if (c.file.startsWith("RF64") && name == others[1]) continue;
+            SCOPED_TRACE(std::string(c.what) + " " + name.toStdString());
+            messages.clear();
+            auto r = open(name, Bytes(0).text(0, c.file));
+            ASSERT_TRUE(r->dt1.has_value()) << messages.join('|').toStdString();
+            EXPECT_EQ(r->dataEnd, c.end);
+            EXPECT_EQ(r->samplesEndLine, c.line);
+            EXPECT_EQ(r->notDecodedAfterSamples, c.unread);
+            if (name == sdrpp) {
+                EXPECT_EQ(r->numberSeconds, c.seconds);
+                EXPECT_EQ(r->data_len, c.end - uint64_t(c.file.indexOf("data") + 8));
+                EXPECT_EQ(when(r->dt2), "2024-03-15 12:30:0" + std::to_string(c.seconds));
+            }
         }
     }
 }
@@ -294,6 +384,8 @@ TEST_F(RecordingTest, SdrppSamplesAsTheFormatChunkStates) {
         int64_t seconds;        // of 576,000,044 bytes at 2.4 Msps
         uint64_t dataStart;
         const char* holds;      // refused: what the message says the file holds
+        uint64_t size = 576000044;
+        QByteArray after = {};  // written after `size` bytes
     };
     const Case cases[] = {
         {"8-bit unsigned", wav(1, 8), 8, 120, 44, ""},
@@ -304,8 +396,8 @@ TEST_F(RecordingTest, SdrppSamplesAsTheFormatChunkStates) {
         {"16-bit, extensible chunk", extensible(16, 1), 16, 59, 68, ""},
         {"24-bit, extensible chunk", extensible(24, 1), 24, 39, 68, ""},
         {"32-bit float in RF64", rf64, 32, 29, 80, ""},
-        {"16-bit, a chunk after the samples", wav(1, 16).u32(40, 480000000), 16, 50, 44, ""},
-        {"no WAVE header: 16-bit, the rate at byte 24", Bytes().u32(24, 2400000), 16, 60, 44, ""},
+        {"16-bit, a chunk after the samples", wav(1, 16).u32(40, 480000000), 16, 50, 44, "", 480000044,
+         "LIST" + Bytes(0).u32(0, 4).data + "tool"},
         {"32-bit integer", wav(1, 32), 0, 0, 0, "32-bit integer samples"},
         {"64-bit float", wav(3, 64), 0, 0, 0, "64-bit float samples"},
         {"one channel", wav(1, 16, 1), 0, 0, 0, "1 channel where an I/Q recording has 2"},
@@ -319,7 +411,7 @@ TEST_F(RecordingTest, SdrppSamplesAsTheFormatChunkStates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
-        auto r = open(name, c.bytes, 576000044);
+        auto r = open(name, c.bytes, c.size, c.after);
         if (c.bits == 0) {
             expectNothingRead(*r);
             EXPECT_EQ(messages, QStringList{name + " cannot be read: it holds " + c.holds +
@@ -432,36 +524,38 @@ TEST_F(RecordingTest, SdrConnectReadsAnyChunkLayout) {
     struct Case {
         const char* what;
         Bytes bytes;
-        uint64_t after = 0;  // bytes after the payload (a trailing chunk)
+        QByteArray after = {};  // after the payload (a trailing chunk)
         int64_t seconds = 60;
         int64_t bits = 16;
         const char* refused = nullptr;  // the reason given
     };
     const Case cases[] = {
-        {"canonical 44-byte header", waveOf("RIFF", {{"fmt ", pcm16}, data})},
-        {"32-bit float", waveOf("RIFF", {{"fmt ", float32}, data}), 0, 30, 32},
-        {"extensible, 16-bit integers", waveOf("RIFF", {{"fmt ", fmtBody(1, 2, kRate, 16, true)}, data})},
-        {"extensible, 32-bit float", waveOf("RIFF", {{"fmt ", fmtBody(3, 2, kRate, 32, true)}, data}), 0, 30, 32},
-        {"SDRconnect's own: JUNK first", waveOf("RIFF", {{"JUNK", QByteArray(28, '\0')}, {"fmt ", pcm16}, data})},
-        {"LIST of odd length, then fmt", waveOf("RIFF", {list, {"fmt ", pcm16}, data})},
+        {"canonical 44-byte header", waveOf("RIFF", {{"fmt ", pcm16}, data}),},
+        {"32-bit float", waveOf("RIFF", {{"fmt ", float32}, data}), {}, 30, 32},
+        {"extensible, 16-bit integers", waveOf("RIFF", {{"fmt ", fmtBody(1, 2, kRate, 16, true)}, data}),},
+        {"extensible, 32-bit float", waveOf("RIFF", {{"fmt ", fmtBody(3, 2, kRate, 32, true)}, data}), {}, 30, 32},
+        {"SDRconnect's own: JUNK first", waveOf("RIFF", {{"JUNK", QByteArray(28, '\0')}, {"fmt ", pcm16}, data}),},
+        {"LIST of odd length, then fmt", waveOf("RIFF", {list, {"fmt ", pcm16}, data}),},
         {"bext, fmt, fact, data", waveOf("RIFF", {{"bext", QByteArray(602, ' ')}, {"fmt ", pcm16},
                                                   {"fact", QByteArray(4, '\0')}, data})},
         {"RF64: the size in ds64", waveOf("RF64", {{"ds64", ds64}, {"fmt ", pcm16}, {"data", {}, 0xFFFFFFFF}})},
-        {"a LIST chunk after the samples", waveOf("RIFF", {{"fmt ", pcm16}, data}), 2000},
+        {"a LIST chunk after the samples", waveOf("RIFF", {{"fmt ", pcm16}, data}),
+         "LIST" + Bytes(0).u32(0, 2000).data + QByteArray(2000, ' ')},
         {"size 0: still being written", waveOf("RIFF", {{"fmt ", pcm16}, {"data", {}, 0}})},
         {"size all ones: still being written", waveOf("RIFF", {{"fmt ", pcm16}, {"data", {}, 0xFFFFFFFF}})},
         {"RF64 of no size yet", waveOf("RF64", {{"ds64", QByteArray(28, '\0')}, {"fmt ", pcm16}, {"data", {}, 0}})},
-        {"no WAVE header", Bytes().text(0, "RIFX"), 0, 0, 0, "it has no RIFF or RF64 WAVE header"},
-        {"RF64 without its sizes", waveOf("RF64", {{"fmt ", pcm16}, data}), 0, 0, 0,
+        {"no WAVE header", Bytes().text(0, "RIFX"), {}, 0, 0,
+         "it is not a WAV file: it does not begin with a RIFF or RF64 WAVE header"},
+        {"RF64 without its sizes", waveOf("RF64", {{"fmt ", pcm16}, data}), {}, 0, 0,
          "its RF64 header does not begin with the \"ds64\" chunk of its sizes"},
         {"fmt beyond the header block", waveOf("RIFF", {{"JUNK", QByteArray(3000, '\0')}, {"fmt ", pcm16}, data}),
-         0, 0, 0, "its header has no \"fmt \" chunk in its first 3000 bytes"},
-        {"no data chunk", waveOf("RIFF", {{"fmt ", pcm16}, list}), 0, 0, 0,
-         "its header has no \"data\" chunk in its first 3000 bytes"},
-        {"32-bit integers", waveOf("RIFF", {{"fmt ", fmtBody(1, 2, kRate, 32)}, data}), 0, 0, 0,
+         {}, 0, 0, "it has no \"fmt \" chunk in its first 3,000 bytes"},
+        {"no data chunk", waveOf("RIFF", {{"fmt ", pcm16}, list}), {}, 0, 0,
+         "it has no \"data\" chunk in its first 3,000 bytes"},
+        {"32-bit integers", waveOf("RIFF", {{"fmt ", fmtBody(1, 2, kRate, 32)}, data}), {}, 0, 0,
          "it holds 32-bit integer samples; this program reads I/Q samples of 8-bit unsigned, 16-bit or 24-bit "
          "integers or of 32-bit floats"},
-        {"one channel", waveOf("RIFF", {{"fmt ", fmtBody(1, 1, kRate, 16)}, data}), 0, 0, 0,
+        {"one channel", waveOf("RIFF", {{"fmt ", fmtBody(1, 1, kRate, 16)}, data}), {}, 0, 0,
          "it holds 1 channel where an I/Q recording has 2; this program reads I/Q samples of 8-bit unsigned, 16-bit "
          "or 24-bit integers or of 32-bit floats"},
     };
@@ -469,7 +563,7 @@ TEST_F(RecordingTest, SdrConnectReadsAnyChunkLayout) {
         SCOPED_TRACE(c.what);
         messages.clear();
         const int64_t payload = c.bytes.data.indexOf("data") + 8;
-        auto r = open(name, c.bytes, uint64_t(payload) + kBytes + c.after);
+        auto r = open(name, c.bytes, uint64_t(payload) + kBytes, c.after);
         if (c.refused) {
             expectNothingRead(*r);
             EXPECT_EQ(messages, QStringList{name + " cannot be read: " + c.refused + "."});

@@ -33,12 +33,11 @@ TEST_F(RecordingTest, NameAndChunkTestsChooseTheReaderInOrder) {
             EXPECT_TRUE(r.dt1.has_value());
         };
     };
+    const Bytes rf64 = Bytes().text(0, "RF64").text(8, "WAVEds64").u32(16, 28).text(48, "fmt ").u32(52, 16)
+                           .u16(56, 1).u16(58, 2).u32(60, 2000000).u16(70, 16).text(72, "data");
     const std::vector<Case> cases = {
-        {"SDRconnect name, any case", "sdrconnect_iq_20240315_143000_132000000hz.wav",
-         Bytes().text(0, "RF64").text(8, "WAVEds64").u32(16, 28).text(48, "fmt ").u32(52, 16).u16(56, 1).u16(58, 2)
-             .u32(60, 2000000).u16(70, 16).text(72, "data"),
-         dataStart(80)},
-        {"SDR++ name before the RF64 test", "baseband_145000000Hz_12-30-00_15-03-2024.wav", Bytes().text(0, "RF64"),
+        {"SDRconnect name, any case", "sdrconnect_iq_20240315_143000_132000000hz.wav", rf64, dataStart(80)},
+        {"SDR++ name before the RF64 test", "baseband_145000000Hz_12-30-00_15-03-2024.wav", rf64,
          [](const RecordingFileClass& r) {
              EXPECT_EQ(r.bits_per_sample, 16);
              EXPECT_EQ(r.CenterFreq, 145000000.0);

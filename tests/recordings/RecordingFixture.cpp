@@ -6,7 +6,8 @@
 
 namespace rectest {
 
-QString writeRecording(const QString& dir, const QString& name, const QByteArray& bytes, uint64_t totalSize) {
+QString writeRecording(const QString& dir, const QString& name, const QByteArray& bytes, uint64_t totalSize,
+                       const QByteArray& tail) {
     const QString path = dir + '/' + name;
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -17,6 +18,11 @@ QString writeRecording(const QString& dir, const QString& name, const QByteArray
         EXPECT_GE(fd, 0);
         EXPECT_EQ(::ftruncate(fd, off_t(totalSize)), 0);
         ::close(fd);
+    }
+    if (!tail.isEmpty()) {
+        EXPECT_TRUE(f.open(QIODevice::Append));
+        EXPECT_EQ(f.write(tail), tail.size());
+        f.close();
     }
     return path;
 }
@@ -34,9 +40,9 @@ void RecordingTest::SetUp() {
 
 void RecordingTest::TearDown() { setFileDates(nullptr); }
 
-std::unique_ptr<RecordingFileClass> RecordingTest::open(const QString& name, const Bytes& bytes,
-                                                        uint64_t totalSize) {
-    return openPath(writeRecording(dir_.path(), name, bytes.data, totalSize));
+std::unique_ptr<RecordingFileClass> RecordingTest::open(const QString& name, const Bytes& bytes, uint64_t totalSize,
+                                                        const QByteArray& tail) {
+    return openPath(writeRecording(dir_.path(), name, bytes.data, totalSize, tail));
 }
 
 std::unique_ptr<RecordingFileClass> RecordingTest::openPath(const QString& p) {

@@ -70,8 +70,10 @@ private:
     }
 };
 
-// Writes the bytes as dir/name; a larger totalSize extends the file sparsely.
-QString writeRecording(const QString& dir, const QString& name, const QByteArray& bytes, uint64_t totalSize = 0);
+// Writes the bytes as dir/name; a larger totalSize extends the file sparsely,
+// and `tail` is written after that (a chunk after the samples).
+QString writeRecording(const QString& dir, const QString& name, const QByteArray& bytes, uint64_t totalSize = 0,
+                       const QByteArray& tail = {});
 
 class RecordingPrompt final : public IPrompt {
 public:
@@ -104,7 +106,8 @@ protected:
     void TearDown() override;
 
     // Writes the bytes under name and opens them as a recording.
-    std::unique_ptr<RecordingFileClass> open(const QString& name, const Bytes& bytes, uint64_t totalSize = 0);
+    std::unique_ptr<RecordingFileClass> open(const QString& name, const Bytes& bytes, uint64_t totalSize = 0,
+                                             const QByteArray& tail = {});
     std::unique_ptr<RecordingFileClass> openPath(const QString& path);
     QString path(const QString& name) const { return dir_.path() + '/' + name; }
 
