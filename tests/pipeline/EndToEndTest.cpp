@@ -172,8 +172,8 @@ TEST_F(EndToEnd, SamplesPastTheStatedEndAreDecodedOrTheFileKept) {
              QString::number(44 + samples.size()) + ").",
          {}},
         {"RF64, a size written when half was, then a LIST chunk",
-         "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(72 + half, 8) + le(half, 8) + le(0, 12) + fmt +
-             "data" + le(0xFFFFFFFF, 4) + samples + list,
+         "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(72 + half, 8) + le(half, 8) + le(0, 8) +
+             le(0, 4) + fmt + "data" + le(0xFFFFFFFF, 4) + samples + list,
          native + " holds " + QString::number(samples.size() - half + list.size()) +
              " bytes past the end its \"data\" chunk states (byte " + QString::number(80 + half) +
              "), and they begin no chunk: they are decoded as samples, to the file's end (byte " +
