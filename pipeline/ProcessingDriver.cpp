@@ -471,7 +471,10 @@ void ProcessingDriver::SetDemodParams() {
     lib().SetTessareneAcarsDemodParams(a.prefsAgcOn ? 1 : 0, a.prefsAgcHang ? 1 : 0, a.prefsIfWidth,
                                                         a.prefsAgcThreshold, a.prefsAgcGain, a.prefsAgcSlope,
                                                         a.prefsAgcDecay);
-    willNeedToSetFrequenciesDueToChange = true;
+    demodHanded_ = DemodValues{a.prefsAgcOn,        a.prefsAgcHang, a.prefsIfWidth, a.prefsAgcThreshold,
+                               a.prefsAgcGain,      a.prefsAgcSlope, a.prefsAgcDecay};
+    // Settings closed unchanged keep the decoders and their counts.
+    if (demodPlanned_ != demodHanded_) willNeedToSetFrequenciesDueToChange = true;
 }
 
 void ProcessingDriver::SetTheFrequencies() {
@@ -494,8 +497,10 @@ void ProcessingDriver::SetTheFrequencies() {
 void ProcessingDriver::SetParity(int64_t decoder, int64_t flag) { lib().SetAcarsParity(flag, decoder); }
 
 void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double bandwidthHz) {
+    const bool parity = prefs_.prefsSuppressParityErrors;
     if (centreHz != lastCenterFrequency) willNeedToSetFrequenciesDueToChange = true;
     if (sampleRate != lastSampleRate) willNeedToSetFrequenciesDueToChange = true;
+    if (bandwidthHz != lastBandwidth || parityPlanned_ != parity) willNeedToSetFrequenciesDueToChange = true;
     if (!willNeedToSetFrequenciesDueToChange) {
         services_.WriteToSyslogWindow(QStringLiteral("Do not need to set the frequencies"));
         return;
@@ -504,6 +509,9 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
     willNeedToSetFrequenciesDueToChange = false;
     lastSampleRate = sampleRate;
     lastCenterFrequency = centreHz;
+    lastBandwidth = bandwidthHz;
+    parityPlanned_ = parity;
+    demodPlanned_ = demodHanded_;
 
     std::vector<double> block(QORV_DECODER_LIST_BYTES / sizeof(double), 0.0);
     const int64_t reported = lib().SetTessareneAcarsDecoders(block.data(), centreHz, sampleRate, bandwidthHz);
@@ -513,11 +521,10 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
 
     decoderFrequencies.clear();
     decoderHz.clear();
-    const int64_t parity = prefs_.prefsSuppressParityErrors ? 1 : 0;
     for (int64_t k = 0; k < numberActiveDecoders; ++k) {
         decoderFrequencies.push_back(nearestKHz(block[size_t(k)]));
         decoderHz.push_back(block[size_t(k)] * 1e6);
-        SetParity(k, parity);
+        SetParity(k, parity ? 1 : 0);
     }
     decoderForTabFrequency.clear();
     const int tabs = view_.numberDecoderTabs();

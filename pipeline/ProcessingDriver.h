@@ -128,11 +128,15 @@ public:
     // ---- decoder planning ----
     // Hands the library the plane list, once, when the main window opens.
     void InitStuff(const QByteArray& planeList, int64_t recordCount);
-    // Hands the library the demodulator settings; the next recording re-plans.
+    // Hands the library the demodulator settings; the next recording re-plans
+    // when they differ from those the decoders were last set up with.
     void SetDemodParams();
     // A decoder tab's frequency text changed: the next recording re-plans.
     void frequencyFieldChanged() { willNeedToSetFrequenciesDueToChange = true; }
-    // Re-plans the decoders when needed for a recording of this centre, rate and bandwidth.
+    // Re-plans the decoders when needed for a recording of this centre, rate and
+    // bandwidth: when the tabs' channels changed, or the centre, the rate, the
+    // bandwidth, the parity choice or the demodulator settings differ from the
+    // last plan's. Only a re-plan starts the packet counts again.
     void planDecoders(double centreHz, double sampleRate, double bandwidthHz);
     void SetTheFrequencies();
     void SetParity(int64_t decoder, int64_t flag);
@@ -140,6 +144,7 @@ public:
     bool willNeedToSetFrequenciesDueToChange = false;
     double lastCenterFrequency = 0;
     double lastSampleRate = 0;
+    double lastBandwidth = 0;
     int64_t numberActiveDecoders = 0;
     std::vector<int64_t> decoderFrequencies;     // kHz, decoder order
     std::vector<double> decoderHz;               // as the library planned them, decoder order
@@ -236,6 +241,16 @@ private:
     // Tab channels inside its band that it cannot carry ("131.550"): kept.
     QStringList notDecodedInside_;
     QByteArray textBuf_;
+
+    // The demodulator settings as handed to the library, last and at the last plan.
+    struct DemodValues {
+        bool agcOn = false, agcHang = false;
+        double ifWidth = 0, threshold = 0, gain = 0, slope = 0, decay = 0;
+        bool operator==(const DemodValues&) const = default;
+    };
+    DemodValues demodHanded_;
+    std::optional<DemodValues> demodPlanned_;
+    std::optional<bool> parityPlanned_;  // the parity choice at the last plan
 
     // A decoded message waiting for its turn, or (decoder below 0) the
     // per-minute step for the recording time in its moment.

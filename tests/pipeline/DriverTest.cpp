@@ -97,6 +97,42 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     EXPECT_EQ(lib->calls.count("Decoders"), 1);
 }
 
+// The decoders, and with them every tab's Good and Bad counts, are set up afresh
+// only when what they are made from changed since they last were.
+TEST_F(Driver, DecodersAreSetUpAgainOnlyWhenWhatTheyAreMadeFromChanged) {
+    view.tabFrequencies = {"130.450"};
+    const QString path = recording("r.wav");
+    Preferences& p = app().prefs;
+    RecordingHeader& header = reader.headers[path];
+    driver->SetDemodParams();  // as the main window's opening does
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool setUpAgain;
+    };
+    const Step steps[] = {
+        {"the first recording", [] {}, true},
+        {"another recording like it", [] {}, false},
+        {"settings closed unchanged", [&] { driver->SetDemodParams(); }, false},
+        {"a demodulator setting changed", [&] { p.prefsIfWidth = 4000; driver->SetDemodParams(); }, true},
+        {"the same settings again", [&] { driver->SetDemodParams(); }, false},
+        {"parity errors suppressed", [&] { p.prefsSuppressParityErrors = true; }, true},
+        {"another band (the Bandwidth setting)", [&] { header.Bandwidth = 2000000; }, true},
+        {"a tab's channel changed", [&] { driver->frequencyFieldChanged(); }, true},
+        {"another rate", [&] { header.samples_per_sec = 2000000; }, true},
+        {"nothing", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const qsizetype before = lib->calls.count("Decoders");
+        driver->ProcessFile(path);
+        ASSERT_TRUE(driver->haveStartedProcessingFile) << step.what;
+        EXPECT_EQ(lib->calls.count("Decoders") - before, step.setUpAgain ? 1 : 0) << step.what;
+        lib->feedStatus = 1;
+        driver->tick();
+    }
+}
+
 // A channel the recording's band cannot carry decodes nothing in the library, which
 // has no way to say so: one line a recording, in the Debug tab and on standard
 // error, says which and why.
@@ -607,6 +643,10 @@ TEST_F(Driver, RePlanRules) {
     driver->frequencyFieldChanged();
     driver->planDecoders(131e6, 2.0e6, 2e6);
     EXPECT_EQ(plans(), 4);
+    driver->SetDemodParams();  // the same settings again
+    driver->planDecoders(131e6, 2.0e6, 2e6);
+    EXPECT_EQ(plans(), 4);
+    app().prefs.prefsAgcGain += 1;
     driver->SetDemodParams();
     driver->planDecoders(131e6, 2.0e6, 2e6);
     EXPECT_EQ(plans(), 5);

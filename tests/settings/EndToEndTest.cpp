@@ -1,9 +1,12 @@
 // The settings window and the channel assignment window, used as a user would,
 // change what the real decoding library makes of the next recording: the number
-// of tabs and their channels, the IF width and the AGC.
+// of tabs and their channels, the IF width and the AGC; closed unchanged, they
+// leave the tabs' packet counts going on.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,4 +175,37 @@ TEST_F(SettingsEndToEnd, TabsChannelsIfWidthAndAgcChangeTheNextDecoding) {
     seen = decode(main);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
+}
+
+// A tab's Good count goes on across recordings while nothing that changes the
+// decoding changes: Settings closed by Escape as they were keep it; a changed
+// IF width starts it again with the next recording.
+TEST_F(SettingsEndToEnd, GoodCountsStartAgainOnlyWhenTheDecodingChanges) {
+    Window1& main = openMain(1);
+    const auto good = [&main](QLabel* label) {
+        const QString text = label->text();
+        EXPECT_TRUE(text.startsWith("Good: ")) << text.toStdString();
+        return text.section(QLatin1Char(' '), 1, 1).toInt();
+    };
+    decode(main);
+    const int once = good(main.LabelStatus[0]);
+    ASSERT_GT(once, 0);
+    EXPECT_EQ(good(main.LabelStatusCombined), once);
+
+    ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+    const QPointer<WindowPreferences> w = WindowPreferences::existing();
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(w.isNull());
+    decode(main);
+    EXPECT_EQ(good(main.LabelStatus[0]), 2 * once);
+    EXPECT_EQ(good(main.LabelStatusCombined), 2 * once);
+
+    settings([](WindowPreferences& p) { retype(p.TextFieldIFWidth, "4000"); });
+    decode(main);
+    EXPECT_EQ(good(main.LabelStatus[0]), once);
+    EXPECT_EQ(good(main.LabelStatusCombined), once);
 }
