@@ -145,9 +145,40 @@ void ProcessingDriver::SortIqFiles() {
 void ProcessingDriver::UpdateWindowIqFilesToProcess() { view_.refreshQueueWindow(); }
 
 void ProcessingDriver::AbortAnyProcessing() {
+    // A recording the library has finished is ended as on a tick: only one
+    // still being decoded is stopped. What the abort leaves undecoded is named
+    // as at quit: the recording stopped where it had come to, then each one
+    // dropped from the queue.
+    if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
+    QStringList lines = stillQueuedLines();
     queue.clear();
+    const bool decoding = haveStartedProcessingFile && !currentFileAborted_;
     SendFileDoneToLib();
+    if (decoding) {
+        abortedAtSecond_ = secondReached();
+        lines.prepend(stoppedLine(abortedAtSecond_));
+    }
     UpdateWindowIqFilesToProcess();
+    if (lines.isEmpty()) return;
+    lines << DirectoryMonitor::keptAdvice();
+    for (const QString& line : lines) sayFate(line);
+}
+
+int64_t ProcessingDriver::secondReached() {
+    return std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
+}
+
+QString ProcessingDriver::stoppedLine(int64_t reached) const {
+    return QStringLiteral("Not decoded to its end (stopped at ") + QString::number(reached) + QStringLiteral(" of ") +
+           QString::number(theProcessingStats.seconds) + QStringLiteral(" seconds): ") +
+           QDir::toNativeSeparators(theProcessingStats.file);
+}
+
+QStringList ProcessingDriver::stillQueuedLines() const {
+    QStringList lines;
+    for (const QString& path : queue.iqFilesToOpen)
+        lines << QStringLiteral("Not decoded (still queued): ") + QDir::toNativeSeparators(path);
+    return lines;
 }
 
 QStringList ProcessingDriver::reportLeftUndecoded() {
@@ -161,14 +192,10 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     if (!ended)
         for (const QString& line : deleter_.unfinished()) sayFate(line);
     if (haveStartedProcessingFile) {
-        haveStartedProcessingFile = false;  // said once
-        const int64_t reached = std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
-        lines << QStringLiteral("Not decoded to its end (stopped at ") + QString::number(reached) +
-                     QStringLiteral(" of ") + QString::number(theProcessingStats.seconds) +
-                     QStringLiteral(" seconds): ") + QDir::toNativeSeparators(theProcessingStats.file);
+        haveStartedProcessingFile = false;  // said once: an aborted one was named at its abort
+        if (!currentFileAborted_) lines << stoppedLine(secondReached());
     }
-    for (const QString& path : queue.iqFilesToOpen)
-        lines << QStringLiteral("Not decoded (still queued): ") + QDir::toNativeSeparators(path);
+    lines << stillQueuedLines();
     queue.clear();
     lines << DirectoryMonitor::notTakenLines(monitor.arrivedNotTaken());
     monitor.checkingForNewFiles = false;  // the watch ends with the window
@@ -427,12 +454,19 @@ void ProcessingDriver::FinishedWithFile() {
         theProcessingStats.seconds =
             std::min(theProcessingStats.seconds, int64_t(lib().TessareneAcarsGetStatus(0)));
     const double elapsed = theProcessingStats.endingTimestamp - theProcessingStats.startingTimestamp;
-    const QString speed = elapsed > 0 ? text::formatHashDot(double(theProcessingStats.seconds) / elapsed, 2)
-                                      : QStringLiteral("--");
+    // An aborted recording says so, and how far it came; its speed is that of
+    // the part decoded.
+    const int64_t decoded = currentFileAborted_ ? abortedAtSecond_ : theProcessingStats.seconds;
+    const QString speed =
+        elapsed > 0 ? text::formatHashDot(double(decoded) / elapsed, 2) : QStringLiteral("--");
+    const QString aborted = currentFileAborted_
+                                ? QStringLiteral(", aborted at second ") + QString::number(abortedAtSecond_)
+                                : QString();
     view_.appendDebugLine(QStringLiteral("Ending file ") + QFileInfo(theProcessingStats.file).fileName() +
                           QStringLiteral(" of length ") + QString::number(theProcessingStats.seconds) +
-                          QStringLiteral(" seconds, at ") + nowTimeText() + QStringLiteral(" processing took ") +
-                          plainNumber(elapsed) + QStringLiteral(" seconds ") + speed + QStringLiteral("x"));
+                          QStringLiteral(" seconds") + aborted + QStringLiteral(", at ") + nowTimeText() +
+                          QStringLiteral(" processing took ") + plainNumber(elapsed) +
+                          QStringLiteral(" seconds ") + speed + QStringLiteral("x"));
     // The time-left estimate goes by the last recording decoded to its end: an
     // aborted one says nothing of the decoding speed.
     if (currentFileAborted_) return;

@@ -89,7 +89,9 @@ public:
     AddOutcome tryAddIqFile(const QString& path, bool quiet);
     void SortIqFiles();
     void UpdateWindowIqFilesToProcess();
-    // Empties the queue, aborts the library's data feed, refreshes the queue window.
+    // Empties the queue, aborts the library's data feed, refreshes the queue
+    // window; names the recording stopped and those dropped from the queue as
+    // the window's close does (debug tab and standard error).
     void AbortAnyProcessing();
     // When the main window closes (at quit too): a recording the library has
     // finished is ended as on a tick; then each recording left undecoded (the
@@ -206,6 +208,13 @@ private:
     // why; notes those inside its band, which keep it from being deleted.
     void reportChannelsOutOfReach(const QString& path, const RecordingHeader& header);
     void FinishedWithFile();
+    // How far the library has decoded the recording being processed, in seconds.
+    int64_t secondReached();
+    // The lines that name what a stop leaves undecoded, the same at an abort and
+    // at the window's close: the recording being decoded, stopped at `reached`
+    // seconds, and each recording still queued.
+    QString stoppedLine(int64_t reached) const;
+    QStringList stillQueuedLines() const;
     // Has the file deleted when so set and it still is the file `expected`
     // names; otherwise it is kept with a line saying why. `when` ends that line.
     void DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected, const QString& when);
@@ -235,6 +244,7 @@ private:
     RecordingDeleter deleter_;
     std::optional<WorkerThread::Clock::time_point> quitDeadline_;  // set when the window closes
     bool currentFileAborted_ = false;
+    int64_t abortedAtSecond_ = 0;  // where the aborted recording had come to
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library
     bool decodedShort_ = false;  // it was shorter than its header states: kept

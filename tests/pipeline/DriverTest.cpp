@@ -558,6 +558,25 @@ TEST_F(Driver, RecordingsLeftUndecodedAtCloseAreNamed) {
     EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(done));
 }
 
+// An abort that comes when the library has finished the recording, before a
+// tick has ended it, ends it as decoded: nothing is said to be stopped.
+TEST_F(Driver, AbortAfterTheLibraryFinishedEndsTheRecordingAsDecoded) {
+    const QString path = recording("finished.wav", 1700000000, 20);
+    const QString queued = recording("queued.wav");
+    driver->queue.append(path, 1, "");
+    driver->tick();
+    driver->queue.append(queued, 2, "");
+    lib->statusSeconds = 20;
+    lib->feedStatus = 1;
+    driver->AbortAnyProcessing();
+    EXPECT_FALSE(driver->haveStartedProcessingFile);
+    EXPECT_EQ(standardError, QStringList({"Not decoded (still queued): " + QDir::toNativeSeparators(queued),
+                                          DirectoryMonitor::keptAdvice()}));
+    ASSERT_GE(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[1].startsWith("Ending file finished.wav of length 20 seconds, at "))
+        << view.debug[1].toStdString();
+}
+
 TEST_F(Driver, AbortKeepsTheLastFinishedRecordingsSpeed) {
     // Starts the head of the queue and has the library finish it `seconds` later.
     const auto decodeHead = [this](int seconds) {
