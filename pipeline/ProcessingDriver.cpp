@@ -21,13 +21,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Vornak Pexarin ACARS ");
 
-// A plain decimal number: no exponent, no trailing zeros.
-QString plainNumber(double v) {
-    QString s = QString::number(v, 'f', 3);
-    while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.'))) s.chop(1);
-    return s;
-}
-
 int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
 
 }  // namespace
@@ -322,6 +315,9 @@ void ProcessingDriver::ProcessFile(const QString& path) {
                               skippingAtItsTurn());
         return;
     }
+    // The passband calculator opens on the band of the last recording taken.
+    stats_.lastRecordingBand =
+        AppStatistics::RecordingBand{header->CenterFreq, double(header->samples_per_sec), double(header->Bandwidth)};
     // With no tab's channel inside the recording's band nothing could be decoded:
     // it is not handed to the library, and kept, so that it can be decoded once
     // a tab is set to one of its channels.
@@ -379,14 +375,14 @@ void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const Recor
         });
         if (hz != 0 && std::isfinite(hz) && !known) channels.push_back({hz, false});
     }
-    const QString rate = plainNumber(sampleRate) + QStringLiteral(" samples/s");
+    const QString rate = text::plainNumber(sampleRate, 3) + QStringLiteral(" samples/s");
     QStringList reasons;                // in the order first met; %1 "it lies", %2 "it" or their plurals
     std::vector<QStringList> grouped;  // the channels of each reason
     notDecodedInside_.clear();
     for (const Channel& c : channels) {
         const acars::ChannelReach reach = acars::channelReach(c.hz - centreHz, sampleRate);
         if (c.planned && reach.fit == acars::ChannelReach::Fit::Carried) continue;
-        const bool inside = c.planned || (header.lowHz() <= c.hz && c.hz <= header.highHz());
+        const bool inside = c.planned || acars::insideBand(c.hz - centreHz, double(header.Bandwidth));
         QString why;
         if (reach.fit == acars::ChannelReach::Fit::OutsideBand)
             why = QStringLiteral("%1 outside the band of this recording (") + rate + QStringLiteral(" around ") +
@@ -395,7 +391,8 @@ void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const Recor
             why = QStringLiteral("%1 outside the band of this recording (") + header.bandText() + u')';
         else if (reach.fit == acars::ChannelReach::Fit::NoRoom)
             why = rate + QStringLiteral(" is too narrow a band for an ACARS signal (") +
-                  plainNumber(2 * acars::ChannelReach::kCarrierRoomHz) + QStringLiteral(" samples/s at least)");
+                  text::plainNumber(2 * acars::ChannelReach::kCarrierRoomHz, 3) +
+                  QStringLiteral(" samples/s at least)");
         else
             why = QStringLiteral("the decoding library set up no decoder for %2");
         const QString mhz = text::formatHashDot000(c.hz / 1e6);
@@ -427,7 +424,7 @@ bool ProcessingDriver::anyTabChannelInside(const RecordingHeader& header) const 
     // The band the library sets up its decoders in; an empty field (0) names no channel.
     for (int i = 0; i < view_.numberDecoderTabs(); ++i) {
         const double hz = text::leadingNumber(view_.tabFrequencyText(i)) * 1000000.0;
-        if (hz != 0 && header.lowHz() <= hz && hz <= header.highHz()) return true;
+        if (hz != 0 && acars::insideBand(hz - header.CenterFreq, double(header.Bandwidth))) return true;
     }
     return false;
 }
@@ -465,7 +462,7 @@ void ProcessingDriver::FinishedWithFile() {
     view_.appendDebugLine(QStringLiteral("Ending file ") + QFileInfo(theProcessingStats.file).fileName() +
                           QStringLiteral(" of length ") + QString::number(theProcessingStats.seconds) +
                           QStringLiteral(" seconds") + aborted + QStringLiteral(", at ") + nowTimeText() +
-                          QStringLiteral(" processing took ") + plainNumber(elapsed) +
+                          QStringLiteral(" processing took ") + text::plainNumber(elapsed, 3) +
                           QStringLiteral(" seconds ") + speed + QStringLiteral("x"));
     // The time-left estimate goes by the last recording decoded to its end: an
     // aborted one says nothing of the decoding speed.
