@@ -559,6 +559,13 @@ TEST(PerMinuteDrawing, DrawnOnEveryDevicePixelAndWithTheDesktopsTextSize) {
     EXPECT_NEAR(larger / plain, 1.5, 0.15) << plain;
 }
 
+// The window as the File menu's command opens it.
+MessagesPerMinuteWindow* openWindow(App& a) {
+    registerGraphWindows(a);
+    a.registry.show(AppWindow::MessagesPerMinute);
+    return MessagesPerMinuteWindow::existing();
+}
+
 // The points drawn for a counter, as the values they stand for: each square's
 // centre read back through the ranges the drawing used, to the minute and the
 // message (a pixel is less than either).
@@ -628,9 +635,7 @@ TEST(PerMinuteWindow, ThePointsOfTheLastRecordingAreDrawn) {
     const double half12 = Date1904::fromFields(2024, 3, 15, 12, 30).totalSeconds();
     App a;
     a.stats.timesReceived = {TimesReceivedClass::withGraph(0), TimesReceivedClass::withGraph(131.55)};
-    registerGraphWindows(a);
-    a.registry.show(AppWindow::MessagesPerMinute);
-    MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
+    MessagesPerMinuteWindow* w = openWindow(a);
     ASSERT_NE(w, nullptr);
     // How far apart the chart's blue (its points and the segments between them) reaches, in pixels; -1: none.
     const auto blueSpan = [w] {
@@ -665,9 +670,7 @@ TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {
 // with its title and axes, from its first paint on and at any size.
 TEST(PerMinuteWindow, BeforeTheFirstMessageTheEmptyChartIsShown) {
     App a;
-    registerGraphWindows(a);
-    a.registry.show(AppWindow::MessagesPerMinute);
-    MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
+    MessagesPerMinuteWindow* w = openWindow(a);
     ASSERT_NE(w, nullptr);
     const auto darkPixels = [w] {
         const QImage shot = w->Canvas1()->grab().toImage();
