@@ -1,7 +1,8 @@
 #pragma once
-// What the decoded messages add up to while the program runs: the shared
-// statistics store, the queue of messages handed to the statistics worker and
-// the per-minute counters of each frequency.
+// What the decoded recordings and messages add up to while the program runs:
+// the shared statistics store, the queue of messages handed to the statistics
+// worker, the per-minute counters of each frequency and the band of the last
+// recording.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -59,6 +60,12 @@ struct AppStatistics {
     // Start of the minute of recording time that every counter's
     // messagesThisMinute counts, in seconds since 1904-01-01; 0 before the first.
     double timeStampForCurrentMinute = 0;
+    // The band of the last recording taken for decoding (main thread): where the
+    // passband calculator opens.
+    struct RecordingBand {
+        double centreHz = 0, sampleRate = 0, bandwidthHz = 0;
+    };
+    std::optional<RecordingBand> lastRecordingBand;
 
     // Empties the eleven dictionaries (one step) and the points of every per-minute series.
     void ClearTheSummaries();

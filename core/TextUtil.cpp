@@ -62,6 +62,12 @@ QString formatHashDot(double v, int decimals) {
 
 QString formatHashDot000(double v) { return formatHashDot(v, 3); }
 
+QString plainNumber(double v, int decimals) {
+    QString s = QString::number(v, 'f', decimals);
+    while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.'))) s.chop(1);
+    return s;
+}
+
 QString formatZeroDot000(double v) {
     const bool neg = v < 0;
     QString s = QString::number(std::fabs(v), 'f', 3);

@@ -29,6 +29,9 @@ QString formatHashDot000(double v);
 // "#.00", "#.000", …: the given number of decimals, no zero before the point.
 QString formatHashDot(double v, int decimals);
 QString formatZeroDot000(double v);
+// At most the given number of decimals, without the zeros that end them: 2.5,
+// 120, 131.55.
+QString plainNumber(double v, int decimals);
 
 // Cuts a UTF-8 byte string to at most maxBytes without splitting a character.
 QByteArray truncateUtf8(const QByteArray& utf8, int maxBytes);

@@ -101,4 +101,19 @@ inline ChannelReach channelReach(double offsetHz, double sampleRate)
     return r;
 }
 
+// Whether the channel `offsetHz` from a recording's centre lies inside its band,
+// `bandwidthHz` wide around the centre (the header's, or the settings' share of
+// the rate): both edges included, the offset taken to the hertz as above. The
+// library sets up a decoder for each tab channel inside it.
+inline bool insideBand(double offsetHz, double bandwidthHz)
+{
+    return std::isfinite(offsetHz) && std::fabs(std::round(offsetHz)) <= bandwidthHz / 2;
+}
+
+// Whether such a channel is decoded: inside the band, and carried by the samples.
+inline bool decodedInBand(double offsetHz, double sampleRate, double bandwidthHz)
+{
+    return insideBand(offsetHz, bandwidthHz) && channelReach(offsetHz, sampleRate).fit == ChannelReach::Fit::Carried;
+}
+
 } // namespace acars

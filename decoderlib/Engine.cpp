@@ -123,13 +123,13 @@ int64_t Engine::planDecoders(double* decoderMHz, double centreHz, double sampleR
     (void)sampleRate;
     std::lock_guard<std::mutex> lock(mu_);
     decodersHz_.clear();
-    // The band's edges included, the distance taken to the hertz as the decoding
-    // takes it (ChannelReach.h), so that a channel on the edge fares alike above and
-    // below the centre.
+    // Every channel inside the band (insideBand, ChannelReach.h: its edges included,
+    // the distance taken to the hertz as the decoding takes it, so that a channel on
+    // the edge fares alike above and below the centre).
     for (double f : channelsHz_) {
         if (static_cast<int>(decodersHz_.size()) == kMaxDecoders)
             break;
-        if (std::isfinite(f) && f != 0 && std::fabs(std::round(f - centreHz)) <= bandwidthHz / 2)
+        if (std::isfinite(f) && f != 0 && insideBand(f - centreHz, bandwidthHz))
             decodersHz_.push_back(f);
     }
     if (decoderMHz)

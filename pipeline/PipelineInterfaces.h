@@ -67,6 +67,6 @@ public:
     // Sets the frequency (MHz, as typed) that decoder `decoder` listens on.
     virtual void setDecoderFrequencyText(int decoder, const QString& mhz) = 0;
     // Hands the application object's demodulator settings to the decoding library;
-    // the decoders are set up again before the next recording.
+    // when they changed, the decoders are set up again before the next recording.
     virtual void SetDemodParams() = 0;
 };

@@ -21,13 +21,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Vornak Pexarin ACARS ");
 
-// A plain decimal number: no exponent, no trailing zeros.
-QString plainNumber(double v) {
-    QString s = QString::number(v, 'f', 3);
-    while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.'))) s.chop(1);
-    return s;
-}
-
 int64_t nearestKHz(double mhz) { return std::llround(mhz * 1000.0); }
 
 }  // namespace
@@ -145,9 +138,40 @@ void ProcessingDriver::SortIqFiles() {
 void ProcessingDriver::UpdateWindowIqFilesToProcess() { view_.refreshQueueWindow(); }
 
 void ProcessingDriver::AbortAnyProcessing() {
+    // A recording the library has finished is ended as on a tick: only one
+    // still being decoded is stopped. What the abort leaves undecoded is named
+    // as at quit: the recording stopped where it had come to, then each one
+    // dropped from the queue.
+    if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
+    QStringList lines = stillQueuedLines();
     queue.clear();
+    const bool decoding = haveStartedProcessingFile && !currentFileAborted_;
     SendFileDoneToLib();
+    if (decoding) {
+        abortedAtSecond_ = secondReached();
+        lines.prepend(stoppedLine(abortedAtSecond_));
+    }
     UpdateWindowIqFilesToProcess();
+    if (lines.isEmpty()) return;
+    lines << DirectoryMonitor::keptAdvice();
+    for (const QString& line : lines) sayFate(line);
+}
+
+int64_t ProcessingDriver::secondReached() {
+    return std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
+}
+
+QString ProcessingDriver::stoppedLine(int64_t reached) const {
+    return QStringLiteral("Not decoded to its end (stopped at ") + QString::number(reached) + QStringLiteral(" of ") +
+           QString::number(theProcessingStats.seconds) + QStringLiteral(" seconds): ") +
+           QDir::toNativeSeparators(theProcessingStats.file);
+}
+
+QStringList ProcessingDriver::stillQueuedLines() const {
+    QStringList lines;
+    for (const QString& path : queue.iqFilesToOpen)
+        lines << QStringLiteral("Not decoded (still queued): ") + QDir::toNativeSeparators(path);
+    return lines;
 }
 
 QStringList ProcessingDriver::reportLeftUndecoded() {
@@ -161,14 +185,10 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     if (!ended)
         for (const QString& line : deleter_.unfinished()) sayFate(line);
     if (haveStartedProcessingFile) {
-        haveStartedProcessingFile = false;  // said once
-        const int64_t reached = std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
-        lines << QStringLiteral("Not decoded to its end (stopped at ") + QString::number(reached) +
-                     QStringLiteral(" of ") + QString::number(theProcessingStats.seconds) +
-                     QStringLiteral(" seconds): ") + QDir::toNativeSeparators(theProcessingStats.file);
+        haveStartedProcessingFile = false;  // said once: an aborted one was named at its abort
+        if (!currentFileAborted_) lines << stoppedLine(secondReached());
     }
-    for (const QString& path : queue.iqFilesToOpen)
-        lines << QStringLiteral("Not decoded (still queued): ") + QDir::toNativeSeparators(path);
+    lines << stillQueuedLines();
     queue.clear();
     lines << DirectoryMonitor::notTakenLines(monitor.arrivedNotTaken());
     monitor.checkingForNewFiles = false;  // the watch ends with the window
@@ -298,6 +318,9 @@ void ProcessingDriver::ProcessFile(const QString& path) {
                               skippingAtItsTurn());
         return;
     }
+    // The passband calculator opens on the band of the last recording taken.
+    stats_.lastRecordingBand =
+        AppStatistics::RecordingBand{header->CenterFreq, double(header->samples_per_sec), double(header->Bandwidth)};
     // With no tab's channel inside the recording's band nothing could be decoded:
     // it is not handed to the library, and kept, so that it can be decoded once
     // a tab is set to one of its channels.
@@ -363,14 +386,14 @@ void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const Recor
         });
         if (hz != 0 && std::isfinite(hz) && !known) channels.push_back({hz, false});
     }
-    const QString rate = plainNumber(sampleRate) + QStringLiteral(" samples/s");
+    const QString rate = text::plainNumber(sampleRate, 3) + QStringLiteral(" samples/s");
     QStringList reasons;                // in the order first met; %1 "it lies", %2 "it" or their plurals
     std::vector<QStringList> grouped;  // the channels of each reason
     notDecodedInside_.clear();
     for (const Channel& c : channels) {
         const acars::ChannelReach reach = acars::channelReach(c.hz - centreHz, sampleRate);
         if (c.planned && reach.fit == acars::ChannelReach::Fit::Carried) continue;
-        const bool inside = c.planned || (header.lowHz() <= c.hz && c.hz <= header.highHz());
+        const bool inside = c.planned || acars::insideBand(c.hz - centreHz, double(header.Bandwidth));
         QString why;
         if (reach.fit == acars::ChannelReach::Fit::OutsideBand)
             why = QStringLiteral("%1 outside the band of this recording (") + rate + QStringLiteral(" around ") +
@@ -379,7 +402,8 @@ void ProcessingDriver::reportChannelsOutOfReach(const QString& path, const Recor
             why = QStringLiteral("%1 outside the band of this recording (") + header.bandText() + u')';
         else if (reach.fit == acars::ChannelReach::Fit::NoRoom)
             why = rate + QStringLiteral(" is too narrow a band for an ACARS signal (") +
-                  plainNumber(2 * acars::ChannelReach::kCarrierRoomHz) + QStringLiteral(" samples/s at least)");
+                  text::plainNumber(2 * acars::ChannelReach::kCarrierRoomHz, 3) +
+                  QStringLiteral(" samples/s at least)");
         else
             why = QStringLiteral("the decoding library set up no decoder for %2");
         const QString mhz = text::formatHashDot000(c.hz / 1e6);
@@ -411,7 +435,7 @@ bool ProcessingDriver::anyTabChannelInside(const RecordingHeader& header) const 
     // The band the library sets up its decoders in; an empty field (0) names no channel.
     for (int i = 0; i < view_.numberDecoderTabs(); ++i) {
         const double hz = text::leadingNumber(view_.tabFrequencyText(i)) * 1000000.0;
-        if (hz != 0 && header.lowHz() <= hz && hz <= header.highHz()) return true;
+        if (hz != 0 && acars::insideBand(hz - header.CenterFreq, double(header.Bandwidth))) return true;
     }
     return false;
 }
@@ -438,12 +462,19 @@ void ProcessingDriver::FinishedWithFile() {
         theProcessingStats.seconds =
             std::min(theProcessingStats.seconds, int64_t(lib().TessareneAcarsGetStatus(0)));
     const double elapsed = theProcessingStats.endingTimestamp - theProcessingStats.startingTimestamp;
-    const QString speed = elapsed > 0 ? text::formatHashDot(double(theProcessingStats.seconds) / elapsed, 2)
-                                      : QStringLiteral("--");
+    // An aborted recording says so, and how far it came; its speed is that of
+    // the part decoded.
+    const int64_t decoded = currentFileAborted_ ? abortedAtSecond_ : theProcessingStats.seconds;
+    const QString speed =
+        elapsed > 0 ? text::formatHashDot(double(decoded) / elapsed, 2) : QStringLiteral("--");
+    const QString aborted = currentFileAborted_
+                                ? QStringLiteral(", aborted at second ") + QString::number(abortedAtSecond_)
+                                : QString();
     view_.appendDebugLine(QStringLiteral("Ending file ") + QFileInfo(theProcessingStats.file).fileName() +
                           QStringLiteral(" of length ") + QString::number(theProcessingStats.seconds) +
-                          QStringLiteral(" seconds, at ") + nowTimeText() + QStringLiteral(" processing took ") +
-                          plainNumber(elapsed) + QStringLiteral(" seconds ") + speed + QStringLiteral("x"));
+                          QStringLiteral(" seconds") + aborted + QStringLiteral(", at ") + nowTimeText() +
+                          QStringLiteral(" processing took ") + text::plainNumber(elapsed, 3) +
+                          QStringLiteral(" seconds ") + speed + QStringLiteral("x"));
     // The time-left estimate goes by the last recording decoded to its end: an
     // aborted one says nothing of the decoding speed.
     if (currentFileAborted_) return;
@@ -482,7 +513,10 @@ void ProcessingDriver::SetDemodParams() {
     lib().SetTessareneAcarsDemodParams(a.prefsAgcOn ? 1 : 0, a.prefsAgcHang ? 1 : 0, a.prefsIfWidth,
                                                         a.prefsAgcThreshold, a.prefsAgcGain, a.prefsAgcSlope,
                                                         a.prefsAgcDecay);
-    willNeedToSetFrequenciesDueToChange = true;
+    demodHanded_ = DemodValues{a.prefsAgcOn,        a.prefsAgcHang, a.prefsIfWidth, a.prefsAgcThreshold,
+                               a.prefsAgcGain,      a.prefsAgcSlope, a.prefsAgcDecay};
+    // Settings closed unchanged keep the decoders and their counts.
+    if (demodPlanned_ != demodHanded_) willNeedToSetFrequenciesDueToChange = true;
 }
 
 void ProcessingDriver::SetTheFrequencies() {
@@ -505,8 +539,10 @@ void ProcessingDriver::SetTheFrequencies() {
 void ProcessingDriver::SetParity(int64_t decoder, int64_t flag) { lib().SetAcarsParity(flag, decoder); }
 
 void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double bandwidthHz) {
+    const bool parity = prefs_.prefsSuppressParityErrors;
     if (centreHz != lastCenterFrequency) willNeedToSetFrequenciesDueToChange = true;
     if (sampleRate != lastSampleRate) willNeedToSetFrequenciesDueToChange = true;
+    if (bandwidthHz != lastBandwidth || parityPlanned_ != parity) willNeedToSetFrequenciesDueToChange = true;
     if (!willNeedToSetFrequenciesDueToChange) {
         services_.WriteToSyslogWindow(QStringLiteral("Do not need to set the frequencies"));
         return;
@@ -515,6 +551,9 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
     willNeedToSetFrequenciesDueToChange = false;
     lastSampleRate = sampleRate;
     lastCenterFrequency = centreHz;
+    lastBandwidth = bandwidthHz;
+    parityPlanned_ = parity;
+    demodPlanned_ = demodHanded_;
 
     std::vector<double> block(QORV_DECODER_LIST_BYTES / sizeof(double), 0.0);
     const int64_t reported = lib().SetTessareneAcarsDecoders(block.data(), centreHz, sampleRate, bandwidthHz);
@@ -524,11 +563,10 @@ void ProcessingDriver::planDecoders(double centreHz, double sampleRate, double b
 
     decoderFrequencies.clear();
     decoderHz.clear();
-    const int64_t parity = prefs_.prefsSuppressParityErrors ? 1 : 0;
     for (int64_t k = 0; k < numberActiveDecoders; ++k) {
         decoderFrequencies.push_back(nearestKHz(block[size_t(k)]));
         decoderHz.push_back(block[size_t(k)] * 1e6);
-        SetParity(k, parity);
+        SetParity(k, parity ? 1 : 0);
     }
     decoderForTabFrequency.clear();
     const int tabs = view_.numberDecoderTabs();

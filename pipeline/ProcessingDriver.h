@@ -89,7 +89,9 @@ public:
     AddOutcome tryAddIqFile(const QString& path, bool quiet);
     void SortIqFiles();
     void UpdateWindowIqFilesToProcess();
-    // Empties the queue, aborts the library's data feed, refreshes the queue window.
+    // Empties the queue, aborts the library's data feed, refreshes the queue
+    // window; names the recording stopped and those dropped from the queue as
+    // the window's close does (debug tab and standard error).
     void AbortAnyProcessing();
     // When the main window closes (at quit too): a recording the library has
     // finished is ended as on a tick; then each recording left undecoded (the
@@ -128,11 +130,15 @@ public:
     // ---- decoder planning ----
     // Hands the library the plane list, once, when the main window opens.
     void InitStuff(const QByteArray& planeList, int64_t recordCount);
-    // Hands the library the demodulator settings; the next recording re-plans.
+    // Hands the library the demodulator settings; the next recording re-plans
+    // when they differ from those the decoders were last set up with.
     void SetDemodParams();
     // A decoder tab's frequency text changed: the next recording re-plans.
     void frequencyFieldChanged() { willNeedToSetFrequenciesDueToChange = true; }
-    // Re-plans the decoders when needed for a recording of this centre, rate and bandwidth.
+    // Re-plans the decoders when needed for a recording of this centre, rate and
+    // bandwidth: when the tabs' channels changed, or the centre, the rate, the
+    // bandwidth, the parity choice or the demodulator settings differ from the
+    // last plan's. Only a re-plan starts the packet counts again.
     void planDecoders(double centreHz, double sampleRate, double bandwidthHz);
     void SetTheFrequencies();
     void SetParity(int64_t decoder, int64_t flag);
@@ -140,6 +146,7 @@ public:
     bool willNeedToSetFrequenciesDueToChange = false;
     double lastCenterFrequency = 0;
     double lastSampleRate = 0;
+    double lastBandwidth = 0;
     int64_t numberActiveDecoders = 0;
     std::vector<int64_t> decoderFrequencies;     // kHz, decoder order
     std::vector<double> decoderHz;               // as the library planned them, decoder order
@@ -201,6 +208,13 @@ private:
     // why; notes those inside its band, which keep it from being deleted.
     void reportChannelsOutOfReach(const QString& path, const RecordingHeader& header);
     void FinishedWithFile();
+    // How far the library has decoded the recording being processed, in seconds.
+    int64_t secondReached();
+    // The lines that name what a stop leaves undecoded, the same at an abort and
+    // at the window's close: the recording being decoded, stopped at `reached`
+    // seconds, and each recording still queued.
+    QString stoppedLine(int64_t reached) const;
+    QStringList stillQueuedLines() const;
     // Has the file deleted when so set and it still is the file `expected`
     // names; otherwise it is kept with a line saying why. `when` ends that line.
     void DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected, const QString& when);
@@ -230,6 +244,7 @@ private:
     RecordingDeleter deleter_;
     std::optional<WorkerThread::Clock::time_point> quitDeadline_;  // set when the window closes
     bool currentFileAborted_ = false;
+    int64_t abortedAtSecond_ = 0;  // where the aborted recording had come to
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library
     bool decodedShort_ = false;  // it was shorter than its header states: kept
@@ -238,6 +253,16 @@ private:
     // Tab channels inside its band that it cannot carry ("131.550"): kept.
     QStringList notDecodedInside_;
     QByteArray textBuf_;
+
+    // The demodulator settings as handed to the library, last and at the last plan.
+    struct DemodValues {
+        bool agcOn = false, agcHang = false;
+        double ifWidth = 0, threshold = 0, gain = 0, slope = 0, decay = 0;
+        bool operator==(const DemodValues&) const = default;
+    };
+    DemodValues demodHanded_;
+    std::optional<DemodValues> demodPlanned_;
+    std::optional<bool> parityPlanned_;  // the parity choice at the last plan
 
     // A decoded message waiting for its turn, or (decoder below 0) the
     // per-minute step for the recording time in its moment.

@@ -13,33 +13,9 @@
 #include "core/AppPaths.h"
 #include "core/Preferences.h"
 #include "core/PrefsFile.h"
+#include "tests/support/KiwiRecording.h"
 
 namespace {
-
-// A KiwiSDR recording of `seconds` of silence at 12 kS/s, 16-bit I/Q, centred on 131.550 MHz.
-void writeKiwiRecording(const QString& path, uint32_t seconds) {
-    const uint32_t data = seconds * 48000;
-    QByteArray h(44, '\0');
-    const auto put = [&h](int at, uint32_t v, int width) {
-        for (int i = 0; i < width; ++i) h[at + i] = char((v >> (8 * i)) & 0xff);
-    };
-    h.replace(0, 4, "RIFF");
-    put(4, data + 36, 4);
-    h.replace(8, 8, "WAVEfmt ");
-    put(16, 16, 4);
-    put(20, 1, 2);
-    put(22, 2, 2);
-    put(24, 12000, 4);
-    put(28, 48000, 4);
-    put(32, 4, 2);
-    put(34, 16, 2);
-    h.replace(36, 4, "data");
-    put(40, data, 4);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(h);
-    f.write(QByteArray(qsizetype(data), '\0'));
-}
 
 // True when the process has the file open (the decoding library reads it).
 bool holdsOpen(qint64 pid, const QString& path) {

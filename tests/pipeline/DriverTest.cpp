@@ -97,6 +97,42 @@ TEST_F(Driver, TwoRecordingsOneAfterTheOther) {
     EXPECT_EQ(lib->calls.count("Decoders"), 1);
 }
 
+// The decoders, and with them every tab's Good and Bad counts, are set up afresh
+// only when what they are made from changed since they last were.
+TEST_F(Driver, DecodersAreSetUpAgainOnlyWhenWhatTheyAreMadeFromChanged) {
+    view.tabFrequencies = {"130.450"};
+    const QString path = recording("r.wav");
+    Preferences& p = app().prefs;
+    RecordingHeader& header = reader.headers[path];
+    driver->SetDemodParams();  // as the main window's opening does
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool setUpAgain;
+    };
+    const Step steps[] = {
+        {"the first recording", [] {}, true},
+        {"another recording like it", [] {}, false},
+        {"settings closed unchanged", [&] { driver->SetDemodParams(); }, false},
+        {"a demodulator setting changed", [&] { p.prefsIfWidth = 4000; driver->SetDemodParams(); }, true},
+        {"the same settings again", [&] { driver->SetDemodParams(); }, false},
+        {"parity errors suppressed", [&] { p.prefsSuppressParityErrors = true; }, true},
+        {"another band (the Bandwidth setting)", [&] { header.Bandwidth = 2000000; }, true},
+        {"a tab's channel changed", [&] { driver->frequencyFieldChanged(); }, true},
+        {"another rate", [&] { header.samples_per_sec = 2000000; }, true},
+        {"nothing", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const qsizetype before = lib->calls.count("Decoders");
+        driver->ProcessFile(path);
+        ASSERT_TRUE(driver->haveStartedProcessingFile) << step.what;
+        EXPECT_EQ(lib->calls.count("Decoders") - before, step.setUpAgain ? 1 : 0) << step.what;
+        lib->feedStatus = 1;
+        driver->tick();
+    }
+}
+
 // A channel the recording's band cannot carry decodes nothing in the library, which
 // has no way to say so: one line a recording, in the Debug tab and on standard
 // error, says which and why.
@@ -576,6 +612,25 @@ TEST_F(Driver, RecordingsLeftUndecodedAtCloseAreNamed) {
     EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(done));
 }
 
+// An abort that comes when the library has finished the recording, before a
+// tick has ended it, ends it as decoded: nothing is said to be stopped.
+TEST_F(Driver, AbortAfterTheLibraryFinishedEndsTheRecordingAsDecoded) {
+    const QString path = recording("finished.wav", 1700000000, 20);
+    const QString queued = recording("queued.wav");
+    driver->queue.append(path, 1, "");
+    driver->tick();
+    driver->queue.append(queued, 2, "");
+    lib->statusSeconds = 20;
+    lib->feedStatus = 1;
+    driver->AbortAnyProcessing();
+    EXPECT_FALSE(driver->haveStartedProcessingFile);
+    EXPECT_EQ(standardError, QStringList({"Not decoded (still queued): " + QDir::toNativeSeparators(queued),
+                                          DirectoryMonitor::keptAdvice()}));
+    ASSERT_GE(view.debug.size(), 2);
+    EXPECT_TRUE(view.debug[1].startsWith("Ending file finished.wav of length 20 seconds, at "))
+        << view.debug[1].toStdString();
+}
+
 TEST_F(Driver, AbortKeepsTheLastFinishedRecordingsSpeed) {
     // Starts the head of the queue and has the library finish it `seconds` later.
     const auto decodeHead = [this](int seconds) {
@@ -661,6 +716,10 @@ TEST_F(Driver, RePlanRules) {
     driver->frequencyFieldChanged();
     driver->planDecoders(131e6, 2.0e6, 2e6);
     EXPECT_EQ(plans(), 4);
+    driver->SetDemodParams();  // the same settings again
+    driver->planDecoders(131e6, 2.0e6, 2e6);
+    EXPECT_EQ(plans(), 4);
+    app().prefs.prefsAgcGain += 1;
     driver->SetDemodParams();
     driver->planDecoders(131e6, 2.0e6, 2e6);
     EXPECT_EQ(plans(), 5);

@@ -1,9 +1,14 @@
 // The settings window and the channel assignment window, used as a user would,
 // change what the real decoding library makes of the next recording: the number
-// of tabs and their channels, the IF width and the AGC.
+// of tabs and their channels, the IF width and the AGC; closed unchanged, they
+// leave the tabs' packet counts going on. The passband calculator shows what
+// the last recording decodes.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +17,7 @@
 
 #include "AcarsGenerator.h"
 #include "pipeline/DecoderLibrary.h"
+#include "pipeline/RecordingHeader.h"
 #include "SettingsFixture.h"
 #include "ui/settings/AcarsChannelList.h"
 
@@ -172,4 +178,79 @@ TEST_F(SettingsEndToEnd, TabsChannelsIfWidthAndAgcChangeTheNextDecoding) {
     seen = decode(main);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].perChannel, (std::map<double, int>{{131.45, 3}}));
+}
+
+// A tab's Good count goes on across recordings while nothing that changes the
+// decoding changes: Settings closed by Escape as they were keep it; a changed
+// IF width starts it again with the next recording.
+TEST_F(SettingsEndToEnd, GoodCountsStartAgainOnlyWhenTheDecodingChanges) {
+    Window1& main = openMain(1);
+    const auto good = [&main](QLabel* label) {
+        const QString text = label->text();
+        EXPECT_TRUE(text.startsWith("Good: ")) << text.toStdString();
+        return text.section(QLatin1Char(' '), 1, 1).toInt();
+    };
+    decode(main);
+    const int once = good(main.LabelStatus[0]);
+    ASSERT_GT(once, 0);
+    EXPECT_EQ(good(main.LabelStatusCombined), once);
+
+    ASSERT_TRUE(bar().choose(MenuCommand::EditSettings));
+    const QPointer<WindowPreferences> w = WindowPreferences::existing();
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(w.isNull());
+    decode(main);
+    EXPECT_EQ(good(main.LabelStatus[0]), 2 * once);
+    EXPECT_EQ(good(main.LabelStatusCombined), 2 * once);
+
+    settings([](WindowPreferences& p) { retype(p.TextFieldIFWidth, "4000"); });
+    decode(main);
+    EXPECT_EQ(good(main.LabelStatus[0]), once);
+    EXPECT_EQ(good(main.LabelStatusCombined), once);
+}
+
+// The passband calculator opens on the last recording's figures and marks in
+// grey exactly the tab channels the program says it does not decode: here a
+// header whose band is wider than its rate (3,000 kHz at 2,000), which leaves
+// the channels beyond the rate outside the recording.
+TEST_F(SettingsEndToEnd, ThePassbandCalculatorShowsWhatTheLastRecordingDecodes) {
+    const QStringList& channels = AcarsChannelList();
+    for (int i = 0; i < channels.size(); ++i) app_.prefs.prefsFrequency[size_t(i)] = channels[i].section(' ', 0, 0);
+    Window1& main = openMain(int(channels.size()));
+    ProcessingDriver& driver = main.services().driver;
+    const auto read = detachedRecordingReader(app_.prefs);
+    driver.setRecordingReader([&read](const QString& path, bool) {
+        RecordingHeader h = read(path);
+        h.CenterFreq = 130.45e6;
+        h.samples_per_sec = 2e6;
+        h.Bandwidth = 3000000;
+        return h;
+    });
+    driver.ProcessFile(path_);
+    ASSERT_TRUE(driver.haveStartedProcessingFile);
+    driver.AbortAnyProcessing();
+    QStringList notDecoded;  // as the Debug tab names them
+    for (const QString& line : main.debugTextArea->toPlainText().split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral(" not decoded in ")))
+            for (const QString& group : line.split(QStringLiteral("; ")))
+                notDecoded << group.section(QStringLiteral(" MHz"), 0, 0).split(QStringLiteral(", "));
+    EXPECT_EQ(notDecoded.size(), 11) << notDecoded.join(' ').toStdString();
+
+    ASSERT_TRUE(bar().choose(MenuCommand::FileFrequenciesInPassbandWindow));
+    WindowFrequenciesInPassband* w = WindowFrequenciesInPassband::existing();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->TextFieldCenter->text(), "130.45");
+    EXPECT_EQ(w->TextFieldSampleRate->text(), "2000");
+    EXPECT_EQ(w->TextFieldBandwidth->text(), "3000");
+    EXPECT_EQ(w->Label7->text(), "129.450 - 131.450 MHz");
+    QStringList grey;
+    for (int i = 0; i < w->Listbox1->count(); ++i)
+        if (w->insideMark(i) == 0) grey << w->Listbox1->item(i)->text().section(QLatin1Char(' '), 0, 0);
+    notDecoded.sort();
+    grey.sort();
+    EXPECT_EQ(grey, notDecoded);
 }

@@ -134,10 +134,12 @@ TEST(NearestRow, FirstOfTheNearestRowsWins) {
     EXPECT_EQ(nearestRow({"5", "x"}, 1), 1);
 }
 
-// Which channels lie in centre +/- bandwidth / 2, both edges included.
-TEST(Passband, EdgesAndRangeText) {
+// Which channels a recording decodes: centre +/- bandwidth / 2, both edges
+// included, no wider than the rate holds; none at a rate too low for ACARS.
+TEST(Passband, EdgesRateAndRangeText) {
     struct Case {
         const char* centre;
+        const char* rate;
         const char* bandwidth;
         const char* range;
         std::vector<int> insideRows;  // positions in the channel list, from 1
@@ -145,23 +147,31 @@ TEST(Passband, EdgesAndRangeText) {
     std::vector<int> all;
     for (int i = 1; i <= 22; ++i) all.push_back(i);
     const Case cases[] = {
-        {"130.45", "3000", "128.950 - 131.950 MHz", all},
-        {"130.125", "2000", "129.125 - 131.125 MHz", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {"130", "2000", "129.000 - 131.000 MHz", {2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"130.45", "", "130.450 - 130.450 MHz", {7}},
-        {"130.45", "0", "130.450 - 130.450 MHz", {7}},
-        {"", "3000", "-1.500 - 1.500 MHz", {}},
-        {"", "", ".000 - .000 MHz", {}},
-        {"130.45", "-3000", "131.950 - 128.950 MHz", {}},
+        {"130.45", "4000", "3000", "128.950 - 131.950 MHz", all},
+        {"130.125", "4000", "2000", "129.125 - 131.125 MHz", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"130", "4000", "2000", "129.000 - 131.000 MHz", {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"130.45", "4000", "", "130.450 - 130.450 MHz", {7}},
+        {"130.45", "4000", "0", "130.450 - 130.450 MHz", {7}},
+        {"", "4000", "3000", "-1.500 - 1.500 MHz", {}},
+        {"", "4000", "", ".000 - .000 MHz", {}},
+        {"130.45", "4000", "-3000", "131.950 - 128.950 MHz", {}},
         // The lower edge falls on 128.975 exactly; in doubles it lands 1e-8 Hz above.
-        {"130.425", "2900", "128.975 - 131.875 MHz", all},
+        {"130.425", "4000", "2900", "128.975 - 131.875 MHz", all},
         // And here the channel lands below the edge in doubles.
-        {"130.875", "850", "130.450 - 131.300 MHz", {7, 8, 9, 10, 11, 12}},
-        {"1e300", "abc", "9223372036854.775 - 9223372036854.775 MHz", {}},
+        {"130.875", "4000", "850", "130.450 - 131.300 MHz", {7, 8, 9, 10, 11, 12}},
+        {"1e300", "4000", "abc", "9223372036854.775 - 9223372036854.775 MHz", {}},
+        // A bandwidth beyond the rate: the samples hold half the rate either side.
+        {"130.45", "2000", "3000", "129.450 - 131.450 MHz", {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"131.55", "12", "12", "131.544 - 131.556 MHz", {17}},
+        {"131.55", "6", "6", "131.547 - 131.553 MHz", {17}},
+        // Too low a rate for an ACARS signal, or none: no channel.
+        {"131.55", "5.9", "5.9", "No channel decodes at this rate", {}},
+        {"130.45", "", "3000", "No channel decodes at this rate", {}},
+        {"130.45", "1e999", "3000", "No channel decodes at this rate", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.centre) + " / " + c.bandwidth);
-        const Passband p = passband(c.centre, c.bandwidth, AcarsChannelList());
+        SCOPED_TRACE(std::string(c.centre) + " / " + c.rate + " / " + c.bandwidth);
+        const Passband p = passband(c.centre, c.rate, c.bandwidth, AcarsChannelList());
         EXPECT_EQ(str(p.rangeText), c.range);
         std::vector<int> inside;
         for (size_t i = 0; i < p.inside.size(); ++i)

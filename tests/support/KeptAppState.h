@@ -26,6 +26,7 @@ public:
         app_.prefs = prefs_;
         app_.stats.timesReceived.clear();
         app_.stats.timeStampForCurrentMinute = 0;
+        app_.stats.lastRecordingBand.reset();
         app_.stats.store.clearAll();
     }
 

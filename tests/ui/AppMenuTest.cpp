@@ -1,7 +1,15 @@
+#include <algorithm>
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include "core/NullDecoderLibrary.h"
+#include "tests/support/KiwiRecording.h"
 
 #include "ui/pipeline/WindowIqFilesToProcess.h"
 
@@ -167,4 +175,77 @@ TEST_F(AppMenuTest, AbortProcessingReachesTheMainWindowEvenWhenClosed) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app_.Event_CancelClose();  // aborts, and makes no main window to do it
     EXPECT_EQ(Window1::existing(), nullptr);
+}
+
+namespace {
+
+// A library that decodes one channel, one second at a time as the test says,
+// until it is told to stop.
+class SecondsLibrary final : public NullDecoderLibrary {
+public:
+    int64_t second = 0;
+    bool busy = false;
+    bool available() const override { return true; }
+    int64_t SetTessareneAcarsDecoders(double* block, double, double, double) override {
+        block[0] = 131.55;
+        return 1;
+    }
+    void ProcessAcarsIqFile(const char*, int64_t, int64_t, double, double) override {
+        busy = true;
+        second = 0;
+    }
+    int64_t TessareneAcarsGetStatus(int64_t) override { return second; }
+    int64_t GetDataFeedTaskStatus() override { return busy ? 0 : 1; }
+    void AbortDataFeedTask(int64_t) override { busy = false; }
+};
+
+}  // namespace
+
+// Ctrl+. a second into a 20-second recording, another one queued: the Debug
+// tab's end line says the recording was aborted and where, and the Debug tab
+// and standard error name it and the one dropped from the queue, as at quit.
+TEST_F(AppMenuTest, AbortSaysWhatItStoppedAndDropped) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first_2024-03-15T12_30_00Z_131550.00_iq.wav");
+    const QString second = dir.filePath("second_2024-03-15T12_31_00Z_131550.00_iq.wav");
+    writeKiwiRecording(first, 20);
+    writeKiwiRecording(second, 20);
+    auto library = std::make_unique<SecondsLibrary>();
+    SecondsLibrary& lib = *library;
+    app_.services.setDecoderLibrary(std::move(library));
+    app_.prefs.prefsFrequency[0] = "131.550";
+    Window1& w = openMain(1);
+    ProcessingDriver& driver = w.services().driver;
+    ASSERT_TRUE(driver.AddIqFile(first));
+    ASSERT_TRUE(driver.AddIqFile(second));
+    driver.tick();
+    ASSERT_TRUE(driver.haveStartedProcessingFile);
+    lib.second = 1;
+    driver.tick();
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    testing::internal::CaptureStderr();
+    QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Period, Qt::ControlModifier);
+    driver.tick();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(driver.haveStartedProcessingFile);
+    EXPECT_TRUE(driver.queue.empty());
+
+    const QString stopped = "Not decoded to its end (stopped at 1 of 20 seconds): " + QDir::toNativeSeparators(first);
+    const QString dropped = "Not decoded (still queued): " + QDir::toNativeSeparators(second);
+    const QStringList debug = w.debugTextArea->toPlainText().split('\n', Qt::SkipEmptyParts);
+    const auto ending = std::find_if(debug.begin(), debug.end(), [](const QString& l) { return l.startsWith("Ending file"); });
+    ASSERT_NE(ending, debug.end());
+    EXPECT_TRUE(ending->startsWith("Ending file " + QFileInfo(first).fileName() +
+                                   " of length 20 seconds, aborted at second 1, at "))
+        << ending->toStdString();
+    for (const QString& line : {stopped, dropped}) {
+        EXPECT_TRUE(debug.contains(line)) << line.toStdString() << "\n" << debug.join('\n').toStdString();
+        EXPECT_TRUE(err.contains(line + '\n')) << err.toStdString();
+    }
+    // Neither is named again when the window closes.
+    testing::internal::CaptureStderr();
+    w.close();
+    EXPECT_FALSE(QString::fromStdString(testing::internal::GetCapturedStderr()).contains("Not decoded"));
 }

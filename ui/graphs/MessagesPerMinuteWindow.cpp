@@ -40,11 +40,13 @@ protected:
         // The chart's texts follow the desktop's font size.
         GTQPainterGraphics::setTextScale(perminute::textScale(logicalDpiY()));
         // Before the first message there is no counter yet: the chart of all
-        // channels is shown empty, with its axes.
-        const std::vector<TimesReceivedClass>& counters =
-            app().stats.timesReceived.empty() ? noMessagesYet_ : app().stats.timesReceived;
-        perminute::canvasPicture(picture_, counters, window_->graphNumberToDisplay, width(), height(),
-                                 window_->palette().color(QPalette::Window), devicePixelRatioF());
+        // channels is shown empty, with its axes. After it, the minute still
+        // being counted is drawn with the count so far.
+        const AppStatistics& stats = app().stats;
+        const bool none = stats.timesReceived.empty();
+        perminute::canvasPicture(picture_, none ? noMessagesYet_ : stats.timesReceived, window_->graphNumberToDisplay,
+                                 width(), height(), window_->palette().color(QPalette::Window), devicePixelRatioF(),
+                                 none ? 0.0 : stats.timeStampForCurrentMinute);
         QPainter(this).drawImage(0, 0, picture_);
     }
 

@@ -8,6 +8,7 @@
 #include "core/Date1904.h"
 #include "core/TextUtil.h"
 #include "graphs/GTCustomTickFormatter.h"
+#include "graphs/GTDataPoint.h"
 #include "graphs/GTGeneralPurpose.h"
 #include "graphs/GTGraph.h"
 #include "graphs/GTQPainterGraphics.h"
@@ -277,13 +278,36 @@ private:
     int64_t titleSize_, titleBottom_, right_;
 };
 
+// For one drawing, the minute still being counted stands as the series' last
+// point, with the count so far; taken away again afterwards. Every closed
+// minute lies before the open one; should the series hold that minute or a
+// later one all the same, nothing is added.
+class OpenMinuteShown {
+public:
+    OpenMinuteShown(GTSeries& series, double minute, int64_t count) : points_(series.myDataPoints) {
+        if (!(minute > 0) || (!points_.empty() && points_.back()->XValue() >= minute)) return;
+        points_.push_back(std::make_shared<GTDataPoint>(minute, double(count)));
+        shown_ = points_.back().get();
+    }
+    ~OpenMinuteShown() {
+        if (shown_ && !points_.empty() && points_.back().get() == shown_) points_.pop_back();
+    }
+    OpenMinuteShown(const OpenMinuteShown&) = delete;
+    OpenMinuteShown& operator=(const OpenMinuteShown&) = delete;
+
+private:
+    std::vector<std::shared_ptr<GTDataPoint>>& points_;
+    const GTDataPoint* shown_ = nullptr;
+};
+
 }  // namespace
 
 bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTGraphics& g, int64_t canvasWidth,
-                 int64_t canvasHeight) {
+                 int64_t canvasHeight, double openMinute) {
     if (n < 0 || n >= int64_t(counters.size())) return false;
     const TimesReceivedClass& counter = counters[size_t(n)];
     if (!counter.timesReceivedGraph || !counter.timesReceivedSeries) return false;
+    const OpenMinuteShown open(*counter.timesReceivedSeries, openMinute, counter.messagesThisMinute);
     const double scale = GTQPainterGraphics::textScale();
     fitAxes(*counter.timesReceivedSeries, canvasWidth, canvasHeight, scale);
     // Every text keeps a gap from the canvas's edges.
@@ -294,14 +318,14 @@ bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTG
 }
 
 QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                     const QColor& background, double pixelRatio) {
+                     const QColor& background, double pixelRatio, double openMinute) {
     QImage image;
-    canvasPicture(image, counters, n, width, height, background, pixelRatio);
+    canvasPicture(image, counters, n, width, height, background, pixelRatio, openMinute);
     return image;
 }
 
 void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                   const QColor& background, double pixelRatio) {
+                   const QColor& background, double pixelRatio, double openMinute) {
     // Drawn in the canvas's own units on as many pixels as the screen shows it
     // with, so that a screen of more pixels gets a sharper chart, not a larger one.
     const double ratio = std::isfinite(pixelRatio) ? std::clamp(pixelRatio, 1.0, 8.0) : 1.0;
@@ -315,7 +339,7 @@ void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counter
     painter.setRenderHint(QPainter::TextAntialiasing);
     GTQPainterGraphics g(painter, double(width), double(height));
     g.setWhiteShowsAs(background);
-    drawCounter(counters, n, g, width, height);
+    drawCounter(counters, n, g, width, height, openMinute);
 }
 
 double textScale(double logicalDpi) { return std::isfinite(logicalDpi) ? std::max(1.0, logicalDpi / 96.0) : 1.0; }

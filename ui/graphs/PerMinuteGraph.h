@@ -51,18 +51,23 @@ Fit fitAxes(GTSeries& series, int64_t canvasWidth, int64_t canvasHeight, double 
 // Draws counter n's graph on g, a surface of the canvas's size, its texts clear
 // of one another and of the canvas's edges at the graphs' text scale. False (and
 // nothing drawn) when there is no such counter, or it has no graph or series yet.
+// `openMinute` (seconds since 1904-01-01; 0: none) is the minute still being
+// counted: it is drawn as the last point, with the counter's count so far, so
+// that every message counted is on the chart, the last minute of a recording
+// too. The series keeps closed minutes only: the open one is not added to it.
 bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTGraphics& g, int64_t canvasWidth,
-                 int64_t canvasHeight);
+                 int64_t canvasHeight, double openMinute = 0);
 
 // The canvas's picture: what drawCounter draws, on the window's background,
 // which untouched and pure white pixels show. `width` and `height` are the
 // canvas's; the picture has `pixelRatio` times as many pixels each way (the
 // screen's device pixel ratio) and says so as its own ratio.
+// `openMinute` as for drawCounter.
 QImage canvasPicture(const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                     const QColor& background, double pixelRatio = 1);
+                     const QColor& background, double pixelRatio = 1, double openMinute = 0);
 // The same into an image kept from the last paint (its memory is used again).
 void canvasPicture(QImage& image, const std::vector<TimesReceivedClass>& counters, int64_t n, int width, int height,
-                   const QColor& background, double pixelRatio = 1);
+                   const QColor& background, double pixelRatio = 1, double openMinute = 0);
 
 // How many times its design size the chart's text is drawn at a screen's
 // logical dots per inch: 1 at 96 or fewer, larger with a larger desktop font.

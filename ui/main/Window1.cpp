@@ -387,7 +387,8 @@ void Window1::ChangeNumberOfDecoderTabs(int64_t n) {
         --numberDecoderTabs_;
     }
     app().prefs.prefsLastDecoderTab = TabPanel1->value();
-    services_->driver.frequencyFieldChanged();
+    // Only another number of tabs maps the tabs to the decoders afresh.
+    if (numberDecoderTabs_ != before) services_->driver.frequencyFieldChanged();
 }
 
 void Window1::Event_EnableMenuItems() {

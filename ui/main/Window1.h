@@ -51,7 +51,8 @@ public:
     void SetNumberOfDecoderTabs(int64_t n);
     // Gives the open window n decoder tabs (kept to 1..30): pages are added after
     // the last decoder tab, with their frequencies from the preferences, or the
-    // last ones removed; the decoders are set up again before the next recording.
+    // last ones removed; when the number changed, the decoders are set up again
+    // before the next recording.
     void ChangeNumberOfDecoderTabs(int64_t n);
 
     // ---- frequencies ----

@@ -27,8 +27,9 @@ public:
     // tabs take their frequencies from the preferences. Creates the main window
     // when none is open.
     virtual void applyDecoderTabs(int64_t count) = 0;
-    // Hands the demodulator settings to the decoding library; the decoders are set
-    // up again before the next recording. Throws when they cannot be handed over.
+    // Hands the demodulator settings to the decoding library; when they changed,
+    // the decoders are set up again before the next recording. Throws when they
+    // cannot be handed over.
     virtual void setDemodParams() = 0;
     // Rewrites the preferences file; false when it could not be written, with
     // the reason in `why` (empty when there is none to give).

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/TextUtil.h"
+#include "pipeline/RecordingBand.h"
 
 namespace settings {
 
@@ -120,20 +121,23 @@ int64_t wholeHz(double mhz) {
     return int64_t(hz);
 }
 
-Passband passband(const QString& centreText, const QString& bandwidthText, const QStringList& channels) {
-    // The bandwidth is in kHz: half of it in MHz is kHz / 2000.
-    const double centre = text::leadingNumber(centreText);
-    const double halfMHz = text::leadingNumber(bandwidthText) / 2000.0;
+Passband passband(const QString& centreText, const QString& rateText, const QString& bandwidthText,
+                  const QStringList& channels) {
+    // The centre is in MHz, the rate and the bandwidth in kHz; the channels are
+    // judged as the decoding judges them.
+    const double centreHz = text::leadingNumber(centreText) * 1e6;
+    const double rateHz = text::leadingNumber(rateText) * 1e3;
+    const double bandwidthHz = text::leadingNumber(bandwidthText) * 1e3;
+    const recordingband::Range range = recordingband::decodedRange(centreHz, rateHz, bandwidthHz);
     Passband p;
-    p.lowerHz = wholeHz(centre - halfMHz);
-    p.upperHz = wholeHz(centre + halfMHz);
+    p.lowerHz = wholeHz(range.lowHz / 1e6);
+    p.upperHz = wholeHz(range.highHz / 1e6);
     p.inside.reserve(size_t(channels.size()));
-    for (const QString& c : channels) {
-        const int64_t f = wholeHz(text::leadingNumber(c));
-        p.inside.push_back(p.lowerHz <= f && f <= p.upperHz);
-    }
-    p.rangeText = text::formatHashDot000(double(p.lowerHz) / 1e6) + QStringLiteral(" - ") +
-                  text::formatHashDot000(double(p.upperHz) / 1e6) + QStringLiteral(" MHz");
+    for (const QString& c : channels)
+        p.inside.push_back(recordingband::decodes(text::leadingNumber(c) * 1e6, centreHz, rateHz, bandwidthHz));
+    p.rangeText = range.none ? QStringLiteral("No channel decodes at this rate")
+                             : text::formatHashDot000(double(p.lowerHz) / 1e6) + QStringLiteral(" - ") +
+                                   text::formatHashDot000(double(p.upperHz) / 1e6) + QStringLiteral(" MHz");
     return p;
 }
 

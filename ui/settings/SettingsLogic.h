@@ -77,10 +77,13 @@ struct Passband {
     QString rangeText;         // "128.950 - 131.950 MHz"
 };
 
-// The range centre +/- bandwidth / 2 (centre in MHz, bandwidth in kHz, both
-// leading numbers) and which channels (texts starting with their MHz) lie in
-// it, both ends included. Everything is compared in whole Hz.
-Passband passband(const QString& centreText, const QString& bandwidthText, const QStringList& channels);
+// The range a recording of that centre (MHz), rate and bandwidth (kHz; all
+// leading numbers) decodes its channels in, and which channels (texts starting
+// with their MHz) it decodes, as the decoding decides it: centre +/- bandwidth
+// / 2, no wider than the rate holds, both ends included, the distance to the
+// centre taken to the hertz. At a rate too low for an ACARS signal, none.
+Passband passband(const QString& centreText, const QString& rateText, const QString& bandwidthText,
+                  const QStringList& channels);
 // A frequency in MHz as whole Hz, saturated to the 64-bit range.
 int64_t wholeHz(double mhz);
 // The percentages of the centre field's menu, and the bandwidth text an item gives.

@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "core/App.h"
+#include "core/TextUtil.h"
 #include "ui/shared/SingleWindow.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/shared/Anchors.h"
@@ -117,9 +118,11 @@ void WindowFrequenciesInPassband::CreateControls() {
 
 void WindowFrequenciesInPassband::Event_Open() {
     for (const QString& channel : AcarsChannelList()) AddNewFrequencyToMenu(channel);
-    TextFieldSampleRate->setText(QStringLiteral("4000"));
-    TextFieldBandwidth->setText(QStringLiteral("3000"));
-    TextFieldCenter->setText(QStringLiteral("130.45"));
+    // The last recording's figures; before the first, the design's.
+    const std::optional<AppStatistics::RecordingBand>& last = app().stats.lastRecordingBand;
+    TextFieldSampleRate->setText(last ? text::plainNumber(last->sampleRate / 1e3, 3) : QStringLiteral("4000"));
+    TextFieldBandwidth->setText(last ? text::plainNumber(last->bandwidthHz / 1e3, 3) : QStringLiteral("3000"));
+    TextFieldCenter->setText(last ? text::plainNumber(last->centreHz / 1e6, 6) : QStringLiteral("130.45"));
 }
 
 void WindowFrequenciesInPassband::AddNewFrequency(const QString& text) { Listbox1->addItem(text); }
@@ -129,7 +132,8 @@ void WindowFrequenciesInPassband::AddNewFrequencyToMenu(const QString& text) { A
 void WindowFrequenciesInPassband::UpdateCalcs() {
     QStringList rows;
     for (int i = 0; i < Listbox1->count(); ++i) rows << Listbox1->item(i)->text();
-    const settings::Passband p = settings::passband(TextFieldCenter->text(), TextFieldBandwidth->text(), rows);
+    const settings::Passband p =
+        settings::passband(TextFieldCenter->text(), TextFieldSampleRate->text(), TextFieldBandwidth->text(), rows);
     for (int i = 0; i < Listbox1->count(); ++i) {
         QListWidgetItem* item = Listbox1->item(i);
         const bool inside = p.inside[size_t(i)];

@@ -1,8 +1,10 @@
 #pragma once
 // The passband calculator ("Show Frequencies In Passband"): from a centre
-// frequency and a bandwidth typed by the user it shows the range a recording
-// covers and draws the ACARS channels inside it in red, the others in grey.
-// It reads no recording and no setting and changes nothing outside itself.
+// frequency, a sample rate and a bandwidth typed by the user it shows the range
+// in which a recording of those figures has its channels decoded, and draws the
+// ACARS channels decoded in red, the others in grey, as the decoding judges
+// them. It opens on the last recording's figures and changes nothing outside
+// itself.
 #include <QWidget>
 
 class QLabel;
@@ -16,7 +18,7 @@ public:
     static constexpr int kHeight = 618;
     static constexpr int kMinimumHeight = 220;  // the fields, the range and about six rows
 
-    // The accessor: the open calculator, or a new one with its default texts.
+    // The accessor: the open calculator, or a new one on the last recording's figures.
     static WindowFrequenciesInPassband& instance();
     static WindowFrequenciesInPassband* existing();
     // The menu command: the window, shown and in front.

@@ -130,11 +130,11 @@ struct Drawn {
     std::vector<QPointF> symbols;  // in the body
 };
 
-Drawn drawAndRead(TimesReceivedClass& c, int width, int height) {
+Drawn drawAndRead(TimesReceivedClass& c, int width, int height, double openMinute = 0) {
     GTSetScratchFactory([] { return std::make_unique<RecordingGraphics>(); });
     RecordingGraphics g(width, height);
     std::vector<TimesReceivedClass> counters{c};
-    EXPECT_TRUE(perminute::drawCounter(counters, 0, g, width, height));
+    EXPECT_TRUE(perminute::drawCounter(counters, 0, g, width, height, openMinute));
     GTSetScratchFactory({});
     Drawn d;
     // the body, filled before anything is drawn in it (the only sign of it without points)
@@ -559,6 +559,107 @@ TEST(PerMinuteDrawing, DrawnOnEveryDevicePixelAndWithTheDesktopsTextSize) {
     EXPECT_NEAR(larger / plain, 1.5, 0.15) << plain;
 }
 
+// The window as the File menu's command opens it.
+MessagesPerMinuteWindow* openWindow(App& a) {
+    registerGraphWindows(a);
+    a.registry.show(AppWindow::MessagesPerMinute);
+    return MessagesPerMinuteWindow::existing();
+}
+
+// The points drawn for a counter, as the values they stand for: each square's
+// centre read back through the ranges the drawing used, to the minute and the
+// message (a pixel is less than either).
+std::vector<std::pair<double, double>> drawnPoints(TimesReceivedClass& c, double openMinute) {
+    const Drawn d = drawAndRead(c, 600, 400, openMinute);
+    const GTSeries& s = *c.timesReceivedSeries;
+    std::vector<std::pair<double, double>> points;
+    for (const QPointF& p : d.symbols)
+        points.emplace_back(std::round((s.XMin() + p.x() * (s.XMax() - s.XMin()) / d.width) / 60) * 60,
+                            std::round(s.YMin() + (d.height - p.y()) * (s.YMax() - s.YMin()) / d.height));
+    return points;
+}
+
+// A recording of `seconds` from `start` with `messages` spread over it on the
+// counter at `channel`, counted as the program counts them: each message in
+// the minute of its own recording time, on all channels and on its own; after
+// each second's messages, the minute of the recording time opened.
+void countRecording(AppStatistics& stats, double start, int seconds, int messages, size_t channel = 1) {
+    int counted = 0;
+    for (int second = 0; second <= seconds; ++second) {
+        for (; counted < messages && counted * seconds < second * messages; ++counted) {
+            const double at = start + double(counted * seconds) / messages;
+            stats.countMessage(stats.timesReceived[0], at);
+            stats.countMessage(stats.timesReceived[channel], at);
+        }
+        stats.openMinute(AppStatistics::minuteStartOf(start + second));
+    }
+}
+
+// Every message counted is on the chart from the moment it is counted: one
+// recording gives its minute's point, still open as it is; a second recording
+// half an hour later adds its own; and one that goes on in the same minute adds
+// to that minute's point, never a second point for it.
+TEST(PerMinuteDrawing, TheMinuteStillBeingCountedIsDrawnWithItsCountSoFar) {
+    const double half12 = Date1904::fromFields(2024, 3, 15, 12, 30).totalSeconds();
+    using Points = std::vector<std::pair<double, double>>;
+    AppStatistics stats;
+    stats.timesReceived = {TimesReceivedClass::withGraph(0), TimesReceivedClass::withGraph(131.55),
+                           TimesReceivedClass::withGraph(131.725)};
+    countRecording(stats, half12, 30, 24);
+    EXPECT_EQ(stats.timesReceived[0].timesReceivedSeries->Count(), 0);  // no minute closed
+    const double open = stats.timeStampForCurrentMinute;
+    EXPECT_EQ(drawnPoints(stats.timesReceived[0], open), (Points{{half12, 24}}));
+    EXPECT_EQ(drawnPoints(stats.timesReceived[1], open), (Points{{half12, 24}}));
+    EXPECT_EQ(drawnPoints(stats.timesReceived[2], open), (Points{{half12, 0}}));
+    EXPECT_EQ(stats.timesReceived[0].timesReceivedSeries->Count(), 0);  // the drawing added nothing
+
+    // The next recording goes on in the same minute: its messages add to that point.
+    countRecording(stats, half12 + 30, 20, 6, 2);
+    EXPECT_EQ(drawnPoints(stats.timesReceived[0], stats.timeStampForCurrentMinute), (Points{{half12, 30}}));
+    EXPECT_EQ(drawnPoints(stats.timesReceived[2], stats.timeStampForCurrentMinute), (Points{{half12, 6}}));
+
+    // Half an hour later: 12:30 closed with every message once, 13:00 open.
+    countRecording(stats, half12 + 1800, 30, 10);
+    EXPECT_EQ(drawnPoints(stats.timesReceived[0], stats.timeStampForCurrentMinute),
+              (Points{{half12, 30}, {half12 + 1800, 10}}));
+    EXPECT_EQ(drawnPoints(stats.timesReceived[1], stats.timeStampForCurrentMinute),
+              (Points{{half12, 24}, {half12 + 1800, 10}}));
+    ASSERT_EQ(stats.timesReceived[0].timesReceivedSeries->Count(), 1);
+    EXPECT_EQ(stats.timesReceived[0].timesReceivedSeries->myDataPoints[0]->YValue(), 30);
+}
+
+// The window draws the minute being counted: after one recording its point
+// shows; after a second one half an hour on, the two stand at either end of the
+// chart.
+TEST(PerMinuteWindow, ThePointsOfTheLastRecordingAreDrawn) {
+    const double half12 = Date1904::fromFields(2024, 3, 15, 12, 30).totalSeconds();
+    App a;
+    a.stats.timesReceived = {TimesReceivedClass::withGraph(0), TimesReceivedClass::withGraph(131.55)};
+    MessagesPerMinuteWindow* w = openWindow(a);
+    ASSERT_NE(w, nullptr);
+    // How far apart the chart's blue (its points and the segments between them) reaches, in pixels; -1: none.
+    const auto blueSpan = [w] {
+        const QImage shot = w->Canvas1()->grab().toImage();
+        int left = shot.width(), right = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                if (c.blue() > 200 && c.red() < 80 && c.green() < 80) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right < 0 ? -1 : right - left;
+    };
+    countRecording(a.stats, half12, 30, 24);
+    const int one = blueSpan();
+    EXPECT_GE(one, 2);
+    EXPECT_LT(one, 20);
+    countRecording(a.stats, half12 + 1800, 30, 10);
+    EXPECT_GT(blueSpan(), w->Canvas1()->width() / 2);
+    delete w;
+}
+
 TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {
     std::vector<TimesReceivedClass> counters{counterFor(0, {}), counterFor(131.55, {}), counterFor(131.725, {})};
     EXPECT_EQ(perminute::menuTexts(counters), QStringList({"Combined", "131.550", "131.725"}));
@@ -569,9 +670,7 @@ TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {
 // with its title and axes, from its first paint on and at any size.
 TEST(PerMinuteWindow, BeforeTheFirstMessageTheEmptyChartIsShown) {
     App a;
-    registerGraphWindows(a);
-    a.registry.show(AppWindow::MessagesPerMinute);
-    MessagesPerMinuteWindow* w = MessagesPerMinuteWindow::existing();
+    MessagesPerMinuteWindow* w = openWindow(a);
     ASSERT_NE(w, nullptr);
     const auto darkPixels = [w] {
         const QImage shot = w->Canvas1()->grab().toImage();
