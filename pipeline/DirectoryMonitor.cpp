@@ -14,6 +14,7 @@
 #include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "pipeline/PipelineInterfaces.h"
+#include "pipeline/PrivateNames.h"
 #include "pipeline/RecordingDeleter.h"
 
 using watchedfolder::WatchedFolder;
@@ -27,6 +28,16 @@ public:
     explicit Receiver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     // On the main thread: the oldest call handed back.
     void runOne();
+    // On the main thread: every call handed back so far.
+    void runAll() {
+        while (runNext()) {
+        }
+    }
+
+private:
+    bool runNext();
+
+public:
 
 private:
     std::shared_ptr<Shared> shared_;
@@ -52,15 +63,18 @@ struct DirectoryMonitor::Shared {
     }
 };
 
-void DirectoryMonitor::Receiver::runOne() {
+void DirectoryMonitor::Receiver::runOne() { runNext(); }
+
+bool DirectoryMonitor::Receiver::runNext() {
     std::function<void()> f;
     {
         const std::lock_guard<std::mutex> lock(shared_->m);
-        if (shared_->handedBack.empty()) return;
+        if (shared_->handedBack.empty()) return false;
         f = std::move(shared_->handedBack.front());
         shared_->handedBack.pop_front();
     }
     f();
+    return true;
 }
 
 namespace {
@@ -122,10 +136,25 @@ void DirectoryMonitor::post(std::function<void(Shared&)> job) {
     worker_.post([shared = shared_, job = std::move(job)] { job(*shared); });
 }
 
-RecordingDeleter::WriterCheck DirectoryMonitor::writerCheck() const {
-    return [notices = shared_->folder.notices()](const QString& path, const filewriters::Answer& looked) {
-        return filewriters::withSeenWrites(looked, notices->seenWrites(path));
-    };
+RecordingDeleter::NoticesOf DirectoryMonitor::noticesOf() const {
+    return [notices = shared_->folder.notices()](const QString& path) { return notices->factsOf(path); };
+}
+
+void DirectoryMonitor::keepArrivalsList(const QString& path) {
+    post([this, path](Shared& shared) {
+        const QStringList left = WatchedFolder::leftByEarlierRun(path);
+        shared.folder.setArrivalsList(path);
+        if (left.isEmpty()) return;
+        QStringList lines;
+        for (const QString& file : left)
+            lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet, when the program last "
+                                    "ended): ") +
+                         file;
+        lines << keptAdvice();
+        shared.toMain([this, lines] {
+            for (const QString& line : lines) view_.appendFateLine(line);
+        });
+    });
 }
 
 bool DirectoryMonitor::BuildInitialCheckFilesArray() {
@@ -150,7 +179,7 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         // Files an earlier run left half deleted get their names back first,
         // and so count among the files present at the switch-on.
         if (refusal.isEmpty()) {
-            const QStringList putBack = RecordingDeleter::putBackUnfinished(pref);
+            const QStringList putBack = privatenames::putBackUnfinished(pref);
             if (!putBack.isEmpty())
                 shared.toMain([this, putBack] {
                     for (const QString& line : putBack) view_.appendFateLine(line);
@@ -202,12 +231,7 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
     }
     // The last look is not back yet (a slow folder): it is not asked for twice.
     if (inFlight_ > 0) return;
-    watchedfolder::Settings settings;
-    settings.directory = pref;
-    settings.fileWaitSeconds = prefs_.prefsFileWaitTime;
-    settings.timerPeriodMs = timerPeriodMs;
-    if (headerReader) settings.readHeader = headerReader();
-    settings.testOpen = testOpen;
+    const watchedfolder::Settings settings = lookSettings(pref);
     ++inFlight_;
     post([this, settings, generation = generation_](Shared& shared) {
         watchedfolder::LookResult result = shared.folder.look(settings);
@@ -216,6 +240,16 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
             applyLook(result, generation);
         });
     });
+}
+
+watchedfolder::Settings DirectoryMonitor::lookSettings(const QString& directory) {
+    watchedfolder::Settings settings;
+    settings.directory = directory;
+    settings.fileWaitSeconds = prefs_.prefsFileWaitTime;
+    settings.timerPeriodMs = timerPeriodMs;
+    if (headerReader) settings.readHeader = headerReader();
+    settings.testOpen = testOpen;
+    return settings;
 }
 
 void DirectoryMonitor::applyLook(const watchedfolder::LookResult& result, uint64_t generation) {
@@ -260,31 +294,58 @@ QString DirectoryMonitor::keptAdvice() {
                           "is on again (only names that come into the folder while it is watched are taken).");
 }
 
-void DirectoryMonitor::switchOff() {
-    if (!checkingForNewFiles) return;
-    QStringList lines = notTakenLines(arrivedNotTaken());
-    checkingForNewFiles = false;
-    ++generation_;
-    switchedOnDirectory_.clear();
-    post([](Shared& shared) { shared.folder.switchOff(); });
-    forgetWaiting();
-    view_.setMonitorStatus(QString());
-    if (lines.isEmpty()) return;
-    lines << keptAdvice();
+void DirectoryMonitor::sayNotTaken(const watchedfolder::LookResult& left) {
+    QStringList lines = left.lines;
+    QStringList paths;
+    for (const watchedfolder::Waiting& w : left.waiting) paths << w.path;
+    lines << notTakenLines(paths);
+    if (!paths.isEmpty()) lines << keptAdvice();
     for (const QString& line : lines) view_.appendFateLine(line);
 }
 
-QStringList DirectoryMonitor::arrivedNotTaken() {
+void DirectoryMonitor::switchOff() {
+    if (!checkingForNewFiles) return;
+    checkingForNewFiles = false;
+    ++generation_;
+    const watchedfolder::Settings settings = lookSettings(switchedOnDirectory_);
+    switchedOnDirectory_.clear();
+    forgetWaiting();
+    view_.setMonitorStatus(QString());
+    auto reply = std::make_shared<BoundedReply<watchedfolder::LookResult>>();
+    post([this, settings, reply](Shared& shared) {
+        watchedfolder::LookResult left = shared.folder.notTaken(settings);
+        shared.folder.switchOff();
+        // Late (a look under way held the worker): said when it comes, after
+        // what that look handed back.
+        if (!reply->give(left)) shared.toMain([this, left] { sayNotTaken(left); });
+    });
+    if (const std::optional<watchedfolder::LookResult> left = reply->wait(kNotTakenWaitMs)) sayNotTaken(*left);
+}
+
+QStringList DirectoryMonitor::switchOffAtQuit() {
+    if (!checkingForNewFiles) return {};
+    checkingForNewFiles = false;
+    ++generation_;
+    const watchedfolder::Settings settings = lookSettings(switchedOnDirectory_);
+    switchedOnDirectory_.clear();
+    auto reply = std::make_shared<BoundedReply<watchedfolder::LookResult>>();
+    post([settings, reply](Shared& shared) {
+        watchedfolder::LookResult left = shared.folder.notTaken(settings);
+        shared.folder.switchOff();
+        reply->give(left);
+    });
+    const std::optional<watchedfolder::LookResult> left = reply->wait(kNotTakenWaitMs);
+    // What a look handed back before the answer: its ready files are queued.
+    receiver_->runAll();
     QStringList paths;
-    if (!checkingForNewFiles) return paths;
-    // The names that came since the last look count too; a folder that does not
-    // answer in time leaves the last look's list.
-    auto reply = std::make_shared<BoundedReply<QStringList>>();
-    const QString pref = switchedOnDirectory_;
-    post([pref, reply](Shared& shared) { reply->give(shared.folder.notTaken(pref)); });
-    if (const std::optional<QStringList> names = reply->wait(kNotTakenWaitMs)) return *names;
-    for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
-    return paths;
+    if (left) {
+        for (const QString& line : left->lines) view_.appendFateLine(line);
+        for (const watchedfolder::Waiting& w : left->waiting) paths << w.path;
+    } else {  // a folder that does not answer in time: the last look's list
+        for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
+    }
+    forgetWaiting();
+    return notTakenLines(paths);
 }
 
 QStringList DirectoryMonitor::waitingRows() const {

@@ -229,6 +229,7 @@ private:
     std::function<QDateTime()> clock_;
     RecordingDeleter deleter_;
     std::optional<WorkerThread::Clock::time_point> quitDeadline_;  // set when the window closes
+    bool toldUnfinished_ = false;  // the deletions that had not ended at the close were named
     bool currentFileAborted_ = false;
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library

@@ -429,7 +429,7 @@ TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
     }
 }
 
-// A failed deletion names the system's error number and its text.
+// A failed deletion is one line: the file, the system's error number and its text, and that it is kept.
 TEST_F(Driver, FailedDeletionGivesTheSystemsError) {
     app().prefs.prefsDeleteAfterProcessing = true;
     driver->setFileRemover([](const char*) {
@@ -443,8 +443,9 @@ TEST_F(Driver, FailedDeletionGivesTheSystemsError) {
     driver->tick();
     finishDeletions();
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(view.debug.mid(2), (QStringList{"Could not delete file " + QDir::toNativeSeparators(path),
-                                              "Error: 13 " + QString::fromLocal8Bit(std::strerror(EACCES))}));
+    EXPECT_EQ(view.debug.mid(2), (QStringList{"Could not delete file " + QDir::toNativeSeparators(path) + ": " +
+                                              QString::fromLocal8Bit(std::strerror(EACCES)) +
+                                              " (error 13); it is kept"}));
 }
 
 // A recording shorter than its header states (a copy still under way, or one

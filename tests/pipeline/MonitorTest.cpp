@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "PipelineFakes.h"
+#include "pipeline/PrivateNames.h"
 #include "../support/OtherUser.h"
 #include "../support/TestFifo.h"
 
@@ -198,9 +199,10 @@ TEST_F(Monitor, EachNewFileUnderAKnownNameIsToldOf) {
 
 // With deletion after processing, a recording is found, queued and deleted, and
 // another copied in under its name is told of; without it, the decoded file
-// copied over in place is told of. A third under the name is told of too. Each
-// line says what it most likely is: the rest of a recording whose writer paused
-// for longer than the file-watch delay, decoded in part, and how to decode it.
+// copied over in place is told of. The same file growing on (its writer's next
+// parts) is not told of again; a third file under the name is. Each line says
+// what it most likely is: the rest of a recording whose writer paused for
+// longer than the file-watch delay, decoded in part, and how to decode it.
 TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
     for (const bool deleteAfter : {true, false}) {
         SCOPED_TRACE(deleteAfter ? "deleted after processing" : "kept after processing");
@@ -231,10 +233,16 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
                   QStringList{deleteAfter ? native + " is a new file under the name of a recording taken for decoding" +
                                                 restOf
                                           : newContent});
-        put("rec.wav", 10);  // and a third
+        for (int part = 0; part < 3; ++part) {  // a writer appending in parts, pausing longer than the delay
+            put("rec.wav", 10);
+            for (int i = 0; i < 6; ++i) tick();
+        }
+        EXPECT_EQ(view.debug.filter("taken for decoding").size(), 1) << view.debug.join("\n").toStdString();
+        QFile::remove(path);
+        put("rec.wav", 10);  // and a third file
         for (int i = 0; i < 8; ++i) tick();
         EXPECT_EQ(view.debug.filter("taken for decoding").size(), 2);
-        EXPECT_EQ(view.debug.last(), newContent);
+        EXPECT_EQ(view.debug.last(), native + " is a new file under the name of a recording taken for decoding" + restOf);
         EXPECT_TRUE(driver->queue.empty());
     }
 }
@@ -959,8 +967,9 @@ TEST_F(Monitor, NoLineAboutAFileNothingHappenedTo) {
              m.finishDeletions();
          },
          [](Monitor& m) {
-             return QStringList{"Could not delete file " + m.native("rec.wav"),
-                                "Error: " + QString::number(EBUSY) + " " + QString::fromLocal8Bit(std::strerror(EBUSY))};
+             return QStringList{"Could not delete file " + m.native("rec.wav") + ": " +
+                                QString::fromLocal8Bit(std::strerror(EBUSY)) + " (error " + QString::number(EBUSY) +
+                                "); it is kept"};
          }},
         {"a copy made under a hidden name", copyUnderAHiddenName, none, "copy.wav"},
         {"the same, the folder moved away and back just after the rename",
@@ -1072,7 +1081,9 @@ TEST_F(Monitor, TheDeletersPrivateNamesArePassedOver) {
 TEST_F(Monitor, AFileLeftHalfDeletedIsPutBackAtSwitchOn) {
     const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
     const QString back = put(name, 10);
-    ASSERT_TRUE(QFile::rename(back, QDir(watched).filePath("." + name + ".vkq-deleting-Ab12Cd")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(back).constData(), &st), 0);
+    ASSERT_TRUE(QFile::rename(back, QDir(watched).filePath(privatenames::nameFor(name, uint64_t(st.st_ino), 0))));
     ASSERT_TRUE(driver->StartMonitoring());
     for (int i = 0; i < 8; ++i) tick();
     EXPECT_EQ(view.debug, QStringList{"Put back file " + native(name) +
