@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 
 #include "PipelineFakes.h"
@@ -521,6 +522,34 @@ TEST_F(Driver, RecordingsLeftUndecodedAtCloseAreNamed) {
     EXPECT_TRUE(driver->reportLeftUndecoded().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(done));
     EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(done));
+}
+
+// A deletion that has not ended when the window closes (a hung file system)
+// is named once, however often the window's end asks (its close, then its
+// destruction).
+TEST_F(Driver, ADeletionNotEndedAtCloseIsNamedOnce) {
+    app().prefs.prefsDeleteAfterProcessing = true;
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    driver->setFileRemover([&](const char* path) {
+        const std::lock_guard<std::mutex> wait(gate);
+        return ::unlink(path);
+    });
+    const QString path = recording("hung.wav");
+    driver->queue.append(path, 1, "");
+    driver->tick();
+    lib->feedStatus = 1;
+    driver->tick();  // its deletion asked for, and held up
+    driver->setQuitDeadline(WorkerThread::Clock::now());
+    view.debug.clear();
+    driver->reportLeftUndecoded();
+    const QStringList said = view.debug;
+    ASSERT_EQ(said.size(), 1);  // "The deletion of ... has not ended", or "Not deleted (its deletion had not started)"
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(path)));
+    driver->reportLeftUndecoded();
+    EXPECT_EQ(view.debug, said);
+    held.unlock();
+    finishDeletions();
 }
 
 TEST_F(Driver, AbortKeepsTheLastFinishedRecordingsSpeed) {
