@@ -555,6 +555,18 @@ struct MonitorAndWriter : Monitor {  // starts a process: see CMakeLists.txt
     // nobody write into, watched by a monitor whose thread has none of root's
     // powers over that user's files. Only where otheruser::unavailable() is empty.
     std::optional<otheruser::WithoutRootPowers> ordinary;
+    // A whole file of 10,000 bytes made at `path` by the other user.
+    static void copiedInByTheOtherUser(const QString& path) {
+        QProcess copy;
+        copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
+        ASSERT_TRUE(copy.waitForFinished(10000));
+    }
+    // Starts `script` as the other user, on `args`, and waits until it says
+    // "ready" (it then waits on its standard input).
+    static void startAsTheOtherUser(QProcess& p, const QString& script, const QStringList& args) {
+        p.start("setpriv", otheruser::shAsNobody(script, args));
+        ASSERT_TRUE(p.waitForReadyRead(10000));
+    }
     QString watchSharedFolder() {
         EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         EXPECT_EQ(::chmod(QFile::encodeName(watched).constData(), 02777), 0);
@@ -616,14 +628,11 @@ TEST_F(MonitorAndWriter, AnotherUsersWriterIsWaitedFor) {
 TEST_F(MonitorAndWriter, AnotherUsersFileOpenedAndNotWrittenIsWaitedFor) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString path = watchSharedFolder();
-    QProcess copy;
-    copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
-    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
     tick();
     tick();
     QProcess holder;
-    holder.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; echo ready; read x", {path}));
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(holder, "exec 3>>\"$1\"; echo ready; read x", {path}));
     for (int i = 0; i < 12; ++i) tick();  // three times the file-watch delay
     EXPECT_TRUE(driver->queue.empty());
     EXPECT_EQ(view.monitorLabels.last(),
@@ -664,13 +673,10 @@ struct UnseenProcess {
 TEST_F(MonitorAndWriter, AReaderThatHasClosedDelaysNothing) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString path = watchSharedFolder();
-    QProcess copy;
-    copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
-    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
     tick();
     QProcess backup;
-    backup.start("setpriv", otheruser::shAsNobody("exec 3<\"$1\"; echo ready; read x", {path}));
-    ASSERT_TRUE(backup.waitForReadyRead(10000));
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(backup, "exec 3<\"$1\"; echo ready; read x", {path}));
     for (int i = 0; i < 8; ++i) tick();  // twice the file-watch delay
     EXPECT_TRUE(driver->queue.empty());
     EXPECT_EQ(view.monitorLabels.last(),
@@ -694,9 +700,7 @@ TEST_F(MonitorAndWriter, ThisUsersReaderIsSeen) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString path = watchSharedFolder();
     const UnseenProcess elsewhere;
-    QProcess copy;
-    copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
-    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
     tick();
     QProcess ownReader;
     ownReader.start("setpriv", {"--bounding-set", "-lease,-sys_ptrace,-dac_read_search,-dac_override,-fowner", "sh",
@@ -745,17 +749,14 @@ TEST_F(MonitorAndWriter, AWaitOnTheNoticesAloneIsBounded) {
 TEST_F(MonitorAndWriter, ADecodedFileIsNotDeletedUnderAWriterThatOpenedItAgain) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString path = watchSharedFolder();
-    QProcess copy;
-    copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
-    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
     tickUntil([&] { return !driver->queue.empty(); }, 8);
     ASSERT_EQ(driver->queue.size(), 1u);
     app().prefs.prefsDeleteAfterProcessing = true;
     QProcess recorder;
     decodeToItsEnd(path, [&] {
-        recorder.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; echo ready; read x; head -c 100 /dev/zero >&3",
-                                                        {path}));
-        ASSERT_TRUE(recorder.waitForReadyRead(10000));
+        ASSERT_NO_FATAL_FAILURE(
+            startAsTheOtherUser(recorder, "exec 3>>\"$1\"; echo ready; read x; head -c 100 /dev/zero >&3", {path}));
     });
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(view.debug.last(), "Kept file " + QDir::toNativeSeparators(path) +
@@ -775,10 +776,10 @@ TEST_F(MonitorAndWriter, AFileLinkedInIsNotDeletedUnderItsWriter) {
     QDir().mkpath(elsewhere);
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
     QProcess writer;
-    writer.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; head -c 4000 /dev/zero >&3; ln \"$1\" \"$2\"; "
-                                                  "echo ready; read x; head -c 6000 /dev/zero >&3",
-                                                  {QDir(elsewhere).filePath("rec.part"), path}));
-    ASSERT_TRUE(writer.waitForReadyRead(10000));
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(writer,
+                                                "exec 3>>\"$1\"; head -c 4000 /dev/zero >&3; ln \"$1\" \"$2\"; "
+                                                "echo ready; read x; head -c 6000 /dev/zero >&3",
+                                                {QDir(elsewhere).filePath("rec.part"), path}));
     tickUntil([&] { return !driver->queue.empty(); }, 12);
     app().prefs.prefsDeleteAfterProcessing = true;
     if (!driver->queue.empty()) decodeToItsEnd(driver->queue.iqFilesToOpen[0]);
