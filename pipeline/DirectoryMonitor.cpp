@@ -3,12 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/AppServices.h"
 #include "core/Preferences.h"
@@ -23,24 +27,29 @@ using watchedfolder::WatchedFolder;
 // thread. The state the thread uses is shared with it, so that a thread held
 // up by a hung file system can be let go at the end without the monitor
 // waiting for it; by then nothing it hands back is run.
+//
+// The way back: the worker leaves each call, under the lock, in the list the
+// main thread takes them from, and wakes the main thread through an eventfd
+// its event loop watches. Nothing of the worker's crosses through Qt's event
+// queue, whose ordering a thread checker does not know: the lock and the
+// descriptor's write and read order what the worker did before a call.
 class DirectoryMonitor::Receiver : public QObject {
 public:
-    explicit Receiver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-    // On the main thread: the oldest call handed back.
-    void runOne();
-    // On the main thread: every call handed back so far.
+    explicit Receiver(std::shared_ptr<Shared> shared);
+    ~Receiver() override;
+    // On the main thread: every call handed back so far, oldest first.
     void runAll() {
         while (runNext()) {
         }
     }
+    int wakeDescriptor() const { return fd_; }
 
 private:
     bool runNext();
 
-public:
-
-private:
     std::shared_ptr<Shared> shared_;
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
 };
 
 struct DirectoryMonitor::Shared {
@@ -50,20 +59,36 @@ struct DirectoryMonitor::Shared {
     WatchedFolder folder;                            // the worker thread's alone (but for its notices)
 
     // From the worker thread: runs `f` on the main thread, unless the monitor
-    // has gone (and with it this state: the call is then never run). The calls
-    // wait here, under the lock, and the main thread takes them under it: the
-    // event Qt queues carries nothing of the worker's, so that what the worker
-    // did before handing a call on is seen as done (Qt's own event queue is no
-    // ordering a thread checker knows).
+    // has gone (and with it this state: the call is then never run).
     void toMain(std::function<void()> f) {
         const std::lock_guard<std::mutex> lock(m);
         if (!receiver) return;
         handedBack.push_back(std::move(f));
-        QMetaObject::invokeMethod(receiver, &Receiver::runOne, Qt::QueuedConnection);
+        if (receiver->wakeDescriptor() < 0) {  // no eventfd to be had: through Qt's queue
+            QMetaObject::invokeMethod(receiver, &Receiver::runAll, Qt::QueuedConnection);
+            return;
+        }
+        const uint64_t one = 1;
+        // (The counter cannot overflow: the main thread reads it back to 0.)
+        [[maybe_unused]] const ssize_t n = ::write(receiver->wakeDescriptor(), &one, sizeof one);
     }
 };
 
-void DirectoryMonitor::Receiver::runOne() { runNext(); }
+DirectoryMonitor::Receiver::Receiver(std::shared_ptr<Shared> shared)
+    : shared_(std::move(shared)), fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (fd_ < 0) return;
+    notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
+        runAll();
+    });
+}
+
+DirectoryMonitor::Receiver::~Receiver() {
+    delete notifier_;
+    if (fd_ >= 0) ::close(fd_);
+}
 
 bool DirectoryMonitor::Receiver::runNext() {
     std::function<void()> f;
@@ -312,17 +337,25 @@ void DirectoryMonitor::switchOff() {
     forgetWaiting();
     view_.setMonitorStatus(QString());
     auto reply = std::make_shared<BoundedReply<watchedfolder::LookResult>>();
+    ++answersDue_;
     post([this, settings, reply](Shared& shared) {
         watchedfolder::LookResult left = shared.folder.notTaken(settings);
         shared.folder.switchOff();
         // Late (a look under way held the worker): said when it comes, after
         // what that look handed back.
-        if (!reply->give(left)) shared.toMain([this, left] { sayNotTaken(left); });
+        if (!reply->give(left))
+            shared.toMain([this, left] {
+                --answersDue_;
+                sayNotTaken(left);
+            });
     });
-    if (const std::optional<watchedfolder::LookResult> left = reply->wait(kNotTakenWaitMs)) sayNotTaken(*left);
+    if (const std::optional<watchedfolder::LookResult> left = reply->wait(kNotTakenWaitMs)) {
+        --answersDue_;
+        sayNotTaken(*left);
+    }
 }
 
-QStringList DirectoryMonitor::switchOffAtQuit() {
+QStringList DirectoryMonitor::switchOffAtQuit(WorkerThread::Clock::time_point deadline) {
     if (!checkingForNewFiles) return {};
     checkingForNewFiles = false;
     ++generation_;
@@ -334,7 +367,9 @@ QStringList DirectoryMonitor::switchOffAtQuit() {
         shared.folder.switchOff();
         reply->give(left);
     });
-    const std::optional<watchedfolder::LookResult> left = reply->wait(kNotTakenWaitMs);
+    const auto untilDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WorkerThread::Clock::now());
+    const std::optional<watchedfolder::LookResult> left =
+        reply->wait(std::max(kNotTakenWaitMs, int(std::min<int64_t>(untilDeadline.count(), 60000))));
     // What a look handed back before the answer: its ready files are queued.
     receiver_->runAll();
     QStringList paths;

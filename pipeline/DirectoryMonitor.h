@@ -86,11 +86,11 @@ public:
     // list is made on the worker once a look under way has handed back what it
     // took, by the step a look takes in what came: it names what is left.
     void switchOff();
-    // The same at quit, the list waited for a bounded time (else the last
-    // look's): its lines, not said (what the step found on the way is). What
-    // a look under way handed back first is taken in before (its ready files
-    // queued, to be named as such).
-    QStringList switchOffAtQuit();
+    // The same at quit, the list waited for until `deadline` (the quit's), or
+    // kNotTakenWaitMs when that is sooner, else the last look's: its lines, not
+    // said (what the step found on the way is). What a look under way handed
+    // back first is taken in before (its ready files queued, to be named as such).
+    QStringList switchOffAtQuit(WorkerThread::Clock::time_point deadline);
     // Keeps the list of files waiting in `path` from now on, so that a run that
     // ends without a word has them named at the next start; names now, once,
     // those an earlier run's list holds that are still there as they were.
@@ -112,7 +112,7 @@ public:
     QStringList waitingRows() const;
 
     // No look is on its way back: everything asked for has been seen through.
-    bool idle() const { return inFlight_ == 0 && worker_.idle(); }
+    bool idle() const { return inFlight_ == 0 && answersDue_ == 0 && worker_.idle(); }
     // What the looks cost (files looked at one by one, reads of the whole folder).
     uint64_t filesLookedAt() const;
     uint64_t folderReads() const;
@@ -134,6 +134,7 @@ private:
     std::unique_ptr<Receiver> receiver_;
     WorkerThread worker_;
     int inFlight_ = 0;
+    int answersDue_ = 0;  // switch-off lists asked for and not yet said
     uint64_t generation_ = 0;        // one more at each switch-on and switch-off
     QString switchedOnDirectory_;    // the preference as it was at the switch-on
     std::vector<watchedfolder::Waiting> waiting_;

@@ -163,7 +163,7 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
         for (const QString& line : deleter_.unfinished()) sayFate(line);
     }
     // The watched folder first: what a look under way took joins the queue.
-    const QStringList notTaken = monitor.switchOffAtQuit();
+    const QStringList notTaken = monitor.switchOffAtQuit(*quitDeadline_);
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;  // said once
         const int64_t reached = std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));

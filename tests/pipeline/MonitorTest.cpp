@@ -66,6 +66,13 @@ struct Monitor : PipelineFixture {
         monitorLook(*driver);
         return view.monitorLabels.mid(before);
     }
+    // Switches monitoring off; what the monitor's worker names comes back (on a
+    // slow machine, after the switch-off's own wait).
+    void switchOff() {
+        EXPECT_FALSE(driver->StartMonitoring());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        QCoreApplication::processEvents();
+    }
     // Ticks until `done` holds, at most `limit` times; the ticks it took.
     int tickUntil(const std::function<bool()>& done, int limit = 400) {
         int ticks = 0;
@@ -1004,7 +1011,7 @@ TEST_F(Monitor, SwitchingOffOrToAnotherFolderNamesTheFilesWaiting) {
             tick();
             EXPECT_TRUE(driver->monitor.checkingForNewFiles);
         } else {
-            EXPECT_FALSE(driver->StartMonitoring());
+            switchOff();
         }
         EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
         const QStringList named{"Not decoded (arrived in the watched folder, not taken yet): " + native("w.wav"),
@@ -1139,7 +1146,7 @@ TEST_F(Monitor, TheListAtSwitchOffIsWhatALookWouldTakeIn) {
         ASSERT_TRUE(driver->StartMonitoring());
         tick();
         c.arrive(*this);
-        EXPECT_FALSE(driver->StartMonitoring());  // off, before any look at it
+        switchOff();  // before any look at it
         QStringList expected;
         for (const QString& name : c.named)
             expected << "Not decoded (arrived in the watched folder, not taken yet): " + native(name);
@@ -1165,7 +1172,7 @@ TEST_F(Monitor, ARecordingTakenInPartThatGrewWhileNotWatchedIsToldOf) {
             app().prefs.prefsIqMonitorDirectory = other;
             tick();
         } else {
-            EXPECT_FALSE(driver->StartMonitoring());
+            switchOff();
         }
         put("rec.wav", 20);  // the rest
         if (another) {
@@ -1178,7 +1185,7 @@ TEST_F(Monitor, ARecordingTakenInPartThatGrewWhileNotWatchedIsToldOf) {
         const QStringList told = view.fates.filter(QDir::toNativeSeparators(path) +
                                                    " has new content since it was taken for decoding");
         EXPECT_EQ(told.size(), 1) << view.fates.join("\n").toStdString();
-        EXPECT_FALSE(driver->StartMonitoring());  // and once only
+        switchOff();  // and once only
         ASSERT_TRUE(driver->StartMonitoring());
         for (int i = 0; i < 6; ++i) tick();
         EXPECT_EQ(view.fates.filter(QDir::toNativeSeparators(path) + " has new content").size(), 1)
@@ -1221,7 +1228,7 @@ TEST_F(Monitor, ArrivalsOfARunThatEndedWithoutAWordAreNamedAtTheNextStart) {
     ASSERT_TRUE(driver->StartMonitoring());
     put("next.wav", 10);
     tick();
-    EXPECT_FALSE(driver->StartMonitoring());  // named here
+    switchOff();  // named here
     EXPECT_FALSE(QFileInfo::exists(list));
 }
 
@@ -1237,7 +1244,7 @@ TEST_F(Monitor, ACopyRenamedAsTheFolderWentIsNamedAtSwitchOff) {
     ASSERT_TRUE(QDir().rename(watched, away));
     tick();
     ASSERT_TRUE(QDir().rename(away, watched));
-    EXPECT_FALSE(driver->StartMonitoring());  // off
+    switchOff();
     EXPECT_EQ(view.fates.filter("Not decoded"),
               QStringList{"Not decoded (arrived in the watched folder, not taken yet): " + native("copy.wav")});
     EXPECT_TRUE(view.fates.filter("no longer there, no longer watching").isEmpty());
