@@ -6,8 +6,10 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace filewriters {
@@ -63,23 +65,22 @@ bool isNumber(const char* name) {
 
 }  // namespace
 
-QString writersListed(unsigned long long device, unsigned long long inode, const QString& procRoot, bool* hidden) {
-    if (hidden) *hidden = false;
+Openers openersListed(unsigned long long device, unsigned long long inode, const QString& procRoot) {
+    Openers out;
     const QByteArray root = procRoot.toLocal8Bit();
     DIR* procs = ::opendir(root.constData());
     if (!procs) {
-        if (hidden) *hidden = true;
-        return {};
+        out.hidden = true;
+        return out;
     }
-    QStringList found;
     while (dirent* p = ::readdir(procs)) {
         if (!isNumber(p->d_name)) continue;
         const QByteArray pidDir = root + '/' + p->d_name;
         const QByteArray fdDir = pidDir + "/fd";
         DIR* fds = ::opendir(fdDir.constData());
         if (!fds) {
-            if (errno != ENOENT && hidden) *hidden = true;  // another user's, closed to this one
-            continue;                                       // or gone meanwhile
+            if (errno != ENOENT) out.hidden = true;  // another user's, closed to this one
+            continue;                                // or gone meanwhile
         }
         bool writes = false;
         while (dirent* f = ::readdir(fds)) {
@@ -89,7 +90,7 @@ QString writersListed(unsigned long long device, unsigned long long inode, const
                 // A folder listed but whose descriptors cannot be followed (a process
                 // that gave up its owner's rights, as one started under another user
                 // does) hides what they are; one closed meanwhile hides nothing.
-                if (errno != ENOENT && hidden) *hidden = true;
+                if (errno != ENOENT) out.hidden = true;
                 continue;
             }
             if (static_cast<unsigned long long>(st.st_dev) != device ||
@@ -97,56 +98,56 @@ QString writersListed(unsigned long long device, unsigned long long inode, const
                 continue;
             const QByteArray fdinfo = readSmallFile(pidDir + "/fdinfo/" + f->d_name);
             if (fdinfo.isEmpty()) {  // its mode cannot be read: it may be a writer
-                if (hidden) *hidden = true;
+                out.hidden = true;
                 continue;
             }
-            if (fdinfoSaysWriting(fdinfo)) {
-                writes = true;
-                break;
-            }
+            ++out.descriptors;
+            if (fdinfoSaysWriting(fdinfo)) writes = true;
         }
         ::closedir(fds);
         if (!writes) continue;
         const QString command = QString::fromLocal8Bit(readSmallFile(pidDir + "/comm")).trimmed();
         const QString pid = QString::fromLatin1(p->d_name);
-        found << (command.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                                    : QStringLiteral("%1 (process %2)").arg(command, pid));
+        out.writers << (command.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                                          : QStringLiteral("%1 (process %2)").arg(command, pid));
     }
     ::closedir(procs);
-    return found.join(QStringLiteral(", "));
+    return out;
+}
+
+QString writersListed(unsigned long long device, unsigned long long inode, const QString& procRoot, bool* hidden) {
+    const Openers openers = openersListed(device, inode, procRoot);
+    if (hidden) *hidden = openers.hidden;
+    return openers.writers.join(QStringLiteral(", "));
+}
+
+bool leaseCanBeTaken(const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return true;
+    // The power to lease any file (root's, unless it was given up): of this thread.
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    return (data[CAP_LEASE / 32].effective & (1u << (CAP_LEASE % 32))) != 0;
 }
 
 ReadLease::ReadLease(int fd) : fd_(fd) {
     keepLeaseBreaksHarmless();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;  // Unknown
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        held_ = true;
-        answer_ = {Writing::No, {}};
-        return;
-    }
-    const int leaseError = errno;
-    bool hidden = false;
-    const QString who = writersListed(static_cast<unsigned long long>(st.st_dev),
-                                      static_cast<unsigned long long>(st.st_ino), QStringLiteral("/proc"), &hidden);
-    if (leaseError == EAGAIN)  // the kernel knows of a writer, seen or not
-        answer_ = {Writing::Yes, who.isEmpty() ? unseenWriter() : who};
-    else if (!who.isEmpty())
-        answer_ = {Writing::Yes, who};
-    else if (hidden)  // no lease (another user's file), and processes this user cannot look into
-        answer_ = {Writing::Unknown, QStringLiteral("no lease can be taken on it and the processes of other users "
-                                                    "cannot be looked into")};
-    else  // no lease on this file or file system: what /proc shows is all there is
-        answer_ = {Writing::No, {}};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;  // not possible
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        outcome_ = Outcome::Taken;
+    else if (errno == EAGAIN)  // the kernel knows of a writer, seen or not
+        outcome_ = Outcome::WriterHolds;
 }
 
 ReadLease::~ReadLease() {
-    if (held_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    if (held()) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
 }
 
 bool ReadLease::unbroken() const {
     // A break under way shows as the lease the holder is asked to come down to.
-    return held_ && ::fcntl(fd_, F_GETLEASE) == F_RDLCK;
+    return held() && ::fcntl(fd_, F_GETLEASE) == F_RDLCK;
 }
 
 Answer openForWriting(const QString& path) {
@@ -154,23 +155,27 @@ Answer openForWriting(const QString& path) {
     // Non-blocking, so a FIFO put in the folder is not waited on.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
-    Answer answer;
-    {
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ReadLease::Outcome outcome = ReadLease::Outcome::NotPossible;
+    if (regular) {
         const ReadLease lease(fd);  // given up at once
-        answer = lease.answer();
+        outcome = lease.outcome();
     }
     ::close(fd);
-    return answer;
+    if (!regular) return {};
+    if (outcome == ReadLease::Outcome::Taken) return {Writing::No, {}};
+    const Openers openers = openersListed(static_cast<unsigned long long>(st.st_dev),
+                                          static_cast<unsigned long long>(st.st_ino));
+    const QString who = openers.writers.join(QStringLiteral(", "));
+    if (outcome == ReadLease::Outcome::WriterHolds) return {Writing::Yes, who.isEmpty() ? unseenWriter() : who};
+    if (!who.isEmpty()) return {Writing::Yes, who};
+    if (openers.hidden)  // no lease (another user's file), and processes this user cannot look into
+        return {Writing::Unknown, QStringLiteral("no lease can be taken on it and the processes of other users "
+                                                 "cannot be looked into")};
+    return {Writing::No, {}};  // no lease on this file or file system: what /proc shows is all there is
 }
 
 QString unseenWriter() { return QStringLiteral("a process this user cannot see"); }
-
-Answer withSeenWrites(const Answer& looked, const SeenWrites& seen) {
-    if (looked.writing == Writing::Yes) return looked;
-    if (seen.unclosed) return {Writing::Yes, unseenWriter()};
-    if (looked.writing == Writing::No) return looked;  // the lease or /proc saw every process
-    if (seen.opens > 0) return {Writing::Yes, unseenWriter(), true};
-    return seen.known && seen.opens == 0 ? Answer{Writing::No, {}} : looked;
-}
 
 }  // namespace filewriters

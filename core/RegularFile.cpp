@@ -185,6 +185,8 @@ QString reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString reasonAndNumber(int error) { return reason(error) + QStringLiteral(" (error ") + QString::number(error) + u')'; }
+
 bool isPermanent(int error) {
     switch (error) {
     case kNotRegular:

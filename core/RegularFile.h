@@ -47,6 +47,8 @@ QStringList removeLeftoversOfReplace(const QString& path, QStringList* failures 
 
 // The system's text for an outcome ("Permission denied", "No space left on device").
 QString reason(int error);
+// The same with its number: "Permission denied (error 13)".
+QString reasonAndNumber(int error);
 
 // A failure that waiting cannot cure: the file's permissions or its kind.
 bool isPermanent(int error);

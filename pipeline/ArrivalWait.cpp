@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/RegularFile.h"
+#include "pipeline/FileHolders.h"
 #include "recordings/RecordingFileClass.h"
 
 namespace watchedfolder {
@@ -39,7 +40,7 @@ bool Arrival::grew(const QString& name, uint64_t size, LookResult& r) {
     length = size;
     failingLooks = -1;  // a writer is at work: its file gets the whole wait again
     incompleteGivenUp = false;
-    openerGivenUp = false;
+    unseenGivenUp = false;
     headerJudged = false;
     r.labels << QStringLiteral("Watching new file: ") + name + u' ' + megabytes(size) + QStringLiteral(" MB");
     why = QStringLiteral("growing: ") + megabytes(size) + QStringLiteral(" MB");
@@ -48,36 +49,23 @@ bool Arrival::grew(const QString& name, uint64_t size, LookResult& r) {
 }
 
 // A file a process holds open for writing is not complete, however long its
-// size has stood still: a copy may pause. A process of any user that wrote to
-// it, or opened it, and has not closed it is seen by the folder's notices.
-bool Arrival::waitsForWriter(const QString& name, const QString& path, const filewriters::SeenWrites& writes,
+// size has stood still: a copy may pause. A hold of this user's processes is
+// waited for as long as it lasts; one only the folder's notices show, up to
+// its bound after the file last changed.
+bool Arrival::waitsForWriter(const QString& name, const QString& path, const std::optional<NoticeFacts>& notices,
                              const Settings& s, LookResult& r) {
-    if (openerGivenUp) return false;
-    const filewriters::Answer writers = filewriters::withSeenWrites(filewriters::openForWriting(path), writes);
-    if (writers.writing != filewriters::Writing::Yes) return false;
-    if (writers.onlyOpen && waited(s) >= kUnseenOpenerGiveUpSeconds) {
-        openerGivenUp = true;
-        r.lines << QDir::toNativeSeparators(path) +
-                       QStringLiteral(" is still open by a process this user cannot see, but has not changed for ") +
-                       QString::number(int64_t(kUnseenOpenerGiveUpSeconds)) +
-                       QStringLiteral(" seconds; it is queued as it is.");
+    if (unseenGivenUp) return false;
+    const holders::Verdict v = holders::judge(holders::gather(path, notices), holders::Use::PickUp);
+    if (!v.holds()) return false;
+    const QString native = QDir::toNativeSeparators(path);
+    if (v.boundSeconds > 0 && waited(s) >= v.boundSeconds) {
+        unseenGivenUp = true;
+        r.lines << holders::pickUpGivenUpLine(v, native);
         return false;
     }
-    if (writers.onlyOpen) {  // perhaps only a reader's: said so, and waited for within a bound
-        r.labels << QStringLiteral("New file still open in a process this user cannot see: ") + name;
-        why = QStringLiteral("still open in a process this user cannot see");
-        if (!toldWriter)
-            r.lines << QDir::toNativeSeparators(path) +
-                           QStringLiteral(" is open in a process this user cannot see, perhaps for writing; it is "
-                                          "queued once it is closed, or once it has not changed for ") +
-                           QString::number(int64_t(kUnseenOpenerGiveUpSeconds)) + QStringLiteral(" seconds.");
-    } else {
-        r.labels << QStringLiteral("New file still being written by ") + writers.who + QStringLiteral(": ") + name;
-        why = QStringLiteral("still being written by ") + writers.who;
-        if (!toldWriter)
-            r.lines << QDir::toNativeSeparators(path) + QStringLiteral(" is still being written by ") + writers.who +
-                           QStringLiteral("; it is queued once it is closed.");
-    }
+    r.labels << holders::pickUpLabel(v, name);
+    why = holders::pickUpWhy(v);
+    if (!toldWriter) r.lines << holders::pickUpLine(v, native);
     toldWriter = true;
     unchangedLooks += 1;
     return true;
@@ -145,7 +133,7 @@ bool Arrival::failsTestOpen(const QString& path, const Settings& s, LookResult& 
 }
 
 Arrival::Step Arrival::step(const QString& name, const QString& path, uint64_t size,
-                            const filewriters::SeenWrites& writes, const Settings& s, LookResult& r) {
+                            const std::optional<NoticeFacts>& notices, const Settings& s, LookResult& r) {
     Step step;
     if (failingLooks >= 0) ++failingLooks;
     if (grew(name, size, r)) return step;
@@ -157,7 +145,7 @@ Arrival::Step Arrival::step(const QString& name, const QString& path, uint64_t s
         unchangedLooks += 1;
         return step;
     }
-    if (waitsForWriter(name, path, writes, s, r)) return step;
+    if (waitsForWriter(name, path, notices, s, r)) return step;
     if (waitsForTheRest(name, path, s, r, step)) return step;
     if (failsTestOpen(path, s, r, step)) return step;
 

@@ -1,16 +1,18 @@
 #pragma once
 // One new file's wait in the watched folder, a look at a time: it is queued once
 // it has stopped growing for the file-watch delay, no process holds it open
-// for writing, it is as long as its header states (or has not grown for
-// kIncompleteGiveUpSeconds), its test open succeeds and its header is read.
+// for writing (FileHolders: a hold only the folder's notices show is waited
+// for a bounded time), it is as long as its header states (or has not grown
+// for kIncompleteGiveUpSeconds), its test open succeeds and its header is read.
 // Each new file waits on its own: one not complete holds up no other.
 //
 // Runs on the monitor's worker thread; every step may wait on the file system.
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-#include "core/FileWriters.h"
 #include "pipeline/FolderLook.h"
+#include "pipeline/FolderNotices.h"
 
 namespace watchedfolder {
 
@@ -22,10 +24,6 @@ struct Arrival {
     // may stall for a while), but not for ever: once it has not grown for this
     // long it is queued as it is (and then decoded short and kept).
     static constexpr double kIncompleteGiveUpSeconds = 300;
-    // A file that only the notices show open (another user's, never written
-    // since) is waited for this long after it last grew: the open may be a
-    // reader's, and the kernel merges notices alike, so the count can stay up.
-    static constexpr double kUnseenOpenerGiveUpSeconds = 300;
 
     uint64_t inode = 0;
     uint64_t length = 0;
@@ -34,7 +32,7 @@ struct Arrival {
     bool headerJudged = false;       // its header was read while it was short
     bool incompleteGivenUp = false;  // taken short of its stated length
     bool toldWriter = false;         // its line for waiting on a writer was written
-    bool openerGivenUp = false;      // taken though the notices still show it open
+    bool unseenGivenUp = false;      // taken though the notices still show it held
     bool toldShort = false;          // its line for waiting for the rest was written
     QString why = QStringLiteral("just arrived");
 
@@ -50,14 +48,14 @@ struct Arrival {
     };
 
     // One look's step, for the file at `path` (found there with `size` bytes),
-    // whose writes the folder's notices tell as `writes`.
-    Step step(const QString& name, const QString& path, uint64_t size, const filewriters::SeenWrites& writes,
-              const Settings& s, LookResult& r);
+    // of which the folder's notices tell `notices`.
+    Step step(const QString& name, const QString& path, uint64_t size,
+              const std::optional<NoticeFacts>& notices, const Settings& s, LookResult& r);
 
 private:
     double waited(const Settings& s) const { return double(s.timerPeriodMs) * double(unchangedLooks) / 1000.0; }
     bool grew(const QString& name, uint64_t size, LookResult& r);
-    bool waitsForWriter(const QString& name, const QString& path, const filewriters::SeenWrites& writes,
+    bool waitsForWriter(const QString& name, const QString& path, const std::optional<NoticeFacts>& notices,
                         const Settings& s, LookResult& r);
     bool waitsForTheRest(const QString& name, const QString& path, const Settings& s, LookResult& r, Step& step);
     bool failsTestOpen(const QString& path, const Settings& s, LookResult& r, Step& step);

@@ -3,18 +3,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/AppServices.h"
 #include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "core/SettingLimits.h"
 #include "pipeline/PipelineInterfaces.h"
+#include "pipeline/PrivateNames.h"
 #include "pipeline/RecordingDeleter.h"
 
 using watchedfolder::WatchedFolder;
@@ -23,14 +28,29 @@ using watchedfolder::WatchedFolder;
 // thread. The state the thread uses is shared with it, so that a thread held
 // up by a hung file system can be let go at the end without the monitor
 // waiting for it; by then nothing it hands back is run.
+//
+// The way back: the worker leaves each call, under the lock, in the list the
+// main thread takes them from, and wakes the main thread through an eventfd
+// its event loop watches. Nothing of the worker's crosses through Qt's event
+// queue, whose ordering a thread checker does not know: the lock and the
+// descriptor's write and read order what the worker did before a call.
 class DirectoryMonitor::Receiver : public QObject {
 public:
-    explicit Receiver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-    // On the main thread: the oldest call handed back.
-    void runOne();
+    explicit Receiver(std::shared_ptr<Shared> shared);
+    ~Receiver() override;
+    // On the main thread: every call handed back so far, oldest first.
+    void runAll() {
+        while (runNext()) {
+        }
+    }
+    int wakeDescriptor() const { return fd_; }
 
 private:
+    bool runNext();
+
     std::shared_ptr<Shared> shared_;
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
 };
 
 struct DirectoryMonitor::Shared {
@@ -40,28 +60,47 @@ struct DirectoryMonitor::Shared {
     WatchedFolder folder;                            // the worker thread's alone (but for its notices)
 
     // From the worker thread: runs `f` on the main thread, unless the monitor
-    // has gone (and with it this state: the call is then never run). The calls
-    // wait here, under the lock, and the main thread takes them under it: the
-    // event Qt queues carries nothing of the worker's, so that what the worker
-    // did before handing a call on is seen as done (Qt's own event queue is no
-    // ordering a thread checker knows).
+    // has gone (and with it this state: the call is then never run).
     void toMain(std::function<void()> f) {
         const std::lock_guard<std::mutex> lock(m);
         if (!receiver) return;
         handedBack.push_back(std::move(f));
-        QMetaObject::invokeMethod(receiver, &Receiver::runOne, Qt::QueuedConnection);
+        if (receiver->wakeDescriptor() < 0) {  // no eventfd to be had: through Qt's queue
+            QMetaObject::invokeMethod(receiver, &Receiver::runAll, Qt::QueuedConnection);
+            return;
+        }
+        const uint64_t one = 1;
+        // (The counter cannot overflow: the main thread reads it back to 0.)
+        [[maybe_unused]] const ssize_t n = ::write(receiver->wakeDescriptor(), &one, sizeof one);
     }
 };
 
-void DirectoryMonitor::Receiver::runOne() {
+DirectoryMonitor::Receiver::Receiver(std::shared_ptr<Shared> shared)
+    : shared_(std::move(shared)), fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (fd_ < 0) return;
+    notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
+        runAll();
+    });
+}
+
+DirectoryMonitor::Receiver::~Receiver() {
+    delete notifier_;
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool DirectoryMonitor::Receiver::runNext() {
     std::function<void()> f;
     {
         const std::lock_guard<std::mutex> lock(shared_->m);
-        if (shared_->handedBack.empty()) return;
+        if (shared_->handedBack.empty()) return false;
         f = std::move(shared_->handedBack.front());
         shared_->handedBack.pop_front();
     }
     f();
+    return true;
 }
 
 namespace {
@@ -123,10 +162,25 @@ void DirectoryMonitor::post(std::function<void(Shared&)> job) {
     worker_.post([shared = shared_, job = std::move(job)] { job(*shared); });
 }
 
-RecordingDeleter::WriterCheck DirectoryMonitor::writerCheck() const {
-    return [notices = shared_->folder.notices()](const QString& path, const filewriters::Answer& looked) {
-        return filewriters::withSeenWrites(looked, notices->seenWrites(path));
-    };
+RecordingDeleter::NoticesOf DirectoryMonitor::noticesOf() const {
+    return [notices = shared_->folder.notices()](const QString& path) { return notices->factsOf(path); };
+}
+
+void DirectoryMonitor::keepArrivalsList(const QString& path) {
+    post([this, path](Shared& shared) {
+        const QStringList left = WatchedFolder::leftByEarlierRun(path);
+        shared.folder.setArrivalsList(path);
+        if (left.isEmpty()) return;
+        QStringList lines;
+        for (const QString& file : left)
+            lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet, when the program last "
+                                    "ended): ") +
+                         file;
+        lines << keptAdvice();
+        shared.toMain([this, lines] {
+            for (const QString& line : lines) view_.appendFateLine(line);
+        });
+    });
 }
 
 bool DirectoryMonitor::BuildInitialCheckFilesArray() {
@@ -151,7 +205,7 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         // Files an earlier run left half deleted get their names back first,
         // and so count among the files present at the switch-on.
         if (refusal.isEmpty()) {
-            const QStringList putBack = RecordingDeleter::putBackUnfinished(pref);
+            const QStringList putBack = privatenames::putBackUnfinished(pref);
             if (!putBack.isEmpty())
                 shared.toMain([this, putBack] {
                     for (const QString& line : putBack) view_.appendFateLine(line);
@@ -203,12 +257,7 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
     }
     // The last look is not back yet (a slow folder): it is not asked for twice.
     if (inFlight_ > 0) return;
-    watchedfolder::Settings settings;
-    settings.directory = pref;
-    settings.fileWaitSeconds = settinglimits::fileWaitSeconds(prefs_.prefsFileWaitTime);
-    settings.timerPeriodMs = timerPeriodMs;
-    if (headerReader) settings.readHeader = headerReader();
-    settings.testOpen = testOpen;
+    const watchedfolder::Settings settings = lookSettings(pref);
     ++inFlight_;
     post([this, settings, generation = generation_](Shared& shared) {
         watchedfolder::LookResult result = shared.folder.look(settings);
@@ -217,6 +266,16 @@ void DirectoryMonitor::CheckForNewFIleTimer_Action() {
             applyLook(result, generation);
         });
     });
+}
+
+watchedfolder::Settings DirectoryMonitor::lookSettings(const QString& directory) {
+    watchedfolder::Settings settings;
+    settings.directory = directory;
+    settings.fileWaitSeconds = settinglimits::fileWaitSeconds(prefs_.prefsFileWaitTime);
+    settings.timerPeriodMs = timerPeriodMs;
+    if (headerReader) settings.readHeader = headerReader();
+    settings.testOpen = testOpen;
+    return settings;
 }
 
 void DirectoryMonitor::applyLook(const watchedfolder::LookResult& result, uint64_t generation) {
@@ -261,31 +320,68 @@ QString DirectoryMonitor::keptAdvice() {
                           "is on again (only names that come into the folder while it is watched are taken).");
 }
 
-void DirectoryMonitor::switchOff() {
-    if (!checkingForNewFiles) return;
-    QStringList lines = notTakenLines(arrivedNotTaken());
-    checkingForNewFiles = false;
-    ++generation_;
-    switchedOnDirectory_.clear();
-    post([](Shared& shared) { shared.folder.switchOff(); });
-    forgetWaiting();
-    view_.setMonitorStatus(QString());
-    if (lines.isEmpty()) return;
-    lines << keptAdvice();
+void DirectoryMonitor::sayNotTaken(const watchedfolder::LookResult& left) {
+    QStringList lines = left.lines;
+    QStringList paths;
+    for (const watchedfolder::Waiting& w : left.waiting) paths << w.path;
+    lines << notTakenLines(paths);
+    if (!paths.isEmpty()) lines << keptAdvice();
     for (const QString& line : lines) view_.appendFateLine(line);
 }
 
-QStringList DirectoryMonitor::arrivedNotTaken() {
+void DirectoryMonitor::switchOff() {
+    if (!checkingForNewFiles) return;
+    checkingForNewFiles = false;
+    ++generation_;
+    const watchedfolder::Settings settings = lookSettings(switchedOnDirectory_);
+    switchedOnDirectory_.clear();
+    forgetWaiting();
+    view_.setMonitorStatus(QString());
+    auto reply = std::make_shared<BoundedReply<watchedfolder::LookResult>>();
+    ++answersDue_;
+    post([this, settings, reply](Shared& shared) {
+        watchedfolder::LookResult left = shared.folder.notTaken(settings);
+        shared.folder.switchOff();
+        // Late (a look under way held the worker): said when it comes, after
+        // what that look handed back.
+        if (!reply->give(left))
+            shared.toMain([this, left] {
+                --answersDue_;
+                sayNotTaken(left);
+            });
+    });
+    if (const std::optional<watchedfolder::LookResult> left = reply->wait(kNotTakenWaitMs)) {
+        --answersDue_;
+        sayNotTaken(*left);
+    }
+}
+
+QStringList DirectoryMonitor::switchOffAtQuit(WorkerThread::Clock::time_point deadline) {
+    if (!checkingForNewFiles) return {};
+    checkingForNewFiles = false;
+    ++generation_;
+    const watchedfolder::Settings settings = lookSettings(switchedOnDirectory_);
+    switchedOnDirectory_.clear();
+    auto reply = std::make_shared<BoundedReply<watchedfolder::LookResult>>();
+    post([settings, reply](Shared& shared) {
+        watchedfolder::LookResult left = shared.folder.notTaken(settings);
+        shared.folder.switchOff();
+        reply->give(left);
+    });
+    const auto untilDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WorkerThread::Clock::now());
+    const std::optional<watchedfolder::LookResult> left =
+        reply->wait(std::max(kNotTakenWaitMs, int(std::min<int64_t>(untilDeadline.count(), 60000))));
+    // What a look handed back before the answer: its ready files are queued.
+    receiver_->runAll();
     QStringList paths;
-    if (!checkingForNewFiles) return paths;
-    // The names that came since the last look count too; a folder that does not
-    // answer in time leaves the last look's list.
-    auto reply = std::make_shared<BoundedReply<QStringList>>();
-    const QString pref = switchedOnDirectory_;
-    post([pref, reply](Shared& shared) { reply->give(shared.folder.notTaken(pref)); });
-    if (const std::optional<QStringList> names = reply->wait(kNotTakenWaitMs)) return *names;
-    for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
-    return paths;
+    if (left) {
+        for (const QString& line : left->lines) view_.appendFateLine(line);
+        for (const watchedfolder::Waiting& w : left->waiting) paths << w.path;
+    } else {  // a folder that does not answer in time: the last look's list
+        for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
+    }
+    forgetWaiting();
+    return notTakenLines(paths);
 }
 
 QStringList DirectoryMonitor::waitingRows() const {

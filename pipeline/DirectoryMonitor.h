@@ -69,7 +69,8 @@ public:
     static constexpr double kIncompleteGiveUpSeconds = watchedfolder::WatchedFolder::kIncompleteGiveUpSeconds;
     // How long the switch-on waits for the folder's answer before it says yes
     // and lets a refusal come later, and how long the list of files not taken
-    // waits at quit before it makes do with the last look's.
+    // is waited for before it is said when it comes (at quit: before the last
+    // look's list is said instead).
     static constexpr int kSwitchOnWaitMs = 1000;
     static constexpr int kNotTakenWaitMs = 250;
 
@@ -81,29 +82,37 @@ public:
     // missing or not a directory.
     bool BuildInitialCheckFilesArray();
     // Switch-off: the folder is no longer watched; the files that arrived and
-    // were not taken are named (and on standard error), with what to do.
+    // were not taken are named (and on standard error), with what to do. The
+    // list is made on the worker once a look under way has handed back what it
+    // took, by the step a look takes in what came: it names what is left.
     void switchOff();
+    // The same at quit, the list waited for until `deadline` (the quit's), or
+    // kNotTakenWaitMs when that is sooner, else the last look's: its lines, not
+    // said (what the step found on the way is). What a look under way handed
+    // back first is taken in before (its ready files queued, to be named as such).
+    QStringList switchOffAtQuit(WorkerThread::Clock::time_point deadline);
+    // Keeps the list of files waiting in `path` from now on, so that a run that
+    // ends without a word has them named at the next start; names now, once,
+    // those an earlier run's list holds that are still there as they were.
+    void keepArrivalsList(const QString& path);
     // The lines that name files arrived and not taken, and the advice that follows them.
     static QStringList notTakenLines(const QStringList& paths);
     static QString keptAdvice();
-    // The check the deleter makes of a file's writers, with what the watched
-    // folder's notices tell of the writes to it (usable from any thread).
-    RecordingDeleter::WriterCheck writerCheck() const;
+    // What the watched folder's notices tell of a file, for the deleter (usable
+    // from any thread).
+    RecordingDeleter::NoticesOf noticesOf() const;
     // Ends the worker by `deadline` (a look stuck on a hung file system is let
     // go then); nothing it finds afterwards is handed back.
     bool stop(WorkerThread::Clock::time_point deadline);
     // One step of the monitor: asks the worker for a look.
     void CheckForNewFIleTimer_Action();
-    // While monitoring is on: the files that arrived and were not taken yet, in
-    // name order (native paths).
-    QStringList arrivedNotTaken();
     // The files waiting in the folder, as the last look saw them.
     const std::vector<watchedfolder::Waiting>& waiting() const { return waiting_; }
     // The queue window's rows for them: "<name>  waiting in the watched folder: <why>".
     QStringList waitingRows() const;
 
     // No look is on its way back: everything asked for has been seen through.
-    bool idle() const { return inFlight_ == 0 && worker_.idle(); }
+    bool idle() const { return inFlight_ == 0 && answersDue_ == 0 && worker_.idle(); }
     // What the looks cost (files looked at one by one, reads of the whole folder).
     uint64_t filesLookedAt() const;
     uint64_t folderReads() const;
@@ -114,6 +123,8 @@ private:
     void applyLook(const watchedfolder::LookResult& result, uint64_t generation);
     void refusedLate(const QString& refusal);
     void forgetWaiting();
+    watchedfolder::Settings lookSettings(const QString& directory);
+    void sayNotTaken(const watchedfolder::LookResult& left);
 
     const Preferences& prefs_;
     AppServices& services_;
@@ -123,6 +134,7 @@ private:
     std::unique_ptr<Receiver> receiver_;
     WorkerThread worker_;
     int inFlight_ = 0;
+    int answersDue_ = 0;  // switch-off lists asked for and not yet said
     uint64_t generation_ = 0;        // one more at each switch-on and switch-off
     QString switchedOnDirectory_;    // the preference as it was at the switch-on
     std::vector<watchedfolder::Waiting> waiting_;

@@ -1,10 +1,13 @@
 #include "pipeline/FolderNotices.h"
 
+#include "core/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <utility>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,24 +22,7 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_OPEN | 
                                 IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
                                 IN_EXCL_UNLINK;
 
-// This process's own descriptors open on the file at `path`.
-int ownDescriptors(const QString& path) {
-    struct stat file {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return 0;
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) == 0 && st.st_dev == file.st_dev &&
-            st.st_ino == file.st_ino)
-            ++count;
-    }
-    return count;
-}
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (error ") + QString::number(error) + u')';
-}
+QString systemError(int error) { return regularfile::reasonAndNumber(error); }
 
 }  // namespace
 
@@ -52,8 +38,8 @@ bool FolderNotices::watch(const QString& directory) {
     wd_ = -1;
     directory_ = QDir::cleanPath(directory);
     pending_ = {};
-    opens_.clear();
-    movedAway_.clear();
+    ledger_.clear();
+    device_ = inode_ = 0;
     unavailable_.clear();
     if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
@@ -71,6 +57,11 @@ bool FolderNotices::watch(const QString& directory) {
             unavailable_ = QStringLiteral("the folder could not be watched: ") + systemError(error);
         return false;
     }
+    struct stat st {};
+    if (::stat(QFile::encodeName(directory).constData(), &st) == 0) {
+        device_ = uint64_t(st.st_dev);
+        inode_ = uint64_t(st.st_ino);
+    }
     return true;
 }
 
@@ -78,8 +69,7 @@ void FolderNotices::unwatch() {
     const std::lock_guard<std::mutex> lock(m_);
     if (fd_ >= 0 && wd_ >= 0) ::inotify_rm_watch(fd_, wd_);
     wd_ = -1;
-    opens_.clear();
-    movedAway_.clear();
+    ledger_.clear();
 }
 
 bool FolderNotices::watching() const {
@@ -98,14 +88,21 @@ Notices FolderNotices::take() {
     return std::exchange(pending_, {});
 }
 
-filewriters::SeenWrites FolderNotices::seenWrites(const QString& path) {
+std::optional<NoticeFacts> FolderNotices::factsOf(const QString& path) {
+    // The folder the path names, by identity: a link to the watched folder, or
+    // another spelling of its path, names it as well.
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) != 0) return std::nullopt;
     const std::lock_guard<std::mutex> lock(m_);
-    const QFileInfo info(path);
-    if (wd_ < 0 || QDir::cleanPath(info.path()) != directory_) return {};
+    if (wd_ < 0 || uint64_t(folder.st_dev) != device_ || uint64_t(folder.st_ino) != inode_) return std::nullopt;
     drainLocked();
-    filewriters::SeenWrites seen = opens_.value(QFile::encodeName(info.fileName()));
-    if (seen.opens > 0) seen.opens -= ownDescriptors(path);
-    return seen;
+    if (wd_ < 0) return std::nullopt;  // the folder went meanwhile
+    return ledger_.facts(QFile::encodeName(QFileInfo(path).fileName()));
+}
+
+void FolderNotices::sawOtherNames(const QByteArray& name) {
+    const std::lock_guard<std::mutex> lock(m_);
+    ledger_.sawOtherNames(name);
 }
 
 void FolderNotices::drainLocked() {
@@ -119,9 +116,7 @@ void FolderNotices::drainLocked() {
             at += ssize_t(sizeof(inotify_event) + e->len);
             if (e->mask & IN_Q_OVERFLOW) {
                 pending_.lost = true;
-                // Writes and closes were lost too: what was seen holds, what was not is not known.
-                for (filewriters::SeenWrites& w : opens_) w.known = false;
-                movedAway_.clear();
+                ledger_.lost();  // opens, writes and closes were lost too
                 continue;
             }
             if (e->wd != wd_ || wd_ < 0) continue;  // an earlier watch's
@@ -134,13 +129,12 @@ void FolderNotices::drainLocked() {
                     pending_.fate = FolderFate::Removed;
                 }
                 wd_ = -1;
-                opens_.clear();
-                movedAway_.clear();
+                ledger_.clear();
                 continue;
             }
             if (e->len == 0) continue;
             const QByteArray name(e->name);
-            countLocked(e->mask, e->cookie, name);
+            if (!(e->mask & IN_ISDIR)) ledger_.take(e->mask, e->cookie, name);
             if (e->mask & (IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) continue;  // no change to its name or data
             Event ev;
             ev.name = name;
@@ -151,30 +145,81 @@ void FolderNotices::drainLocked() {
             pending_.events.push_back(std::move(ev));
         }
     }
-    movedAway_.clear();  // moved out of the folder: the other end never comes
+    ledger_.endOfRead();
 }
 
-void FolderNotices::countLocked(uint32_t mask, uint32_t cookie, const QByteArray& name) {
-    if (mask & IN_ISDIR) return;
+void NoticeLedger::take(uint32_t mask, uint32_t cookie, const QByteArray& name) {
     if (mask & IN_CREATE) {
-        opens_.insert(name, filewriters::SeenWrites{true, false});  // every write to it is seen from here on
-    } else if (mask & IN_MODIFY) {
-        opens_[name].unclosed = true;
-    } else if (mask & IN_OPEN) {
-        opens_[name].opens += 1;
-    } else if (mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
-        filewriters::SeenWrites& w = opens_[name];
-        w.opens -= 1;
-        if (mask & IN_CLOSE_WRITE) w.unclosed = false;
-        if (!w.known && !w.unclosed && w.opens == 0) opens_.remove(name);  // nothing more to tell of it than of any file
-    } else if (mask & IN_DELETE) {
-        opens_.remove(name);
-    } else if (mask & IN_MOVED_FROM) {
-        movedAway_.insert(cookie, opens_.take(name));
-    } else if (mask & IN_MOVED_TO) {
-        // Renamed within the folder: what was seen goes with it; from outside: not known.
-        opens_.insert(name, movedAway_.take(cookie));
+        NoticeFacts f;
+        f.made = true;  // every write seen from here
+        files_.insert(name, f);
+        return;
     }
+    if (mask & IN_DELETE) {
+        files_.remove(name);
+        return;
+    }
+    if (mask & IN_MOVED_FROM) {
+        movedAway_.insert(cookie, files_.take(name));
+        return;
+    }
+    if (mask & IN_MOVED_TO) {
+        // Renamed within the folder: what was told goes with it. From outside:
+        // its writes there were never told, nor its opens.
+        if (movedAway_.contains(cookie))
+            files_.insert(name, movedAway_.take(cookie));
+        else if (movedAwayBefore_.contains(cookie))
+            files_.insert(name, movedAwayBefore_.take(cookie));
+        else
+            files_.remove(name);
+        return;
+    }
+    NoticeFacts& f = files_[name];
+    if (mask & IN_MODIFY) {
+        f.writtenUnclosed = true;
+        f.writtenSinceMade = true;
+    } else if (mask & IN_OPEN) {
+        f.openLast = true;
+        f.opens += 1;
+    } else if (mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+        f.openLast = false;
+        f.opens = std::max(0, f.opens - 1);  // below 0: opens were merged; counted afresh
+        f.heldBeforeLoss = false;
+        if (mask & IN_CLOSE_WRITE) f.writtenUnclosed = false;
+    }
+    // Nothing more to tell of it than of any file.
+    if (!f.made && !f.lost && !f.otherNames && !f.writtenUnclosed && !f.openLast && f.opens == 0) files_.remove(name);
+}
+
+void NoticeLedger::lost() {
+    for (NoticeFacts& f : files_) {
+        NoticeFacts after;
+        after.writtenSinceMade = f.writtenSinceMade;
+        after.otherNames = f.otherNames;
+        after.lost = true;
+        after.heldBeforeLoss = f.writtenUnclosed || f.openLast || f.heldBeforeLoss;
+        f = after;
+    }
+    movedAway_.clear();
+    movedAwayBefore_.clear();
+}
+
+void NoticeLedger::endOfRead() {
+    // Both ends of a rename come one after the other; a move to another folder
+    // has only the first. A read may end between the two: the first is kept for
+    // the next read, and forgotten after it.
+    movedAwayBefore_ = std::exchange(movedAway_, {});
+}
+
+void NoticeLedger::sawOtherNames(const QByteArray& name) {
+    const auto it = files_.find(name);
+    if (it != files_.end()) it->otherNames = true;
+}
+
+void NoticeLedger::clear() {
+    files_.clear();
+    movedAway_.clear();
+    movedAwayBefore_.clear();
 }
 
 }  // namespace watchedfolder

@@ -13,6 +13,7 @@ void NamesSeen::clear() {
     noRecording_.clear();
     taken_.clear();
     changes_.clear();
+    toldOf_.clear();
 }
 
 void NamesSeen::taken(const QString& name, uint64_t inode) {
@@ -22,6 +23,7 @@ void NamesSeen::taken(const QString& name, uint64_t inode) {
 }
 
 void NamesSeen::cameOrChanged(const QString& name, bool wasWritten, int64_t look) {
+    if (!wasWritten) toldOf_.remove(name);  // a file came under the name: whatever it is was not told of
     Change& c = changes_[name];
     c.lastLook = look;
     c.written = c.written || wasWritten;
@@ -30,12 +32,15 @@ void NamesSeen::cameOrChanged(const QString& name, bool wasWritten, int64_t look
 void NamesSeen::went(const QString& name, bool deleted) {
     // A file renamed away may come back as it was; whatever comes after a
     // deletion is a new file. Either way, nothing is said of the name going.
-    if (deleted) inode_.remove(name);
+    if (deleted) {
+        inode_.remove(name);
+        toldOf_.remove(name);
+    }
     changes_.remove(name);
 }
 
 void NamesSeen::settle(const Settings& s, int64_t look, const std::function<FileSeen(const QString& name)>& stat,
-                       const std::function<QString(const QString& name)>& pathOf, LookResult& r) {
+                       const std::function<QString(const QString& name)>& pathOf, LookResult& r, QStringList* told) {
     // A file still being written is one new file, not one for every look: it is
     // told of once it has stayed as it is for the file-watch delay.
     const double settle = double(s.fileWaitSeconds) + 1.0;
@@ -56,8 +61,12 @@ void NamesSeen::settle(const Settings& s, int64_t look, const std::function<File
         const auto known = inode_.constFind(name);
         const bool sameFile = known != inode_.constEnd() && known.value() == f.inode;
         // The file known, back under its name unwritten (a deletion put back, a
-        // move out and in): nothing happened to it.
+        // move out and in): nothing happened to it. A file told of already that
+        // has only grown since is its writer's next part: told of once.
         if (sameFile && !written) continue;
+        if (const auto before = toldOf_.constFind(name);
+            sameFile && before != toldOf_.constEnd() && before->inode == f.inode && f.size > before->size)
+            continue;
         inode_.insert(name, f.inode);
         if (!f.isRegular) continue;  // not a file: no recording, nothing to tell
         RecordingHeader header;
@@ -78,6 +87,8 @@ void NamesSeen::settle(const Settings& s, int64_t look, const std::function<File
             continue;
         }
         noRecording_.remove(name);
+        toldOf_.insert(name, Told{f.inode, f.size});
+        if (told) told->append(name);
         (sameFile ? newContent : newFiles).append(name);
     }
     const QString notQueued =

@@ -57,9 +57,12 @@ public:
         bool exists = false;
         bool isRegular = false;
         uint64_t inode = 0;
+        uint64_t size = 0;
     };
+    // `told`, when given, gets each name told of as a new file or new content.
     void settle(const Settings& s, int64_t look, const std::function<FileSeen(const QString& name)>& stat,
-                const std::function<QString(const QString& name)>& pathOf, LookResult& r);
+                const std::function<QString(const QString& name)>& pathOf, LookResult& r,
+                QStringList* told = nullptr);
 
 private:
     struct Change {
@@ -73,6 +76,11 @@ private:
     QSet<QString> noRecording_;  // names told once as no recording
     QSet<QString> taken_;        // names whose file was handed over
     QHash<QString, Change> changes_;
+    struct Told {
+        uint64_t inode = 0;
+        uint64_t size = 0;
+    };
+    QHash<QString, Told> toldOf_;  // the file under a name told of last, as it was then
 };
 
 }  // namespace watchedfolder

@@ -41,8 +41,8 @@ ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, App
         if (!readerReplaced_) return detachedRecordingReader(prefs_);
         return [reader = reader_](const QString& path) { return reader(path, true); };
     };
-    // A writer of any user that opened a file in the watched folder holds it there.
-    deleter_.setWriterCheck(monitor.writerCheck());
+    // Of another user's file in the watched folder, only the folder's notices tell.
+    deleter_.setNoticesOf(monitor.noticesOf());
 }
 
 // The quit waits once: the deleter and the monitor's worker share its deadline.
@@ -182,16 +182,19 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     if (!quitDeadline_) quitDeadline_ = WorkerThread::Clock::now() + kDeletionWaitAtClose;
     const bool ended = deleter_.waitUntilDone(*quitDeadline_);
     sayDeletionsEnded();
-    if (!ended)
+    if (!ended && !toldUnfinished_) {
+        toldUnfinished_ = true;  // said once, however often the window's end asks
         for (const QString& line : deleter_.unfinished()) sayFate(line);
+    }
+    // The watched folder first: what a look under way took joins the queue.
+    const QStringList notTaken = monitor.switchOffAtQuit(*quitDeadline_);
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;  // said once: an aborted one was named at its abort
         if (!currentFileAborted_) lines << stoppedLine(secondReached());
     }
     lines << stillQueuedLines();
     queue.clear();
-    lines << DirectoryMonitor::notTakenLines(monitor.arrivedNotTaken());
-    monitor.checkingForNewFiles = false;  // the watch ends with the window
+    lines << notTaken;
     if (lines.isEmpty()) return lines;
     lines << DirectoryMonitor::keptAdvice();
     for (const QString& line : lines) sayFate(line);

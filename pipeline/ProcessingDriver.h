@@ -98,7 +98,8 @@ public:
     // one mid-decode, those queued, and those the watched folder has not handed
     // over yet) gets a line in the debug tab and on standard error; the queue
     // is emptied and monitoring switched off. A deletion still under way is
-    // waited for a while, and said when it has not ended. Returns those lines.
+    // waited for a while, and said when it has not ended (once, however often
+    // the window's end asks). Returns those lines.
     QStringList reportLeftUndecoded();
     // Waits until the deletions asked for have ended, at most `limit`, and
     // writes their lines; false when one has not ended.
@@ -106,6 +107,9 @@ public:
     // How long the close waits for a deletion under way: the whole quit's
     // deadline, which the destructor keeps too.
     static constexpr std::chrono::seconds kDeletionWaitAtClose{5};
+    // The quit's deadline, where it is not kDeletionWaitAtClose from the close
+    // (tests, which cannot wait that long).
+    void setQuitDeadline(WorkerThread::Clock::time_point deadline) { quitDeadline_ = deadline; }
 
     // ---- the 250 ms tick ----
     void Timer1_Action();
@@ -243,6 +247,7 @@ private:
     std::function<QDateTime()> clock_;
     RecordingDeleter deleter_;
     std::optional<WorkerThread::Clock::time_point> quitDeadline_;  // set when the window closes
+    bool toldUnfinished_ = false;  // the deletions that had not ended at the close were named
     bool currentFileAborted_ = false;
     int64_t abortedAtSecond_ = 0;  // where the aborted recording had come to
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began

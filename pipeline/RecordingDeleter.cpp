@@ -3,93 +3,33 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSet>
 #include <cerrno>
-#include <climits>
-#include <cstdio>  // renameat2
-#include <cstring>
 #include <deque>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/FileWriters.h"
+#include "core/RegularFile.h"
+#include "pipeline/FileHolders.h"
+#include "pipeline/PrivateNames.h"
 
 namespace {
 
-const QString kPrivateMark = QStringLiteral(".vkq-deleting-");
-constexpr int kPrivateLetters = 6;
-
-QString errorLine(int error) {
-    return QStringLiteral("Error: ") + QString::number(error) + u' ' + QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString privateNameFor(const QString& fileName) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString letters;
-    for (int i = 0; i < kPrivateLetters; ++i)
-        letters += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-    const QString full = u'.' + fileName + kPrivateMark + letters;
-    if (QFile::encodeName(full).size() <= NAME_MAX) return full;
-    return kPrivateMark + letters;
-}
-
-// Renames `from` to `to` unless something is already there. A file system that
-// cannot refuse atomically (network ones) gets a plain rename after a look that
-// finds nothing there: `to` is a private name nobody else makes.
-int renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    if (errno != ENOENT) return -1;
-    return ::rename(from.constData(), to.constData());
-}
+QString systemError(int error) { return regularfile::reasonAndNumber(error); }
 
 // A rename back to the name a file had: it never takes the place of a file
 // that has come under that name meanwhile. The line says where the file is when
-// it cannot go back.
+// it cannot go back: `what` + " stays under the name ...".
 QStringList putBack(const QByteArray& privatePath, const QByteArray& path, const QString& what) {
-    if (renameNoReplace(privatePath, path) == 0) return {};
+    if (privatenames::renameNoReplace(privatePath, path) == 0) return {};
     const int error = errno;
     return {what + QStringLiteral(" stays under the name ") + QDir::toNativeSeparators(QFile::decodeName(privatePath)) +
-                (error == EEXIST ? QStringLiteral(": another file has taken its own name meanwhile")
-                                 : QStringLiteral(": it could not be given its name back")),
-            errorLine(error)};
+            (error == EEXIST ? QStringLiteral(": another file has taken its own name meanwhile")
+                             : QStringLiteral(": it could not be given its name back (") + systemError(error) + u')')};
 }
-
-// The private names this process's deletions are using now: putBackUnfinished
-// leaves them to the deletion. A name goes in before its rename and out once its
-// deletion has ended; names are never used twice, so one seen outside the set
-// belongs to no deletion of this run.
-struct NamesInUse {
-    std::mutex mutex;
-    QSet<QByteArray> names;
-    bool contains(const QByteArray& path) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return names.contains(path);
-    }
-    void set(const QByteArray& path, bool inUse) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (inUse)
-            names.insert(path);
-        else
-            names.remove(path);
-    }
-};
-NamesInUse& namesInUse() {
-    static NamesInUse names;
-    return names;
-}
-
-}  // namespace
-
-namespace {
 
 // One deletion as it goes: what each step found, for the next.
 struct Deletion {
@@ -97,32 +37,51 @@ struct Deletion {
     QString when;    // "while it was decoded"
     QByteArray name;
     QByteArray privatePath;
-    FileIdentity opened;
+    FileIdentity opened;  // the file checked, as it was then
+    int fd = -1;          // open on it where a lease could be taken
+    privatenames::InUse inUse;
 
-    // The private name is marked in use from before its rename until the
-    // deletion has ended, so a switch-on meanwhile does not put it back.
-    void usePrivatePath(const QByteArray& path) {
-        if (!privatePath.isEmpty()) namesInUse().set(privatePath, false);
-        privatePath = path;
-        namesInUse().set(privatePath, true);
-    }
+    Deletion(const QString& path, const QString& when_)
+        : native(QDir::toNativeSeparators(path)), when(when_), name(QFile::encodeName(path)) {}
     ~Deletion() {
-        if (!privatePath.isEmpty()) namesInUse().set(privatePath, false);
+        if (fd >= 0) ::close(fd);
     }
+    Deletion(const Deletion&) = delete;
+    Deletion& operator=(const Deletion&) = delete;
 
     QString kept() const { return QStringLiteral("Kept file ") + native + QStringLiteral(": "); }
     QString gone() const {
         return QStringLiteral("Did not delete file ") + native + QStringLiteral(": it was moved away or deleted ") + when;
     }
     QStringList unidentified(int error) const {
-        return {kept() + QStringLiteral("it could not be identified ") + when, errorLine(error)};
+        return {kept() + QStringLiteral("it could not be identified ") + when + QStringLiteral(" (") +
+                systemError(error) + u')'};
+    }
+    QString couldNot(int error) const {
+        return QStringLiteral("Could not delete file ") + native + QStringLiteral(": ") + systemError(error);
     }
 };
 
 // 1. The file under the name now must be the one decoded, untouched since.
-QStringList checkOpened(int fd, const FileIdentity& decoded, Deletion& d) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return d.unidentified(errno);
+// It is opened only where a lease can be taken on it: an open of another
+// user's file would be among the folder's notices that are all there is of it.
+QStringList checkIdentity(const FileIdentity& decoded, struct stat& st, Deletion& d) {
+    if (::stat(d.name.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT) return {d.gone()};
+        return d.unidentified(error);
+    }
+    if (filewriters::leaseCanBeTaken(st)) {
+        // Opened first, so that the checks and the lease hold on to this file
+        // whatever comes to have its name.
+        d.fd = ::open(d.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (d.fd < 0) {
+            const int error = errno;
+            if (error == ENOENT) return {d.gone()};
+            return d.unidentified(error);
+        }
+        if (::fstat(d.fd, &st) != 0) return d.unidentified(errno);
+    }
     d.opened = FileIdentity::of(st);
     if (!d.opened.sameFile(decoded)) return {d.kept() + QStringLiteral("another file took its name ") + d.when};
     if (!d.opened.untouchedSince(decoded)) return {d.kept() + QStringLiteral("it changed ") + d.when};
@@ -131,57 +90,65 @@ QStringList checkOpened(int fd, const FileIdentity& decoded, Deletion& d) {
 
 // 2. A writer still holding it has not finished it: what it writes later would
 // go into a file no longer in any folder. Where that cannot be known, it is kept too.
-QStringList checkWriters(const filewriters::ReadLease& lease, const QString& path,
-                         const RecordingDeleter::WriterCheck& writerCheck, const Deletion& d) {
-    const filewriters::Answer writers = writerCheck ? writerCheck(path, lease.answer()) : lease.answer();
-    if (writers.writing == filewriters::Writing::Yes && writers.onlyOpen)
-        return {d.kept() + QStringLiteral("it is still open, perhaps for writing, in a process this user cannot see")};
-    if (writers.writing == filewriters::Writing::Yes)
-        return {d.kept() + QStringLiteral("it is still open for writing by ") + writers.who};
-    if (writers.writing == filewriters::Writing::Unknown)
-        return {d.kept() + QStringLiteral("whether a process still writes it cannot be known (") + writers.who +
-                QStringLiteral("); delete it yourself once it is whole")};
-    return {};
+QStringList checkWriters(const holders::Evidence& evidence, const Deletion& d) {
+    const holders::Verdict v = holders::judge(evidence, holders::Use::Deletion);
+    if (v.hold == holders::Hold::None) return {};
+    return {d.kept() + holders::keptBecause(v)};
 }
 
 // 3. Out of the way of every other name: a private name in its own folder.
 QStringList renameAside(const QString& path, Deletion& d) {
     const QString folder = QFileInfo(path).path();
+    const QString fileName = QFileInfo(path).fileName();
     int renamed = -1;
-    for (int attempt = 0; attempt < 100 && renamed != 0; ++attempt) {
-        d.usePrivatePath(QFile::encodeName(QDir(folder).filePath(privateNameFor(QFileInfo(path).fileName()))));
-        renamed = renameNoReplace(d.name, d.privatePath);
+    for (int attempt = 0; attempt < privatenames::kAttempts && renamed != 0; ++attempt) {
+        d.privatePath =
+            QFile::encodeName(QDir(folder).filePath(privatenames::nameFor(fileName, d.opened.inode, attempt)));
+        d.inUse.use(d.privatePath);
+        renamed = privatenames::renameNoReplace(d.name, d.privatePath);
         if (renamed != 0 && errno != EEXIST) break;
     }
     if (renamed == 0) return {};
     const int error = errno;
     if (error == ENOENT) return {d.gone()};
-    return {QStringLiteral("Could not delete file ") + d.native, errorLine(error)};
+    return {d.couldNot(error) + QStringLiteral("; it is kept")};
 }
 
-// 4. What was renamed must be the file opened, as it was, and nobody may have
-// asked to write to it; otherwise it goes back under its name.
-QStringList checkRenamed(int fd, const filewriters::ReadLease& lease, const Deletion& d) {
+// 4. What was renamed must be the file checked, as it was, and nobody may have
+// asked to write to it (the lease), or opened or written it (the notices);
+// otherwise it goes back under its name.
+QStringList checkRenamed(const filewriters::ReadLease* lease, const RecordingDeleter::NoticesOf& noticesOf,
+                         const Deletion& d) {
     struct stat now {};
     if (::stat(d.privatePath.constData(), &now) != 0) {
         const int error = errno;
         if (error == ENOENT)  // someone else took it from its private name
             return {QStringLiteral("Did not delete file ") + d.native +
                     QStringLiteral(": it was moved away or deleted as it was being deleted")};
-        return QStringList{d.kept() + QStringLiteral("it could not be identified as it was being deleted"),
-                           errorLine(error)} +
+        return QStringList{d.kept() + QStringLiteral("it could not be identified as it was being deleted (") +
+                           systemError(error) + u')'} +
                putBack(d.privatePath, d.name, QStringLiteral("The file"));
     }
     const bool same = FileIdentity::of(now).sameFile(d.opened);
-    struct stat still {};
-    const bool unchanged = ::fstat(fd, &still) == 0 && FileIdentity::of(still) == d.opened;
+    struct stat still = now;
+    const bool unchanged = (d.fd < 0 || ::fstat(d.fd, &still) == 0) && FileIdentity::of(still) == d.opened;
     QString why;
     if (!same)
         why = QStringLiteral("another file took its name as it was being deleted");
     else if (!unchanged)
         why = QStringLiteral("it changed as it was being deleted");
-    else if (lease.held() && !lease.unbroken())
+    else if (lease && lease->held() && !lease->unbroken())
         why = QStringLiteral("a process opened it for writing as it was being deleted");
+    else if (!lease || !lease->held()) {
+        // Where no lease holds it, the notices since the check tell of a process
+        // that came to it meanwhile (they follow its rename).
+        const holders::Evidence again = holders::gather(filewriters::ReadLease::Outcome::NotPossible, now,
+                                                        noticesOf ? noticesOf(QFile::decodeName(d.privatePath))
+                                                                  : std::nullopt);
+        const holders::Hold hold = holders::judge(again, holders::Use::Deletion).hold;
+        if (hold != holders::Hold::None && hold != holders::Hold::Unknown)
+            why = QStringLiteral("a process opened it as it was being deleted");
+    }
     if (why.isEmpty()) return {};
     // What was renamed goes back: the file decoded, or the one that took its name.
     const QString what = same ? QStringLiteral("The file") : QStringLiteral("The other file");
@@ -192,37 +159,31 @@ QStringList checkRenamed(int fd, const filewriters::ReadLease& lease, const Dele
 QStringList unlinkPrivate(const RecordingDeleter::Remover& remover, const Deletion& d) {
     if (remover(d.privatePath.constData()) == 0) return {QStringLiteral("Deleted file ") + d.native};
     const int error = errno;
-    return QStringList{QStringLiteral("Could not delete file ") + d.native, errorLine(error)} +
-           putBack(d.privatePath, d.name, QStringLiteral("The file"));
+    const QStringList stays = putBack(d.privatePath, d.name, QString());
+    if (stays.isEmpty()) return {d.couldNot(error) + QStringLiteral("; it is kept")};
+    // (" stays under the name ...: why")
+    return {d.couldNot(error) + QStringLiteral("; it is kept, and") + stays.first()};
 }
 
 }  // namespace
 
 QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
-                                            const Remover& remover, const StepHook& hook,
-                                            const WriterCheck& writerCheck) {
-    Deletion d{QDir::toNativeSeparators(path), when, QFile::encodeName(path), {}, {}};
-    if (d.name.isEmpty() || d.name.contains('\0')) return {d.kept() + QStringLiteral("it could not be identified ") + when};
-
-    // Opened first, so that the checks and the lease hold on to this file
-    // whatever comes to have its name.
-    const int fd = ::open(d.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) return {d.gone()};
-        return d.unidentified(error);
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    if (QStringList lines = checkOpened(fd, decoded, d); !lines.isEmpty()) return lines;
-    const filewriters::ReadLease lease(fd);
-    if (QStringList lines = checkWriters(lease, path, writerCheck, d); !lines.isEmpty()) return lines;
+                                            const Remover& remover, const StepHook& hook, const NoticesOf& noticesOf) {
+    Deletion d(path, when);
+    if (d.name.isEmpty() || d.name.contains('\0'))
+        return {d.kept() + QStringLiteral("it could not be identified ") + when};
+    struct stat st {};
+    if (QStringList lines = checkIdentity(decoded, st, d); !lines.isEmpty()) return lines;
+    std::optional<filewriters::ReadLease> lease;
+    if (d.fd >= 0) lease.emplace(d.fd);
+    const holders::Evidence evidence =
+        holders::gather(lease ? lease->outcome() : filewriters::ReadLease::Outcome::NotPossible, st,
+                        noticesOf ? noticesOf(path) : std::nullopt);
+    if (QStringList lines = checkWriters(evidence, d); !lines.isEmpty()) return lines;
     if (hook) hook(Step::Checked, QString());
     if (QStringList lines = renameAside(path, d); !lines.isEmpty()) return lines;
     if (hook) hook(Step::Renamed, QFile::decodeName(d.privatePath));
-    if (QStringList lines = checkRenamed(fd, lease, d); !lines.isEmpty()) return lines;
+    if (QStringList lines = checkRenamed(lease ? &*lease : nullptr, noticesOf, d); !lines.isEmpty()) return lines;
     return unlinkPrivate(remover, d);
 }
 
@@ -236,7 +197,7 @@ struct RecordingDeleter::Shared {
     QStringList lines;
     Remover remover;
     StepHook hook;
-    WriterCheck writerCheck;
+    NoticesOf noticesOf;
 };
 
 RecordingDeleter::RecordingDeleter()
@@ -256,9 +217,9 @@ void RecordingDeleter::setStepHook(StepHook hook) {
     shared_->hook = std::move(hook);
 }
 
-void RecordingDeleter::setWriterCheck(WriterCheck check) {
+void RecordingDeleter::setNoticesOf(NoticesOf noticesOf) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->writerCheck = std::move(check);
+    shared_->noticesOf = std::move(noticesOf);
 }
 
 void RecordingDeleter::request(const QString& path, const FileIdentity& decoded, const QString& when) {
@@ -274,13 +235,13 @@ void RecordingDeleter::request(const QString& path, const FileIdentity& decoded,
         if (user) user(step, privatePath);
     };
     thread_.post([shared = shared_, path, decoded, when, remover, hook = std::move(hook),
-                  writerCheck = shared_->writerCheck] {
+                  noticesOf = shared_->noticesOf] {
         {
             std::lock_guard<std::mutex> started(shared->mutex);
             shared->pending.pop_front();
             shared->current = path;
         }
-        const QStringList lines = deleteDecoded(path, decoded, when, remover, hook, writerCheck);
+        const QStringList lines = deleteDecoded(path, decoded, when, remover, hook, noticesOf);
         std::lock_guard<std::mutex> ended(shared->mutex);
         shared->lines += lines;
         shared->current.clear();
@@ -315,49 +276,4 @@ QStringList RecordingDeleter::unfinished() const {
     for (const QString& path : s.pending)
         out << QStringLiteral("Not deleted (its deletion had not started): ") + QDir::toNativeSeparators(path);
     return out;
-}
-
-bool RecordingDeleter::isPrivateName(const QString& fileName) {
-    const qsizetype mark = fileName.lastIndexOf(kPrivateMark);
-    if (mark < 0 || fileName.size() - mark - kPrivateMark.size() != kPrivateLetters) return false;
-    return mark == 0 || fileName.startsWith(u'.');
-}
-
-QStringList RecordingDeleter::putBackUnfinished(const QString& folder) {
-    QStringList lines;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!isPrivateName(name)) continue;
-        const QString privatePath = dir.filePath(name);
-        const QByteArray privateNative = QFile::encodeName(privatePath);
-        if (namesInUse().contains(privateNative)) continue;
-        const QString kept = QStringLiteral("Kept file ") + QDir::toNativeSeparators(privatePath) +
-                             QStringLiteral(": the program ended as it was deleting ");
-        // "." + name + mark + letters; the mark alone where the name was too long to keep.
-        const qsizetype mark = name.lastIndexOf(kPrivateMark);
-        if (mark == 0) {
-            lines << kept + QStringLiteral("a file whose name was too long to keep in this one; give it its name back");
-            continue;
-        }
-        const QString original = dir.filePath(name.mid(1, mark - 1));
-        const QString native = QDir::toNativeSeparators(original);
-        if (renameNoReplace(privateNative, QFile::encodeName(original)) == 0) {
-            lines << QStringLiteral("Put back file ") + native +
-                         QStringLiteral(": the program ended as it was deleting it, before it was gone; it is kept");
-            continue;
-        }
-        const int error = errno;
-        if (error == ENOENT) continue;  // gone meanwhile: nothing is left to put back
-        lines << kept + native +
-                     (error == EEXIST ? QStringLiteral(", and another file has that name now; rename it yourself")
-                                      : QStringLiteral(", and it could not be given its name back"));
-        if (error != EEXIST) lines << errorLine(error);
-    }
-    return lines;
-}
-
-QString RecordingDeleter::nameBefore(const QString& privateName) {
-    if (!isPrivateName(privateName)) return {};
-    const qsizetype mark = privateName.lastIndexOf(kPrivateMark);
-    return mark > 1 ? privateName.mid(1, mark - 1) : QString();
 }

@@ -8,21 +8,23 @@
 // rename, so the file is first given a private name in its own folder (a rename
 // that never replaces anything), the file under that name is checked, and only
 // that name is unlinked. In steps:
-//   1. The file is opened and must be the one whose decoding started, untouched
-//      since (device, inode, size, modification and status change times).
-//   2. A read lease is taken on it: no process on this machine may hold it open
-//      for writing (a copy that paused is not finished), and none can open it
-//      for writing from now on without this thread seeing it ask.
-//   3. It is renamed to the private name, without replacing anything there:
-//      "." + its name + ".vkq-deleting-" + six letters or digits (its name left
-//      out where that would be too long). A crash between this step and the
-//      last leaves the file under that name: putBackUnfinished() gives it its
-//      name back at the next switch-on of the watched folder.
-//   4. The private name must still name the opened file, unchanged, its lease
-//      unbroken. Otherwise what was renamed goes back under its name.
+//   1. The file must be the one whose decoding started, untouched since
+//      (device, inode, size, modification and status change times). A file a
+//      lease can be taken on is opened for it, and held open to the end.
+//   2. Nobody may hold it for writing (a copy that paused is not finished):
+//      FileHolders judges, from the lease (which also keeps any process from
+//      opening it for writing unseen from now on), /proc and the watched
+//      folder's notices. Where that cannot be known, the file is kept.
+//   3. It is renamed to its private name (PrivateNames), without replacing
+//      anything there. A crash between this step and the last leaves the file
+//      under that name: it gets its name back at the next switch-on of the
+//      watched folder.
+//   4. The private name must still name the file checked, unchanged, its lease
+//      unbroken and no hold come to it since. Otherwise what was renamed goes
+//      back under its name.
 //   5. The private name is unlinked; should that fail, the file goes back too.
-// Every end says itself in one line (two with the system's error), handed back
-// to the main thread through takeLines().
+// Every end says itself in one line, the file named and what became of it,
+// handed back to the main thread through takeLines().
 //
 // Threading: request(), takeLines(), busy(), waitUntilDone(), stop() and the
 // setters are called from one thread (the main thread); the deletions run on the
@@ -36,8 +38,10 @@
 #include <functional>
 #include <memory>
 
+#include <optional>
+
 #include "core/FileIdentity.h"
-#include "core/FileWriters.h"
+#include "pipeline/FolderNotices.h"
 #include "pipeline/WorkerThread.h"
 
 class RecordingDeleter {
@@ -47,11 +51,9 @@ public:
     // The points between the steps, where tests change the file system.
     enum class Step { Checked, Renamed };
     using StepHook = std::function<void(Step step, const QString& privatePath)>;
-    // Whether a process still writes the file at `path`, given what its lease
-    // (or /proc) told: the watched folder's notices of writes and closes know
-    // more of the files that came into it while watched. Called on the
-    // deleter's thread with the deleter's own descriptor open on the file.
-    using WriterCheck = std::function<filewriters::Answer(const QString& path, const filewriters::Answer& looked)>;
+    // What the watched folder's notices tell of the file at `path` (none where
+    // it is not in that folder). Called on the deleter's thread.
+    using NoticesOf = std::function<std::optional<watchedfolder::NoticeFacts>(const QString& path)>;
 
     static constexpr std::chrono::seconds kStopWait{5};
 
@@ -62,7 +64,7 @@ public:
 
     void setRemover(Remover remover);
     void setStepHook(StepHook hook);
-    void setWriterCheck(WriterCheck check);
+    void setNoticesOf(NoticesOf noticesOf);
 
     // Deletes `path` when it is still `decoded`; `when` ends the line of a file
     // kept because it changed ("while it was decoded").
@@ -82,29 +84,10 @@ public:
     // now. Empty when none is left.
     QStringList unfinished() const;
 
-    // A name this deleter gives a file it is deleting ("." + name +
-    // ".vkq-deleting-" + six letters or digits, or the mark alone where the name
-    // would be too long): the watched folder passes such names over.
-    static bool isPrivateName(const QString& fileName);
-    // The name a file had before it was given the private name `fileName`;
-    // empty where the private name does not hold it (the mark alone).
-    static QString nameBefore(const QString& privateName);
-
-    // Puts back, under the names they had, the files a deletion left under its
-    // private name in `folder` when the program ended between the rename and the
-    // unlink (killed, a power cut), and says so, one line each. A file there is
-    // not known to be the one decoded (another file may have taken its name just
-    // before the rename, and the checks after it never ran), so it is never
-    // deleted: it goes back under its name when that is free, and otherwise stays
-    // where it is, said with why. Names this run's deletions are using are passed
-    // over. Meant for the switch-on of the watched folder, before its names are
-    // recorded, so that what comes back counts as present at the switch-on.
-    static QStringList putBackUnfinished(const QString& folder);
-
     // One deletion, on the calling thread.
     static QStringList deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
                                      const Remover& remover, const StepHook& hook = {},
-                                     const WriterCheck& writerCheck = {});
+                                     const NoticesOf& noticesOf = {});
 
 private:
     struct Shared;  // what the thread and the deleter share; the thread keeps it alive

@@ -3,13 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <utility>
 
 #include "pipeline/FolderListing.h"
-#include "pipeline/RecordingDeleter.h"
+#include "pipeline/PrivateNames.h"
 
 namespace watchedfolder {
 
@@ -58,7 +60,12 @@ WatchedFolder::FileStat WatchedFolder::statFile(const QString& path) {
     f.isRegular = S_ISREG(st.st_mode);
     f.inode = uint64_t(st.st_ino);
     f.size = uint64_t(st.st_size);
+    f.links = uint64_t(st.st_nlink);
     return f;
+}
+
+QString WatchedFolder::folderKey() const {
+    return QString::number(dirDevice_) + u':' + QString::number(dirInode_);
 }
 
 void WatchedFolder::watch(const QString& directory, uint64_t device, uint64_t inode) {
@@ -99,6 +106,7 @@ void WatchedFolder::switchOff() {
     notices_->unwatch();
     arrivals_.clear();
     carried_ = {};
+    listArrivals();
 }
 
 void WatchedFolder::recordNames() {
@@ -136,6 +144,17 @@ void WatchedFolder::recordNames() {
     }
     for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
         if (it.value() > 0) names_.knowSpelling(it.key());
+    // A recording taken from this folder earlier in the run, still there, that
+    // its writer went on with while the folder was not watched: told of as new
+    // content since it was taken, once it stands still.
+    const QHash<QString, Taken> taken = taken_.value(folderKey());
+    for (auto it = taken.constBegin(); it != taken.constEnd(); ++it) {
+        if (!listing.names.contains(it.key()) || listing.names.value(it.key()) != it->inode) continue;
+        const FileStat f = statFile(pathOf(it.key()));
+        if (!f.exists || f.inode != it->inode || f.size == it->size) continue;
+        names_.taken(it.key(), f.inode);
+        names_.cameOrChanged(it.key(), true, looks_);
+    }
     carried_ = std::move(notices);  // for the first look
     needListing_ = false;
 }
@@ -196,9 +215,12 @@ void WatchedFolder::takeEvents(const std::vector<Event>& events, QSet<QString>& 
         const QString name = QString::fromUtf8(e.name);
         // A decoded recording on its way out, under the deleter's private name:
         // once it is deleted, what comes under its own name is a new file.
-        if (RecordingDeleter::isPrivateName(name)) {
-            const QString before = RecordingDeleter::nameBefore(name);
-            if (e.gone && !e.renamed && !before.isEmpty() && names_.isKnown(before)) names_.went(before, true);
+        if (privatenames::hasPrivateForm(name)) {
+            const QString before = privatenames::nameBefore(name);
+            if (e.gone && !e.renamed && !before.isEmpty() && names_.isKnown(before)) {
+                names_.went(before, true);
+                taken_[folderKey()].remove(before);
+            }
             continue;
         }
         // A new file renamed within the folder before it was taken (a copy made
@@ -216,10 +238,12 @@ void WatchedFolder::takeEvents(const std::vector<Event>& events, QSet<QString>& 
             if (!e.gone) newNames.insert(name);
             continue;
         }
-        if (e.gone)
+        if (e.gone) {
             names_.went(name, !e.renamed);
-        else
+            if (!e.renamed) taken_[folderKey()].remove(name);
+        } else {
             names_.cameOrChanged(name, !e.came, looks_);
+        }
     }
 }
 
@@ -245,21 +269,28 @@ void WatchedFolder::takeNewName(const QString& name, LookResult& r) {
     arrivals_.emplace(name, a);
 }
 
+// An arrival gone (or replaced by a folder) before it was queued: nothing to wait for.
+bool WatchedFolder::goneAway(const QString& name, const FileStat& f, LookResult& r) {
+    if (f.exists && !f.isDir) return false;
+    r.lines << native(pathOf(name)) + QStringLiteral(" is no longer there, no longer watching it.");
+    names_.forgetInode(name);
+    return true;
+}
+
 void WatchedFolder::stepArrivals(const Settings& s, LookResult& r) {
     for (auto it = arrivals_.begin(); it != arrivals_.end();) {
         const QString& name = it->first;
         Arrival& a = it->second;
         const QString path = pathOf(name);
         const FileStat f = statFile(path);
-        if (!f.exists || f.isDir) {
-            // gone (or replaced by a folder) before it was queued: nothing to wait for
-            r.lines << native(path) + QStringLiteral(" is no longer there, no longer watching it.");
-            names_.forgetInode(name);
+        if (goneAway(name, f, r)) {
             it = arrivals_.erase(it);
             continue;
         }
         a.inode = f.inode;
-        Arrival::Step step = a.step(name, path, f.size, notices_->seenWrites(path), s, r);
+        // Writes through a name outside the folder are not among its notices.
+        if (f.links > 1) notices_->sawOtherNames(QFile::encodeName(name));
+        Arrival::Step step = a.step(name, path, f.size, notices_->factsOf(path), s, r);
         switch (step.outcome) {
         case Arrival::Outcome::Waits:
             ++it;
@@ -267,6 +298,7 @@ void WatchedFolder::stepArrivals(const Settings& s, LookResult& r) {
         case Arrival::Outcome::Ready:
             r.ready.push_back(Ready{native(path), std::move(step.header)});
             names_.taken(name, a.inode);
+            taken_[folderKey()].insert(name, Taken{a.inode, f.size});
             break;
         case Arrival::Outcome::NoRecording:
             names_.toldNoRecording(name);
@@ -280,14 +312,11 @@ void WatchedFolder::stepArrivals(const Settings& s, LookResult& r) {
     }
 }
 
-LookResult WatchedFolder::look(const Settings& s) {
-    LookResult r;
-    ++looks_;
-    // Another folder chosen: its files are left alone, as at a switch-on.
-    if (s.directory != directory_) {
-        switchOn(s.directory);
-        recordNames();
-    }
+// What happened since the last look, taken in: the folder's own fate, the
+// names the kernel told of (or that a reading of the folder shows changed), and
+// the new names among them, in name order. The one step both a look and the
+// list of files not taken go by. False while there is no folder at its path.
+bool WatchedFolder::absorb(const Settings& s, QStringList& newNames, LookResult& r) {
     Notices notices = std::exchange(carried_, {});
     Notices now = notices_->take();
     for (Event& e : now.events) notices.events.push_back(std::move(e));
@@ -298,58 +327,113 @@ LookResult WatchedFolder::look(const Settings& s) {
         // with it (a copy renamed from its hidden name just before the folder went).
         carried_.events = std::move(notices.events);
         carried_.lost = notices.lost;
-        r.labels << QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
-                        QFileInfo(QDir::cleanPath(s.directory)).fileName();
-        for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
-        return r;
+        return false;
     }
-
-    QSet<QString> newNames;
-    takeEvents(notices.events, newNames, r);
+    QSet<QString> names;
+    takeEvents(notices.events, names, r);
     if (needListing_ || remote_ || notices.lost) {
         needListing_ = false;
         ++folderReads_;
         takeEvents(compareWithNamesSeen(readListing(directory_), names_,
                                         [this](const QString& name) { return arrivals_.count(name) > 0; }),
-                   newNames, r);
+                   names, r);
     }
+    newNames = QStringList(names.begin(), names.end());
+    std::sort(newNames.begin(), newNames.end());
+    return true;
+}
 
+LookResult WatchedFolder::look(const Settings& s) {
+    LookResult r;
+    ++looks_;
+    QStringList newNames;
+    if (!absorb(s, newNames, r)) {
+        r.labels << QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
+                        QFileInfo(QDir::cleanPath(s.directory)).fileName();
+        for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
+        listArrivals();
+        return r;
+    }
     if (arrivals_.empty())
         r.labels << QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(s.directory);
+    // The files found before wait on; those new in this look begin at the next.
     stepArrivals(s, r);
-    QStringList inOrder(newNames.begin(), newNames.end());
-    std::sort(inOrder.begin(), inOrder.end());
-    for (const QString& name : inOrder) takeNewName(name, r);
+    for (const QString& name : newNames) takeNewName(name, r);
+    QStringList told;
     names_.settle(
         s, looks_,
         [this](const QString& name) {
             const FileStat f = statFile(pathOf(name));
-            return NamesSeen::FileSeen{f.exists, f.isRegular, f.inode};
+            return NamesSeen::FileSeen{f.exists, f.isRegular, f.inode, f.size};
         },
-        [this](const QString& name) { return pathOf(name); }, r);
+        [this](const QString& name) { return pathOf(name); }, r, &told);
+    // A recording taken whose new content was told of: told again only if it grows on.
+    QHash<QString, Taken>& taken = taken_[folderKey()];
+    for (const QString& name : told) {
+        if (!taken.contains(name)) continue;
+        const FileStat f = statFile(pathOf(name));
+        taken.insert(name, Taken{f.inode, f.size});
+    }
     for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
+    listArrivals();
     return r;
 }
 
-QStringList WatchedFolder::notTaken(const QString& directory) {
-    QSet<QString> names;
-    if (directory == directory_) {
-        LookResult ignored;
-        std::vector<Event> events = std::exchange(carried_, {}).events;
-        for (Event& e : notices_->take().events) events.push_back(std::move(e));
-        takeEvents(events, names, ignored);
-        // The folder back, or notices lost, since the last look: its names tell the rest.
-        if (needListing_ || remote_ || state_ == FolderState::Gone)
-            takeEvents(compareWithNamesSeen(readListing(directory_), names_,
-                                            [this](const QString& name) { return arrivals_.count(name) > 0; }),
-                       names, ignored);
+LookResult WatchedFolder::notTaken(const Settings& s) {
+    LookResult r;
+    QStringList newNames;
+    if (absorb(s, newNames, r)) {
+        for (const QString& name : newNames) takeNewName(name, r);
+        for (auto it = arrivals_.begin(); it != arrivals_.end();)
+            it = goneAway(it->first, statFile(pathOf(it->first)), r) ? arrivals_.erase(it) : std::next(it);
     }
-    for (const auto& [name, a] : arrivals_) names.insert(name);
-    QStringList inOrder(names.begin(), names.end());
-    std::sort(inOrder.begin(), inOrder.end());
-    QStringList paths;
-    for (const QString& name : inOrder) paths << native(pathOf(name));
-    return paths;
+    r.labels.clear();
+    for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
+    listArrivals();
+    return r;
+}
+
+// The list of the files waiting, kept as they change: "<inode> <path>" a line.
+void WatchedFolder::listArrivals() {
+    if (arrivalsList_.isEmpty()) return;
+    QStringList now;
+    for (const auto& [name, a] : arrivals_) now << QString::number(a.inode) + u' ' + native(pathOf(name));
+    if (now == listed_) return;
+    listed_ = now;
+    const QByteArray path = QFile::encodeName(arrivalsList_);
+    if (now.isEmpty()) {
+        std::remove(path.constData());
+        return;
+    }
+    // Written beside it and renamed over it: a run killed meanwhile leaves the
+    // list whole.
+    QSaveFile file(arrivalsList_);
+    file.setDirectWriteFallback(false);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write((now.join(u'\n') + u'\n').toUtf8());
+        file.commit();
+    }
+}
+
+QStringList WatchedFolder::leftByEarlierRun(const QString& arrivalsList) {
+    QStringList left;
+    QFile file(arrivalsList);
+    if (!file.open(QIODevice::ReadOnly)) return left;
+    const QByteArray all = file.read(16 * 1024 * 1024);
+    file.close();
+    for (const QByteArray& line : all.split('\n')) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank <= 0) continue;
+        bool ok = false;
+        const uint64_t inode = line.left(blank).toULongLong(&ok);
+        const QString path = QString::fromUtf8(line.mid(blank + 1));
+        struct stat st {};
+        if (ok && ::stat(QFile::encodeName(QDir::fromNativeSeparators(path)).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode) && uint64_t(st.st_ino) == inode)
+            left << path;
+    }
+    std::remove(QFile::encodeName(arrivalsList).constData());
+    return left;
 }
 
 }  // namespace watchedfolder

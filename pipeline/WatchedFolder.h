@@ -13,6 +13,7 @@
 //
 // Not thread-safe: one thread (the monitor's worker) owns an instance. Every
 // call may wait on the file system. notices() may be used from any thread.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -44,6 +45,8 @@ public:
     // it is new.
     void switchOn(const QString& directory);
     // Then knows every name that was in it: none of those files is ever taken.
+    // A recording taken from it earlier in this run that has grown since (its
+    // writer went on while the folder was not watched) is told of as such.
     void recordNames();
     // Stops watching and forgets the files waiting.
     void switchOff();
@@ -52,9 +55,18 @@ public:
     // waiting.
     LookResult look(const Settings& settings);
 
-    // The new files not handed over: those waiting and the names that arrived
-    // since the last look (native paths, in name order). Looks at no file.
-    QStringList notTaken(const QString& directory);
+    // The new files not handed over, taken in as a look takes them (the
+    // names that came since the last look, those gone left out): in `waiting`,
+    // in name order; `lines` says what the step found on the way.
+    LookResult notTaken(const Settings& settings);
+
+    // Where the files waiting are listed as they change, so that a run that
+    // ends without a word (killed, a power cut) has them named at the next
+    // start; empty: nowhere. The list is removed at the switch-off.
+    void setArrivalsList(const QString& path) { arrivalsList_ = path; }
+    // The files such a list names that are still there, as they were (native
+    // paths); the list is removed.
+    static QStringList leftByEarlierRun(const QString& arrivalsList);
 
     // The kernel's notices of the folder watched, for the deleter's question of
     // a file's writers.
@@ -72,6 +84,12 @@ private:
         bool isRegular = false;
         uint64_t inode = 0;
         uint64_t size = 0;
+        uint64_t links = 0;
+    };
+    // A recording handed over from a folder, as it was then.
+    struct Taken {
+        uint64_t inode = 0;
+        uint64_t size = 0;
     };
     // What the folder itself is, as the looks saw it.
     enum class FolderState { Watched, Gone };
@@ -79,9 +97,13 @@ private:
     FileStat statFile(const QString& path);
     void watch(const QString& directory, uint64_t device, uint64_t inode);
     bool folderIsThere(const Settings& s, const Notices& notices, LookResult& r);
+    bool absorb(const Settings& s, QStringList& newNames, LookResult& r);
     void takeEvents(const std::vector<Event>& events, QSet<QString>& newNames, LookResult& r);
     void takeNewName(const QString& name, LookResult& r);
+    bool goneAway(const QString& name, const FileStat& f, LookResult& r);
     void stepArrivals(const Settings& s, LookResult& r);
+    void listArrivals();
+    QString folderKey() const;
     QString pathOf(const QString& name) const;
     QString nativeFolder() const;
 
@@ -97,6 +119,11 @@ private:
     NamesSeen names_;
     std::map<QString, Arrival> arrivals_;  // name order
     Notices carried_;  // read while the names were recorded, for the first look
+    // The recordings handed over in this run, by folder (its device and inode)
+    // and name, as they were then, or when their new content was last told of.
+    QHash<QString, QHash<QString, Taken>> taken_;
+    QString arrivalsList_;
+    QStringList listed_;  // what the list of arrivals holds now
 
     std::atomic<uint64_t> filesLookedAt_{0};
     std::atomic<uint64_t> folderReads_{0};

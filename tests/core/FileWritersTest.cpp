@@ -58,7 +58,8 @@ TEST(FileWriters, WhatCannotBeLookedAtIsUnknownAndNeverWaitedOn) {
 }
 
 // The descriptor listing read where no lease can be taken: only descriptors of
-// this very file opened for writing count.
+// this very file opened for writing count as writers; its readers are counted
+// among its descriptors (a reader this user can see holds nothing).
 TEST(FileWriters, TheDescriptorListingNamesOnlyWritersOfThisFile) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("rec.wav"));
@@ -99,6 +100,10 @@ TEST(FileWriters, TheDescriptorListingNamesOnlyWritersOfThisFile) {
     EXPECT_EQ(names.size(), 2) << who.toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("cp (process 100)"))) << who.toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("rsync (process 200)"))) << who.toStdString();
+    const filewriters::Openers openers = filewriters::openersListed(st.st_dev, st.st_ino, proc);
+    EXPECT_EQ(openers.descriptors, 3);
+    EXPECT_EQ(openers.writers.size(), 2);
+    EXPECT_FALSE(openers.hidden);
 }
 
 // A descriptor that cannot be followed, or whose mode cannot be read, may be

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "../support/OtherUser.h"
+#include "pipeline/PrivateNames.h"
 #include "pipeline/RecordingDeleter.h"
 
 namespace {
@@ -98,8 +99,7 @@ TEST_F(Deletion, OnlyTheFileDecodedGoesWhateverHappensBetweenTheSteps) {
              if (step == Step::Renamed) write(name, "third");
          },
          {"Kept file %1: another file took its name as it was being deleted",
-          "The other file stays under the name %2: another file has taken its own name meanwhile",
-          "Error: 17 " + QString::fromLocal8Bit(std::strerror(EEXIST))},
+          "The other file stays under the name %2: another file has taken its own name meanwhile"},
          {{"%1", "third"}, {"%1.moved", "decoded"}, {"%2", "other"}}},
         {"a new file under its name once it has its private name",
          [](Step step, const QString&, const QString& name) {
@@ -186,17 +186,20 @@ TEST_F(Deletion, AFileWhoseWritersCannotBeSeenIsKept) {
         const otheruser::WithoutRootPowers ordinary;
         ASSERT_TRUE(ordinary.ok());
         lines = remove({});
-        // The folder's notices saw it opened and not closed since.
-        const auto openSeen = [](const QString&, const filewriters::Answer& looked) {
-            return filewriters::withSeenWrites(looked, filewriters::SeenWrites{true, false, 1});
+        // The folder's notices saw it made, and opened last.
+        const auto openSeen = [](const QString&) {
+            watchedfolder::NoticeFacts seen;
+            seen.made = seen.writtenSinceMade = seen.openLast = true;
+            seen.opens = 1;
+            return std::optional<watchedfolder::NoticeFacts>(seen);
         };
         whenSeenOpen = RecordingDeleter::deleteDecoded(path, decoded, QStringLiteral("while it was decoded"), &::unlink,
                                                        {}, openSeen);
     }
     EXPECT_EQ(lines, QStringList{"Kept file " + native +
                                  ": whether a process still writes it cannot be known (no lease can be taken on it "
-                                 "and the processes of other users cannot be looked into); delete it yourself once "
-                                 "it is whole"});
+                                 "and the processes of other users cannot be looked into, and it is not in the "
+                                 "watched folder); delete it yourself once it is whole"});
     EXPECT_EQ(whenSeenOpen,
               QStringList{"Kept file " + native + ": it is still open, perhaps for writing, in a process this user "
                                                   "cannot see"});
@@ -237,43 +240,63 @@ TEST_F(Deletion, RunsOnItsOwnThreadAndSaysWhereAFileIsWhileItRuns) {
     EXPECT_TRUE(folder(dir.path()).isEmpty());
 }
 
+uint64_t inodeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return uint64_t(st.st_ino);
+}
+
 // A deletion cut off (the program killed) between its rename and its unlink
 // leaves the file under its private name: it is put back under its name where
 // that is free, and otherwise stays where it is, each said. A name a deletion of
-// this run is using is left to it.
+// this run is using is left to it, whatever spelling of the folder's path the
+// put-back goes by; so is a name of that form the program did not give (the
+// user's own files: not renamed, not named).
 TEST_F(Deletion, FilesLeftUnderAPrivateNameArePutBack) {
     const QString name = QFileInfo(path).fileName();
-    const QString cut = "." + name + ".vkq-deleting-Ab12Cd";
+    const QString cut = privatenames::nameFor(name, inodeOf(path), 0);
     ASSERT_TRUE(QFile::rename(path, dir.filePath(cut)));
-    write(dir.filePath(".taken.raw.vkq-deleting-Xy34Zw"), "left");
+    const QString left = write(dir.filePath("left"), "left");
+    const QString taken = privatenames::nameFor("taken.raw", inodeOf(left), 3);
+    ASSERT_TRUE(QFile::rename(left, dir.filePath(taken)));
     write(dir.filePath("taken.raw"), "newer");
-    write(dir.filePath(".vkq-deleting-x9Y8z7"), "long name");
-    write(dir.filePath(".notes.vkq-deleting-lengthy"), "mine");  // no name a deletion gives
+    const QString longOne = write(dir.filePath("long"), "long name");
+    const QString tooLong = privatenames::nameFor(QString(250, u'n') + ".wav", inodeOf(longOne), 0);
+    ASSERT_TRUE(tooLong.startsWith(".vkq-deleting-"));
+    ASSERT_TRUE(QFile::rename(longOne, dir.filePath(tooLong)));
+    // the user's own files
+    const QStringList mine = {".notes.vkq-deleting-lengthy", ".notes.txt.vkq-deleting-stuvwx",
+                              "notes.txt.vkq-deleting-stuvwx", ".vkq-deleting-Ab12Cd"};
+    for (const QString& n : mine) write(dir.filePath(n), "mine");
     const auto at = [&](const QString& n) { return QDir::toNativeSeparators(dir.filePath(n)); };
 
-    QStringList lines = RecordingDeleter::putBackUnfinished(dir.path());
+    QStringList lines = privatenames::putBackUnfinished(dir.path());
     lines.sort();
     QStringList expected = {
         "Put back file " + native + ": the program ended as it was deleting it, before it was gone; it is kept",
-        "Kept file " + at(".taken.raw.vkq-deleting-Xy34Zw") + ": the program ended as it was deleting " +
-            at("taken.raw") + ", and another file has that name now; rename it yourself",
-        "Kept file " + at(".vkq-deleting-x9Y8z7") +
+        "Kept file " + at(taken) + ": the program ended as it was deleting " + at("taken.raw") +
+            ", and another file has that name now; rename it yourself",
+        "Kept file " + at(tooLong) +
             ": the program ended as it was deleting a file whose name was too long to keep in this one; give it its "
             "name back"};
     expected.sort();
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(folder(dir.path()), (QMap<QString, QByteArray>{{name, "decoded"},
-                                                             {".taken.raw.vkq-deleting-Xy34Zw", "left"},
-                                                             {"taken.raw", "newer"},
-                                                             {".vkq-deleting-x9Y8z7", "long name"},
-                                                             {".notes.vkq-deleting-lengthy", "mine"}}));
+    QMap<QString, QByteArray> after{{name, "decoded"}, {taken, "left"}, {"taken.raw", "newer"}, {tooLong, "long name"}};
+    for (const QString& n : mine) after[n] = "mine";
+    EXPECT_EQ(folder(dir.path()), after);
 
-    // A deletion of this run, between its rename and its unlink.
+    // A deletion of this run, between its rename and its unlink, the put-back
+    // going by the folder's path and by a link to it.
+    const QString link = dir.path() + ".link";
+    ASSERT_TRUE(QFile::link(dir.path(), link));
     decoded = *FileIdentity::of(path);  // the renames changed its status time
     QStringList during;
     const QStringList deleted = remove([&](Step step, const QString&) {
-        if (step == Step::Renamed) during = RecordingDeleter::putBackUnfinished(dir.path());
+        if (step != Step::Renamed) return;
+        during = privatenames::putBackUnfinished(dir.path());
+        during += privatenames::putBackUnfinished(link);
     });
+    QFile::remove(link);
     EXPECT_EQ(deleted, QStringList{"Deleted file " + native});
     EXPECT_EQ(during.filter(name), QStringList{});
     EXPECT_FALSE(QFileInfo::exists(path));

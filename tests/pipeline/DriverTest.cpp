@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 
 #include "PipelineFakes.h"
@@ -519,7 +520,7 @@ TEST_F(Driver, OnlyTheFileThatWasDecodedIsDeleted) {
     }
 }
 
-// A failed deletion names the system's error number and its text.
+// A failed deletion is one line: the file, the system's error number and its text, and that it is kept.
 TEST_F(Driver, FailedDeletionGivesTheSystemsError) {
     app().prefs.prefsDeleteAfterProcessing = true;
     driver->setFileRemover([](const char*) {
@@ -533,8 +534,9 @@ TEST_F(Driver, FailedDeletionGivesTheSystemsError) {
     driver->tick();
     finishDeletions();
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(view.debug.mid(2), (QStringList{"Could not delete file " + QDir::toNativeSeparators(path),
-                                              "Error: 13 " + QString::fromLocal8Bit(std::strerror(EACCES))}));
+    EXPECT_EQ(view.debug.mid(2), (QStringList{"Could not delete file " + QDir::toNativeSeparators(path) + ": " +
+                                              QString::fromLocal8Bit(std::strerror(EACCES)) +
+                                              " (error 13); it is kept"}));
 }
 
 // A recording shorter than its header states (a copy still under way, or one
@@ -629,6 +631,34 @@ TEST_F(Driver, AbortAfterTheLibraryFinishedEndsTheRecordingAsDecoded) {
     ASSERT_GE(view.debug.size(), 2);
     EXPECT_TRUE(view.debug[1].startsWith("Ending file finished.wav of length 20 seconds, at "))
         << view.debug[1].toStdString();
+}
+
+// A deletion that has not ended when the window closes (a hung file system)
+// is named once, however often the window's end asks (its close, then its
+// destruction).
+TEST_F(Driver, ADeletionNotEndedAtCloseIsNamedOnce) {
+    app().prefs.prefsDeleteAfterProcessing = true;
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    driver->setFileRemover([&](const char* path) {
+        const std::lock_guard<std::mutex> wait(gate);
+        return ::unlink(path);
+    });
+    const QString path = recording("hung.wav");
+    driver->queue.append(path, 1, "");
+    driver->tick();
+    lib->feedStatus = 1;
+    driver->tick();  // its deletion asked for, and held up
+    driver->setQuitDeadline(WorkerThread::Clock::now());
+    view.debug.clear();
+    driver->reportLeftUndecoded();
+    const QStringList said = view.debug;
+    ASSERT_EQ(said.size(), 1);  // "The deletion of ... has not ended", or "Not deleted (its deletion had not started)"
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(path)));
+    driver->reportLeftUndecoded();
+    EXPECT_EQ(view.debug, said);
+    held.unlock();
+    finishDeletions();
 }
 
 TEST_F(Driver, AbortKeepsTheLastFinishedRecordingsSpeed) {

@@ -4,17 +4,22 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "PipelineFakes.h"
+#include "core/RegularFile.h"
+#include "pipeline/PrivateNames.h"
 #include "../support/OtherUser.h"
 #include "../support/TestFifo.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -60,6 +65,13 @@ struct Monitor : PipelineFixture {
         const qsizetype before = view.monitorLabels.size();
         monitorLook(*driver);
         return view.monitorLabels.mid(before);
+    }
+    // Switches monitoring off; what the monitor's worker names comes back (on a
+    // slow machine, after the switch-off's own wait).
+    void switchOff() {
+        EXPECT_FALSE(driver->StartMonitoring());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        QCoreApplication::processEvents();
     }
     // Ticks until `done` holds, at most `limit` times; the ticks it took.
     int tickUntil(const std::function<bool()>& done, int limit = 400) {
@@ -198,9 +210,10 @@ TEST_F(Monitor, EachNewFileUnderAKnownNameIsToldOf) {
 
 // With deletion after processing, a recording is found, queued and deleted, and
 // another copied in under its name is told of; without it, the decoded file
-// copied over in place is told of. A third under the name is told of too. Each
-// line says what it most likely is: the rest of a recording whose writer paused
-// for longer than the file-watch delay, decoded in part, and how to decode it.
+// copied over in place is told of. The same file growing on (its writer's next
+// parts) is not told of again; a third file under the name is. Each line says
+// what it most likely is: the rest of a recording whose writer paused for
+// longer than the file-watch delay, decoded in part, and how to decode it.
 TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
     for (const bool deleteAfter : {true, false}) {
         SCOPED_TRACE(deleteAfter ? "deleted after processing" : "kept after processing");
@@ -231,10 +244,16 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
                   QStringList{deleteAfter ? native + " is a new file under the name of a recording taken for decoding" +
                                                 restOf
                                           : newContent});
-        put("rec.wav", 10);  // and a third
+        for (int part = 0; part < 3; ++part) {  // a writer appending in parts, pausing longer than the delay
+            put("rec.wav", 10);
+            for (int i = 0; i < 6; ++i) tick();
+        }
+        EXPECT_EQ(view.debug.filter("taken for decoding").size(), 1) << view.debug.join("\n").toStdString();
+        QFile::remove(path);
+        put("rec.wav", 10);  // and a third file
         for (int i = 0; i < 8; ++i) tick();
         EXPECT_EQ(view.debug.filter("taken for decoding").size(), 2);
-        EXPECT_EQ(view.debug.last(), newContent);
+        EXPECT_EQ(view.debug.last(), native + " is a new file under the name of a recording taken for decoding" + restOf);
         EXPECT_TRUE(driver->queue.empty());
     }
 }
@@ -543,6 +562,18 @@ struct MonitorAndWriter : Monitor {  // starts a process: see CMakeLists.txt
     // nobody write into, watched by a monitor whose thread has none of root's
     // powers over that user's files. Only where otheruser::unavailable() is empty.
     std::optional<otheruser::WithoutRootPowers> ordinary;
+    // A whole file of 10,000 bytes made at `path` by the other user.
+    static void copiedInByTheOtherUser(const QString& path) {
+        QProcess copy;
+        copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
+        ASSERT_TRUE(copy.waitForFinished(10000));
+    }
+    // Starts `script` as the other user, on `args`, and waits until it says
+    // "ready" (it then waits on its standard input).
+    static void startAsTheOtherUser(QProcess& p, const QString& script, const QStringList& args) {
+        p.start("setpriv", otheruser::shAsNobody(script, args));
+        ASSERT_TRUE(p.waitForReadyRead(10000));
+    }
     QString watchSharedFolder() {
         EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         EXPECT_EQ(::chmod(QFile::encodeName(watched).constData(), 02777), 0);
@@ -604,14 +635,11 @@ TEST_F(MonitorAndWriter, AnotherUsersWriterIsWaitedFor) {
 TEST_F(MonitorAndWriter, AnotherUsersFileOpenedAndNotWrittenIsWaitedFor) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString path = watchSharedFolder();
-    QProcess copy;
-    copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"", {path}));
-    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
     tick();
     tick();
     QProcess holder;
-    holder.start("setpriv", otheruser::shAsNobody("exec 3>>\"$1\"; echo ready; read x", {path}));
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(holder, "exec 3>>\"$1\"; echo ready; read x", {path}));
     for (int i = 0; i < 12; ++i) tick();  // three times the file-watch delay
     EXPECT_TRUE(driver->queue.empty());
     EXPECT_EQ(view.monitorLabels.last(),
@@ -628,6 +656,146 @@ TEST_F(MonitorAndWriter, AnotherUsersFileOpenedAndNotWrittenIsWaitedFor) {
         << view.fates.join("\n").toStdString();
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(10000));
+}
+
+// A process of another user elsewhere on the machine, whose descriptors this
+// user cannot read: /proc then cannot tell every process on the machine.
+struct UnseenProcess {
+    QProcess process;
+    UnseenProcess() {
+        process.start("setpriv", otheruser::shAsNobody("echo ready; read x", {}));
+        process.waitForReadyRead(10000);
+    }
+    ~UnseenProcess() {
+        process.closeWriteChannel();
+        process.waitForFinished(10000);
+    }
+};
+
+// A reader of another user (a backup, an indexer) holding a finished recording
+// when it is looked at is waited for while it reads, and delays nothing once it
+// has closed, also when its close comes just after the program's own (the
+// kernel then gives one notice for both); the file is then decoded and deleted.
+// (Before, it waited 300 seconds, and the deletion kept it as "still open".)
+TEST_F(MonitorAndWriter, AReaderThatHasClosedDelaysNothing) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
+    tick();
+    QProcess backup;
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(backup, "exec 3<\"$1\"; echo ready; read x", {path}));
+    for (int i = 0; i < 8; ++i) tick();  // twice the file-watch delay
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.monitorLabels.last(),
+              "New file still open in a process this user cannot see: " + QFileInfo(path).fileName());
+    backup.closeWriteChannel();  // just after a look
+    ASSERT_TRUE(backup.waitForFinished(10000));
+    tickUntil([&] { return !driver->queue.empty(); }, 6);
+    ASSERT_EQ(driver->queue.size(), 1u);
+    app().prefs.prefsDeleteAfterProcessing = true;
+    decodeToItsEnd(driver->queue.iqFilesToOpen[0]);
+    EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(path)) << view.debug.join("\n").toStdString();
+}
+
+// A reader of this user holding another user's file is seen in /proc: it is
+// not "a process this user cannot see", and holds nothing up. (Root's reader
+// here is started without the powers the monitor's thread gave up, as an
+// ordinary user's would be: its descriptors can be read.) (Root's reader
+// here is started without the powers the monitor's thread gave up, as an
+// ordinary user's would be: its descriptors can be read.)
+TEST_F(MonitorAndWriter, ThisUsersReaderIsSeen) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    const UnseenProcess elsewhere;
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
+    tick();
+    QProcess ownReader;
+    ownReader.start("setpriv", {"--bounding-set", "-lease,-sys_ptrace,-dac_read_search,-dac_override,-fowner", "sh",
+                                "-c", "exec 3<\"$1\"; echo ready; read x", "sh", path});
+    ASSERT_TRUE(ownReader.waitForReadyRead(10000));
+    tickUntil([&] { return !driver->queue.empty(); }, 8);
+    EXPECT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(view.monitorLabels.filter("cannot see").isEmpty()) << view.monitorLabels.join("\n").toStdString();
+    EXPECT_TRUE(view.fates.filter("cannot see").isEmpty()) << view.fates.join("\n").toStdString();
+    ownReader.closeWriteChannel();
+    ASSERT_TRUE(ownReader.waitForFinished(10000));
+}
+
+// A file of another user written to and changed by path after its close
+// (truncate(2), which no close follows): the notices alone show it written and
+// not closed, so it is waited for, within the bound, then queued as it is.
+// (Before, it waited for ever.)
+TEST_F(MonitorAndWriter, AWaitOnTheNoticesAloneIsBounded) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    QProcess copy;
+    copy.start("setpriv", otheruser::shAsNobody("head -c 10000 /dev/zero >\"$1\"; perl -e 'truncate($ARGV[0], 8000) "
+                                                "or die' \"$1\"",
+                                                {path}));
+    ASSERT_TRUE(copy.waitForFinished(10000));
+    for (int i = 0; i < 8; ++i) tick();
+    EXPECT_TRUE(driver->queue.empty());
+    EXPECT_EQ(view.monitorLabels.last(),
+              "New file still being written by a process this user cannot see: " + QFileInfo(path).fileName());
+    EXPECT_EQ(view.fates, QStringList{QDir::toNativeSeparators(path) +
+                                      " was written to by a process this user cannot see and has not been closed "
+                                      "since; it is queued once it is closed, or once it has not changed for 300 "
+                                      "seconds."});
+    driver->monitor.timerPeriodMs = 60000;  // ticks of a minute
+    tickUntil([&] { return !driver->queue.empty(); }, 10);
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_EQ(view.fates.last(), QDir::toNativeSeparators(path) +
+                                     " was written to by a process this user cannot see and no close of it has been "
+                                     "seen since, but has not changed for 300 seconds; it is queued as it is.");
+}
+
+// Another user's recorder that opens its finished file again to append (and
+// pauses before writing) holds it: the decoded file is kept, not deleted under
+// it. (Before, the deleter's own open merged with the recorder's and the file
+// was deleted.)
+TEST_F(MonitorAndWriter, ADecodedFileIsNotDeletedUnderAWriterThatOpenedItAgain) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
+    tickUntil([&] { return !driver->queue.empty(); }, 8);
+    ASSERT_EQ(driver->queue.size(), 1u);
+    app().prefs.prefsDeleteAfterProcessing = true;
+    QProcess recorder;
+    decodeToItsEnd(path, [&] {
+        ASSERT_NO_FATAL_FAILURE(
+            startAsTheOtherUser(recorder, "exec 3>>\"$1\"; echo ready; read x; head -c 100 /dev/zero >&3", {path}));
+    });
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(view.debug.last(), "Kept file " + QDir::toNativeSeparators(path) +
+                                     ": it is still open, perhaps for writing, in a process this user cannot see");
+    recorder.closeWriteChannel();
+    ASSERT_TRUE(recorder.waitForFinished(10000));
+    EXPECT_EQ(QFileInfo(path).size(), 10100);
+}
+
+// A file another user writes elsewhere and links into the folder has a name
+// whose writes the folder's notices never see: it is not deleted while that
+// user's writer may still write it. (Before, it was deleted.)
+TEST_F(MonitorAndWriter, AFileLinkedInIsNotDeletedUnderItsWriter) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    const QString elsewhere = dir.filePath("elsewhere");
+    QDir().mkpath(elsewhere);
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
+    QProcess writer;
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(writer,
+                                                "exec 3>>\"$1\"; head -c 4000 /dev/zero >&3; ln \"$1\" \"$2\"; "
+                                                "echo ready; read x; head -c 6000 /dev/zero >&3",
+                                                {QDir(elsewhere).filePath("rec.part"), path}));
+    tickUntil([&] { return !driver->queue.empty(); }, 12);
+    app().prefs.prefsDeleteAfterProcessing = true;
+    if (!driver->queue.empty()) decodeToItsEnd(driver->queue.iqFilesToOpen[0]);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(view.debug.filter("Deleted file").isEmpty()) << view.debug.join("\n").toStdString();
+    writer.write("go\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    EXPECT_EQ(QFileInfo(path).size(), 10000);
 }
 
 // The kernel's notices of the folder cannot be had once this user's inotify
@@ -843,7 +1011,7 @@ TEST_F(Monitor, SwitchingOffOrToAnotherFolderNamesTheFilesWaiting) {
             tick();
             EXPECT_TRUE(driver->monitor.checkingForNewFiles);
         } else {
-            EXPECT_FALSE(driver->StartMonitoring());
+            switchOff();
         }
         EXPECT_TRUE(driver->monitor.waitingRows().isEmpty());
         const QStringList named{"Not decoded (arrived in the watched folder, not taken yet): " + native("w.wav"),
@@ -867,6 +1035,203 @@ TEST_F(Monitor, SwitchingOffOrToAnotherFolderNamesTheFilesWaiting) {
     }
 }
 
+// Fills the kernel's queue of notices of the watched folder until it overflows
+// (by writes to two files there, alternately: like notices that follow each
+// other merge). Nothing reads the queue meanwhile: the monitor reads it at a look.
+void overflowTheNotices(const QString& folder) {
+    QFile limit("/proc/sys/fs/inotify/max_queued_events");
+    ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+    const int events = limit.readAll().trimmed().toInt() + 100;
+    ASSERT_GT(events, 100);
+    const QByteArray at = QFile::encodeName(folder);
+    const int a = ::open((at + "/scratch_a").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int b = ::open((at + "/scratch_b").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    for (int i = 0; i < events / 2; ++i) ASSERT_TRUE(::write(a, "x", 1) == 1 && ::write(b, "x", 1) == 1);
+    ::close(a);
+    ::close(b);
+}
+
+// A file of this user written, its close lost in an overflow of the kernel's
+// queue: the lease shows nobody writes it, so it is queued as any file once it
+// stands still. (Before, it was "still being written" for ever.)
+TEST_F(Monitor, ACloseLostInAnOverflowHoldsNothing) {
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    const QString path = QDir(watched).filePath("rec.wav");
+    reader.headers[path] = goodHeader();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "recording", 9), 9);
+    tick();  // found, written and not closed
+    ASSERT_NO_FATAL_FAILURE(overflowTheNotices(watched));
+    ::close(fd);  // its notice lost: the queue is full
+    tickUntil([&] { return !driver->queue.empty(); }, 10);
+    ASSERT_EQ(driver->queue.size(), 1u);
+    EXPECT_TRUE(view.monitorLabels.filter("still being written").isEmpty()) << view.monitorLabels.join("\n").toStdString();
+}
+
+// Switched off while a look that takes long (a slow file system) is under way:
+// what the switch-off names is what is left once that look is done. A file the
+// look takes is queued and not named; none is both. (Before, the file was
+// named as kept, then queued, decoded and deleted.)
+TEST_F(Monitor, SwitchOffDuringASlowLookNamesWhatIsLeft) {
+    app().prefs.prefsDeleteAfterProcessing = true;
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    std::atomic<bool> opening{false};
+    driver->monitor.testOpen = [&](const QString& path) {
+        opening = true;
+        const std::lock_guard<std::mutex> wait(gate);  // the slow file system
+        return regularfile::probe(path);
+    };
+    ASSERT_TRUE(driver->StartMonitoring());
+    const QString path = put("rec.wav", 10);
+    for (int i = 0; i < 10 && !opening; ++i) {
+        driver->monitorTick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle() || opening; }, 30000));
+    }
+    ASSERT_TRUE(opening);  // the look is at its test open, held up
+    EXPECT_FALSE(driver->StartMonitoring());  // off, while the look is under way
+    held.unlock();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+    QCoreApplication::processEvents();
+    const bool queued = !driver->queue.empty();
+    const bool named = !view.fates.filter("Not decoded (arrived in the watched folder, not taken yet): " +
+                                          QDir::toNativeSeparators(path)).isEmpty();
+    EXPECT_NE(queued, named) << view.fates.join("\n").toStdString();
+    if (queued) {
+        EXPECT_TRUE(view.fates.filter("These recordings are kept").isEmpty());
+    }
+}
+
+// The list named at switch-off is taken in as a look takes in what came: a
+// file that came while notices were lost is named; one made under a hidden
+// name and renamed since the last look is named under its own name alone; one
+// that came and went is not named.
+TEST_F(Monitor, TheListAtSwitchOffIsWhatALookWouldTakeIn) {
+    struct Case {
+        const char* what;
+        void (*arrive)(Monitor& m);
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"came while notices were lost",
+         [](Monitor& m) {
+             ASSERT_NO_FATAL_FAILURE(overflowTheNotices(m.watched));
+             m.put("rec.wav", 10);
+         },
+         {"rec.wav"}},
+        {"renamed from a hidden name",
+         [](Monitor& m) {
+             const QString hidden = m.put(".rec.wav.part", 10);
+             ASSERT_TRUE(QFile::rename(hidden, QDir(m.watched).filePath("rec.wav")));
+         },
+         {"rec.wav"}},
+        {"came and went",
+         [](Monitor& m) {
+             QFile::remove(m.put(".burst", 10));
+             m.put("rec.wav", 10);
+         },
+         {"rec.wav"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshFolder(30 + ++n);
+        view.fates.clear();
+        put("scratch_a", 1);
+        put("scratch_b", 1);
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        c.arrive(*this);
+        switchOff();  // before any look at it
+        QStringList expected;
+        for (const QString& name : c.named)
+            expected << "Not decoded (arrived in the watched folder, not taken yet): " + native(name);
+        EXPECT_EQ(view.fates.filter("Not decoded"), expected);
+    }
+}
+
+// A recording taken in part whose writer appends the rest while the folder is
+// not watched (watching off, or another folder chosen) is told of when the
+// folder is watched again, once: as while it is watched throughout.
+TEST_F(Monitor, ARecordingTakenInPartThatGrewWhileNotWatchedIsToldOf) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another folder chosen" : "switched off");
+        freshFolder(another ? 42 : 41);
+        const QString folder = watched;
+        const QString other = dir.filePath(QStringLiteral("elsewhere-%1").arg(another));
+        QDir().mkpath(other);
+        ASSERT_TRUE(driver->StartMonitoring());
+        const QString path = put("rec.wav", 10);
+        for (int i = 0; i < 6; ++i) tick();
+        ASSERT_EQ(driver->queue.size(), 1u);
+        if (another) {
+            app().prefs.prefsIqMonitorDirectory = other;
+            tick();
+        } else {
+            switchOff();
+        }
+        put("rec.wav", 20);  // the rest
+        if (another) {
+            app().prefs.prefsIqMonitorDirectory = folder;
+            tick();
+        } else {
+            ASSERT_TRUE(driver->StartMonitoring());
+        }
+        for (int i = 0; i < 6; ++i) tick();
+        const QStringList told = view.fates.filter(QDir::toNativeSeparators(path) +
+                                                   " has new content since it was taken for decoding");
+        EXPECT_EQ(told.size(), 1) << view.fates.join("\n").toStdString();
+        switchOff();  // and once only
+        ASSERT_TRUE(driver->StartMonitoring());
+        for (int i = 0; i < 6; ++i) tick();
+        EXPECT_EQ(view.fates.filter(QDir::toNativeSeparators(path) + " has new content").size(), 1)
+            << view.fates.join("\n").toStdString();
+        EXPECT_EQ(driver->queue.size(), 1u);
+    }
+}
+
+// A run that ends without a word (killed, a power cut) cannot name the files
+// that waited in the watched folder; the list the monitor keeps of them names
+// those still there at the next start, once. A switch-off names them itself and
+// leaves no list.
+TEST_F(Monitor, ArrivalsOfARunThatEndedWithoutAWordAreNamedAtTheNextStart) {
+    const QString list = dir.filePath("arrivals");
+    const auto start = [&] {
+        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver->monitor.keepArrivalsList(list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        QCoreApplication::processEvents();
+    };
+    driver->monitor.keepArrivalsList(list);
+    ASSERT_TRUE(driver->StartMonitoring());
+    put("left.wav", 10);
+    const QString gone = put("gone.wav", 10);
+    tick();  // both arrived
+    EXPECT_TRUE(QFileInfo::exists(list));
+    QFile::remove(gone);
+    driver.reset();  // ended without a word
+    view.fates.clear();
+    start();
+    EXPECT_EQ(view.fates, (QStringList{"Not decoded (arrived in the watched folder, not taken yet, when the program "
+                                       "last ended): " + native("left.wav"),
+                                       DirectoryMonitor::keptAdvice()}));
+    EXPECT_FALSE(QFileInfo::exists(list));
+    view.fates.clear();
+    start();
+    EXPECT_TRUE(view.fates.isEmpty());
+
+    ASSERT_TRUE(driver->StartMonitoring());
+    put("next.wav", 10);
+    tick();
+    switchOff();  // named here
+    EXPECT_FALSE(QFileInfo::exists(list));
+}
+
 // A copy renamed from its hidden name just before the folder was moved away,
 // and switched off once the folder is back, before any look at it: the copy is
 // named under its own name.
@@ -879,7 +1244,7 @@ TEST_F(Monitor, ACopyRenamedAsTheFolderWentIsNamedAtSwitchOff) {
     ASSERT_TRUE(QDir().rename(watched, away));
     tick();
     ASSERT_TRUE(QDir().rename(away, watched));
-    EXPECT_FALSE(driver->StartMonitoring());  // off
+    switchOff();
     EXPECT_EQ(view.fates.filter("Not decoded"),
               QStringList{"Not decoded (arrived in the watched folder, not taken yet): " + native("copy.wav")});
     EXPECT_TRUE(view.fates.filter("no longer there, no longer watching").isEmpty());
@@ -959,8 +1324,9 @@ TEST_F(Monitor, NoLineAboutAFileNothingHappenedTo) {
              m.finishDeletions();
          },
          [](Monitor& m) {
-             return QStringList{"Could not delete file " + m.native("rec.wav"),
-                                "Error: " + QString::number(EBUSY) + " " + QString::fromLocal8Bit(std::strerror(EBUSY))};
+             return QStringList{"Could not delete file " + m.native("rec.wav") + ": " +
+                                QString::fromLocal8Bit(std::strerror(EBUSY)) + " (error " + QString::number(EBUSY) +
+                                "); it is kept"};
          }},
         {"a copy made under a hidden name", copyUnderAHiddenName, none, "copy.wav"},
         {"the same, the folder moved away and back just after the rename",
@@ -1068,11 +1434,17 @@ TEST_F(Monitor, TheDeletersPrivateNamesArePassedOver) {
 
 // A file an earlier run left under a private name, killed as it deleted it, is
 // put back under its name at the switch-on and said; being there at the
-// switch-on, it is not taken.
+// switch-on, it is not taken. The user's own files under names of that form
+// are left as they are.
 TEST_F(Monitor, AFileLeftHalfDeletedIsPutBackAtSwitchOn) {
     const QString name = QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
     const QString back = put(name, 10);
-    ASSERT_TRUE(QFile::rename(back, QDir(watched).filePath("." + name + ".vkq-deleting-Ab12Cd")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(back).constData(), &st), 0);
+    ASSERT_TRUE(QFile::rename(back, QDir(watched).filePath(privatenames::nameFor(name, uint64_t(st.st_ino), 0))));
+    // the user's own files under names of that form: left as they are
+    const QStringList mine = {".notes.txt.vkq-deleting-stuvwx", "notes.txt.vkq-deleting-stuvwx"};
+    for (const QString& n : mine) put(n, 10, false);
     ASSERT_TRUE(driver->StartMonitoring());
     for (int i = 0; i < 8; ++i) tick();
     EXPECT_EQ(view.debug, QStringList{"Put back file " + native(name) +
@@ -1080,6 +1452,8 @@ TEST_F(Monitor, AFileLeftHalfDeletedIsPutBackAtSwitchOn) {
         << view.debug.join("\n").toStdString();
     EXPECT_EQ(view.fates, view.debug);
     EXPECT_TRUE(QFileInfo::exists(back));
+    for (const QString& n : mine) EXPECT_TRUE(QFileInfo::exists(QDir(watched).filePath(n))) << n.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(watched).filePath("notes.txt")));
     EXPECT_TRUE(driver->queue.empty());
 }
 

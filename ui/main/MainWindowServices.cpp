@@ -5,12 +5,18 @@
 
 #include "aircraft/AircraftDownload.h"
 #include "core/App.h"
+#include "core/AppPaths.h"
 #include "ui/main/Window1.h"
 
 MainWindowServices::MainWindowServices(Window1& window)
     : driver(app().prefs, app().stats, app().services, app().wavType, window, *this),
       processor(app().prefs, app().stats, app().services, app().KioskWindowIsOpen, window, *this, *this),
-      window_(window) {}
+      window_(window) {
+    // The files waiting in the watched folder are listed in the data folder as
+    // they change: those a run that ended without a word left are named at the next.
+    const QString data = apppaths::vendorFolder();
+    if (!data.isEmpty()) driver.monitor.keepArrivalsList(data + QStringLiteral("/VKQ Pexarin ACARS arrivals"));
+}
 
 // The window hands on what waits before it goes (closeLog); by now only the log is left to close.
 MainWindowServices::~MainWindowServices() { processor.log().close(); }
