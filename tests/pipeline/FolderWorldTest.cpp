@@ -21,7 +21,9 @@ struct SeedRun {
 };
 
 constexpr int kOperations = 40;
-constexpr uint64_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+// Seeds whose runs, between them, carry out every kind of operation (deletion
+// after decoding on at the start for the odd ones).
+constexpr uint64_t kSeeds[] = {2, 7, 8, 24, 27, 28};
 
 // The runs are made once, at the first test that asks, and only read afterwards:
 // the same seeds give the same runs whichever test comes first.
@@ -73,7 +75,8 @@ TEST(FolderWorld, TheFixedRunsCarryOutEveryKindOfOperation) {
         for (const folderworld::Failure& f : r.outcome.failures)
             EXPECT_NE(f.invariant, "setup") << f.what.toStdString();
         for (const QString& step : r.outcome.steps) {
-            const QStringList words = step.split(u' ');
+            QStringList words = step.split(u' ');
+            if (words.size() >= 3 && words[1] == QLatin1String("+")) words.removeAt(1);  // (in the same second)
             if (words.size() >= 2 && !step.contains(QLatin1String(": no ")) && !step.contains(QLatin1String(": nothing")) &&
                 !step.contains(QLatin1String(" is away")) && !step.contains(QLatin1String("(failed)")))
                 done.insert(words[1].section(u':', 0, 0));
