@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
@@ -26,6 +28,7 @@
 
 #include "PipelineFakes.h"
 #include "core/App.h"
+#include "core/RegularFile.h"
 #include "pipeline/ProcessingDriver.h"
 #include "tests/support/KeptAppState.h"
 #include "tests/support/OtherUser.h"
@@ -39,11 +42,22 @@ const QString kNotAtSwitchOn = QStringLiteral("not at switch-on");
 const QString kNoIdleLine = QStringLiteral("no idle line");
 const QString kSafeDeletion = QStringLiteral("safe deletion");
 const QString kFatesSaid = QStringLiteral("fates said");
+const QString kDecodedOnce = QStringLiteral("decoded once");
+const QString kBoundedWait = QStringLiteral("bounded wait");
+const QString kTrueLines = QStringLiteral("true lines");
+const QString kNamedIsLeft = QStringLiteral("named is left");
 
 // Looks after the last change to a whole, closed file by which it must have been
 // queued: the file-watch delay is 1 s, a look a second, so it is due at the third.
 constexpr int kSettleLooks = 6;
 constexpr qint64 kBlock = 2048;
+// The quiet at the end, in which every wait must end: looks this far apart on
+// the program's clock (its looks count the time by the period it is given).
+constexpr int kQuietLooks = 16;
+constexpr int64_t kQuietLookMs = 60000;
+// How long a test open held up for a switch-off waits to be let go before it
+// goes on by itself (a slow file system answers in the end).
+constexpr int kSlowOpenMs = 1000;
 
 // A process that writes one file through one descriptor as it is told: it
 // opens the file for appending, writes bytes, closes it. Each command is
@@ -96,10 +110,26 @@ public:
     bool open(const QString& path) {
         Command c;
         c.op = 'o';
-        const QByteArray encoded = QFile::encodeName(path);
-        if (size_t(encoded.size()) >= sizeof c.path) return false;
-        std::memcpy(c.path, encoded.constData(), size_t(encoded.size()));
-        return command(c);
+        return setPath(c, path) && command(c);
+    }
+    // Opens it for reading only.
+    bool openToRead(const QString& path) {
+        Command c;
+        c.op = 'r';
+        return setPath(c, path) && command(c);
+    }
+    // Gives the file it has open another name, `to` (link(2)).
+    bool link(const QString& to) {
+        Command c;
+        c.op = 'l';
+        return setPath(c, to) && command(c);
+    }
+    // Truncates the file at `path` to `bytes` by its path, without opening it.
+    bool truncate(const QString& path, qint64 bytes) {
+        Command c;
+        c.op = 't';
+        c.bytes = bytes;
+        return setPath(c, path) && command(c);
     }
     // Writes `head` then zeros, `bytes` in all.
     bool write(qint64 bytes, const QByteArray& head = {}) {
@@ -124,6 +154,12 @@ private:
         char head[64] = {};
         char path[1024] = {};
     };
+    static bool setPath(Command& c, const QString& path) {
+        const QByteArray encoded = QFile::encodeName(path);
+        if (size_t(encoded.size()) >= sizeof c.path) return false;
+        std::memcpy(c.path, encoded.constData(), size_t(encoded.size()));
+        return true;
+    }
     static bool readWhole(int fd, void* into, size_t n) {
         auto* p = static_cast<char*>(into);
         while (n > 0) {
@@ -136,14 +172,20 @@ private:
     }
     [[noreturn]] static void serve() {
         static const char zeros[8192] = {};
-        Command c;
+        static Command c;
+        static char opened[sizeof c.path] = {};
         int fd = -1;
         while (readWhole(0, &c, sizeof c)) {
             char answer = 'k';
-            if (c.op == 'o') {
+            if (c.op == 'o' || c.op == 'r') {
                 if (fd >= 0) ::close(fd);
-                fd = ::open(c.path, O_WRONLY | O_APPEND | O_CREAT, 0664);
+                fd = c.op == 'o' ? ::open(c.path, O_WRONLY | O_APPEND | O_CREAT, 0664) : ::open(c.path, O_RDONLY);
                 if (fd < 0) answer = 'e';
+                std::memcpy(opened, c.path, sizeof opened);
+            } else if (c.op == 'l') {
+                if (fd < 0 || ::link(opened, c.path) != 0) answer = 'e';
+            } else if (c.op == 't') {
+                if (::truncate(c.path, off_t(c.bytes)) != 0) answer = 'e';
             } else if (c.op == 'w') {
                 qint64 left = c.bytes;
                 if (fd < 0 || (c.headBytes > 0 && ::write(fd, c.head, size_t(c.headBytes)) != c.headBytes)) answer = 'e';
@@ -188,6 +230,12 @@ struct File {
     bool decodedWhole = false;  // a decoding of it, whole and untouched, has ended
     bool lifeSeen = false;      // made in the folder while its notices ran, none lost since
     int handedStep = -1;        // when it was last queued
+    int decodedStep = -1;       // when its last whole decoding ended
+    bool otherOwner = false;    // made by another user's writer
+    QString otherName;          // a second name of it outside the watched folders (a hard link)
+    qint64 sampleEnd = 0;       // where its samples end; 0: at its end
+    bool stalled = false;       // told of as whole, free and not queued
+    qint64 readEnd = 0;         // where its last decoding stopped reading
     bool whole() const { return written >= finalBytes; }
 };
 
@@ -202,6 +250,8 @@ struct Job {
     bool appendAtEnd = false;  // a hold that writes a part before it lets go
     bool seenOpening = false;  // opened its file while the folder's notices ran
     bool seenWriting = false;  // wrote since its open while the folder's notices ran
+    bool viaOtherName = false;  // writes through a name outside the folder: its notices never see them
+    bool reader = false;        // opens its file only to read it
     bool done = false;
 };
 
@@ -217,18 +267,159 @@ struct Decoding {
     int file = -1;
     bool wholeAtStart = false;
     qint64 writtenAtStart = 0;
+    qint64 readEnd = 0;  // where the decoder stops reading
     int ticksLeft = 1;
 };
 
-// A library that decodes instantly but ends only when the world says so.
+// A library that decodes instantly but ends only when the world says so. It
+// has the file open from the start of its decoding to its end, as the real one
+// has: the program's own opens are among the notices.
 class WorldLibrary : public FakeLibrary {
 public:
-    std::function<void(const QString&)> started;
+    std::function<void(const QString&, int64_t start, int64_t end)> started;
+    void SetAcarsDataEnd(int64_t end) override {
+        FakeLibrary::SetAcarsDataEnd(end);
+        dataEnd_ = end;
+    }
     void ProcessAcarsIqFile(const char* path, int64_t start, int64_t bits, double c, double r) override {
         FakeLibrary::ProcessAcarsIqFile(path, start, bits, c, r);
-        if (started) started(QFile::decodeName(path));
+        closeFile();
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (started) started(QFile::decodeName(path), start, dataEnd_);
     }
+    void AbortDataFeedTask(int64_t x) override {
+        FakeLibrary::AbortDataFeedTask(x);
+        closeFile();
+    }
+    void closeFile() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    ~WorldLibrary() override { closeFile(); }
+
+private:
+    int fd_ = -1;
+    int64_t dataEnd_ = 0;
 };
+
+// A test open that a switch-off can find held up: once armed, the next one
+// waits until it is let go (or kSlowOpenMs have passed) before it opens.
+class SlowOpen {
+public:
+    void arm() {
+        const std::lock_guard<std::mutex> lock(m_);
+        armed_ = true;
+        held_ = released_ = false;
+    }
+    void disarm() {
+        const std::lock_guard<std::mutex> lock(m_);
+        armed_ = false;
+    }
+    bool held() {
+        const std::lock_guard<std::mutex> lock(m_);
+        return held_;
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    // On the monitor's worker.
+    int open(const QString& path) {
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            if (armed_) {
+                armed_ = false;
+                held_ = true;
+                cv_.wait_for(lock, std::chrono::milliseconds(kSlowOpenMs), [this] { return released_; });
+                held_ = false;
+            }
+        }
+        return regularfile::probe(path);
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool armed_ = false, held_ = false, released_ = false;
+};
+
+// The sample bytes of a WAV copied in, and where they end.
+struct OddWav {
+    QByteArray bytes;
+    qint64 sampleEnd = 0;
+    const char* what = "";
+};
+
+QByteArray le32(uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+QByteArray le64(uint64_t v) { return le32(uint32_t(v)) + le32(uint32_t(v >> 32)); }
+QByteArray chunk(const char* tag, const QByteArray& payload) {
+    return QByteArray(tag, 4) + le32(uint32_t(payload.size())) + payload;
+}
+QByteArray chunkHead(const char* tag, uint32_t size) { return QByteArray(tag, 4) + le32(size); }
+
+// 8 ksps of 8-bit I/Q (16,000 bytes a second: small files of whole seconds), as
+// the recorder named baseband_<Hz>Hz_... writes, around the decoder tab's channel.
+QByteArray fmtChunk() {
+    QByteArray f;
+    f += QByteArray("\x01\x00\x02\x00", 4) + le32(8000) + le32(16000) + QByteArray("\x02\x00\x08\x00", 4);
+    return chunk("fmt ", f);
+}
+
+// Layouts whose samples run past the size the "data" chunk states, and a
+// control whose samples are followed by a LIST chunk. `n`: sample bytes.
+OddWav oddWav(int layout, int n) {
+    const QByteArray half(n / 2, '\x11'), all(n, '\x11');
+    const QByteArray list = chunk("LIST", QByteArray("INFOISFT", 8) + le32(8) + QByteArray("recorder", 8));
+    OddWav w;
+    switch (layout) {
+    case 0: {  // the header rewritten now and then, the recorder killed between two rewrites
+        const QByteArray body = QByteArray("WAVE", 4) + fmtChunk() + chunkHead("data", uint32_t(n / 2)) + all;
+        w.bytes = QByteArray("RIFF", 4) + le32(uint32_t(4 + 24 + 8 + n / 2)) + body;
+        w.sampleEnd = w.bytes.size();
+        w.what = "its data chunk states half its samples, the rest trailing";
+        break;
+    }
+    case 1: {
+        const QByteArray body = QByteArray("WAVE", 4) + fmtChunk() + chunk("data", half) + chunk("data", half);
+        w.bytes = QByteArray("RIFF", 4) + le32(uint32_t(body.size())) + body;
+        w.sampleEnd = w.bytes.size();
+        w.what = "two data chunks";
+        break;
+    }
+    case 2: {
+        const QByteArray body =
+            QByteArray("WAVE", 4) + fmtChunk() + chunk("data", half) + chunk("JUNK", QByteArray(16, '\0')) + half;
+        w.bytes = QByteArray("RIFF", 4) + le32(uint32_t(body.size())) + body;
+        w.sampleEnd = w.bytes.size();
+        w.what = "a data chunk, a JUNK chunk, then samples";
+        break;
+    }
+    case 3: {
+        // RF64: the sizes in "ds64"; the data chunk's own size all ones.
+        const qint64 samplesAt = 12 + 8 + 28 + 24 + 8;
+        const qint64 total = samplesAt + n + list.size();
+        const QByteArray ds64 = le64(uint64_t(total - 8)) + le64(uint64_t(n / 2)) + le64(uint64_t(n / 8)) + le32(0);
+        w.bytes = QByteArray("RF64", 4) + le32(0xFFFFFFFFu) + QByteArray("WAVE", 4) + chunk("ds64", ds64) +
+                  fmtChunk() + chunkHead("data", 0xFFFFFFFFu) + all + list;
+        w.sampleEnd = samplesAt + n;
+        w.what = "RF64 whose ds64 states half its samples, then a LIST chunk";
+        break;
+    }
+    default: {
+        const QByteArray body = QByteArray("WAVE", 4) + fmtChunk() + chunk("data", all) + list;
+        w.bytes = QByteArray("RIFF", 4) + le32(uint32_t(body.size())) + body;
+        w.sampleEnd = 12 + 24 + 8 + n;
+        w.what = "its samples whole, then a LIST chunk";
+        break;
+    }
+    }
+    return w;
+}
 
 QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 QString folderOf(const QString& path) { return QFileInfo(path).path(); }
@@ -241,6 +432,11 @@ public:
         aside_ = root + "/aside";
         for (const QString& d : {a_, b_, aside_}) QDir().mkpath(d);
         ::chmod(QFile::encodeName(root).constData(), 0755);
+        // Each watched folder's other spelling: a symbolic link to it.
+        linkA_ = root + "/link-a";
+        linkB_ = root + "/link-b";
+        (void)!::symlink("watch-a", QFile::encodeName(linkA_).constData());
+        (void)!::symlink("watch-b", QFile::encodeName(linkB_).constData());
         if (::geteuid() == 0) {
             if (const passwd* pw = ::getpwnam("nobody")) {
                 otherUid_ = int(pw->pw_uid);
@@ -272,7 +468,7 @@ public:
         keptApp_.emplace(app());
         auto l = std::make_unique<WorldLibrary>();
         lib_ = l.get();
-        lib_->started = [this](const QString& p) { decodingStarted(p); };
+        lib_->started = [this](const QString& p, int64_t start, int64_t end) { decodingStarted(p, start, end); };
         app().services.setDecoderLibrary(std::move(l));
         keptApp_->setPrompt(std::make_unique<FakePrompt>());
         app().prefs.prefsDeleteAfterProcessing = deleteAfter;
@@ -282,7 +478,9 @@ public:
         app().prefs.prefsIqMonitorDirectory = a_;
         driver_ = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view_,
                                                      sink_);
-        driver_->setRecordingReader([](const QString& path, bool) { return headerOf(path); });
+        realReader_ = detachedRecordingReader(app().prefs);
+        driver_->setRecordingReader([this](const QString& path, bool) { return headerOf(path); });
+        driver_->monitor.testOpen = [this](const QString& path) { return slowOpen_.open(path); };
         driver_->setFileRemover([this](const char* p) {
             if (failDeletions_.load()) {
                 errno = EBUSY;
@@ -308,15 +506,16 @@ public:
         switchOnOff();  // on
         log(QStringLiteral("monitoring on over watch-a, deletion after decoding %1")
                 .arg(app().prefs.prefsDeleteAfterProcessing ? "on" : "off"));
-        advance();
-        for (const Op& op : ops) {
+        for (size_t i = 0; i < ops.size(); ++i) {
+            // A second of the program's, unless the operation comes in the same one.
+            if (!ops[i].quick) advance();
             ++step_;
             ++outcome_.operations;
             pending();
-            log(QString::number(step_) + ' ' + apply(op));
+            log(QString::number(step_) + (ops[i].quick ? QStringLiteral(" + ") : QStringLiteral(" ")) + apply(ops[i]));
             takeLines();
-            advance();
         }
+        advance();
         // The end: every writer done, the folder in place, time to settle and decode.
         ++step_;
         pending();
@@ -324,9 +523,19 @@ public:
             if (!jobs_[j].done) finishJob(int(j));
         log(QString::number(step_) + QStringLiteral(" every writer finishes"));
         for (int i = 0; i < kSettleLooks + 2; ++i) advance();
-        for (int i = 0; i < 200 && (!driver_->queue.empty() || decoding_); ++i) advanceDriver();
-        advanceDriver();
-        takeLines();
+        decodeTheQueue();
+        // A quarter of an hour with nothing happening, on the program's clock:
+        // whatever still waits then waits for ever.
+        log(QString::number(step_) + QStringLiteral(" nothing happens for %1 minutes").arg(kQuietLooks * kQuietLookMs / 60000));
+        driver_->monitor.timerPeriodMs = kQuietLookMs;
+        for (int i = 0; i < kQuietLooks; ++i) advance();
+        decodeTheQueue();
+        if (watching())
+            for (const watchedfolder::Waiting& w : driver_->monitor.waiting())
+                fail(kBoundedWait, w.path + QStringLiteral(" still waits after %1 minutes in which nothing happened: ")
+                                                .arg(kQuietLooks * kQuietLookMs / 60000) +
+                                       w.why);
+        driver_->monitor.timerPeriodMs = 1000;
         if (session_) endSession();
         driver_->reportLeftUndecoded();
         takeLines(/*quit=*/true);
@@ -337,8 +546,11 @@ public:
 
 private:
     // ---- the files ----
-    static RecordingHeader headerOf(const QString& path) {
+    // The WAVs copied in whole are read by the program's own readers; the
+    // others have a header that passes every check.
+    RecordingHeader headerOf(const QString& path) const {
         const QString name = nameOf(path);
+        if (name.startsWith(QLatin1String("baseband_"))) return realReader_(path);
         if (!name.startsWith(u'.') && (name.endsWith(QLatin1String(".wav")) || name.endsWith(QLatin1String(".raw"))))
             return goodHeader();
         RecordingHeader unknown;
@@ -374,6 +586,25 @@ private:
         return it.value();
     }
     QString current() const { return app().prefs.prefsIqMonitorDirectory; }
+    // A path as the world knows it: through the folder, not through its link.
+    QString real(const QString& path) const {
+        for (const auto& [link, folder] : {std::pair{linkA_, a_}, std::pair{linkB_, b_}}) {
+            if (path == link) return folder;
+            if (path.startsWith(link + '/')) return folder + path.mid(link.size());
+        }
+        return path;
+    }
+    QString currentReal() const { return real(current()); }
+    // A writer that has not finished with the file (between two parts too).
+    bool writerAtWork(const File& f) const { return f.job >= 0 && !jobs_[size_t(f.job)].done; }
+    bool writerHolds(const File& f) const { return f.job >= 0 && jobs_[size_t(f.job)].open; }
+    // A process has the file open, or a writer is at work on it.
+    bool opened(int id) const {
+        if (writerAtWork(files_[size_t(id)])) return true;
+        for (const Job& j : jobs_)
+            if (j.file == id && j.open && !j.done) return true;
+        return false;
+    }
     bool watching() const { return driver_->monitor.checkingForNewFiles; }
     // What happens to `path` now reaches the program's notices: it watches that
     // folder, which is not away nor back and not yet looked at again.
@@ -384,10 +615,11 @@ private:
     // notices could see it and has not written since they ran: nothing on this
     // machine shows it to an ordinary user (no lease on another user's file,
     // its descriptors closed to others), so the program may take its file.
+    // So is one that writes through a name of the file outside the folder.
     bool unseenWriter(const File& f) const {
         if (f.job < 0) return false;
         const Job& j = jobs_[size_t(f.job)];
-        return j.open && j.otherUser && !j.seenOpening && !j.seenWriting;
+        return j.open && j.otherUser && ((!j.seenOpening && !j.seenWriting) || j.viaOtherName);
     }
     bool isAway(const QString& path) const { return away_ && folderOf(path) == away_.value(); }
     // The present files of `folder`, in the order they came.
@@ -397,6 +629,16 @@ private:
             if (files_[i].present && folderOf(files_[i].path) == folder && (!also || also(files_[i])))
                 out.push_back(int(i));
         return out;
+    }
+    // Those of `ids` that arrived while watched and wait to be taken, when there
+    // are any: what an opener beside the program is most likely to meet.
+    std::vector<int> preferWaiting(const std::vector<int>& ids) const {
+        std::vector<int> waiting;
+        for (const int id : ids) {
+            const File& f = files_[size_t(id)];
+            if (session_ && f.arrivedSession == session_->id && session_->handed.value(f.path) == 0) waiting.push_back(id);
+        }
+        return waiting.empty() ? ids : waiting;
     }
     // A new watch: what the notices told before it is gone.
     void forgetNotices() {
@@ -444,13 +686,14 @@ private:
             j.open = true;
             j.seenOpening = noticed(f.path);
             j.seenWriting = false;
+            j.viaOtherName = false;
         }
         const QByteArray head = f.written == 0 && f.path.endsWith(QLatin1String(".wav")) ? wavHead(uint32_t(f.finalBytes))
                                                                                       : QByteArray();
         bytes = std::min(std::max<qint64>(bytes, head.size()), f.finalBytes - f.written);
         if (bytes > 0 && !w->write(bytes, head)) return false;
         f.written += bytes;
-        if (bytes > 0 && noticed(f.path)) j.seenWriting = true;
+        if (bytes > 0 && noticed(f.path) && !j.viaOtherName) j.seenWriting = true;
         f.decodedWhole = false;  // what was decoded is no longer all of it
         if (f.present) touched(f.path);
         return true;
@@ -469,6 +712,10 @@ private:
     void finishJob(int jobId) {
         Job& j = jobs_[size_t(jobId)];
         File& f = files_[size_t(j.file)];
+        if (j.reader) {
+            endJob(jobId);
+            return;
+        }
         if (j.holdLeft >= 0) {
             if (j.appendAtEnd && f.present) {
                 f.finalBytes += kBlock;
@@ -526,6 +773,55 @@ private:
         }
         for (const int j : activeJobs([](const Job& j) { return j.holdLeft >= 0; }))
             if (--jobs_[size_t(j)].holdLeft < 0) finishJob(j);
+        if (openAtDeletion_ && --openAtDeletion_->stepsLeft < 0) openAtDeletion_.reset();
+    }
+    // The owner's writer of a recording whose decoding has just ended opens it
+    // to append, and holds it a few steps.
+    void openAsDeletionStarts(int id) {
+        const OpenAtDeletion o = *std::exchange(openAtDeletion_, std::nullopt);
+        File& f = files_[size_t(id)];
+        if (!f.present || f.job >= 0 || isAway(f.path)) return;
+        Job j;
+        j.file = id;
+        j.mode = Mode::Holding;
+        j.otherUser = f.otherOwner && otherUid_ >= 0;
+        j.holdLeft = o.holdSteps;
+        if (!writerFor(j)->open(f.path)) return;
+        j.open = true;
+        j.seenOpening = noticed(f.path);
+        jobs_.push_back(std::move(j));
+        f.job = int(jobs_.size()) - 1;
+        touched(f.path);
+        log(QString::number(step_) + QStringLiteral(" (%1 is opened to append by %2 writer as its decoding ends)")
+                                         .arg(nameOf(f.path), who(jobs_.back())));
+    }
+    // Names made and removed until the kernel's queue of notices has
+    // overflowed (`full`: only until it is full, the overflow to come with the
+    // next notice).
+    void burst(bool full) {
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        int events = 16384;
+        if (limit.open(QIODevice::ReadOnly)) events = limit.readAll().trimmed().toInt();
+        for (File& f : files_) f.lifeSeen = false;  // what the lost notices told is not known
+        const QByteArray name = QFile::encodeName(currentReal() + "/.burst");
+        // four notices each: made, opened, closed, removed
+        for (int i = 0; i < (full ? events / 4 + 100 : events / 2 + 100); ++i) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+            ::unlink(name.constData());
+        }
+    }
+    void chooseFolder(const QString& to) {
+        app().prefs.prefsIqMonitorDirectory = to;
+        if (!watching()) return;
+        const std::vector<int> left = leftUntaken();
+        endSession();
+        forgetNotices();
+        startSession();
+        // the program switches over at its next look
+        const qsizetype linesBefore = view_.fates.size();
+        look();
+        namedAtSwitchOff(linesBefore, left);
     }
 
     QString apply(const Op& op) {
@@ -537,13 +833,14 @@ private:
             const bool wav = op.a % 2 == 0;
             const QString fileName = recording ? QStringLiteral("rec_%1.%2").arg(++made_).arg(wav ? "wav" : "raw")
                                                : QStringLiteral("log_%1.txt").arg(++made_);
-            const QString path = current() + '/' + fileName;
+            const QString path = currentReal() + '/' + fileName;
             const qint64 total = (wav ? 44 : 0) + kBlock * (3 + op.b % 4);
             const Mode mode = recording ? Mode(op.a / 2 % 3) : Mode::Copy;
             bool other = (op.b / 4) % 2 == 1 && mode != Mode::Copy;
             if (other && otherUid_ < 0) other = false;
             const int id = addFile(path, recording, total, 0);
             files_[size_t(id)].lifeSeen = noticed(path);
+            files_[size_t(id)].otherOwner = other;
             Job j;
             j.file = id;
             j.mode = mode;
@@ -609,19 +906,19 @@ private:
         case Kind::HiddenThenRename: {
             if (away_) return name + QStringLiteral(": the folder is away");
             const QString fileName = QStringLiteral("rec_%1.wav").arg(++made_);
-            const QString hidden = current() + QStringLiteral("/.%1.%2").arg(fileName).arg(op.a % 100000, 5, 10, QChar(u'0'));
+            const QString hidden = currentReal() + QStringLiteral("/.%1.%2").arg(fileName).arg(op.a % 100000, 5, 10, QChar(u'0'));
             const qint64 total = 44 + kBlock * (3 + op.b % 4);
             writeWhole(hidden, true, total);
             const int id = addFile(hidden, true, total, total);
             files_[size_t(id)].lifeSeen = noticed(hidden);
             touched(hidden);
             arrived(id);
-            renames_.push_back({id, current() + '/' + fileName});
+            renames_.push_back({id, currentReal() + '/' + fileName});
             return name + ' ' + nameOf(hidden) + QStringLiteral(" -> ") + fileName;
         }
         case Kind::RenameOut: {
             if (away_) return name + QStringLiteral(": the folder is away");
-            const auto ids = filesIn(current());
+            const auto ids = filesIn(currentReal());
             if (ids.empty()) return name + QStringLiteral(": nothing there");
             const int id = ids[op.a % ids.size()];
             const QString to = aside_ + '/' + nameOf(files_[size_t(id)].path);
@@ -638,10 +935,15 @@ private:
             if (ids.empty()) return name + QStringLiteral(": nothing outside");
             const int id = ids[op.a % ids.size()];
             const QString old = nameOf(files_[size_t(id)].path);
-            QString to = current() + '/' + old;
+            QString to = currentReal() + '/' + old;
             if (op.b % 2 == 1) {
                 const qsizetype dot = old.lastIndexOf(u'.');
-                to = current() + '/' + old.left(dot) + QStringLiteral("_%1").arg(++made_) + old.mid(dot);
+                to = currentReal() + '/' + old.left(dot) + QStringLiteral("_%1").arg(++made_) + old.mid(dot);
+                // (the recorder's names hold its time: another time makes another name)
+                if (old.startsWith(QLatin1String("baseband_")))
+                    to = currentReal() + QStringLiteral("/baseband_131550000Hz_13-%1-%2_15-03-2024.wav")
+                                             .arg(made_ / 60 % 60, 2, 10, QChar(u'0'))
+                                             .arg(made_ % 60, 2, 10, QChar(u'0'));
             }
             if (QFileInfo::exists(to)) return name + ' ' + old + QStringLiteral(": its name is taken");
             if (::rename(QFile::encodeName(files_[size_t(id)].path).constData(), QFile::encodeName(to).constData()) != 0)
@@ -652,7 +954,7 @@ private:
         }
         case Kind::Delete: {
             if (away_) return name + QStringLiteral(": the folder is away");
-            const auto ids = filesIn(current());
+            const auto ids = filesIn(currentReal());
             if (ids.empty()) return name + QStringLiteral(": nothing there");
             const int id = ids[op.a % ids.size()];
             File& f = files_[size_t(id)];
@@ -665,7 +967,7 @@ private:
         }
         case Kind::Hold: {
             if (away_) return name + QStringLiteral(": the folder is away");
-            const auto ids = filesIn(current(), [](const File& f) { return f.recording && f.job < 0 && f.whole(); });
+            const auto ids = filesIn(currentReal(), [](const File& f) { return f.recording && f.job < 0 && f.whole(); });
             if (ids.empty()) return name + QStringLiteral(": no whole recording there");
             const int id = ids[op.a % ids.size()];
             Job j;
@@ -690,21 +992,12 @@ private:
         }
         case Kind::Overflow: {
             if (away_) return name + QStringLiteral(": the folder is away");
-            QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-            int events = 16384;
-            if (limit.open(QIODevice::ReadOnly)) events = limit.readAll().trimmed().toInt();
-            for (File& f : files_) f.lifeSeen = false;  // what the lost notices told is not known
-            const QByteArray burst = QFile::encodeName(current() + "/.burst");
-            for (int i = 0; i < events / 2 + 100; ++i) {
-                const int fd = ::open(burst.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-                if (fd >= 0) ::close(fd);
-                ::unlink(burst.constData());
-            }
-            return name + QStringLiteral(" (%1 notices)").arg(events + 200);
+            burst(false);
+            return name;
         }
         case Kind::MoveAwayAndBack: {
             if (away_) return name + QStringLiteral(": the folder is away");
-            const QString folder = current();
+            const QString folder = currentReal();
             if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".away").constData()) != 0)
                 return name + QStringLiteral(" (failed)");
             away_ = folder;
@@ -713,15 +1006,15 @@ private:
         }
         case Kind::ChooseOther: {
             if (away_) return name + QStringLiteral(": the folder is away");
-            const QString to = current() == a_ ? b_ : a_;
-            app().prefs.prefsIqMonitorDirectory = to;
-            if (watching()) {
-                endSession();
-                forgetNotices();
-                startSession();
-                look();
-            }
+            const QString to = currentReal() == a_ ? b_ : a_;
+            chooseFolder(to);
             return name + ' ' + nameOf(to);
+        }
+        case Kind::ChooseSpelling: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const QString to = current() != currentReal() ? currentReal() : currentReal() == a_ ? linkA_ : linkB_;
+            chooseFolder(to);
+            return name + ' ' + nameOf(to) + (to == currentReal() ? QString() : QStringLiteral(" (a link to it)"));
         }
         case Kind::SwitchOffOn:
             if (away_) return name + QStringLiteral(": the folder is away");
@@ -735,6 +1028,162 @@ private:
         case Kind::FailDeletions:
             failDeletions_.store(!failDeletions_.load());
             return name + (failDeletions_.load() ? QStringLiteral(": refused") : QStringLiteral(": allowed"));
+        case Kind::SecondOpener: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const auto ids = preferWaiting(filesIn(currentReal(), [](const File& f) { return f.recording && f.job < 0 && f.whole(); }));
+            if (ids.empty()) return name + QStringLiteral(": no whole recording there");
+            const int id = ids[op.a % ids.size()];
+            File& f = files_[size_t(id)];
+            // its owner's writer reopens it to append, as a recorder does ...
+            Job j;
+            j.file = id;
+            j.mode = Mode::Holding;
+            j.otherUser = f.otherOwner && otherUid_ >= 0;
+            j.holdLeft = 2 + int(op.b / 2 % 3);
+            if (!writerFor(j)->open(f.path)) return name + ' ' + nameOf(f.path) + QStringLiteral(" (failed)");
+            j.open = true;
+            j.seenOpening = noticed(f.path);
+            // ... and another process opens and closes it right after (a checksum, an indexer)
+            const bool readerOther = op.b % 2 == 1 && otherUid_ >= 0;
+            {
+                Writer reader(readerOther ? otherUid_ : -1, readerOther ? otherGid_ : -1);
+                if (reader.openToRead(f.path)) reader.close();
+            }
+            jobs_.push_back(std::move(j));
+            f.job = int(jobs_.size()) - 1;
+            touched(f.path);
+            return name + ' ' + nameOf(f.path) +
+                   QStringLiteral(" (held %1 steps by %2 writer, opened and closed by %3 reader)")
+                       .arg(jobs_.back().holdLeft)
+                       .arg(who(jobs_.back()), readerOther ? QStringLiteral("another user's") : QStringLiteral("a"));
+        }
+        case Kind::ReaderHolds: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const auto ids = preferWaiting(filesIn(currentReal(), [](const File& f) { return f.recording && f.whole(); }));
+            if (ids.empty()) return name + QStringLiteral(": no whole recording there");
+            const int id = ids[op.a % ids.size()];
+            Job j;
+            j.file = id;
+            j.reader = true;
+            j.otherUser = op.b % 2 == 1 && otherUid_ >= 0;
+            j.holdLeft = 1 + int(op.b / 2 % 4);
+            if (!writerFor(j)->openToRead(files_[size_t(id)].path))
+                return name + ' ' + nameOf(files_[size_t(id)].path) + QStringLiteral(" (failed)");
+            j.open = true;
+            jobs_.push_back(std::move(j));
+            return name + ' ' + nameOf(files_[size_t(id)].path) +
+                   QStringLiteral(" (%1 steps, by %2 reader)").arg(jobs_.back().holdLeft).arg(who(jobs_.back()));
+        }
+        case Kind::LinkIn: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const bool wav = op.a % 2 == 0;
+            const QString fileName = QStringLiteral("rec_%1.%2").arg(++made_).arg(wav ? "wav" : "raw");
+            const QString outside = aside_ + QStringLiteral("/rec_%1.part").arg(made_);
+            const QString path = currentReal() + '/' + fileName;
+            const qint64 total = (wav ? 44 : 0) + kBlock * (3 + op.b % 4);
+            const bool other = (op.b / 4) % 2 == 1 && otherUid_ >= 0;
+            const int id = addFile(outside, true, total, 0);
+            files_[size_t(id)].otherOwner = other;
+            Job j;
+            j.file = id;
+            j.mode = Mode::Holding;
+            j.otherUser = other;
+            jobs_.push_back(std::move(j));
+            const int jobId = int(jobs_.size()) - 1;
+            files_[size_t(id)].job = jobId;
+            // written elsewhere (whole, or its first part), then linked in, still held
+            const bool whole = op.a / 2 % 2 == 0;
+            if (!writeBlock(jobId, whole ? total : kBlock) || !jobs_[size_t(jobId)].writer->link(path)) {
+                endJob(jobId);
+                files_[size_t(id)].present = false;
+                byPath_.remove(outside);
+                return name + ' ' + fileName + QStringLiteral(" (failed)");
+            }
+            jobs_[size_t(jobId)].viaOtherName = true;
+            File& f = files_[size_t(id)];
+            f.otherName = outside;
+            byPath_.remove(outside);
+            f.path = path;
+            byPath_[path] = id;
+            f.lifeSeen = false;
+            arrived(id);
+            return name + ' ' + fileName +
+                   QStringLiteral(" (written %1 as %2 by %3 writer, which holds it)")
+                       .arg(whole ? QStringLiteral("whole") : QStringLiteral("in part"), nameOf(outside),
+                            who(jobs_[size_t(jobId)]));
+        }
+        case Kind::CloseInOverflow: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const QString folder = currentReal();
+            const auto jobs = activeJobs([&](const Job& j) {
+                return !j.reader && j.holdLeft < 0 && j.open && folderOf(files_[size_t(j.file)].path) == folder;
+            });
+            if (jobs.empty()) return name + QStringLiteral(": no writer holding its file there");
+            const int j = jobs[op.a % jobs.size()];
+            const QString what = name + ' ' + nameOf(files_[size_t(jobs_[size_t(j)].file)].path);
+            File& f = files_[size_t(jobs_[size_t(j)].file)];
+            if (!f.whole()) writeBlock(j, f.finalBytes - f.written);
+            burst(true);
+            endJob(j);  // its close is lost: the queue is full
+            return what;
+        }
+        case Kind::Truncate: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            const auto ids = preferWaiting(
+                filesIn(currentReal(), [this](const File& f) { return f.recording && f.whole() && !writerHolds(f); }));
+            if (ids.empty()) return name + QStringLiteral(": no whole, closed recording there");
+            File& f = files_[size_t(ids[op.a % ids.size()])];
+            const bool other = f.otherOwner && otherUid_ >= 0;
+            Writer owner(other ? otherUid_ : -1, other ? otherGid_ : -1);
+            if (!owner.truncate(f.path, f.written)) return name + ' ' + nameOf(f.path) + QStringLiteral(" (failed)");
+            touched(f.path);
+            return name + ' ' + nameOf(f.path) + QStringLiteral(" (by path, to its own length)");
+        }
+        case Kind::OpenAtDeletion:
+            openAtDeletion_ = OpenAtDeletion{kSettleLooks, 2 + int(op.b % 3)};
+            return name + QStringLiteral(": the next recording whose decoding ends, within %1 steps").arg(kSettleLooks);
+        case Kind::SlowLookSwitchOff: {
+            if (away_ || !watching()) return name + QStringLiteral(": nothing watched");
+            if (driver_->monitor.waiting().empty()) return name + QStringLiteral(": nothing waiting");
+            // Looks, until one is held up in a test open.
+            for (int i = 0; i < kSettleLooks; ++i) {
+                slowOpen_.arm();
+                driver_->monitorTick();
+                if (!lookCameBack(true)) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
+                if (!slowOpen_.held()) {
+                    afterLook();
+                    advanceDriver();
+                    continue;
+                }
+                switchOnOff();  // off, while the look waits
+                slowOpen_.release();
+                if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
+                afterLook();
+                switchOnIn_ = 1 + int(op.a % 3);
+                return name + QStringLiteral(": off during a look held up in a test open, on again in %1 steps")
+                                  .arg(switchOnIn_);
+            }
+            slowOpen_.disarm();
+            return name + QStringLiteral(": no look came to a test open");
+        }
+        case Kind::OddWav: {
+            if (away_) return name + QStringLiteral(": the folder is away");
+            ++made_;
+            const QString fileName = QStringLiteral("baseband_131550000Hz_12-%1-%2_15-03-2024.wav")
+                                         .arg(made_ / 60 % 60, 2, 10, QChar(u'0'))
+                                         .arg(made_ % 60, 2, 10, QChar(u'0'));
+            const QString path = currentReal() + '/' + fileName;
+            const OddWav w = oddWav(int(op.a % 5), 16384 * (2 + int(op.b % 3)));
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(w.bytes) != w.bytes.size()) return name + QStringLiteral(" (failed)");
+            out.close();
+            const int id = addFile(path, true, w.bytes.size(), w.bytes.size());
+            files_[size_t(id)].sampleEnd = w.sampleEnd;
+            files_[size_t(id)].lifeSeen = noticed(path);
+            touched(path);
+            arrived(id);
+            return name + ' ' + fileName + QStringLiteral(" (%1)").arg(QLatin1String(w.what));
+        }
         case Kind::Tick:
             return name;
         }
@@ -746,17 +1195,61 @@ private:
     // goes on (as a user's next move comes after that).
     void switchOnOff() {
         const bool was = watching();
+        const qsizetype linesBefore = view_.fates.size();
         driver_->StartMonitoring();
-        if (was) endSession();
+        if (was) {
+            const std::vector<int> left = leftUntaken();
+            endSession();
+            namedAtSwitchOff(linesBefore, left);
+        }
         if (!watching()) return;
         forgetNotices();
         startSession();
         look();
     }
+    // The recordings that arrived while watched and are not queued: what the
+    // switch-off must name.
+    std::vector<int> leftUntaken() const {
+        std::vector<int> out;
+        if (!session_) return out;
+        for (const int id : filesIn(session_->folder, [this](const File& f) {
+                 return f.recording && f.arrivedSession == session_->id && session_->handed.value(f.path) == 0;
+             }))
+            out.push_back(id);
+        return out;
+    }
+    // What the switch-off named (the lines from `linesFrom` on) is what is
+    // left, of `left`: checked once the look under way, if any, has come back.
+    void namedAtSwitchOff(qsizetype linesFrom, const std::vector<int>& left) {
+        static const QString kNotTaken = QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ");
+        QSet<QString> named;
+        for (qsizetype i = linesFrom; i < view_.fates.size(); ++i)
+            if (view_.fates[i].startsWith(kNotTaken)) named.insert(real(view_.fates[i].mid(kNotTaken.size())));
+        pendingNamed_ = PendingNamed{named, left, step_};
+        for (const QString& path : named) {
+            namedAtOff_.insert(path);
+            const std::optional<int> id = fileAt(path);
+            if (!id)
+                fail(kNamedIsLeft, path + QStringLiteral(" is named as arrived and not taken, but no file is there"));
+        }
+        if (driver_->monitor.idle()) checkNamedLeft();
+    }
+    void checkNamedLeft() {
+        if (!pendingNamed_) return;
+        const PendingNamed p = std::exchange(pendingNamed_, std::nullopt).value();
+        for (const int id : p.left) {
+            const File& f = files_[size_t(id)];
+            if (!f.present || p.named.contains(f.path) || f.handedStep >= p.step) continue;
+            fail(kNamedIsLeft, f.path + QStringLiteral(" arrived while watched (step %1) and was not taken, but the "
+                                                       "switch-off does not name it")
+                                         .arg(f.arrivedStep));
+        }
+    }
     void startSession() {
+        namedAtOff_.clear();
         Session s;
         s.id = ++sessions_;
-        s.folder = current();
+        s.folder = currentReal();
         for (const QString& n : QDir(s.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             s.presentAtOn.insert(n);
         s.seen = s.presentAtOn;
@@ -791,39 +1284,64 @@ private:
         if (watching()) {
             driver_->monitorTick();
             if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
-            if (!away_) comingBack_ = false;
-            takeLines();
-            if (session_ && !away_) {
-                for (const QString& n : QDir(session_->folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-                    session_->seen.insert(n);
-                for (const int id : filesIn(session_->folder)) {
-                    File& f = files_[size_t(id)];
-                    const bool held = f.job >= 0 && jobs_[size_t(f.job)].open;
-                    if (f.whole() && !held)
-                        ++f.quietLooks;
-                    else
-                        f.quietLooks = 0;
-                }
+            afterLook();
+        }
+    }
+    void afterLook() {
+        if (!away_) comingBack_ = false;
+        takeLines();
+        checkNamedLeft();
+        if (!session_ || away_) return;
+        // (the names from what the world knows: a listing would put notices of
+        // the folder's own opening among the files' notices)
+        for (const int id : filesIn(session_->folder)) {
+            File& f = files_[size_t(id)];
+            session_->seen.insert(nameOf(f.path));
+            if (f.whole() && !opened(id))
+                ++f.quietLooks;
+            else
+                f.quietLooks = 0;
+            // Whole, closed by everyone, and still not queued a few looks later.
+            if (f.recording && f.arrivedSession == session_->id && f.quietLooks >= kSettleLooks && !f.stalled &&
+                session_->handed.value(f.path) == 0 && driver_->monitor.timerPeriodMs == 1000) {
+                f.stalled = true;
+                fail(kQueuedOnce, f.path + QStringLiteral(" has been whole with nobody holding it for %1 looks, and is "
+                                                          "not queued")
+                                               .arg(f.quietLooks));
             }
         }
     }
     // Waits for the look's result to reach the main thread, woken by it rather
-    // than polling; false after 30 seconds.
-    bool lookCameBack() {
+    // than polling; false after 30 seconds. With `orHeld`, also stops (true)
+    // once the look is held up in a slow test open.
+    bool lookCameBack(bool orHeld = false) {
         QDeadlineTimer deadline(30000);
         QTimer wake;  // the monitor's thread may go idle just after its answer came
         wake.start(2);
-        while (!driver_->monitor.idle() && !deadline.hasExpired())
+        while (!driver_->monitor.idle() && !(orHeld && slowOpen_.held()) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return driver_->monitor.idle();
+        return driver_->monitor.idle() || (orHeld && slowOpen_.held());
+    }
+    void decodeTheQueue() {
+        for (int i = 0; i < 200 && (!driver_->queue.empty() || decoding_); ++i) advanceDriver();
+        advanceDriver();
+        takeLines();
     }
     void advanceDriver() {
         if (decoding_ && --decoding_->ticksLeft <= 0) {
             if (decoding_->file >= 0) {
                 File& f = files_[size_t(decoding_->file)];
-                f.decodedWhole = decoding_->wholeAtStart && f.written == decoding_->writtenAtStart && f.present;
+                f.decodedWhole = decoding_->wholeAtStart && f.written == decoding_->writtenAtStart && f.present &&
+                                 decoding_->readEnd >= (f.sampleEnd > 0 ? f.sampleEnd : f.written);
+                if (f.decodedWhole) f.decodedStep = step_;
+                f.readEnd = decoding_->readEnd;
             }
+            const int ended = decoding_->file;
             decoding_.reset();
+            lib_->closeFile();
+            // Its owner's writer opens it now, before the tick that ends its
+            // decoding has its deletion look at it.
+            if (openAtDeletion_ && ended >= 0) openAsDeletionStarts(ended);
             lib_->feedStatus = 1;
         }
         driver_->tick();
@@ -831,21 +1349,32 @@ private:
         takeLines();
         checkDeletions();
     }
-    void decodingStarted(const QString& path) {
+    void decodingStarted(const QString& spelled, int64_t start, int64_t dataEnd) {
+        const QString path = real(spelled);
         Decoding d;
         d.ticksLeft = 1 + int(decodings_++ % 2);
         if (const auto id = fileAt(path)) {
-            const File& f = files_[size_t(*id)];
+            File& f = files_[size_t(*id)];
             d.file = *id;
             // (a writer the program cannot see is judged at the deletion)
             d.wholeAtStart = f.whole() && !(f.job >= 0 && jobs_[size_t(f.job)].open && !unseenWriter(f));
             d.writtenAtStart = f.written;
-            files_[size_t(*id)].decodedWhole = false;
+            d.readEnd = dataEnd > 0 ? dataEnd : f.written;
+            if (start > (f.sampleEnd > 0 ? f.sampleEnd : f.written)) d.readEnd = 0;
+            if (f.decodedWhole)
+                fail(kDecodedOnce, path + QStringLiteral(" is decoded again, unchanged since its decoding ended at step %1")
+                                          .arg(f.decodedStep));
+            f.decodedWhole = false;
         }
         decoding_ = d;
     }
-    void handedOver(const QString& path) {
+    void handedOver(const QString& spelled) {
+        const QString path = real(spelled);
+        takeLines();  // what the same look said before it handed the file over
         ++outcome_.queued;
+        if (namedAtOff_.contains(path))
+            fail(kNamedIsLeft, path + QStringLiteral(" was named at the switch-off as arrived and not taken, and is "
+                                                     "queued afterwards"));
         const std::optional<int> id = fileAt(path);
         settled_.insert(path, step_);
         if (id) files_[size_t(*id)].handedStep = step_;
@@ -856,7 +1385,23 @@ private:
         if (folderOf(path) == s.folder && s.presentAtOn.contains(name) && f.arrivedSession != s.id)
             fail(kNotAtSwitchOn, path + QStringLiteral(" was there at the switch-on and was queued"));
         if (++s.handed[path] > 1) fail(kQueuedOnce, path + QStringLiteral(" was queued again"));
-        if (unseenWriter(f)) return;  // see unseenWriter(): its deletion is what must not happen
+        if (unseenWriter(f)) {
+            // See unseenWriter(): its deletion is what must not happen. But a
+            // file whose header states its length is not queued short.
+            if (!f.whole() && path.endsWith(QLatin1String(".wav")))
+                fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of the %2 bytes its header states, while "
+                                                        "another user's writer held it")
+                                             .arg(f.written)
+                                             .arg(f.finalBytes));
+            else
+                outcome_.exempted << QStringLiteral("step %1: %2 queued at %3 of %4 bytes while a writer this user "
+                                                    "cannot see held it")
+                                         .arg(step_)
+                                         .arg(path)
+                                         .arg(f.written)
+                                         .arg(f.finalBytes);
+            return;
+        }
         if (!f.whole()) fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of %2 bytes").arg(f.written).arg(f.finalBytes));
         else if (f.job >= 0 && jobs_[size_t(f.job)].open)
             fail(kQueuedOnce, path + QStringLiteral(" was queued while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
@@ -873,6 +1418,11 @@ private:
             ++outcome_.deleted;
             if (f.job >= 0 && jobs_[size_t(f.job)].open)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
+            else if (!f.decodedWhole && f.sampleEnd > 0 && f.readEnd > 0 && f.readEnd < f.sampleEnd)
+                fail(kSafeDeletion, f.path + QStringLiteral(" was deleted though its decoding read its samples to byte %1 "
+                                                            "only, of %2")
+                                                 .arg(f.readEnd)
+                                                 .arg(f.sampleEnd));
             else if (!f.decodedWhole)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted though it was not decoded whole to its end (%1 of %2 bytes)")
                                         .arg(f.written)
@@ -892,7 +1442,7 @@ private:
             if (!m.hasMatch()) break;
             QString p = m.captured(0);
             while (p.endsWith(u'.') && !QFileInfo::exists(p)) p.chop(1);
-            out << p;
+            out << real(p);
             at = m.capturedEnd(0);
         }
         return out;
@@ -901,7 +1451,7 @@ private:
         for (const char* start :
              {"Deleted file", "Kept file", "Could not delete", "Did not delete", "The other file stays", "Not decoded"})
             if (line.startsWith(QLatin1String(start))) return true;
-        return line.contains(QLatin1String("cannot be decoded")) || line.contains(QLatin1String("no longer there. Skipping")) ||
+        return line.contains(QLatin1String("cannot be decoded")) || line.contains(QLatin1String(" is not decoded in ")) || line.contains(QLatin1String("no longer there. Skipping")) ||
                line.contains(QLatin1String("Decoding what it holds"));
     }
     // The lines written since the last call, whatever wrote them (a look, a
@@ -911,6 +1461,7 @@ private:
             const QString line = view_.fates[linesTaken_];
             lines_.push_back({step_, line});
             outcome_.lines << QString::number(step_) + QStringLiteral(": ") + line;
+            checkTrue(line);
             if (quit || aboutDecoding(line)) continue;
             for (const QString& p : pathsIn(line)) {
                 if (renamedWithin_.contains(p) && line.contains(QLatin1String("no longer there")))
@@ -921,6 +1472,25 @@ private:
                     fail(kNoIdleLine, QStringLiteral("nothing happened to it since step %1: ").arg(since.value()) + line);
             }
         }
+    }
+    // A line that says a file is open, or being written, is said while it is.
+    void checkTrue(const QString& line) {
+        static const QRegularExpression kWriting(QStringLiteral(
+            "^(?:Kept file )?(\\S+?):? (?:is still being written by|it is still open for writing by)"));
+        static const QRegularExpression kOpen(QStringLiteral(
+            "^(?:Kept file )?(\\S+?):? (?:is open in a process|is still open by a process|it is still open, perhaps)"));
+        const QRegularExpressionMatch writing = kWriting.match(line), open = kOpen.match(line);
+        const QRegularExpressionMatch& m = writing.hasMatch() ? writing : open;
+        if (!m.hasMatch()) return;
+        const QString path = real(m.captured(1));
+        const std::optional<int> id = fileAt(path);
+        if (!id) return;  // said of a file gone: nothing to compare
+        const File& f = files_[size_t(*id)];
+        if (writing.hasMatch() ? !writerAtWork(f) : !opened(*id))
+            fail(kTrueLines, QStringLiteral("said while %1: ")
+                                 .arg(writing.hasMatch() ? QStringLiteral("no writer is at work on it")
+                                                         : QStringLiteral("no process has it open")) +
+                                 line);
     }
     void finalChecks() {
         for (const Owed& o : owed_) {
@@ -949,7 +1519,23 @@ private:
         int since;
     };
 
-    QString root_, a_, b_, aside_;
+    struct PendingNamed {
+        QSet<QString> named;
+        std::vector<int> left;
+        int step = 0;
+    };
+    // A writer (of the file's owner) to open the next recording whose decoding ends.
+    struct OpenAtDeletion {
+        int stepsLeft = 0;
+        int holdSteps = 2;
+    };
+
+    QString root_, a_, b_, aside_, linkA_, linkB_;
+    std::function<RecordingHeader(const QString&)> realReader_;
+    SlowOpen slowOpen_;
+    std::optional<PendingNamed> pendingNamed_;
+    QSet<QString> namedAtOff_;  // named at the last switch-off, until the next switch-on
+    std::optional<OpenAtDeletion> openAtDeletion_;
     int otherUid_ = -1, otherGid_ = -1;
     QStringList notes_;
     std::optional<KeptAppState> keptApp_;
@@ -988,16 +1574,22 @@ QString kindName(Kind kind) {
                                         "finish",         "hidden-then-rename", "rename-out", "rename-in",
                                         "delete",         "hold",        "overflow",       "move-away-and-back",
                                         "choose-other",   "switch",      "delete-after",   "fail-deletions",
-                                        "tick"};
+                                        "second-opener",  "reader-holds", "link-in",     "close-in-overflow",
+                                        "truncate",       "open-at-deletion", "slow-look-switch-off", "odd-wav",
+                                        "choose-spelling", "tick"};
     return QString::fromLatin1(names[int(kind)]);
 }
 
-QStringList invariants() { return {kQueuedOnce, kNotAtSwitchOn, kNoIdleLine, kSafeDeletion, kFatesSaid}; }
+QStringList invariants() {
+    return {kQueuedOnce, kNotAtSwitchOn, kNoIdleLine, kSafeDeletion, kFatesSaid,
+            kDecodedOnce, kBoundedWait, kTrueLines, kNamedIsLeft};
+}
 
 std::vector<Op> generate(uint64_t seed, int count) {
     std::mt19937_64 rng(seed);
     // How often each kind comes, in the order of Kind.
-    static const int weights[] = {16, 12, 5, 4, 8, 6, 5, 5, 4, 5, 2, 3, 3, 4, 3, 2, 6};
+    static const int weights[] = {16, 12, 5, 4, 8, 6, 5, 5, 4, 5, 2, 3, 3, 4, 3, 2, 4, 4, 3, 3, 3, 3, 2, 4, 2, 6};
+    static_assert(std::size(weights) == size_t(Kind::Tick) + 1);
     std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
     std::vector<Op> ops;
     for (int i = 0; i < count; ++i) {
@@ -1005,6 +1597,8 @@ std::vector<Op> generate(uint64_t seed, int count) {
         op.kind = Kind(pick(rng));
         op.a = uint32_t(rng());
         op.b = uint32_t(rng());
+        // one in four comes in the same second as the one before
+        op.quick = i > 0 && rng() % 4 == 0;
         ops.push_back(op);
     }
     return ops;

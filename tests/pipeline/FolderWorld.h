@@ -1,29 +1,60 @@
 #pragma once
 // The watched folder as the world drives it: random sequences of what happens
 // to a real folder (writers that create, write, pause, close and reopen, hold a
-// file; copies under a hidden name then renamed; files moved out and in,
-// deleted; a burst that overflows the kernel's queue of notices; the folder
-// moved away and back; another folder chosen; monitoring and deletion after
-// decoding switched off and on), applied to a program pipeline with fake
-// decoding, and what must always hold checked after every step and at the end:
+// file; a second opener beside a writer, a reader that holds a file and then
+// closes it; a file written elsewhere and hard-linked in; copies under a hidden
+// name then renamed; WAV files whose samples run past their "data" chunk's
+// stated size; files moved out and in, deleted, truncated by path; a burst that
+// overflows the kernel's queue of notices, also as a writer closes its file;
+// the folder moved away and back; another folder, or another spelling of the
+// same folder (a symbolic link), chosen; monitoring and deletion after decoding
+// switched off and on, also while a look is held up in a slow test open),
+// applied to a program pipeline with fake decoding, and what must always hold
+// checked after every step and at the end.
+//
+// The world does not only act between the program's steps: an operation may
+// come in the same second as the one before it (no look between them), so the
+// kernel merges and drops notices as it does for real; a writer may open a file
+// just as its decoding ends and its deletion starts; a switch-off may come while
+// a look waits on the file system. What must hold:
 //
 //   queued once      each recording that arrived whole while watched, under a
-//                    name new since the switch-on, is queued, once, and none is
-//                    queued before it is whole or while a writer holds it
-//                    (but for another user's writer the program cannot see:
-//                    one that opened the file before the folder's notices
-//                    could see it and has not written since they ran)
+//                    name new since the switch-on, is queued, once, within a few
+//                    looks of being whole with nobody holding it, and none is
+//                    queued before it is whole or while a writer holds it (but
+//                    for another user's writer the program cannot see: one that
+//                    opened the file before the folder's notices could see it
+//                    and has not written since they ran, or that writes through
+//                    another name of the file; even then a file whose header
+//                    states its length is not queued short, and each such
+//                    queueing is listed in Outcome::exempted)
 //   not at switch-on nothing present at the switch-on (or in a folder chosen
 //                    while watching) is taken
 //   no idle line     no line names a file nothing happened to: one present at
 //                    the switch-on or already taken, untouched since, or a
 //                    temporary name whose file was only renamed
-//   safe deletion    nothing is deleted that was not decoded whole to its end,
-//                    nor while a writer holds it; nothing is left under a
-//                    private name
+//   safe deletion    nothing is deleted that was not decoded whole (every
+//                    sample byte read: what follows the bytes decoded may only
+//                    be a well-formed chunk that holds no samples, such as a
+//                    LIST), nor while a writer holds it; nothing is left under
+//                    a private name
 //   fates said       each recording that arrived while watched and was not
 //                    taken is named before the end, and every line about a
 //                    file also went to standard error
+//   decoded once     no file is decoded again, unchanged since its last
+//                    decoding ended
+//   bounded wait     every wait ends: after all writers have closed and a
+//                    quarter of an hour has passed with nothing happening
+//                    (the program's clock moved on, not slept), no file still
+//                    waits in the watched folder
+//   true lines       a line saying a file is still open, or still being
+//                    written, is said while a process has it open (a writer
+//                    at work on it, for the lines of writing)
+//   named is left    what the switch-off (or a folder chosen) names as arrived
+//                    and not taken is what is left: each named file is there
+//                    and is not queued afterwards, and each recording left
+//                    (arrived while watched, not queued once the look under
+//                    way has come back) is named
 //
 // Each sequence runs in a folder of its own under `scratch`, with writer
 // processes of this user and, when this process runs as root, of an
@@ -56,13 +87,28 @@ enum class Kind : uint8_t {
     SwitchOffOn,     // monitoring switched off, or on
     DeleteAfter,     // deletion after decoding switched on, or off
     FailDeletions,   // the file system refuses, or again allows, the deletions
+    SecondOpener,    // a writer reopens a whole recording to append, and another opener (of this user or
+                     // another) opens and closes it right after, before the program reads the notices
+    ReaderHolds,     // a reader (of this user or another) opens a whole recording, holds it a few steps, closes it
+    LinkIn,          // a writer makes a file in another folder, hard-links it in under a recording's name, holds it
+    CloseInOverflow,  // a writer holding its file writes its last part and closes it as the notices overflow
+    Truncate,        // a whole, closed recording truncated by path to its own length
+    OpenAtDeletion,  // the next recording whose decoding ends is reopened by its owner's writer just then,
+                     // before its deletion looks at it
+    SlowLookSwitchOff,  // monitoring switched off while a look is held up in a test open (a slow file system)
+    OddWav,          // a WAV whose samples run past its "data" chunk's stated size (or, as a control, one
+                     // with a LIST chunk after its samples) copied in
+    ChooseSpelling,  // the watched folder chosen again under another spelling (a symbolic link to it, or back)
     Tick,            // nothing happens for a second
 };
 
 // One operation; a and b choose among what is there when it is carried out.
+// `quick`: it comes in the same second as the operation before it, with no
+// look of the program between them.
 struct Op {
     Kind kind = Kind::Tick;
     uint32_t a = 0, b = 0;
+    bool quick = false;
 };
 
 // A sequence of `count` operations made from `seed`: the same seed, the same sequence.
@@ -82,6 +128,9 @@ struct Outcome {
     int queued = 0;    // recordings the watched folder handed over
     int deleted = 0;   // recordings the program deleted
     QStringList lines;  // every line about a file, in order
+    // Recordings queued while a writer the program cannot see still held them
+    // (allowed, see "queued once"), each with the step and how far it was written.
+    QStringList exempted;
 };
 
 // Carries out `ops` in a new folder under `scratch`, with deletion after

@@ -1,6 +1,8 @@
 // The watched folder driven as the world does, from fixed seeds: each test
 // checks one of what must always hold (see FolderWorld.h) over the same runs.
-// bench_folder_world runs as many other seeds as asked.
+// Then short sequences, one test for each family of operations, each sequence
+// a way the world and the program's steps overlap. bench_folder_world runs as
+// many other seeds as asked.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,13 +21,16 @@ struct SeedRun {
 };
 
 constexpr int kOperations = 40;
+// Seeds whose runs, between them, carry out every kind of operation (deletion
+// after decoding on at the start for the odd ones).
+constexpr uint64_t kSeeds[] = {2, 7, 8, 24, 27, 28};
 
 // The runs are made once, at the first test that asks, and only read afterwards:
 // the same seeds give the same runs whichever test comes first.
 const std::vector<SeedRun>& fixedSeedRuns() {
     static const std::vector<SeedRun> runs = [] {
         std::vector<SeedRun> out;
-        for (const uint64_t seed : {1, 2, 3, 4, 5, 6}) {
+        for (const uint64_t seed : kSeeds) {
             SeedRun r;
             r.seed = seed;
             r.deleteAfter = seed % 2 == 1;
@@ -33,6 +38,10 @@ const std::vector<SeedRun>& fixedSeedRuns() {
             out.push_back(std::move(r));
         }
         for (const QString& note : out.front().outcome.notes) std::printf("note: %s\n", qPrintable(note));
+        // Queued while a writer the program cannot see held them: allowed, and said.
+        for (const SeedRun& r : out)
+            for (const QString& e : r.outcome.exempted)
+                std::printf("seed %llu, exempted: %s\n", static_cast<unsigned long long>(r.seed), qPrintable(e));
         return out;
     }();
     return runs;
@@ -66,13 +75,14 @@ TEST(FolderWorld, TheFixedRunsCarryOutEveryKindOfOperation) {
         for (const folderworld::Failure& f : r.outcome.failures)
             EXPECT_NE(f.invariant, "setup") << f.what.toStdString();
         for (const QString& step : r.outcome.steps) {
-            const QStringList words = step.split(u' ');
+            QStringList words = step.split(u' ');
+            if (words.size() >= 3 && words[1] == QLatin1String("+")) words.removeAt(1);  // (in the same second)
             if (words.size() >= 2 && !step.contains(QLatin1String(": no ")) && !step.contains(QLatin1String(": nothing")) &&
                 !step.contains(QLatin1String(" is away")) && !step.contains(QLatin1String("(failed)")))
                 done.insert(words[1].section(u':', 0, 0));
         }
     }
-    EXPECT_EQ(operations, 6 * kOperations);
+    EXPECT_EQ(operations, int(std::size(kSeeds)) * kOperations);
     for (int k = 0; k <= int(folderworld::Kind::Tick); ++k)
         EXPECT_TRUE(done.contains(folderworld::kindName(folderworld::Kind(k))))
             << folderworld::kindName(folderworld::Kind(k)).toStdString() << " never carried out";
@@ -87,6 +97,14 @@ TEST(FolderWorld, NoLineAboutAFileNothingHappenedTo) { expectHolds(QStringLitera
 TEST(FolderWorld, NothingIsDeletedThatWasNotDecodedWholeOrIsHeld) { expectHolds(QStringLiteral("safe deletion")); }
 
 TEST(FolderWorld, EveryFateIsSaidAndOnStandardErrorToo) { expectHolds(QStringLiteral("fates said")); }
+
+TEST(FolderWorld, NothingIsDecodedTwice) { expectHolds(QStringLiteral("decoded once")); }
+
+TEST(FolderWorld, EveryWaitEnds) { expectHolds(QStringLiteral("bounded wait")); }
+
+TEST(FolderWorld, EveryLineAboutAnOpenFileIsTrue) { expectHolds(QStringLiteral("true lines")); }
+
+TEST(FolderWorld, WhatTheSwitchOffNamesIsWhatIsLeft) { expectHolds(QStringLiteral("named is left")); }
 
 }  // namespace
 
@@ -140,9 +158,12 @@ std::vector<ShortCase> shortCases() {
     };
 }
 
-TEST(FolderWorld, ShortSequencesThatOnceBrokeItHold) {
-    for (const ShortCase& c : shortCases()) {
+// Every invariant holds after each of `cases`.
+void expectCasesHold(const std::vector<ShortCase>& cases) {
+    for (const ShortCase& c : cases) {
         const folderworld::Outcome o = folderworld::run(c.ops, QDir::tempPath(), c.deleteAfter);
+        if (qEnvironmentVariableIsSet("FOLDERWORLD_VERBOSE"))
+            std::printf("%s\n%s\n%s\n", c.what, qPrintable(o.steps.join('\n')), qPrintable(o.lines.join('\n')));
         if (o.failures.empty()) continue;
         QString report = QString::fromUtf8(c.what) + QStringLiteral(":\n");
         for (const folderworld::Failure& f : o.failures)
@@ -150,6 +171,128 @@ TEST(FolderWorld, ShortSequencesThatOnceBrokeItHold) {
         report += o.steps.join('\n');
         ADD_FAILURE() << report.toStdString();
     }
+}
+
+TEST(FolderWorld, ShortSequencesThatOnceBrokeItHold) { expectCasesHold(shortCases()); }
+
+// ---- one test for each family of operations that overlap the program ----
+// (As root the writers and readers called another user's are of user nobody;
+// otherwise they are of this user, whom the program sees.)
+
+// A recording of another user's recorder, written while watched and closed:
+// Create a = 2 (a WAV held open while written), b = 4 (another user's), 3 parts.
+const Op kOthersRecording{Kind::Create, 2, 4};
+const Op kOwnRecording{Kind::Create, 2, 0};
+const Op kCopied{Kind::Create, 0, 0};
+const Op kFinish{Kind::Finish, 0, 0};
+Op quick(Op op) {
+    op.quick = true;
+    return op;
+}
+
+TEST(FolderWorldOps, WavWithSamplesPastItsStatedEnd) {
+    std::vector<ShortCase> cases;
+    const char* const layouts[] = {"its data chunk states half its samples, the rest trailing", "two data chunks",
+                                   "a data chunk, a JUNK chunk, then samples",
+                                   "RF64 whose ds64 states half its samples, then a LIST chunk",
+                                   "its samples whole, then a LIST chunk (decoded whole and deleted)"};
+    for (uint32_t layout = 0; layout < 5; ++layout)
+        cases.push_back({layouts[layout], true, std::vector<Op>{{Kind::OddWav, layout, 0}} + ticks(6)});
+    expectCasesHold(cases);
+}
+
+TEST(FolderWorldOps, SecondOpenerBesideAWriter) {
+    expectCasesHold({
+        {"a recorder reopens its finished file to append, and a reader of this user opens and closes it right after",
+         true, std::vector<Op>{kOthersRecording, kFinish, {Kind::SecondOpener, 0, 2}} + ticks(6)},
+        {"the same with a reader of another user", true,
+         std::vector<Op>{kOthersRecording, kFinish, {Kind::SecondOpener, 0, 3}} + ticks(6)},
+        {"the same with this user's recorder", true,
+         std::vector<Op>{kOwnRecording, kFinish, {Kind::SecondOpener, 0, 3}} + ticks(6)},
+    });
+}
+
+TEST(FolderWorldOps, ReaderThatHoldsThenCloses) {
+    expectCasesHold({
+        {"another user's reader holds a finished recording past the look that would take it, then closes it: the "
+         "file is taken within a few looks of the close",
+         true, std::vector<Op>{kOthersRecording, kFinish, {Kind::ReaderHolds, 0, 5}} + ticks(10)},
+        {"the same with a reader of this user", true,
+         std::vector<Op>{kOthersRecording, kFinish, {Kind::ReaderHolds, 0, 4}} + ticks(10)},
+        {"the same on this user's recording", true,
+         std::vector<Op>{kOwnRecording, kFinish, {Kind::ReaderHolds, 0, 5}} + ticks(10)},
+    });
+}
+
+TEST(FolderWorldOps, HardLinkIn) {
+    // LinkIn a: odd a raw file, even a WAV; a / 2 odd: only its first part written before the link.
+    expectCasesHold({
+        {"another user writes a raw recording elsewhere, links it in and holds it", true,
+         std::vector<Op>{{Kind::LinkIn, 1, 4}} + ticks(6)},
+        {"the same with a WAV", true, std::vector<Op>{{Kind::LinkIn, 0, 4}} + ticks(6)},
+        {"the same with the first part of a raw recording, the rest written later", true,
+         std::vector<Op>{{Kind::LinkIn, 3, 4}} + ticks(6) + std::vector<Op>{kFinish} + ticks(4)},
+        {"the same with the first part of a WAV", true,
+         std::vector<Op>{{Kind::LinkIn, 2, 4}} + ticks(6) + std::vector<Op>{kFinish} + ticks(4)},
+        {"this user writes a raw recording elsewhere, links it in and holds it", true,
+         std::vector<Op>{{Kind::LinkIn, 1, 0}} + ticks(6)},
+    });
+}
+
+TEST(FolderWorldOps, CloseLostInAnOverflow) {
+    expectCasesHold({
+        {"this user's writer finishes its file and closes it as the kernel's queue of notices overflows", true,
+         std::vector<Op>{kOwnRecording, {Kind::CloseInOverflow}} + ticks(8)},
+        {"the same with another user's writer", true, std::vector<Op>{kOthersRecording, {Kind::CloseInOverflow}} + ticks(8)},
+        {"a copied recording truncated by path to its own length", true,
+         std::vector<Op>{kCopied, {Kind::Truncate}} + ticks(8)},
+        {"another user's recording truncated by path by its owner", true,
+         std::vector<Op>{kOthersRecording, kFinish, {Kind::Truncate}} + ticks(8)},
+    });
+}
+
+TEST(FolderWorldOps, WriterOpensItAsItsDeletionStarts) {
+    expectCasesHold({
+        {"another user's recorder reopens its decoded file to append just as the deletion opens it", true,
+         std::vector<Op>{kOthersRecording, kFinish, {Kind::OpenAtDeletion, 0, 2}} + ticks(8)},
+        {"this user's recorder does the same", true,
+         std::vector<Op>{kOwnRecording, kFinish, {Kind::OpenAtDeletion, 0, 2}} + ticks(8)},
+    });
+}
+
+TEST(FolderWorldOps, SwitchOffDuringASlowLook) {
+    expectCasesHold({
+        {"monitoring switched off while the look that would take a copied recording waits in its test open", true,
+         std::vector<Op>{kCopied, {Kind::SlowLookSwitchOff}} + ticks(4)},
+        {"the same with deletion after decoding off", false, std::vector<Op>{kCopied, {Kind::SlowLookSwitchOff}} + ticks(4)},
+    });
+}
+
+TEST(FolderWorldOps, TheSwitchOffNamesWhatIsLeft) {
+    expectCasesHold({
+        {"a recording copied in as the kernel's queue of notices overflows, then monitoring switched off in the same "
+         "second",
+         false, std::vector<Op>{{Kind::Overflow}, quick(kCopied), quick({Kind::SwitchOffOn})} + ticks(4)},
+        {"the same, then another folder chosen", false,
+         std::vector<Op>{{Kind::Overflow}, quick(kCopied), quick({Kind::ChooseOther})} + ticks(4)},
+        {"a copy under a hidden name renamed, then monitoring switched off in the same second", false,
+         std::vector<Op>{{Kind::HiddenThenRename}, quick({Kind::SwitchOffOn})} + ticks(4)},
+        {"the kernel's queue of notices overflowed, then monitoring switched off in the same second", false,
+         std::vector<Op>{{Kind::Overflow}, quick({Kind::SwitchOffOn})} + ticks(4)},
+    });
+}
+
+TEST(FolderWorldOps, AnotherSpellingOfTheFolder) {
+    expectCasesHold({
+        {"the folder chosen through a link to it, then a recording copied in", true,
+         std::vector<Op>{{Kind::ChooseSpelling}, kCopied} + ticks(6)},
+        {"a recording copied in, then the folder chosen through a link to it in the same second: it is named", true,
+         std::vector<Op>{kCopied, quick({Kind::ChooseSpelling})} + ticks(4)},
+        {"through the link: a recording written by another user, then back to the folder's own name and a copy",
+         true,
+         std::vector<Op>{{Kind::ChooseSpelling}, kOthersRecording, kFinish} + ticks(6) +
+             std::vector<Op>{{Kind::ChooseSpelling}, kCopied} + ticks(6)},
+    });
 }
 
 }  // namespace

@@ -20,11 +20,16 @@ namespace {
 const char* const kIntro = R"(Usage: bench_folder_world [options]
 
 Runs random sequences of what happens to a watched folder (writers of this user
-and, as root, of the user nobody; copies renamed from hidden names; files moved
-out and in, deleted; the kernel's queue of notices overflowed; the folder moved
-away and back; another folder chosen; monitoring and deletion switched off and
-on) and checks what must always hold. Deletion after decoding starts on for odd
-seeds. Prints every seed that broke something, with its operations.
+and, as root, of the user nobody; a second opener beside a writer; readers that
+hold a file and close it; files written elsewhere and hard-linked in; copies
+renamed from hidden names; WAVs whose samples run past their stated size; files
+moved out and in, deleted, truncated by path; the kernel's queue of notices
+overflowed, also as a writer closes; a writer opening a file as its deletion
+starts; the folder moved away and back; another folder, or another spelling of
+it, chosen; monitoring and deletion switched off and on, also during a slow
+look), some operations in the same second as the one before, and checks what
+must always hold. Deletion after decoding starts on for odd seeds. Prints every
+seed that broke something, with its operations.
 
 )";
 
