@@ -474,4 +474,22 @@ QString copyText(const QStringList& headings, const ListRows& rows) {
     return out;
 }
 
+int rowForKey(int key, Qt::KeyboardModifiers modifiers, int chosen, int rows) {
+    modifiers &= ~Qt::KeypadModifier;
+    if (rows <= 0 || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)) return -1;
+    switch (key) {
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return rows - 1;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        return chosen < 0 ? 0 : -1;
+    default:
+        return -1;
+    }
+}
+
 }  // namespace lists

@@ -8,6 +8,7 @@
 // time as possible and the statistics worker never stands half-way through an
 // entry while they read. The rows are written afterwards, without the lock.
 #include <QHash>
+#include <Qt>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -192,6 +193,15 @@ std::vector<PlaneOfModelEntry> gatherPlanesOfModelInSlices(const SummaryStore& s
 ListRows planesOfModelRows(const std::vector<PlaneOfModelEntry>& entries);
 // "Boeing 737 2 planes 7 messages".
 QString planesOfModelTitle(const QString& model, const std::vector<PlaneOfModelEntry>& entries);
+
+// ---- keys ----
+// The row a key chooses in a list of `rows` rows where `chosen` is the chosen
+// row (-1 for none), or -1 for a key the list moves by itself. Home and End
+// (with or without Ctrl) choose the first and the last row; with no row chosen
+// yet, the first arrow or page key chooses the first row rather than moving on
+// from a current row the list set on its own, so that Down and then Return
+// open the first row.
+int rowForKey(int key, Qt::KeyboardModifiers modifiers, int chosen, int rows);
 
 // ---- copying ----
 // The heading line and one line per row; each cell followed by a TAB, each line by "\n".

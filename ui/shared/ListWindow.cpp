@@ -20,12 +20,15 @@
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/ListKeys.h"
 #include "ui/shared/SelectionColours.h"
 
 namespace {
 
 constexpr int kRebuildMs = 5000;
 constexpr int kCellPadding = 3;
+// A list of no more rows than this is measured cell by cell for its column widths.
+constexpr int kMeasuredRows = 2000;
 
 // Every cell in the preferences' colours, read at each paint: the selected row's
 // cells in the selection colour, all others in the background colour, the text
@@ -188,25 +191,6 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex&
     return QTableView::selectionCommand(index, event);
 }
 
-namespace {
-// The row a moving key chooses in a list where none is chosen yet: the last for
-// End, the first for the others; -1 for a key that moves nothing.
-int firstRowFor(const QKeyEvent* event, int rows) {
-    switch (event->key()) {
-    case Qt::Key_End:
-        return rows - 1;
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp:
-    case Qt::Key_Home:
-        return 0;
-    default:
-        return -1;
-    }
-}
-}  // namespace
-
 void ListBox::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool open = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
@@ -215,17 +199,9 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         emit openKeyPressed();
         return;
     }
-    // With no row chosen, the first key that moves chooses one rather than
-    // moving on from a current cell the list set on its own, so that Down and
-    // then Return open the first row.
-    const int rows = model() ? model()->rowCount() : 0;
-    const int first = firstRowFor(event, rows);
-    if (!chosen && rows > 0 && first >= 0 && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
-        const QModelIndex index = model()->index(first, 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
-        return;
-    }
+    // Home and End go to the first and last row, and with no row chosen the
+    // first key that moves chooses one (see lists::rowForKey).
+    if (chooseRowByKey(this, event)) return;
     QTableView::keyPressEvent(event);
 }
 
