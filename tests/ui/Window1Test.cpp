@@ -357,6 +357,23 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
     EXPECT_EQ(bar().item(MenuCommand::FileStartRollingLog)->statusTip(),
               "Choose a folder with Set Rolling Logs Directory in Settings first.");
+    {
+        // The arrow keys stop on the greyed item too, and show why it is greyed.
+        QMenu* file = bar().menu("FileMenu");
+        ASSERT_TRUE(file);
+        file->popup(QPoint(0, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+        QAction* rolling = bar().item(MenuCommand::FileStartRollingLog);
+        for (qsizetype i = 0; i < file->actions().size() && file->activeAction() != rolling; ++i)
+            QTest::keyClick(file, Qt::Key_Down);
+        EXPECT_EQ(file->activeAction(), rolling);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), "Choose a folder with Set Rolling Logs Directory in Settings first.");
+        QTest::keyClick(file, Qt::Key_Down);  // on to an item with nothing to say
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 10000);
+        file->hide();
+        QToolTip::hideText();
+    }
 
     QTemporaryDir dir;
     app_.prefs.prefsRollingLogDirectory = dir.path();

@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QStyleFactory>
 #include <QTextEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -71,25 +72,44 @@ bool clipboardHasText() {
     return data && data->hasText();
 }
 
-// A menu taller than its screen scrolls, as the platform's style draws it,
-// rather than splitting into columns wider than the screen.
-class ScrollingMenuStyle final : public QProxyStyle {
+// The program's menus as the platform's style draws them, with two changes: a
+// menu taller than its screen scrolls, rather than splitting into columns wider
+// than the screen; and the arrow keys stop on a greyed item too, so that the
+// reason it is greyed (its tip) can be read from the keyboard.
+class ProgramMenuStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returned) const override {
-        if (hint == SH_Menu_Scrollable) return 1;
+        if (hint == SH_Menu_Scrollable || hint == SH_Menu_AllowActiveAndDisabled) return 1;
         return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
 
-void scrollWhenTall(QMenu* menu) {
+void useProgramMenuStyle(QMenu* menu) {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new ScrollingMenuStyle(QStyleFactory::create(QApplication::style()->name()));
+        // The platform's style under any proxy of the program's own.
+        QStyle* platform = QApplication::style();
+        if (auto* proxy = qobject_cast<QProxyStyle*>(platform)) platform = proxy->baseStyle();
+        style = new ProgramMenuStyle(QStyleFactory::create(platform->name()));
         style->setParent(qApp);
     }
     menu->setStyle(style);
+}
+
+// An item that says why it is greyed shows the reason beside it while it is
+// the menu's active item, reached by the arrow keys as by the pointer.
+void showReasonsOfActiveItems(QMenu* menu) {
+    QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* item) {
+        const QString why = item ? item->statusTip() : QString();
+        if (why.isEmpty() || !menu->isVisible()) {
+            QToolTip::hideText();
+            return;
+        }
+        const QRect place = menu->actionGeometry(item);
+        QToolTip::showText(menu->mapToGlobal(QPoint(place.right(), place.top())), why, menu, place);
+    });
 }
 
 }  // namespace
@@ -207,7 +227,8 @@ MainMenuBar::~MainMenuBar() {
 
 QMenu* MainMenuBar::buildMenu(const QString& name, const QString& caption, const std::vector<MenuItemSpec>& items) {
     auto* menu = new QMenu(caption);
-    scrollWhenTall(menu);
+    useProgramMenuStyle(menu);
+    showReasonsOfActiveItems(menu);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
     // An item given a tip (a greyed one saying why) shows it; the others show none.
@@ -228,7 +249,7 @@ QAction* MainMenuBar::makeItem(const MenuItemSpec& spec, QMenu* menu) {
     }
     if (objectName == QLatin1String("EditSetTextFont") || objectName == QLatin1String("EditSetTextSize")) {
         auto* sub = new QMenu(caption, menu);
-        scrollWhenTall(sub);
+        useProgramMenuStyle(sub);
         sub->setObjectName(objectName);
         sub->menuAction()->setObjectName(objectName);
         sub->menuAction()->setProperty(kAlwaysEnabledProperty, true);
@@ -431,6 +452,12 @@ void MainMenuBar::updateEnabling() {
     QWidget* front = frontWindow();
     for (QAction* a : items_) {
         if (a->isSeparator()) continue;
+        // A reason for a greyed item is given afresh by the enable steps below,
+        // so none outlives the window that gave it.
+        if (!a->statusTip().isEmpty()) {
+            a->setStatusTip(QString());
+            a->setToolTip(QString());
+        }
         if (isAlwaysEnabled(a)) {
             a->setEnabled(true);
             continue;
