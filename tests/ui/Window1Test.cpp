@@ -102,13 +102,22 @@ TEST_F(Window1Test, TheLinesBelowThePanelShowWholeWithNoEmptyBand) {
         EXPECT_TRUE(w.CheckingForNewFilesLabel->isVisibleTo(&w)) << scale;
         EXPECT_EQ(geo(w.CheckingForNewFilesLabel, w).top() - geo(w.TabPanel1, w).bottom(), gap) << scale;
 
-        for (const bool watching : {true, false}) {
+        // A reason that takes more lines, and a file name longer than a line,
+        // which breaks within itself rather than being cut at the edge.
+        const QString longName = QStringLiteral("decodes_of_the_whole_week_at_the_airfield_") + QString(60, u'x') +
+                                 QStringLiteral(".txt");
+        for (const auto& [watching, text] :
+             {std::pair<bool, QString>{true, QStringLiteral("Logging paused: No space left on device, 400 messages "
+                                                            "held (2024-05-01T10-00-00.txt)")},
+              {false, QStringLiteral("Logging paused: No space left on device, 400 messages held "
+                                     "(2024-05-01T10-00-00.txt)")},
+              {false, QStringLiteral("Logging to ") + longName + QStringLiteral(" 12 messages, 3 kB")}}) {
             w.setMonitorStatus(watching ? QStringLiteral("Checking for new I/Q files in /srv/iq") : QString());
-            w.setLoggingStatus(QStringLiteral(
-                "Logging paused: No space left on device, 400 messages held (2024-05-01T10-00-00.txt)"));
+            w.setLoggingStatus(text);
             QApplication::processEvents();
             const QStringList faults = textrects::faults(w.client);
-            EXPECT_TRUE(faults.isEmpty()) << scale << " " << watching << ":\n" << faults.join('\n').toStdString();
+            EXPECT_TRUE(faults.isEmpty()) << scale << " " << text.toStdString() << ":\n"
+                                          << faults.join('\n').toStdString();
             EXPECT_EQ(geo(w.LabelLoggingStatus, w).bottom(), status.bottom());
             EXPECT_GT(geo(w.TabPanel1, w).bottom(), 0);
             EXPECT_LT(geo(watching ? w.CheckingForNewFilesLabel : w.LabelLoggingStatus, w).top() -

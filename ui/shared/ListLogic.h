@@ -98,10 +98,13 @@ int findRowByKey(const ListRows& rows, const QString& key);
 // `least` holds, by column, the width each column never goes below (the room
 // its text needs at the list's font): fixed and shared widths grow to it. A
 // shared column that grows takes its extra room from the other shared columns
-// while they keep their own least, so the columns exceed `available` only when
-// their least widths do.
+// while they keep their own least; where the room is short, the fixed columns
+// give up their room beyond their least before the starred columns go below
+// theirs. So the columns exceed `available` only when their least widths do.
+// `fixedGiveWay` false keeps the fixed columns at their pattern's width
+// whatever the room: the widths a list wants when it is not short of room.
 std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint = 1.0,
-                              const std::vector<int>& least = {});
+                              const std::vector<int>& least = {}, bool fixedGiveWay = true);
 // For each column of the layout, a text as wide as its cells usually are; an
 // empty text for a column whose width needs no such floor.
 QStringList widestCells(RowLayout layout);

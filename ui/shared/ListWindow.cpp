@@ -101,8 +101,19 @@ void ListBox::applyColumnWidths() {
     // sizes; at larger text sizes a column grows to what its text needs. An empty
     // list has no text to hold and keeps the widths of its pattern.
     std::vector<int> least;
-    if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0)
-        least = leastWidths(rows->rows().layout());
+    if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0) {
+        const lists::ListRows& listed = rows->rows();
+        least = leastWidths(listed.layout());
+        // A short list is measured too (a description, a model's name may be
+        // longer than the sample): while the window has room, no cell is cut.
+        if (listed.rowCount() <= kMeasuredRows) {
+            const QFontMetrics metrics(font());
+            for (int c = 0; c < int(least.size()) && c < columns; ++c)
+                for (int r = 0; r < listed.rowCount(); ++r)
+                    least[size_t(c)] =
+                        std::max(least[size_t(c)], metrics.horizontalAdvance(listed.cell(r, c)) + 2 * kCellPadding + 2);
+        }
+    }
     const std::vector<int> widths =
         lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0, least);
     for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
@@ -117,9 +128,10 @@ std::vector<int> ListBox::leastWidths(lists::RowLayout layout) const {
 
 int ListBox::widthForWidestRow(lists::RowLayout layout) const {
     if (!model()) return 0;
-    // With no room to share, each starred column takes its least width.
+    // With no room to share, each starred column takes its least width, and the
+    // fixed ones their pattern's.
     const std::vector<int> widths = lists::columnWidths(widthPattern_, model()->columnCount(), 0,
-                                                        double(logicalDpiX()) / 72.0, leastWidths(layout));
+                                                        double(logicalDpiX()) / 72.0, leastWidths(layout), false);
     int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
     for (int w : widths) total += w;
     return total;
