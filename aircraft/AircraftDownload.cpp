@@ -122,8 +122,9 @@ void AircraftDownload::fail(QString why) {
     temp_.remove();
     say(QStringLiteral("Aircraft database download failed: ") + why +
         QStringLiteral("; the previous aircraft database is kept"));
+    const bool kept = QFile::exists(QDir(table_.folders().vendorFolder).filePath(kFinalName));
     services_.prompt().message(QStringLiteral("The aircraft database could not be downloaded: ") + why +
-                               QStringLiteral(". The previous aircraft database is kept."));
+                               (kept ? QStringLiteral(". The previous aircraft database is kept.") : QStringLiteral(".")));
     emit finished(false);
 }
 

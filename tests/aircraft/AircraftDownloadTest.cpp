@@ -164,6 +164,13 @@ TEST_F(DownloadFixture, GoodFileReplacesAndReloads) {
 }
 
 TEST_F(DownloadFixture, FirstDownloadEver) {
+    // Failed, it speaks of no previous database: there is none.
+    server.reply = httpReply(404, "<html><body>Not found</body></html>", "text/html");
+    {
+        AircraftDownload d(*table, planes, app().services);
+        EXPECT_FALSE(run(d));
+        EXPECT_EQ(prompt->messages, QStringList{"The aircraft database could not be downloaded: the server answered 404."});
+    }
     server.reply = httpReply(200, kHeading + row("G-FIRST"));
     AircraftDownload d(*table, planes, app().services);
     ASSERT_TRUE(run(d));

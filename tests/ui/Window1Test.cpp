@@ -376,12 +376,16 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
         for (qsizetype i = 0; i < file->actions().size() && file->activeAction() != rolling; ++i)
             QTest::keyClick(file, Qt::Key_Down);
         EXPECT_EQ(file->activeAction(), rolling);
-        EXPECT_TRUE(QToolTip::isVisible());
-        EXPECT_EQ(QToolTip::text(), "Choose a folder with Set Rolling Logs Directory in Settings first.");
+        auto* reason = file->findChild<QLabel*>(QStringLiteral("reasonTip"));
+        ASSERT_TRUE(reason);
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_EQ(reason->text(), "Choose a folder with Set Rolling Logs Directory in Settings first.");
         QTest::keyClick(file, Qt::Key_Down);  // on to an item with nothing to say
-        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 10000);
+        EXPECT_FALSE(reason->isVisible());
+        QTest::keyClick(file, Qt::Key_Up);
+        EXPECT_TRUE(reason->isVisible());
         file->hide();
-        QToolTip::hideText();
+        EXPECT_FALSE(reason->isVisible());
     }
 
     QTemporaryDir dir;
@@ -396,17 +400,18 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     EXPECT_FALSE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
     EXPECT_TRUE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
 
-    // The pointer resting on the greyed item shows why it is greyed.
+    // The pointer on the greyed item shows why it is greyed.
     QMenu* file = bar().menu("FileMenu");
     ASSERT_TRUE(file);
     file->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
     const QRect at = file->actionGeometry(bar().item(MenuCommand::FileStartRollingLog));
-    QHelpEvent hover(QEvent::ToolTip, at.center(), file->mapToGlobal(at.center()));
-    QCoreApplication::sendEvent(file, &hover);
-    EXPECT_EQ(QToolTip::text(), "A log is open: choose Stop Logging first.");
+    QTest::mouseMove(file, at.center());
+    auto* reason = file->findChild<QLabel*>(QStringLiteral("reasonTip"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), "A log is open: choose Stop Logging first.");
     file->hide();
-    QToolTip::hideText();
 
     // The open log is closed when the main window goes.
     w.close();

@@ -401,14 +401,13 @@ void Window1::Event_EnableMenuItems() {
     bar.item(MenuCommand::FileStartLogging)->setEnabled(!logOpen);
     bar.item(MenuCommand::FileStopLogging)->setEnabled(logOpen);
     // One log at a time, and a rolling log needs its folder: a greyed Start
-    // Rolling Log says which holds it back when the pointer rests on it.
+    // Rolling Log says which holds it back while it is the menu's active item.
     const bool noFolder = app().prefs.prefsRollingLogDirectory.length() < 1;
     const QString why = logOpen    ? QStringLiteral("A log is open: choose Stop Logging first.")
                         : noFolder ? QStringLiteral("Choose a folder with Set Rolling Logs Directory in Settings first.")
                                    : QString();
     QAction* rolling = bar.item(MenuCommand::FileStartRollingLog);
     rolling->setEnabled(why.isEmpty());
-    rolling->setToolTip(why);
     rolling->setStatusTip(why);
 }
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,10 +13,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextEdit>
-#include <QToolTip>
+
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 
@@ -84,6 +88,19 @@ public:
         if (hint == SH_Menu_Scrollable || hint == SH_Menu_AllowActiveAndDisabled) return 1;
         return QProxyStyle::styleHint(hint, option, widget, returned);
     }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // The style marks no greyed item as the active one: a frame round it does.
+        if (element == CE_MenuItem && (option->state & State_Selected) && !(option->state & State_Enabled)) {
+            const QPalette& pal = option->palette;
+            paintFocusFrame(*painter, option->rect,
+                            focusFrameColour({pal.color(QPalette::Active, QPalette::Highlight),
+                                              pal.color(QPalette::Active, QPalette::WindowText)},
+                                             {pal.color(QPalette::Window)}),
+                            focusFrameWidth(widget));
+        }
+    }
 };
 
 void useProgramMenuStyle(QMenu* menu) {
@@ -99,17 +116,34 @@ void useProgramMenuStyle(QMenu* menu) {
 }
 
 // An item that says why it is greyed shows the reason beside it while it is
-// the menu's active item, reached by the arrow keys as by the pointer.
+// the menu's active item, reached by the arrow keys as by the pointer. The
+// reason is a tip of the menu's own: the desktop's tooltip goes at the next key.
 void showReasonsOfActiveItems(QMenu* menu) {
-    QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* item) {
-        const QString why = item ? item->statusTip() : QString();
+    auto* tip = new QLabel(menu, Qt::ToolTip);
+    tip->setObjectName(QStringLiteral("reasonTip"));
+    tip->setTextFormat(Qt::PlainText);
+    tip->setForegroundRole(QPalette::ToolTipText);
+    tip->setBackgroundRole(QPalette::ToolTipBase);
+    tip->setAutoFillBackground(true);
+    tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip->setMargin(tip->fontMetrics().height() / 4);
+    QObject::connect(menu, &QMenu::hovered, tip, [menu, tip](QAction* item) {
+        const QString why = item && !item->isEnabled() ? item->statusTip() : QString();
         if (why.isEmpty() || !menu->isVisible()) {
-            QToolTip::hideText();
+            tip->hide();
             return;
         }
+        tip->setText(why);
+        tip->adjustSize();
+        // Beside the item, on the side of the menu the screen has room on.
         const QRect place = menu->actionGeometry(item);
-        QToolTip::showText(menu->mapToGlobal(QPoint(place.right(), place.top())), why, menu, place);
+        QPoint at = menu->mapToGlobal(QPoint(place.right() + 1, place.top()));
+        if (const QScreen* screen = menu->screen(); screen && at.x() + tip->width() > screen->availableGeometry().right())
+            at = menu->mapToGlobal(QPoint(place.left() - tip->width() - 1, place.top()));
+        tip->move(at);
+        tip->show();
     });
+    QObject::connect(menu, &QMenu::aboutToHide, tip, &QWidget::hide);
 }
 
 }  // namespace
@@ -231,8 +265,6 @@ QMenu* MainMenuBar::buildMenu(const QString& name, const QString& caption, const
     showReasonsOfActiveItems(menu);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
-    // An item given a tip (a greyed one saying why) shows it; the others show none.
-    menu->setToolTipsVisible(true);
     connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
     for (const MenuItemSpec& spec : items) makeItem(spec, menu);
     return menu;
@@ -454,10 +486,7 @@ void MainMenuBar::updateEnabling() {
         if (a->isSeparator()) continue;
         // A reason for a greyed item is given afresh by the enable steps below,
         // so none outlives the window that gave it.
-        if (!a->statusTip().isEmpty()) {
-            a->setStatusTip(QString());
-            a->setToolTip(QString());
-        }
+        if (!a->statusTip().isEmpty()) a->setStatusTip(QString());
         if (isAlwaysEnabled(a)) {
             a->setEnabled(true);
             continue;
