@@ -27,8 +27,9 @@ namespace {
 
 constexpr int kRebuildMs = 5000;
 constexpr int kCellPadding = 3;
-// A list of no more rows than this is measured cell by cell for its column widths.
-constexpr int kMeasuredRows = 2000;
+// A list of no more rows than this is measured cell by cell for its column
+// widths (the message types, the models heard): a few milliseconds at most.
+constexpr int kMeasuredRows = 500;
 
 // Every cell in the preferences' colours, read at each paint: the selected row's
 // cells in the selection colour, all others in the background colour, the text
@@ -86,7 +87,11 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
 void ListBox::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     // new rows may be of another kind, whose columns need other room
-    if (model) connect(model, &QAbstractItemModel::modelReset, this, &ListBox::applyColumnWidths);
+    leastStale_ = true;
+    if (model) connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        leastStale_ = true;
+        applyColumnWidths();
+    });
 }
 
 void ListBox::setColumnWidthPattern(const QString& pattern) {
@@ -100,22 +105,26 @@ void ListBox::applyColumnWidths() {
     // Fixed widths are in points: 70 points hold a registration at the list's usual
     // sizes; at larger text sizes a column grows to what its text needs. An empty
     // list has no text to hold and keeps the widths of its pattern.
-    std::vector<int> least;
-    if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0) {
-        const lists::ListRows& listed = rows->rows();
-        least = leastWidths(listed.layout());
-        // A short list is measured too (a description, a model's name may be
-        // longer than the sample): while the window has room, no cell is cut.
-        if (listed.rowCount() <= kMeasuredRows) {
-            const QFontMetrics metrics(font());
-            for (int c = 0; c < int(least.size()) && c < columns; ++c)
-                for (int r = 0; r < listed.rowCount(); ++r)
-                    least[size_t(c)] =
-                        std::max(least[size_t(c)], metrics.horizontalAdvance(listed.cell(r, c)) + 2 * kCellPadding + 2);
+    // Worked out again only for new rows or a new font, not at every resize.
+    if (leastStale_) {
+        leastStale_ = false;
+        least_.clear();
+        if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0) {
+            const lists::ListRows& listed = rows->rows();
+            least_ = leastWidths(listed.layout());
+            // A short list is measured too (a description, a model's name may be
+            // longer than the sample): while the window has room, no cell is cut.
+            if (listed.rowCount() <= kMeasuredRows) {
+                const QFontMetrics metrics(font());
+                for (int c = 0; c < int(least_.size()) && c < columns; ++c)
+                    for (int r = 0; r < listed.rowCount(); ++r)
+                        least_[size_t(c)] = std::max(least_[size_t(c)],
+                                                     metrics.horizontalAdvance(listed.cell(r, c)) + 2 * kCellPadding + 2);
+            }
         }
     }
     const std::vector<int> widths =
-        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0, least);
+        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0, least_);
     for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
 }
 
@@ -156,6 +165,7 @@ void ListBox::applyPreferencesFont() {
     if (a.prefs.prefsTextSize > 0) f.setPointSizeF(double(a.prefs.prefsTextSize));
     if (f != font()) {
         setFont(f);
+        leastStale_ = true;
         applyColumnWidths();
     }
     verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
