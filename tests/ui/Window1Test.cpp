@@ -406,7 +406,9 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     file->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
     const QRect at = file->actionGeometry(bar().item(MenuCommand::FileStartRollingLog));
-    QTest::mouseMove(file, at.center());
+    // From another item, as a pointer comes.
+    for (const QPoint& p : {file->actionGeometry(file->actions().first()).center(), at.topLeft() + QPoint(2, 2), at.center()})
+        QTest::mouseMove(file, p);
     auto* reason = file->findChild<QLabel*>(QStringLiteral("reasonTip"));
     ASSERT_TRUE(reason);
     EXPECT_TRUE(reason->isVisible());

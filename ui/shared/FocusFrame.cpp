@@ -62,6 +62,9 @@ public:
         setFocusPolicy(Qt::NoFocus);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
+        // Hidden until the list has the focus: a child not hidden on purpose
+        // would show with its list.
+        hide();
         follow();
     }
 
@@ -133,7 +136,7 @@ private:
             setGeometry(area);
             update();
         }
-        if (shown != isVisible()) setVisible(shown);
+        if (shown == isHidden()) setVisible(shown);
     }
 
     QAbstractItemView* view_;
