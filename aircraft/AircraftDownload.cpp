@@ -60,14 +60,13 @@ bool AircraftDownload::DownloadAircraftCsvFile() {
     }
     const QString folder = table_.folders().vendorFolder;
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        say(QStringLiteral("Aircraft database download not started: no folder to save it in ") + folder);
+        notStarted(QStringLiteral("no folder to save it in ") + QDir::toNativeSeparators(folder));
         return false;
     }
     temp_.setFileName(QDir(folder).filePath(kTempName));
     if (!temp_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        say(QStringLiteral("Aircraft database download not started: cannot write ") +
-            QDir::toNativeSeparators(temp_.fileName()) + QStringLiteral(" (") + temp_.errorString() +
-            QStringLiteral(")"));
+        notStarted(QStringLiteral("cannot write ") + QDir::toNativeSeparators(temp_.fileName()) +
+                   QStringLiteral(" (") + temp_.errorString() + QStringLiteral(")"));
         return false;
     }
     bounds_ = std::make_unique<ReplyBounds>(timeoutMs_, deadlineMs_);
@@ -111,11 +110,21 @@ QString AircraftDownload::drain(QNetworkReply* reply) {
     return {};
 }
 
+// The user asked for the download: besides the debug line, a message box says
+// why it did not happen.
+void AircraftDownload::notStarted(const QString& why) {
+    say(QStringLiteral("Aircraft database download not started: ") + why);
+    services_.prompt().message(QStringLiteral("The aircraft database cannot be downloaded: ") + why + u'.');
+}
+
 void AircraftDownload::fail(QString why) {
     if (temp_.isOpen()) temp_.close();
     temp_.remove();
     say(QStringLiteral("Aircraft database download failed: ") + why +
         QStringLiteral("; the previous aircraft database is kept"));
+    const bool kept = QFile::exists(QDir(table_.folders().vendorFolder).filePath(kFinalName));
+    services_.prompt().message(QStringLiteral("The aircraft database could not be downloaded: ") + why +
+                               (kept ? QStringLiteral(". The previous aircraft database is kept.") : QStringLiteral(".")));
     emit finished(false);
 }
 

@@ -6,7 +6,8 @@
 // The body is saved into "aircraftDatabase_temp.csv" first. It replaces
 // "aircraftDatabase.csv" (in one rename) only after a 2xx reply whose heading
 // line is the dataset's; an error page, a failed or timed-out transfer keeps
-// the old file and table, removes the temp file and says why on the debug line.
+// the old file and table, removes the temp file and says why on the debug line
+// and in a message box.
 // The transfer ends when the server is silent for the time-out, when the whole
 // download takes longer than the deadline (a server that drips), or when the
 // file outgrows the cap. A second command while a transfer runs is refused
@@ -48,8 +49,8 @@ public:
     void setMaxBytes(qint64 bytes) { maxBytes_ = bytes; }
     void setDebugLine(DebugLine line) { debugLine_ = std::move(line); }
 
-    // Starts the transfer; false when one is running already (said in a
-    // message box) or the temp file cannot be written (said on the debug line).
+    // Starts the transfer; false when one is running already or the temp file
+    // cannot be written (said in a message box, the latter on the debug line too).
     bool DownloadAircraftCsvFile();
     bool isRunning() const { return reply_ != nullptr; }
 
@@ -65,6 +66,7 @@ private:
     // Saves what the reply holds; why it cannot, or empty.
     QString drain(QNetworkReply* reply);
     void onFinished();
+    void notStarted(const QString& why);
     void fail(QString why);
     void say(const QString& line) const;
 

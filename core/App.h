@@ -101,10 +101,15 @@ public:
     bool WritePrefs(QString* why = nullptr);
 
     // ---- desktop services ----
-    // Shows the file selected in the file manager (or, failing that, opens its folder).
+    // Shows the file selected in the file manager (or, failing that, opens its
+    // folder). When neither can be done, a debug line and a message box say so
+    // and name the folder: the user asked for it.
     void mShowFile(const QString& path);
     // The same through the given bus (tests use a private one).
     void mShowFile(const QString& path, const QDBusConnection& sessionBus);
+    // How a folder is opened when the file manager cannot show the file: the
+    // desktop's opener by default; false when there is none (tests replace it).
+    std::function<bool(const QUrl& folder)> openFolder;
     // True when the desktop shows a dark appearance.
     static bool IsDarkModeCheck();
     // Turns the text of every label of the window white.

@@ -97,24 +97,50 @@ AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
     if (!header.recognised())
         return AddOutcome{AddOutcome::NotRecognised, 0, header.readerMessages.join(QStringLiteral("; ")),
                           header.readerMessages};
+    // A header that lacks what the decoding needs would only be skipped at its turn.
+    if (const QString why = header.checkFailure(); !why.isEmpty())
+        return AddOutcome{AddOutcome::CannotDecode, 0, why, header.readerMessages};
     queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
     return AddOutcome{AddOutcome::Queued, 0, QString(), header.readerMessages};
 }
 
 bool ProcessingDriver::AddIqFile(const QString& path, bool quiet) {
+    QStringList said;
+    const bool queued = addChosenFile(path, said);
+    if (!quiet && !said.isEmpty()) services_.prompt().message(said.join(QStringLiteral("\n")));
+    return queued;
+}
+
+bool ProcessingDriver::addChosenFile(const QString& path, QStringList& said) {
     // The header is read quietly and what the reader had to say is shown after
     // it, so that a file no reader recognises is reported even when the reader
     // itself said nothing.
     const AddOutcome outcome = tryAddIqFile(path, true);
-    if (outcome.kind == AddOutcome::IoError)
+    const QString native = QDir::toNativeSeparators(path);
+    // A message that does not name its file is shown under the file's name:
+    // one box may speak of several files.
+    const QString name = QFileInfo(path).fileName();
+    const bool named = std::any_of(outcome.readerMessages.begin(), outcome.readerMessages.end(),
+                                   [&](const QString& m) { return m.contains(native) || m.contains(name); });
+    if (!outcome.readerMessages.isEmpty() && !named) said << native;
+    said << outcome.readerMessages;
+    switch (outcome.kind) {
+    case AddOutcome::Queued:
+        break;
+    case AddOutcome::IoError:
         reportUnreadable(path, outcome.errorCode, outcome.errorMessage, QStringLiteral("Skipping."));
-    // A file opened by hand and refused leaves its line too, as one from the watched folder does.
-    if (outcome.kind == AddOutcome::NotRecognised) sayFate(notRecognisedLine(path, outcome));
-    if (!quiet) {
-        for (const QString& said : outcome.readerMessages) services_.prompt().message(said);
-        if (outcome.kind == AddOutcome::NotRecognised && outcome.readerMessages.isEmpty())
-            services_.prompt().message(QDir::toNativeSeparators(path) +
-                                   QStringLiteral(" is not a recording this program can read."));
+        said << native + QStringLiteral(" cannot be opened: ") + outcome.errorMessage + u'.';
+        break;
+    case AddOutcome::NotRecognised:
+        // A file opened by hand and refused leaves its line too, as one from the watched folder does.
+        sayFate(notRecognisedLine(path, outcome));
+        if (outcome.readerMessages.isEmpty())
+            said << native + QStringLiteral(" is not a recording this program can read.");
+        break;
+    case AddOutcome::CannotDecode:
+        sayFate(native + QStringLiteral(" cannot be decoded: ") + outcome.errorMessage + QStringLiteral(". Skipping."));
+        said << native + QStringLiteral(" cannot be decoded: ") + outcome.errorMessage + u'.';
+        break;
     }
     return outcome.kind == AddOutcome::Queued;
 }
@@ -125,8 +151,16 @@ bool ProcessingDriver::_FileOpenIQFile_Action() {
         wavType_.name.isEmpty() ? QStringLiteral("WAV File (*.wav)") : wavType_.name;
     const QStringList chosen = services_.prompt().openFiles(QStringLiteral("Select I/Q file(s)"), QString(), filter);
     if (chosen.isEmpty()) return true;
-    for (const QString& path : chosen) AddIqFile(path);
+    // What the files refused, or their readers, had to say comes in one box, a
+    // blank line between two files, once the queue is sorted.
+    QStringList said;
+    for (const QString& path : chosen) {
+        QStringList about;
+        addChosenFile(path, about);
+        if (!about.isEmpty()) said << about.join(QStringLiteral("\n"));
+    }
     SortIqFiles();
+    if (!said.isEmpty()) services_.prompt().message(said.join(QStringLiteral("\n\n")));
     return true;
 }
 

@@ -83,8 +83,13 @@ public:
     // "Open I/Q File...": the chosen files are queued and the queue sorted.
     bool _FileOpenIQFile_Action();
     // Reads the header and appends the file; false (with a message or debug line)
-    // when no reader recognised it or it could not be read. quiet: no message box.
+    // when no reader recognised it, it could not be read or its header lacks what
+    // the decoding needs. quiet: no message box.
     bool AddIqFile(const QString& path, bool quiet = false);
+    // The same, with a debug line for a file refused, and in `said` what the user
+    // is to be told of the file (what its reader said, why it was refused):
+    // nothing when it was queued without a word. True when it was queued.
+    bool addChosenFile(const QString& path, QStringList& said);
     // The same without any report: what became of the file.
     AddOutcome tryAddIqFile(const QString& path, bool quiet);
     void SortIqFiles();

@@ -46,8 +46,10 @@ QString RecordingHeader::checkFailure() const {
 }
 
 QString notRecognisedLine(const QString& path, const AddOutcome& outcome) {
-    const QString why =
-        outcome.errorMessage.isEmpty() ? QString() : QStringLiteral(" (") + outcome.errorMessage + u')';
+    // The reader's sentence goes in brackets before the line's own full stop: its own stop is left out.
+    QString said = outcome.errorMessage;
+    if (said.endsWith(u'.') && !said.endsWith(QStringLiteral(".."))) said.chop(1);
+    const QString why = said.isEmpty() ? QString() : QStringLiteral(" (") + said + u')';
     return QDir::toNativeSeparators(path) + QStringLiteral(" is not a recording this program can read") + why +
            QStringLiteral(". Skipping.");
 }

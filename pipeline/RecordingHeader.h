@@ -63,10 +63,12 @@ private:
 
 // What became of a file handed to the queue.
 struct AddOutcome {
-    enum Kind { Queued, NotRecognised, IoError };
+    enum Kind { Queued, NotRecognised, IoError, CannotDecode };
     Kind kind = Queued;
     int errorCode = 0;     // IoError: the error's number
-    QString errorMessage;  // IoError: its message; NotRecognised: what the reader said
+    // IoError: its message; NotRecognised: what the reader said; CannotDecode:
+    // what the header lacks (RecordingHeader::checkFailure)
+    QString errorMessage;
     QStringList readerMessages;  // what the reader would have shown, read quietly
 };
 

@@ -130,6 +130,7 @@ struct DownloadFixture : ::testing::Test {
         EXPECT_TRUE(d.DownloadAircraftCsvFile());
         EXPECT_FALSE(d.DownloadAircraftCsvFile());  // a second command while one runs is refused
         EXPECT_EQ(prompt->messages, QStringList{kStillRunning});
+        prompt->messages.clear();
         EXPECT_TRUE(done.wait(10000));
         EXPECT_EQ(done.count(), 1);
         table->waitForLoad();
@@ -143,6 +144,9 @@ struct DownloadFixture : ::testing::Test {
         EXPECT_EQ(debug, QStringList{"Aircraft database download failed: " + why +
                                      "; the previous aircraft database is kept"})
             << debug.join('|').toStdString();
+        // The user asked for it: a message box says why too.
+        EXPECT_EQ(prompt->messages, QStringList{"The aircraft database could not be downloaded: " + why +
+                                                ". The previous aircraft database is kept."});
     }
 };
 
@@ -160,6 +164,13 @@ TEST_F(DownloadFixture, GoodFileReplacesAndReloads) {
 }
 
 TEST_F(DownloadFixture, FirstDownloadEver) {
+    // Failed, it speaks of no previous database: there is none.
+    server.reply = httpReply(404, "<html><body>Not found</body></html>", "text/html");
+    {
+        AircraftDownload d(*table, planes, app().services);
+        EXPECT_FALSE(run(d));
+        EXPECT_EQ(prompt->messages, QStringList{"The aircraft database could not be downloaded: the server answered 404."});
+    }
     server.reply = httpReply(200, kHeading + row("G-FIRST"));
     AircraftDownload d(*table, planes, app().services);
     ASSERT_TRUE(run(d));
@@ -185,7 +196,26 @@ TEST_F(DownloadFixture, ErrorPagesKeepTheOldFile) {
         EXPECT_TRUE(table->FindAircraftInDatabase("GOLD")) << c.status;
         ASSERT_EQ(debug.size(), 1);
         EXPECT_TRUE(debug[0].startsWith(QStringLiteral("Aircraft database download failed: ") + c.why)) << debug[0].toStdString();
+        ASSERT_EQ(prompt->messages.size(), 1);
+        EXPECT_TRUE(prompt->messages[0].startsWith(QStringLiteral("The aircraft database could not be downloaded: ") + c.why))
+            << prompt->messages[0].toStdString();
     }
+}
+
+// No server to answer (no network): the download says why where the user
+// looks, in a message box, and on the debug tab; the old file stays.
+TEST_F(DownloadFixture, NoServerIsSaidInAMessageBox) {
+    putOld();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();  // nothing listens there now
+    AircraftDownload d(*table, planes, app().services);
+    EXPECT_FALSE(run(d, QUrl(QStringLiteral("http://127.0.0.1:%1/aircraftDatabase.csv").arg(port))));
+    ASSERT_EQ(debug.size(), 1);
+    const QString why = debug[0].section(QStringLiteral(": "), 1).section(QStringLiteral("; the previous"), 0, 0);
+    EXPECT_FALSE(why.isEmpty());
+    expectKeptAndSaid(why);
 }
 
 TEST_F(DownloadFixture, TimeOutKeepsTheOldFile) {

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 #include <tuple>
 
@@ -28,6 +29,9 @@
 #include "tests/app/ProgramFixture.h"
 #include "ui/graphs/MessagesPerMinuteWindow.h"
 #include "tests/support/Contrast.h"
+#include "tests/support/ScaledAppFont.h"
+#include "tests/lists/StoreFeed.h"
+#include "ui/lists/PlanesWindow.h"
 #include "ui/main/TabPanel.h"
 #include "ui/messages/WindowHighlightingText.h"
 #include "ui/settings/WindowAddFrequencies.h"
@@ -297,6 +301,7 @@ TEST_F(KeyboardTest, SetFrequenciesIsUsedFromTheKeyboardAlone) {
         ASSERT_TRUE(QApplication::focusWidget());
     }
     QTest::keyClick(w->Listbox1, Qt::Key_Down);
+    QTest::keyClick(w->Listbox1, Qt::Key_Down);
     QTest::keyClick(w->Listbox1, Qt::Key_Space);
     EXPECT_FALSE(w->isChecked(0));
     EXPECT_TRUE(w->isChecked(1));
@@ -407,7 +412,9 @@ TEST_F(KeyboardTest, TheMessagesWindowsTextScrollsByTheKeys) {
     inFront(w);
     MessageTextView* text = w->TextArea1;
     ASSERT_EQ(QApplication::focusWidget(), text);
-    const int page = text->verticalScrollBar()->pageStep();
+    // A page: the lines wholly in view, less one that stays in view.
+    const auto [from, to] = text->wholeRowsShown();
+    const int page = int(lines.mid(from, to - from).count(QLatin1Char('\n')));
     const int last = text->verticalScrollBar()->maximum();
     ASSERT_GT(page, 1);
     ASSERT_GT(last, 3 * page);
@@ -436,6 +443,120 @@ TEST_F(KeyboardTest, TheMessagesWindowsTextScrollsByTheKeys) {
     QTest::keyClick(text, Qt::Key_Backspace);
     EXPECT_EQ(text->toPlainText(), lines);
     EXPECT_EQ(text->topLine(), 0);
+}
+
+// Messages taller than the window, at its least size and with a larger desktop
+// font: every row of every line comes wholly into view, from the top by Down,
+// Page Down, Space or the wheel, and from the end by Up, Page Up, Shift+Space
+// or the wheel turned back.
+TEST_F(KeyboardTest, EveryRowOfTheMessagesComesIntoViewByKeysAndWheel) {
+    QString messages;
+    for (int m = 0; m < 3; ++m) {
+        messages += QStringLiteral("N12345  H1 Mode:2 Block:%1 Ack:! [%2]\r\n").arg(QChar(u'A' + m)).arg(m * 7);
+        for (int word = 0; word < 50 + 30 * m; ++word) messages += QStringLiteral("W%1.%2 ").arg(m).arg(word);
+        messages += QStringLiteral("\r\n") + QString(200, QChar(u'a' + m)) + QStringLiteral("\r\n");
+    }
+    const auto wheel = [](QWidget* at, int notches) {
+        const QPointF middle = QRectF(at->rect()).center();
+        QWheelEvent turn(middle, at->mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(at, &turn);
+    };
+    const struct {
+        const char* how;
+        bool fromTheEnd;
+        std::function<void(MessageTextView*)> step;
+    } ways[] = {
+        {"Down", false, [](MessageTextView* v) { QTest::keyClick(v, Qt::Key_Down); }},
+        {"Page Down", false, [](MessageTextView* v) { QTest::keyClick(v, Qt::Key_PageDown); }},
+        {"Space", false, [](MessageTextView* v) { QTest::keyClick(v, Qt::Key_Space); }},
+        {"wheel down", false, [wheel](MessageTextView* v) { wheel(v->viewport(), -1); }},
+        {"Up", true, [](MessageTextView* v) { QTest::keyClick(v, Qt::Key_Up); }},
+        {"Page Up", true, [](MessageTextView* v) { QTest::keyClick(v, Qt::Key_PageUp); }},
+        {"Shift+Space", true, [](MessageTextView* v) { QTest::keyClick(v, Qt::Key_Space, Qt::ShiftModifier); }},
+        {"wheel up", true, [wheel](MessageTextView* v) { wheel(v->viewport(), 1); }},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        const ScaledAppFont font(scale);
+        app_.registry.menus.openMessagesForPlane(QStringLiteral("N1"));
+        QPointer<MessagesWindow> w = openWindow<MessagesWindow>();
+        ASSERT_TRUE(w);
+        w->TextArea1->appendText(messages);
+        inFront(w);
+        w->resize(w->minimumSize());
+        QApplication::processEvents();
+        MessageTextView* view = w->TextArea1;
+        const QString text = view->toPlainText();
+        // A line is taller than the view: its middle rows were never shown by lines.
+        const int longest = QFontMetrics(view->font())
+                                .boundingRect(QRect(0, 0, view->viewport()->width() - 8, 1 << 20), Qt::TextWordWrap,
+                                              text.section(QLatin1Char('\n'), 7, 7))
+                                .height();
+        ASSERT_GT(longest, view->viewport()->height()) << scale;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.how) + " at " + std::to_string(scale));
+            QTest::keyClick(view, way.fromTheEnd ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
+            std::vector<bool> seen(size_t(text.size()), false);
+            for (int i = 0; i < 2000; ++i) {
+                const auto [from, to] = view->wholeRowsShown();
+                for (qsizetype c = from; c < to; ++c) seen[size_t(c)] = true;
+                const std::pair<qsizetype, int> before{view->topLine(), view->topRow()};
+                way.step(view);
+                if (std::pair<qsizetype, int>{view->topLine(), view->topRow()} == before) break;
+            }
+            qsizetype unseen = 0;
+            for (qsizetype c = 0; c < text.size(); ++c) unseen += !seen[size_t(c)] && text[c] != QLatin1Char('\n');
+            EXPECT_EQ(unseen, 0);
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// In every list the first Down chooses the first row, and Home and End the
+// first and the last row, also once a row is chosen: in Set Frequencies, in the
+// passband's channels as in a traffic list.
+TEST_F(KeyboardTest, TheFirstDownChoosesTheFirstRowAndHomeAndEndTheEnds) {
+    for (const char* plane : {"N1", "N2", "N3", "N4"}) feedStore(app_.stats.store, QString::fromLatin1(plane));
+    const MenuWindows& menus = app_.registry.menus;
+    const struct {
+        const char* window;
+        std::function<QAbstractItemView*()> open;
+    } cases[] = {
+        {"Set Frequencies", [&menus] { menus.showAddFrequencies(); return openWindow<WindowAddFrequencies>()->Listbox1; }},
+        {"passband", [&menus] { menus.showPassband(); return openWindow<WindowFrequenciesInPassband>()->Listbox1; }},
+        {"planes", [] {
+             MainMenuBar::instance().choose(MenuCommand::FilePlanesWindow);
+             return static_cast<QAbstractItemView*>(openWindow<PlanesWindow>()->Listbox1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        QAbstractItemView* list = c.open();
+        ASSERT_TRUE(list);
+        QWidget* w = inFront(list->window());
+        while (QApplication::focusWidget() != list) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(QApplication::focusWidget());
+        }
+        const int rows = list->model()->rowCount();
+        ASSERT_GE(rows, 4);
+        const auto chosen = [list] {
+            const QModelIndex current = list->currentIndex();
+            return current.isValid() && list->selectionModel()->isSelected(current) ? current.row() : -1;
+        };
+        EXPECT_EQ(chosen(), -1);
+        const struct {
+            Qt::Key key;
+            int row;
+        } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, rows - 1}, {Qt::Key_Up, rows - 2},
+                     {Qt::Key_Home, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, rows - 1}};
+        for (const auto& step : steps) {
+            QTest::keyClick(list, step.key);
+            EXPECT_EQ(chosen(), step.row) << QKeySequence(step.key).toString().toStdString();
+        }
+        w->close();
+    }
 }
 
 // The per-minute chart's choice of channel by the Menu key, by Shift+F10 and by

@@ -90,6 +90,30 @@ TEST(Desktop, RevealFallsBackToOpeningTheFolder) {
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(home.vendor()));
 }
 
+// With no file manager and nothing that opens folders, the user who asked is
+// told so, and where the folder is: in a message box and on the debug tab.
+TEST(Desktop, RevealThatCannotBeDoneSaysWhereTheFolderIs) {
+    ScopedDataHome home;
+    home.makeVendor();
+    App a;
+    auto prompt = std::make_unique<ScriptedPrompt>();
+    ScriptedPrompt* said = prompt.get();
+    a.services.setPrompt(std::move(prompt));
+    QStringList debug;
+    a.installDebugLine([&debug](const QString& line) { debug << line; });
+    QList<QUrl> tried;
+    a.openFolder = [&tried](const QUrl& folder) {
+        tried << folder;
+        return false;
+    };
+    a.mShowFile(home.vendor() + "/temp", QDBusConnection(QString()));  // no session bus
+    const QString text = QDir::toNativeSeparators(home.vendor()) +
+                         " cannot be shown: no file manager, nor any other program that opens folders, was found.";
+    EXPECT_EQ(tried, QList<QUrl>{QUrl::fromLocalFile(home.vendor())});
+    EXPECT_EQ(said->asked, std::vector<QString>{text});
+    EXPECT_EQ(debug, QStringList{text});
+}
+
 TEST(Desktop, InhibitorSettlesWithoutBlocking) {
     ActivityInhibitor inhibitor("Sync running");
     EXPECT_EQ(inhibitor.reason(), "Sync running");

@@ -114,7 +114,13 @@ TEST(ListLayout, ColumnWidthsShareTheRestByWeight) {
     EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 96.0 / 72.0), (std::vector<int>{93, 93, 202, 202}));
     // a floor per column: fixed and shared columns grow to it, even past the width
     EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 1.0, {60, 60, 200, 200}), (std::vector<int>{70, 70, 225, 225}));
-    EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 1.0, {90, 0, 240, 240}), (std::vector<int>{90, 70, 240, 240}));
+    EXPECT_EQ(columnWidths("70,70,*,*", 4, 650, 1.0, {90, 0, 240, 240}), (std::vector<int>{90, 70, 245, 245}));
+    // short of room, the fixed columns give up what they have beyond their floor
+    // first, each in proportion to it, before a shared column goes below its own
+    EXPECT_EQ(columnWidths("70,70,*,*", 4, 590, 1.0, {90, 0, 240, 240}), (std::vector<int>{90, 20, 240, 240}));
+    EXPECT_EQ(columnWidths("70,70,*", 3, 360, 1.0, {30, 50, 250}), (std::vector<int>{50, 60, 250}));
+    EXPECT_EQ(columnWidths("70,70,*", 3, 300, 1.0, {30, 50, 250}), (std::vector<int>{30, 50, 250}));
+    EXPECT_EQ(columnWidths("70,70,*", 3, 300, 1.0, {30, 50, 250}, false), (std::vector<int>{70, 70, 250}));
     EXPECT_EQ(columnWidths("*,70", 2, 600, 1.0, {0}), (std::vector<int>{530, 70}));  // a short list of floors
     // a shared column grows into the room the other shared columns do not need
     EXPECT_EQ(columnWidths("*,*,2*", 3, 588, 1.0, {87, 80, 331}), (std::vector<int>{128, 129, 331}));

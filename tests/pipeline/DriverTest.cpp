@@ -287,19 +287,20 @@ TEST_F(Driver, SkippedRecordingsAreNeverDeleted) {
     reader.failing.insert(unreadable);
     const QString outOfBand = recording("out-of-band.wav");
     reader.headers[outOfBand].CenterFreq = 150000000;
-    for (const QString& path : {noEnd, noCentre, outOfBand}) ASSERT_TRUE(driver->AddIqFile(path));
-    driver->queue.append(unreadable, 1, "");
+    ASSERT_TRUE(driver->AddIqFile(outOfBand));
+    // Queued while their headers were whole; they changed since.
+    for (const QString& path : {noEnd, noCentre, unreadable}) driver->queue.append(path, 1, "");
     view.debug.clear();
     for (int i = 0; i < 4; ++i) driver->tick();
     EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
     for (const QString& path : {noEnd, noCentre, unreadable, outOfBand}) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
     EXPECT_EQ(view.debug,
-              (QStringList{native(noEnd) + " cannot be decoded: its header gives no end time. Skipping; the file is kept.",
+              (QStringList{native(outOfBand) + " cannot be decoded: no decoder tab's frequency lies inside its band "
+                                               "(148.800 - 151.200 MHz). Skipping; the file is kept.",
+                           native(noEnd) + " cannot be decoded: its header gives no end time. Skipping; the file is kept.",
                            native(noCentre) + " cannot be decoded: its header gives no centre frequency. Skipping; the "
                                               "file is kept.",
-                           native(outOfBand) + " cannot be decoded: no decoder tab's frequency lies inside its band "
-                                               "(148.800 - 151.200 MHz). Skipping; the file is kept.",
                            native(unreadable) + " cannot be opened. Skipping; the file is kept.",
                            "Error: 5 Permission denied"}));
     EXPECT_EQ(standardError, view.debug);  // every one of them

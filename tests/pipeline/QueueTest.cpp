@@ -65,22 +65,49 @@ TEST_F(QueueDialog, ChoicesAreQueuedAndSorted) {
     EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{early, eight, nine, ten, ten}));
 }
 
-TEST_F(QueueDialog, BadChoicesAreSkippedTheRestQueued) {
+// Every file refused of one choice is named, with why, in one message box: one
+// no reader recognises (its reader's own words), one that cannot be opened, and
+// one whose header lacks what the decoding needs (a length of 0), which is not
+// queued to be skipped at its turn.
+TEST_F(QueueDialog, BadChoicesAreSaidInOneBoxTheRestQueued) {
     const QString good = recording("good.wav", 1700000000);
     const QString stray = makeFile("notes.wav");      // no reader recognises it
     const QString locked = makeFile("locked.wav");
     reader.failing.insert(locked);
+    const QString empty = recording("empty.wav", 1700001000, 0);
     const QString older = recording("older.wav", 1600000000);
-    prompt->chosen = {good, stray, locked, older};
+    prompt->chosen = {good, stray, locked, empty, older};
     EXPECT_TRUE(driver->_FileOpenIQFile_Action());
     EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{older, good}));
-    EXPECT_EQ(prompt->messages, QStringList{"No RIFF Field"});  // the reader's own message for the stray file
+    const QString why = reader.headers[empty].checkFailure();
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_EQ(prompt->messages,
+              QStringList{QDir::toNativeSeparators(stray) + "\nNo RIFF Field\n\n" +  // the reader's own message
+                          QDir::toNativeSeparators(locked) + " cannot be opened: Permission denied.\n\n" +
+                          QDir::toNativeSeparators(empty) + " cannot be decoded: " + why + "."});
     // Each refusal leaves its line in the Debug tab too, as one from the watched folder does.
-    ASSERT_EQ(view.debug.size(), 3);
-    EXPECT_EQ(view.debug[0],
-              QDir::toNativeSeparators(stray) + " is not a recording this program can read (No RIFF Field). Skipping.");
-    EXPECT_EQ(view.debug[1], QDir::toNativeSeparators(locked) + " cannot be opened. Skipping.");
-    EXPECT_EQ(view.debug[2], "Error: 5 Permission denied");
+    EXPECT_EQ(view.debug,
+              (QStringList{
+                  QDir::toNativeSeparators(stray) + " is not a recording this program can read (No RIFF Field). Skipping.",
+                  QDir::toNativeSeparators(locked) + " cannot be opened. Skipping.", "Error: 5 Permission denied",
+                  QDir::toNativeSeparators(empty) + " cannot be decoded: " + why + ". Skipping."}));
+
+    // One file refused alone: the box speaks of it alone.
+    prompt->messages.clear();
+    prompt->chosen = {empty};
+    EXPECT_TRUE(driver->_FileOpenIQFile_Action());
+    EXPECT_EQ(prompt->messages, QStringList{QDir::toNativeSeparators(empty) + " cannot be decoded: " + why + "."});
+}
+
+// A reader's sentence quoted in a refusal line keeps one full stop, the line's.
+TEST(RefusalLine, QuotesTheReadersSentenceWithoutItsStop) {
+    const QString said = "x.wav cannot be read: it holds only 10 bytes (this program reads the first 3000 bytes as one).";
+    EXPECT_EQ(notRecognisedLine("/r/x.wav", AddOutcome{AddOutcome::NotRecognised, 0, said, {said}}),
+              QDir::toNativeSeparators("/r/x.wav") +
+                  " is not a recording this program can read (x.wav cannot be read: it holds only 10 bytes (this "
+                  "program reads the first 3000 bytes as one)). Skipping.");
+    EXPECT_EQ(notRecognisedLine("/r/y.wav", AddOutcome{AddOutcome::NotRecognised, 0, "No RIFF Field", {}}),
+              QDir::toNativeSeparators("/r/y.wav") + " is not a recording this program can read (No RIFF Field). Skipping.");
 }
 
 TEST_F(QueueDialog, ChoiceNoReaderRecognisesIsReportedEvenWhenTheReaderSaysNothing) {

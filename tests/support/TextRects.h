@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/shared/WrappingLabel.h"
+
 namespace textrects {
 
 struct Text {
@@ -43,6 +45,8 @@ inline std::optional<Text> drawnText(const QWidget* w) {
         if (label->text().isEmpty()) return std::nullopt;
         const int m = label->margin();
         const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+        if (label->property("breaksLongWords").toBool())  // broken within a word too long for a line
+            return Text{WrappingLabel::textRect(w->font(), room, label->text()), room};
         if (label->wordWrap())  // its lines, broken between words at the room's width
             return Text{QFontMetrics(w->font()).boundingRect(room, int(label->alignment()) | Qt::TextWordWrap,
                                                              label->text()),

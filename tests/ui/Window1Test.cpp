@@ -102,13 +102,22 @@ TEST_F(Window1Test, TheLinesBelowThePanelShowWholeWithNoEmptyBand) {
         EXPECT_TRUE(w.CheckingForNewFilesLabel->isVisibleTo(&w)) << scale;
         EXPECT_EQ(geo(w.CheckingForNewFilesLabel, w).top() - geo(w.TabPanel1, w).bottom(), gap) << scale;
 
-        for (const bool watching : {true, false}) {
+        // A reason that takes more lines, and a file name longer than a line,
+        // which breaks within itself rather than being cut at the edge.
+        const QString longName = QStringLiteral("decodes_of_the_whole_week_at_the_airfield_") + QString(60, u'x') +
+                                 QStringLiteral(".txt");
+        for (const auto& [watching, text] :
+             {std::pair<bool, QString>{true, QStringLiteral("Logging paused: No space left on device, 400 messages "
+                                                            "held (2024-05-01T10-00-00.txt)")},
+              {false, QStringLiteral("Logging paused: No space left on device, 400 messages held "
+                                     "(2024-05-01T10-00-00.txt)")},
+              {false, QStringLiteral("Logging to ") + longName + QStringLiteral(" 12 messages, 3 kB")}}) {
             w.setMonitorStatus(watching ? QStringLiteral("Checking for new I/Q files in /srv/iq") : QString());
-            w.setLoggingStatus(QStringLiteral(
-                "Logging paused: No space left on device, 400 messages held (2024-05-01T10-00-00.txt)"));
+            w.setLoggingStatus(text);
             QApplication::processEvents();
             const QStringList faults = textrects::faults(w.client);
-            EXPECT_TRUE(faults.isEmpty()) << scale << " " << watching << ":\n" << faults.join('\n').toStdString();
+            EXPECT_TRUE(faults.isEmpty()) << scale << " " << text.toStdString() << ":\n"
+                                          << faults.join('\n').toStdString();
             EXPECT_EQ(geo(w.LabelLoggingStatus, w).bottom(), status.bottom());
             EXPECT_GT(geo(w.TabPanel1, w).bottom(), 0);
             EXPECT_LT(geo(watching ? w.CheckingForNewFilesLabel : w.LabelLoggingStatus, w).top() -
@@ -357,6 +366,27 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     EXPECT_FALSE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
     EXPECT_EQ(bar().item(MenuCommand::FileStartRollingLog)->statusTip(),
               "Choose a folder with Set Rolling Logs Directory in Settings first.");
+    {
+        // The arrow keys stop on the greyed item too, and show why it is greyed.
+        QMenu* file = bar().menu("FileMenu");
+        ASSERT_TRUE(file);
+        file->popup(QPoint(0, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+        QAction* rolling = bar().item(MenuCommand::FileStartRollingLog);
+        for (qsizetype i = 0; i < file->actions().size() && file->activeAction() != rolling; ++i)
+            QTest::keyClick(file, Qt::Key_Down);
+        EXPECT_EQ(file->activeAction(), rolling);
+        auto* reason = file->findChild<QLabel*>(QStringLiteral("reasonTip"));
+        ASSERT_TRUE(reason);
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_EQ(reason->text(), "Choose a folder with Set Rolling Logs Directory in Settings first.");
+        QTest::keyClick(file, Qt::Key_Down);  // on to an item with nothing to say
+        EXPECT_FALSE(reason->isVisible());
+        QTest::keyClick(file, Qt::Key_Up);
+        EXPECT_TRUE(reason->isVisible());
+        file->hide();
+        EXPECT_FALSE(reason->isVisible());
+    }
 
     QTemporaryDir dir;
     app_.prefs.prefsRollingLogDirectory = dir.path();
@@ -370,17 +400,20 @@ TEST_F(Window1Test, LoggingItemsFollowTheLog) {
     EXPECT_FALSE(bar().item(MenuCommand::FileStartRollingLog)->isEnabled());
     EXPECT_TRUE(bar().item(MenuCommand::FileStopLogging)->isEnabled());
 
-    // The pointer resting on the greyed item shows why it is greyed.
+    // The pointer on the greyed item shows why it is greyed.
     QMenu* file = bar().menu("FileMenu");
     ASSERT_TRUE(file);
     file->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
     const QRect at = file->actionGeometry(bar().item(MenuCommand::FileStartRollingLog));
-    QHelpEvent hover(QEvent::ToolTip, at.center(), file->mapToGlobal(at.center()));
-    QCoreApplication::sendEvent(file, &hover);
-    EXPECT_EQ(QToolTip::text(), "A log is open: choose Stop Logging first.");
+    // From another item, as a pointer comes.
+    for (const QPoint& p : {file->actionGeometry(file->actions().first()).center(), at.topLeft() + QPoint(2, 2), at.center()})
+        QTest::mouseMove(file, p);
+    auto* reason = file->findChild<QLabel*>(QStringLiteral("reasonTip"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), "A log is open: choose Stop Logging first.");
     file->hide();
-    QToolTip::hideText();
 
     // The open log is closed when the main window goes.
     w.close();

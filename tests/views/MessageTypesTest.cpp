@@ -262,6 +262,42 @@ TEST_F(MessageTypesWindow, TheEmptyAreaTakesANewBackgroundAtOnceAndWidthsAreInPo
     EXPECT_EQ(w.Listbox1->horizontalHeader()->sectionSize(1), int(std::lround(70 * w.Listbox1->logicalDpiX() / 72.0)));
 }
 
+// Narrowed, the list gives up the Count and Code columns' spare room before
+// it cuts a description: at a width that can hold every cell's text, every
+// cell shows whole; narrower still, the list scrolls sideways.
+TEST_F(MessageTypesWindow, NarrowedTheDescriptionsStayWholeWhileCountAndCodeHaveRoomToSpare) {
+    for (const char* label : {"H1", "Q0", "5Z"})
+        file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QString::fromLatin1(label), 1, QStringLiteral("x"));
+    MessageListWindow& w = MessageListWindow::instance();
+    w.resize(600, 400);
+    QApplication::processEvents();
+    ListBox* list = w.Listbox1;
+    const QFontMetrics metrics(list->font());
+    const std::vector<messagetypes::Row> rows = w.model().rows();
+    ASSERT_EQ(rows.size(), 3u);
+    int widestDescription = 0;
+    for (const messagetypes::Row& row : rows)
+        widestDescription = std::max(widestDescription, metrics.horizontalAdvance(row.description));
+    // Room for counts of six digits, a code of three letters and every description.
+    const int pad = 12;
+    const int needed = metrics.horizontalAdvance(QStringLiteral("999999")) + pad +
+                       metrics.horizontalAdvance(QStringLiteral("WWW")) + pad + widestDescription + pad;
+    const int design = int(std::lround(70 * list->logicalDpiX() / 72.0));
+    ASSERT_LT(needed, 2 * design + widestDescription) << "the fixed columns' design widths leave room enough";
+    w.resize(w.width() - list->viewport()->width() + needed, w.height());
+    QApplication::processEvents();
+    for (const messagetypes::Row& row : rows)
+        for (const auto& [column, text] : {std::pair<int, QString>{CountColumn, QString::number(row.count)},
+                                           {CodeColumn, row.code},
+                                           {2, row.description}})
+            EXPECT_GT(list->columnWidth(column), metrics.horizontalAdvance(text)) << text.toStdString();
+    EXPECT_LT(list->columnWidth(CountColumn), design);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    w.resize(w.width() - needed / 2, w.height());
+    QApplication::processEvents();
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+}
+
 TEST_F(MessageTypesWindow, HeadingClicksSortCountByNumberAndTheSecondReverses) {
     for (int i = 0; i < 10; ++i) file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("H1"), 1, QStringLiteral("x"));
     for (int i = 0; i < 9; ++i) file(app_.stats.store, QStringLiteral(".N1"), QStringLiteral("F"), QStringLiteral("Q0"), 1, QStringLiteral("x"));

@@ -14,6 +14,7 @@
 #include "ui/graphs/PerMinuteGraph.h"
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 
@@ -27,11 +28,13 @@ void fillChooser(QMenu* menu) {
 }
 
 // The chart: paints the chosen graph and offers the counters on a right-click.
-// It has no background of its own: the window's shows through.
+// It has no background of its own: the window's shows through. It holds the
+// keyboard, and shows it by a frame inside its edge: the keys that offer the
+// counters (the Menu key, Shift+F10) go on to the window.
 class Canvas : public QWidget {
 public:
     explicit Canvas(MessagesPerMinuteWindow* window) : QWidget(window), window_(window) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setAutoFillBackground(false);
     }
 
@@ -47,7 +50,18 @@ protected:
         perminute::canvasPicture(picture_, none ? noMessagesYet_ : stats.timesReceived, window_->graphNumberToDisplay,
                                  width(), height(), window_->palette().color(QPalette::Window), devicePixelRatioF(),
                                  none ? 0.0 : stats.timeStampForCurrentMinute);
-        QPainter(this).drawImage(0, 0, picture_);
+        QPainter painter(this);
+        painter.drawImage(0, 0, picture_);
+        paintFocusFrameWhileFocused(this, painter, rect(), window_->palette().color(QPalette::Window));
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override { window_->chooseGraphAt(event->globalPos()); }
@@ -82,6 +96,7 @@ MessagesPerMinuteWindow::MessagesPerMinuteWindow() {
     menuBar_->setMinimumContent(perminute::kSmallestCanvas);
     placement_ = new placement::WindowPlacement(this, appwindows::slot(AppWindow::MessagesPerMinute));
     placement::keepOnScreen(this);
+    canvas1_->setFocus();
 
     // The window's own menu offers the chart's choice too.
     if (QMenuBar* bar = menuBar_->bar()) {
@@ -130,7 +145,7 @@ void MessagesPerMinuteWindow::chooseGraphAt(const QPoint& globalPos) {
 }
 
 void MessagesPerMinuteWindow::keyPressEvent(QKeyEvent* event) {
-    // The chart takes no focus: the keys that open a context menu reach the window.
+    // The keys that open a context menu, from the chart that holds the keyboard.
     const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
     const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
     if (!menuKey && !shiftF10) return QWidget::keyPressEvent(event);

@@ -31,6 +31,7 @@
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/WrappingLabel.h"
 
 using anchors::AnchorLayout;
 namespace lock = anchors;
@@ -210,8 +211,12 @@ void Window1::CreateControls() {
     connect(Timer2, &QTimer::timeout, this, [this] { services_->Timer2_Action(); });
     Timer2->start();
 
-    LabelLoggingStatus = makeLabel(client, QStringLiteral("-"), true);
-    LabelLoggingStatus->setWordWrap(true);  // a long reason takes a second line rather than being cut
+    // A long reason, or a file name longer than the line, takes more lines rather than being cut.
+    LabelLoggingStatus = new WrappingLabel(client);
+    LabelLoggingStatus->setText(QStringLiteral("-"));
+    LabelLoggingStatus->setTextInteractionFlags(Qt::NoTextInteraction);
+    LabelLoggingStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LabelLoggingStatus->setAutoFillBackground(true);
     clientAnchors_->add(LabelLoggingStatus, kLoggingStatusPlace, lock::Left | lock::Right | lock::Bottom);
     // 20: the aircraft-metadata download is made on first use (MainWindowServices).
 
@@ -244,8 +249,8 @@ void Window1::placeBottomLines() {
     clientAnchors_->move(LabelLoggingStatus, status);
     const QRect room = LabelLoggingStatus->contentsRect();
     const QFontMetrics metrics(LabelLoggingStatus->font());
-    const int needed = metrics.boundingRect(QRect(0, 0, std::max(1, room.width()), 1 << 20),
-                                            int(Qt::AlignLeft | Qt::TextWordWrap), LabelLoggingStatus->text())
+    const int needed = WrappingLabel::textRect(LabelLoggingStatus->font(), QRect(0, 0, std::max(1, room.width()), 0),
+                                               LabelLoggingStatus->text())
                            .height();
     const int lines = std::max(1, (needed + metrics.lineSpacing() - 1) / metrics.lineSpacing());
     if (lines > 1) {
@@ -397,14 +402,13 @@ void Window1::Event_EnableMenuItems() {
     bar.item(MenuCommand::FileStartLogging)->setEnabled(!logOpen);
     bar.item(MenuCommand::FileStopLogging)->setEnabled(logOpen);
     // One log at a time, and a rolling log needs its folder: a greyed Start
-    // Rolling Log says which holds it back when the pointer rests on it.
+    // Rolling Log says which holds it back while it is the menu's active item.
     const bool noFolder = app().prefs.prefsRollingLogDirectory.length() < 1;
     const QString why = logOpen    ? QStringLiteral("A log is open: choose Stop Logging first.")
                         : noFolder ? QStringLiteral("Choose a folder with Set Rolling Logs Directory in Settings first.")
                                    : QString();
     QAction* rolling = bar.item(MenuCommand::FileStartRollingLog);
     rolling->setEnabled(why.isEmpty());
-    rolling->setToolTip(why);
     rolling->setStatusTip(why);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/messages/RunTextArea.h"
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -9,6 +10,7 @@
 
 #include "core/App.h"
 #include "core/TextUtil.h"
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 
@@ -134,6 +136,29 @@ void RunTextArea::restyleText(const QString& family, int64_t size) {
 }
 
 void RunTextArea::scrollToEnd() { App::ScrollTextAreaToEnd(this); }
+
+void RunTextArea::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    paintFocusFrameWhileFocused(this, painter, viewport()->rect(), palette().color(QPalette::Base));
+}
+
+void RunTextArea::scrollContentsBy(int dx, int dy) {
+    QTextEdit::scrollContentsBy(dx, dy);
+    // The text area moves what it has drawn and draws only what comes into view:
+    // the focus frame, which stays at the edge, is drawn anew whole.
+    if (hasFocus()) viewport()->update();
+}
+
+void RunTextArea::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void RunTextArea::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
+}
 
 void TrimDisplayTextIfNeeded(RunTextArea* area, int64_t limit) {
     if (area) area->trimToLimit(limit);

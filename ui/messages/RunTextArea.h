@@ -6,6 +6,7 @@
 //
 // Every append and every trim is one edit of the document, so that it is laid
 // out once: the cost follows the text added or removed, not the text shown.
+// While the area holds the focus a frame inside its edge shows it.
 #include <QTextEdit>
 #include <cstdint>
 #include <deque>
@@ -42,6 +43,12 @@ public:
 
     // Brings the end of the text into view.
     void scrollToEnd();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // The characters at the front taken by the fewest oldest runs (lines) that

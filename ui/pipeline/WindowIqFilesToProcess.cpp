@@ -12,6 +12,7 @@
 #include "pipeline/ProcessingDriver.h"
 #include "pipeline/QueueEstimate.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/ListKeys.h"
 #include "ui/shared/SelectionColours.h"
 
 namespace {
@@ -34,6 +35,7 @@ WindowIqFilesToProcess::WindowIqFilesToProcess(DriverSource driver) : driver_(st
     setMaximumSize(32000, 32000);
     listbox1_ = new QListWidget(this);
     showFocusWithoutCurrentCell(listbox1_);
+    chooseRowsByKeys(listbox1_);
     listbox1_->setSelectionMode(QAbstractItemView::SingleSelection);
     // A row longer than the window is wrapped between its words, not cut (a
     // long name, what a file in the watched folder waits for, a large desktop

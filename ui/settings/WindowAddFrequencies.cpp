@@ -19,6 +19,7 @@
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/ListKeys.h"
 #include "ui/shared/SelectionColours.h"
 
 namespace {
@@ -85,6 +86,7 @@ void WindowAddFrequencies::CreateControls() {
     // One column: each channel's tick box just before its text.
     Listbox1 = new QTableWidget(0, 1, client);
     showFocusWithoutCurrentCell(Listbox1);
+    chooseRowsByKeys(Listbox1);
     selection::makeReadable(Listbox1);
     Listbox1->horizontalHeader()->setVisible(false);
     Listbox1->verticalHeader()->setVisible(false);

@@ -15,6 +15,7 @@
 #include "ui/settings/AcarsChannelList.h"
 #include "ui/settings/SettingsLogic.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/ListKeys.h"
 #include "ui/shared/SelectionColours.h"
 
 namespace {
@@ -95,6 +96,7 @@ void WindowFrequenciesInPassband::CreateControls() {
     a->add(LabelColours, {300, 52, 280, 20}, lt);
     Listbox1 = new QListWidget(client);
     showFocusWithoutCurrentCell(Listbox1);
+    chooseRowsByKeys(Listbox1);
     selection::makeReadable(Listbox1);
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // none while every row shows

@@ -300,11 +300,8 @@ void WindowPreferences::PushButtonSetRollingLogsDirectory_Action() {
 }
 
 void WindowPreferences::PushButton1_Action() {
-    try {
-        app().mShowFile(apppaths::appDataMarkerFile());
-    } catch (...) {
-        // Nothing is shown when the folder cannot be revealed.
-    }
+    // A folder that cannot be shown is said in a message box, naming it.
+    app().mShowFile(apppaths::appDataMarkerFile());
 }
 
 TypedSettings WindowPreferences::typedSettings() const {

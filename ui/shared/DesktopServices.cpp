@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
@@ -16,12 +17,12 @@
 #include <QUrl>
 
 #include "core/App.h"
+#include "core/Prompt.h"
 
 namespace {
-void openContainingFolder(const QString& path) {
+QString folderOf(const QString& path) {
     const QFileInfo info(path);
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 }  // namespace
 
@@ -30,11 +31,23 @@ void App::mShowFile(const QString& path) { mShowFile(path, QDBusConnection::sess
 void App::mShowFile(const QString& path, const QDBusConnection& sessionBus) {
     if (path.isEmpty()) return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    // Failing the file manager, the folder is opened; failing that too, the
+    // user is told where it is.
+    const auto openItsFolder = [this](const QString& file) {
+        const QString folder = folderOf(file);
+        const QUrl url = QUrl::fromLocalFile(folder);
+        if (openFolder ? openFolder(url) : QDesktopServices::openUrl(url)) return;
+        const QString text = QDir::toNativeSeparators(folder) +
+                             QStringLiteral(" cannot be shown: no file manager, nor any other program that opens "
+                                            "folders, was found.");
+        reportProblem(text);
+        if (!quitting()) services.prompt().message(text);
+    };
     // The file manager is asked over D-Bus to show the file selected; the path
     // travels as a URI argument, never through a shell.
     QDBusConnection bus = sessionBus;
     if (!bus.isConnected()) {
-        openContainingFolder(absolute);
+        openItsFolder(absolute);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -42,9 +55,9 @@ void App::mShowFile(const QString& path, const QDBusConnection& sessionBus) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(absolute).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [absolute](QDBusPendingCallWatcher* w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [absolute, openItsFolder](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        if (w->isError()) openContainingFolder(absolute);
+        if (w->isError()) openItsFolder(absolute);
     });
 }
 

@@ -1,10 +1,54 @@
 #include "ui/shared/FocusFrame.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPen>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <algorithm>
+
+#include "ui/shared/SelectionColours.h"
+
+int focusFrameWidth(const QWidget* widget) {
+    const int dpi = widget ? widget->logicalDpiY() : 96;
+    return std::max(2, qRound(2 * dpi / 96.0));
+}
+
+QColor focusFrameColour(std::initializer_list<QColor> preferred, std::initializer_list<QColor> beside) {
+    auto worst = [&beside](const QColor& c) {
+        double least = 21;
+        for (const QColor& b : beside) least = std::min(least, selection::contrast(c, b));
+        return least;
+    };
+    for (const QColor& c : preferred)
+        if (worst(c) >= kFocusLeastContrast) return c;
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    return worst(black) >= worst(white) ? black : white;
+}
+
+void paintFocusFrame(QPainter& painter, const QRect& area, const QColor& colour, int width) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(colour);
+    pen.setWidth(width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double in = width / 2.0;
+    painter.drawRect(QRectF(area).adjusted(in, in, -in, -in));
+    painter.restore();
+}
+
+void paintFocusFrameWhileFocused(const QWidget* widget, QPainter& painter, const QRect& area,
+                                 const QColor& background) {
+    if (!widget || !widget->hasFocus()) return;
+    const QPalette& pal = widget->palette();
+    const QColor colour = focusFrameColour({pal.color(QPalette::Highlight), pal.color(QPalette::Text)},
+                                           {background, pal.color(QPalette::Window)});
+    paintFocusFrame(painter, area, colour, focusFrameWidth(widget));
+}
 
 namespace {
 
@@ -18,6 +62,9 @@ public:
         setFocusPolicy(Qt::NoFocus);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
+        // Hidden until the list has the focus: a child not hidden on purpose
+        // would show with its list.
+        hide();
         follow();
     }
 
@@ -59,15 +106,12 @@ protected:
         const QModelIndex current = view_->currentIndex();
         const bool onSelected = current.isValid() && view_->selectionModel() &&
                                 view_->selectionModel()->isSelected(current);
-        // Two pixels wide at 96 dpi, wider with a larger desktop.
-        const int width = std::max(2, qRound(2 * logicalDpiY() / 96.0));
-        QPen pen(view_->palette().color(onSelected ? QPalette::Text : QPalette::Highlight));
-        pen.setWidth(width);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const double in = width / 2.0;
-        painter.drawRect(QRectF(rect()).adjusted(in, in, -in, -in));
+        const QPalette& pal = view_->palette();
+        const QColor highlight = pal.color(QPalette::Highlight), text = pal.color(QPalette::Text);
+        const QColor base = pal.color(QPalette::Base);
+        const QColor colour = onSelected ? focusFrameColour({text, highlight}, {highlight, base})
+                                         : focusFrameColour({highlight, text}, {base, pal.color(QPalette::Window)});
+        paintFocusFrame(painter, rect(), colour, focusFrameWidth(this));
     }
 
 private:
@@ -92,7 +136,7 @@ private:
             setGeometry(area);
             update();
         }
-        if (shown != isVisible()) setVisible(shown);
+        if (shown == isHidden()) setVisible(shown);
     }
 
     QAbstractItemView* view_;
@@ -110,6 +154,51 @@ public:
         return false;
     }
 };
+
+// The focus rectangle the desktop style draws round a tab, a check box or a
+// button's text, as a clear frame: the style's own is a faint tint in some
+// styles. Lists keep theirs: their focus is the frame above.
+class ClearFocusRectStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameFocusRect || !option || qobject_cast<const QAbstractItemView*>(widget))
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // As the styles do: only once a key has moved the focus in the window.
+        if (!(option->state & State_KeyboardFocusChange)) return;
+        const QPalette& pal = option->palette;
+        QColor under = pal.color(QPalette::Window);
+        if (const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option);
+            focus && focus->backgroundColor.isValid())
+            under = focus->backgroundColor;
+        const QColor colour = focusFrameColour({pal.color(QPalette::Highlight), pal.color(QPalette::WindowText)},
+                                               {under, pal.color(QPalette::Window), pal.color(QPalette::Button)});
+        paintFocusFrame(*painter, option->rect, colour, focusFrameWidth(widget));
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        // The style marks a tab's focus without passing through this proxy: the
+        // tab is drawn unmarked, and the frame put where the style puts its mark.
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (element != CE_TabBarTabLabel || !tab || !(tab->state & State_HasFocus))
+            return QProxyStyle::drawControl(element, option, painter, widget);
+        QStyleOptionTab unmarked(*tab);
+        unmarked.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &unmarked, painter, widget);
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(*tab);
+        const int in = 1 + pixelMetric(PM_DefaultFrameWidth, option, widget);
+        focus.rect = tab->rect.adjusted(in, in, -in, -in);
+        drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+    }
+};
+
+void useClearFocusRects() {
+    if (!qApp || dynamic_cast<ClearFocusRectStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new ClearFocusRectStyle(QApplication::style()->name()));
+}
 
 FocusFrame* frameOf(const QAbstractItemView* view) {
     return view->viewport()->findChild<FocusFrame*>(QStringLiteral("focusFrame"), Qt::FindDirectChildrenOnly);
@@ -130,6 +219,7 @@ std::optional<QRect> focusFrameRect(const QAbstractItemView* view) {
 
 void drawFocusFromTheStart(QWidget* window) {
     if (!window) return;
+    useClearFocusRects();
     window = window->window();
     if (window->findChild<QObject*>(QStringLiteral("focusShownOnShow"), Qt::FindDirectChildrenOnly)) return;
     window->installEventFilter(new FocusShownOnShow(window));

@@ -129,7 +129,7 @@ int findRowByKey(const ListRows& rows, const QString& key) {
 // Column widths.
 
 std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint,
-                              const std::vector<int>& least) {
+                              const std::vector<int>& least, bool fixedGiveWay) {
     const auto atLeast = [&least](int c, int w) { return size_t(c) < least.size() ? std::max(w, least[size_t(c)]) : w; };
     std::vector<int> widths(size_t(std::max(columns, 0)), 0);
     std::vector<double> weights(widths.size(), 0.0);
@@ -147,6 +147,37 @@ std::vector<int> columnWidths(const QString& pattern, int columns, int available
             widths[size_t(c)] = atLeast(c, std::max(0, int(std::lround(double(text::leadingInteger(p)) * pixelsPerPoint))));
             fixed += widths[size_t(c)];
         }
+    }
+    // Where the fixed columns and the starred columns' least widths do not fit
+    // together, the fixed columns give up their room beyond their own least
+    // first (a count column needs less than its design width), each in
+    // proportion to what it can give, before the starred columns are squeezed.
+    int starredLeast = 0;
+    for (int c = 0; c < columns; ++c)
+        if (weights[size_t(c)] > 0) starredLeast += atLeast(c, 0);
+    if (const int missing = fixed + starredLeast - available; missing > 0 && fixedGiveWay && !least.empty()) {
+        int spare = 0;
+        for (int c = 0; c < columns; ++c)
+            if (weights[size_t(c)] <= 0 && size_t(c) < least.size()) spare += std::max(0, widths[size_t(c)] - least[size_t(c)]);
+        const int given = std::min(missing, spare);
+        int taken = 0, lastFixed = -1;
+        for (int c = 0; c < columns && spare > 0; ++c) {
+            if (weights[size_t(c)] > 0 || size_t(c) >= least.size()) continue;
+            const int slack = std::max(0, widths[size_t(c)] - least[size_t(c)]);
+            if (slack == 0) continue;
+            const int take = int(int64_t(given) * slack / spare);
+            widths[size_t(c)] -= take;
+            taken += take;
+            lastFixed = c;
+        }
+        // The rounding remainder from the last that can give it.
+        for (int c = lastFixed; c >= 0 && taken < given; --c) {
+            if (weights[size_t(c)] > 0 || size_t(c) >= least.size()) continue;
+            const int take = std::min(given - taken, std::max(0, widths[size_t(c)] - least[size_t(c)]));
+            widths[size_t(c)] -= take;
+            taken += take;
+        }
+        fixed -= taken;
     }
     int rest = std::max(0, available - fixed);
     // A starred column whose share of the rest is below its least width gets that
@@ -195,7 +226,8 @@ QStringList widestCells(RowLayout layout) {
         return {QStringLiteral("136.975"), count, QStringLiteral("Good: 99999   Bad: 99999   100%")};
     case RowLayout::Models: return {QStringLiteral("BOEING 737-800"), count, count};
     case RowLayout::PlanesOfModel: return {key, count};
-    case RowLayout::Labels: return {count, QStringLiteral("H1"), QString()};
+    // a label's description of the usual length
+    case RowLayout::Labels: return {count, QStringLiteral("H1"), QStringLiteral("Message to/from terminal")};
     }
     return {};
 }
@@ -472,6 +504,24 @@ QString copyText(const QStringList& headings, const ListRows& rows) {
         out += QLatin1Char('\n');
     }
     return out;
+}
+
+int rowForKey(int key, Qt::KeyboardModifiers modifiers, int chosen, int rows) {
+    modifiers &= ~Qt::KeypadModifier;
+    if (rows <= 0 || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)) return -1;
+    switch (key) {
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return rows - 1;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        return chosen < 0 ? 0 : -1;
+    default:
+        return -1;
+    }
 }
 
 }  // namespace lists

@@ -8,6 +8,7 @@
 // time as possible and the statistics worker never stands half-way through an
 // entry while they read. The rows are written afterwards, without the lock.
 #include <QHash>
+#include <Qt>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -97,10 +98,13 @@ int findRowByKey(const ListRows& rows, const QString& key);
 // `least` holds, by column, the width each column never goes below (the room
 // its text needs at the list's font): fixed and shared widths grow to it. A
 // shared column that grows takes its extra room from the other shared columns
-// while they keep their own least, so the columns exceed `available` only when
-// their least widths do.
+// while they keep their own least; where the room is short, the fixed columns
+// give up their room beyond their least before the starred columns go below
+// theirs. So the columns exceed `available` only when their least widths do.
+// `fixedGiveWay` false keeps the fixed columns at their pattern's width
+// whatever the room: the widths a list wants when it is not short of room.
 std::vector<int> columnWidths(const QString& pattern, int columns, int available, double pixelsPerPoint = 1.0,
-                              const std::vector<int>& least = {});
+                              const std::vector<int>& least = {}, bool fixedGiveWay = true);
 // For each column of the layout, a text as wide as its cells usually are; an
 // empty text for a column whose width needs no such floor.
 QStringList widestCells(RowLayout layout);
@@ -192,6 +196,15 @@ std::vector<PlaneOfModelEntry> gatherPlanesOfModelInSlices(const SummaryStore& s
 ListRows planesOfModelRows(const std::vector<PlaneOfModelEntry>& entries);
 // "Boeing 737 2 planes 7 messages".
 QString planesOfModelTitle(const QString& model, const std::vector<PlaneOfModelEntry>& entries);
+
+// ---- keys ----
+// The row a key chooses in a list of `rows` rows where `chosen` is the chosen
+// row (-1 for none), or -1 for a key the list moves by itself. Home and End
+// (with or without Ctrl) choose the first and the last row; with no row chosen
+// yet, the first arrow or page key chooses the first row rather than moving on
+// from a current row the list set on its own, so that Down and then Return
+// open the first row.
+int rowForKey(int key, Qt::KeyboardModifiers modifiers, int chosen, int rows);
 
 // ---- copying ----
 // The heading line and one line per row; each cell followed by a TAB, each line by "\n".

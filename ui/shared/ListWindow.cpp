@@ -20,12 +20,16 @@
 #include "ui/placement/ScreenFit.h"
 #include "ui/placement/WindowPlacement.h"
 #include "ui/shared/FocusFrame.h"
+#include "ui/shared/ListKeys.h"
 #include "ui/shared/SelectionColours.h"
 
 namespace {
 
 constexpr int kRebuildMs = 5000;
 constexpr int kCellPadding = 3;
+// A list of no more rows than this is measured cell by cell for its column
+// widths (the message types, the models heard): a few milliseconds at most.
+constexpr int kMeasuredRows = 500;
 
 // Every cell in the preferences' colours, read at each paint: the selected row's
 // cells in the selection colour, all others in the background colour, the text
@@ -83,7 +87,11 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
 void ListBox::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     // new rows may be of another kind, whose columns need other room
-    if (model) connect(model, &QAbstractItemModel::modelReset, this, &ListBox::applyColumnWidths);
+    leastStale_ = true;
+    if (model) connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        leastStale_ = true;
+        applyColumnWidths();
+    });
 }
 
 void ListBox::setColumnWidthPattern(const QString& pattern) {
@@ -97,11 +105,26 @@ void ListBox::applyColumnWidths() {
     // Fixed widths are in points: 70 points hold a registration at the list's usual
     // sizes; at larger text sizes a column grows to what its text needs. An empty
     // list has no text to hold and keeps the widths of its pattern.
-    std::vector<int> least;
-    if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0)
-        least = leastWidths(rows->rows().layout());
+    // Worked out again only for new rows or a new font, not at every resize.
+    if (leastStale_) {
+        leastStale_ = false;
+        least_.clear();
+        if (const auto* rows = qobject_cast<const ListTableModel*>(model()); rows && rows->rows().rowCount() > 0) {
+            const lists::ListRows& listed = rows->rows();
+            least_ = leastWidths(listed.layout());
+            // A short list is measured too (a description, a model's name may be
+            // longer than the sample): while the window has room, no cell is cut.
+            if (listed.rowCount() <= kMeasuredRows) {
+                const QFontMetrics metrics(font());
+                for (int c = 0; c < int(least_.size()) && c < columns; ++c)
+                    for (int r = 0; r < listed.rowCount(); ++r)
+                        least_[size_t(c)] = std::max(least_[size_t(c)],
+                                                     metrics.horizontalAdvance(listed.cell(r, c)) + 2 * kCellPadding + 2);
+            }
+        }
+    }
     const std::vector<int> widths =
-        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0, least);
+        lists::columnWidths(widthPattern_, columns, viewport()->width(), double(logicalDpiX()) / 72.0, least_);
     for (int c = 0; c < columns; ++c) horizontalHeader()->resizeSection(c, widths[size_t(c)]);
 }
 
@@ -114,9 +137,10 @@ std::vector<int> ListBox::leastWidths(lists::RowLayout layout) const {
 
 int ListBox::widthForWidestRow(lists::RowLayout layout) const {
     if (!model()) return 0;
-    // With no room to share, each starred column takes its least width.
+    // With no room to share, each starred column takes its least width, and the
+    // fixed ones their pattern's.
     const std::vector<int> widths = lists::columnWidths(widthPattern_, model()->columnCount(), 0,
-                                                        double(logicalDpiX()) / 72.0, leastWidths(layout));
+                                                        double(logicalDpiX()) / 72.0, leastWidths(layout), false);
     int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
     for (int w : widths) total += w;
     return total;
@@ -141,6 +165,7 @@ void ListBox::applyPreferencesFont() {
     if (a.prefs.prefsTextSize > 0) f.setPointSizeF(double(a.prefs.prefsTextSize));
     if (f != font()) {
         setFont(f);
+        leastStale_ = true;
         applyColumnWidths();
     }
     verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
@@ -188,25 +213,6 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex&
     return QTableView::selectionCommand(index, event);
 }
 
-namespace {
-// The row a moving key chooses in a list where none is chosen yet: the last for
-// End, the first for the others; -1 for a key that moves nothing.
-int firstRowFor(const QKeyEvent* event, int rows) {
-    switch (event->key()) {
-    case Qt::Key_End:
-        return rows - 1;
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-    case Qt::Key_PageDown:
-    case Qt::Key_PageUp:
-    case Qt::Key_Home:
-        return 0;
-    default:
-        return -1;
-    }
-}
-}  // namespace
-
 void ListBox::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool open = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
@@ -215,17 +221,9 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         emit openKeyPressed();
         return;
     }
-    // With no row chosen, the first key that moves chooses one rather than
-    // moving on from a current cell the list set on its own, so that Down and
-    // then Return open the first row.
-    const int rows = model() ? model()->rowCount() : 0;
-    const int first = firstRowFor(event, rows);
-    if (!chosen && rows > 0 && first >= 0 && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
-        const QModelIndex index = model()->index(first, 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
-        return;
-    }
+    // Home and End go to the first and last row, and with no row chosen the
+    // first key that moves chooses one (see lists::rowForKey).
+    if (chooseRowByKey(this, event)) return;
     QTableView::keyPressEvent(event);
 }
 

@@ -70,6 +70,8 @@ private:
 
     QString widthPattern_;
     bool rightClickKeepsSelection_ = false;
+    std::vector<int> least_;   // by column, the width its text needs
+    bool leastStale_ = true;   // new rows or a new font since least_ was worked out
 };
 
 class ListWindow : public QWidget {

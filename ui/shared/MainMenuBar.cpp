@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,9 +13,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextEdit>
+
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 
@@ -71,25 +76,74 @@ bool clipboardHasText() {
     return data && data->hasText();
 }
 
-// A menu taller than its screen scrolls, as the platform's style draws it,
-// rather than splitting into columns wider than the screen.
-class ScrollingMenuStyle final : public QProxyStyle {
+// The program's menus as the platform's style draws them, with two changes: a
+// menu taller than its screen scrolls, rather than splitting into columns wider
+// than the screen; and the arrow keys stop on a greyed item too, so that the
+// reason it is greyed (its tip) can be read from the keyboard.
+class ProgramMenuStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returned) const override {
-        if (hint == SH_Menu_Scrollable) return 1;
+        if (hint == SH_Menu_Scrollable || hint == SH_Menu_AllowActiveAndDisabled) return 1;
         return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // The style marks no greyed item as the active one: a frame round it does.
+        if (element == CE_MenuItem && (option->state & State_Selected) && !(option->state & State_Enabled)) {
+            const QPalette& pal = option->palette;
+            paintFocusFrame(*painter, option->rect,
+                            focusFrameColour({pal.color(QPalette::Active, QPalette::Highlight),
+                                              pal.color(QPalette::Active, QPalette::WindowText)},
+                                             {pal.color(QPalette::Window)}),
+                            focusFrameWidth(widget));
+        }
     }
 };
 
-void scrollWhenTall(QMenu* menu) {
+void useProgramMenuStyle(QMenu* menu) {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new ScrollingMenuStyle(QStyleFactory::create(QApplication::style()->name()));
+        // The platform's style under any proxy of the program's own.
+        QStyle* platform = QApplication::style();
+        if (auto* proxy = qobject_cast<QProxyStyle*>(platform)) platform = proxy->baseStyle();
+        style = new ProgramMenuStyle(QStyleFactory::create(platform->name()));
         style->setParent(qApp);
     }
     menu->setStyle(style);
+}
+
+// An item that says why it is greyed shows the reason beside it while it is
+// the menu's active item, reached by the arrow keys as by the pointer. The
+// reason is a tip of the menu's own: the desktop's tooltip goes at the next key.
+void showReasonsOfActiveItems(QMenu* menu) {
+    auto* tip = new QLabel(menu, Qt::ToolTip);
+    tip->setObjectName(QStringLiteral("reasonTip"));
+    tip->setTextFormat(Qt::PlainText);
+    tip->setForegroundRole(QPalette::ToolTipText);
+    tip->setBackgroundRole(QPalette::ToolTipBase);
+    tip->setAutoFillBackground(true);
+    tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip->setMargin(tip->fontMetrics().height() / 4);
+    QObject::connect(menu, &QMenu::hovered, tip, [menu, tip](QAction* item) {
+        const QString why = item && !item->isEnabled() ? item->statusTip() : QString();
+        if (why.isEmpty() || !menu->isVisible()) {
+            tip->hide();
+            return;
+        }
+        tip->setText(why);
+        tip->adjustSize();
+        // Beside the item, on the side of the menu the screen has room on.
+        const QRect place = menu->actionGeometry(item);
+        QPoint at = menu->mapToGlobal(QPoint(place.right() + 1, place.top()));
+        if (const QScreen* screen = menu->screen(); screen && at.x() + tip->width() > screen->availableGeometry().right())
+            at = menu->mapToGlobal(QPoint(place.left() - tip->width() - 1, place.top()));
+        tip->move(at);
+        tip->show();
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, tip, &QWidget::hide);
 }
 
 }  // namespace
@@ -207,11 +261,10 @@ MainMenuBar::~MainMenuBar() {
 
 QMenu* MainMenuBar::buildMenu(const QString& name, const QString& caption, const std::vector<MenuItemSpec>& items) {
     auto* menu = new QMenu(caption);
-    scrollWhenTall(menu);
+    useProgramMenuStyle(menu);
+    showReasonsOfActiveItems(menu);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
-    // An item given a tip (a greyed one saying why) shows it; the others show none.
-    menu->setToolTipsVisible(true);
     connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::updateEnabling);
     for (const MenuItemSpec& spec : items) makeItem(spec, menu);
     return menu;
@@ -228,7 +281,7 @@ QAction* MainMenuBar::makeItem(const MenuItemSpec& spec, QMenu* menu) {
     }
     if (objectName == QLatin1String("EditSetTextFont") || objectName == QLatin1String("EditSetTextSize")) {
         auto* sub = new QMenu(caption, menu);
-        scrollWhenTall(sub);
+        useProgramMenuStyle(sub);
         sub->setObjectName(objectName);
         sub->menuAction()->setObjectName(objectName);
         sub->menuAction()->setProperty(kAlwaysEnabledProperty, true);
@@ -431,6 +484,9 @@ void MainMenuBar::updateEnabling() {
     QWidget* front = frontWindow();
     for (QAction* a : items_) {
         if (a->isSeparator()) continue;
+        // A reason for a greyed item is given afresh by the enable steps below,
+        // so none outlives the window that gave it.
+        if (!a->statusTip().isEmpty()) a->setStatusTip(QString());
         if (isAlwaysEnabled(a)) {
             a->setEnabled(true);
             continue;

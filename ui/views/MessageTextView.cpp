@@ -8,10 +8,13 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
+
+#include "ui/shared/FocusFrame.h"
 
 namespace {
 constexpr int kMargin = 4;  // between the frame and the text, as a text edit leaves
@@ -105,22 +108,92 @@ std::unique_ptr<QTextLayout> MessageTextView::layoutLine(qsizetype line, int* he
     return layout;
 }
 
+std::vector<int> MessageTextView::rowTops(qsizetype line, int* height) const {
+    const auto layout = layoutLine(line, height);
+    std::vector<int> tops;
+    for (int i = 0; i < layout->lineCount(); ++i) tops.push_back(int(std::floor(layout->lineAt(i).y())));
+    if (tops.empty()) tops.push_back(0);
+    return tops;
+}
+
 void MessageTextView::updateScrollRange() {
-    // The last scroll position shows the last line at the bottom: count back from
-    // the end the lines that fit on one screen.
+    // The furthest the top can go shows the last row at the bottom: count back
+    // from the end the rows that fit on one screen (one at least, however low
+    // the view).
     const int available = viewport()->height() - kMargin;
-    qsizetype first = lineCount();
+    Place last{lineCount() - 1, 0};
     int used = 0;
-    while (first > 0) {
-        int h = 0;
-        layoutLine(first - 1, &h);
-        if (used + h > available && first < lineCount()) break;
-        used += h;
-        --first;
+    bool full = false;
+    for (qsizetype line = lineCount() - 1; line >= 0 && !full; --line) {
+        int height = 0;
+        const std::vector<int> tops = rowTops(line, &height);
+        for (int row = int(tops.size()) - 1; row >= 0; --row) {
+            const int rowHeight = (size_t(row) + 1 < tops.size() ? tops[size_t(row) + 1] : height) - tops[size_t(row)];
+            if (used > 0 && used + rowHeight > available) {
+                full = true;
+                break;
+            }
+            used += rowHeight;
+            last = Place{line, row};
+        }
     }
+    last_ = last;
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, int(std::min<qsizetype>(first, INT_MAX)));
-    bar->setPageStep(std::max(1, int(lineCount() - first)));
+    placing_ = true;
+    bar->setRange(0, int(std::min<qsizetype>(last.line, INT_MAX)));
+    bar->setPageStep(std::max(1, int(lineCount() - last.line)));
+    placing_ = false;
+    // A view grown taller, or lines wrapped anew, may leave the top beyond its new end.
+    if (last_ < Place{topLine(), topRow_}) scrollTo(last_);
+}
+
+void MessageTextView::scrollTo(Place place) {
+    if (last_ < place) place = last_;
+    if (place.line < 0) place = Place{};
+    int height = 0;
+    place.row = std::clamp(place.row, 0, int(rowTops(place.line, &height).size()) - 1);
+    placing_ = true;
+    topRow_ = place.row;
+    verticalScrollBar()->setValue(int(std::min<qsizetype>(place.line, INT_MAX)));
+    placing_ = false;
+    viewport()->update();
+}
+
+void MessageTextView::scrollRows(int rows) {
+    Place p{topLine(), topRow_};
+    int height = 0;
+    for (; rows > 0 && p < last_; --rows) {
+        if (size_t(p.row) + 1 < rowTops(p.line, &height).size()) {
+            ++p.row;
+        } else {
+            ++p.line;
+            p.row = 0;
+        }
+    }
+    for (; rows < 0 && (p.line > 0 || p.row > 0); ++rows) {
+        if (p.row > 0) {
+            --p.row;
+        } else {
+            --p.line;
+            p.row = int(rowTops(p.line, &height).size()) - 1;
+        }
+    }
+    scrollTo(p);
+}
+
+int MessageTextView::pageRows() const {
+    const int available = viewport()->height() - kMargin;
+    int used = 0, rows = 0;
+    for (qsizetype line = topLine(); line < lineCount() && used <= available; ++line) {
+        int height = 0;
+        const std::vector<int> tops = rowTops(line, &height);
+        for (size_t row = line == topLine() ? size_t(std::max(0, topRow_)) : 0; row < tops.size(); ++row) {
+            used += (row + 1 < tops.size() ? tops[row + 1] : height) - tops[row];
+            if (used > available) break;
+            ++rows;
+        }
+    }
+    return std::max(1, rows - 1);
 }
 
 void MessageTextView::layoutShown() {
@@ -129,9 +202,29 @@ void MessageTextView::layoutShown() {
     for (qsizetype line = topLine(); line < lineCount() && y < viewport()->height(); ++line) {
         int h = 0;
         auto layout = layoutLine(line, &h);
+        // The top line from its first row shown: the rows above it are out of view.
+        if (line == topLine() && topRow_ > 0 && layout->lineCount() > 0)
+            y -= int(std::floor(layout->lineAt(std::min(topRow_, layout->lineCount() - 1)).y()));
         shown_.push_back(Shown{line, y, std::move(layout)});
         y += h;
     }
+}
+
+std::pair<qsizetype, qsizetype> MessageTextView::wholeRowsShown() {
+    layoutShown();
+    qsizetype first = -1, end = -1;
+    for (const Shown& s : shown_) {
+        const QTextLayout& layout = *s.layout;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine row = layout.lineAt(i);
+            const double top = s.top + row.y();
+            if (top < 0 || top + row.height() > viewport()->height()) continue;
+            if (first < 0) first = lineStart(s.line) + row.textStart();
+            end = lineStart(s.line) + row.textStart() + row.textLength();
+        }
+    }
+    if (first < 0) return {0, 0};
+    return {first, end};
 }
 
 void MessageTextView::paintEvent(QPaintEvent*) {
@@ -150,6 +243,7 @@ void MessageTextView::paintEvent(QPaintEvent*) {
         if (b > a) selections.append(QTextLayout::FormatRange{int(a - start), int(b - a), selected});
         s.layout->draw(&p, QPointF(kMargin, s.top), selections);
     }
+    paintFocusFrameWhileFocused(this, p, viewport()->rect(), palette().color(QPalette::Base));
 }
 
 void MessageTextView::resizeEvent(QResizeEvent* event) {
@@ -166,28 +260,62 @@ void MessageTextView::changeEvent(QEvent* event) {
 }
 
 void MessageTextView::keyPressEvent(QKeyEvent* event) {
-    // The keys a read-only text view scrolls by; the arrows and Page Up/Down
-    // the scroll area answers itself. Nothing is typed into the text.
-    QScrollBar* bar = verticalScrollBar();
+    // The keys a read-only text view scrolls by, row by row and page by page.
+    // Nothing is typed into the text.
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const auto act = [&](QAbstractSlider::SliderAction action) {
-        bar->triggerAction(action);
+    const auto act = [event](auto&& move) {
+        move();
         event->accept();
     };
-    if (event->key() == Qt::Key_Space && mods == Qt::NoModifier) return act(QAbstractSlider::SliderPageStepAdd);
-    if (event->key() == Qt::Key_Space && mods == Qt::ShiftModifier) return act(QAbstractSlider::SliderPageStepSub);
+    if (mods == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Down: return act([this] { scrollRows(1); });
+        case Qt::Key_Up: return act([this] { scrollRows(-1); });
+        case Qt::Key_PageDown:
+        case Qt::Key_Space: return act([this] { scrollRows(pageRows()); });
+        case Qt::Key_PageUp: return act([this] { scrollRows(-pageRows()); });
+        default: break;
+        }
+    }
+    if (event->key() == Qt::Key_Space && mods == Qt::ShiftModifier) return act([this] { scrollRows(-pageRows()); });
     if (mods == Qt::NoModifier || mods == Qt::ControlModifier) {
-        if (event->key() == Qt::Key_Home) return act(QAbstractSlider::SliderToMinimum);
-        if (event->key() == Qt::Key_End) return act(QAbstractSlider::SliderToMaximum);
+        if (event->key() == Qt::Key_Home) return act([this] { scrollTo(Place{}); });
+        if (event->key() == Qt::Key_End) return act([this] { scrollTo(last_); });
     }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-void MessageTextView::scrollContentsBy(int, int) { viewport()->update(); }
+void MessageTextView::wheelEvent(QWheelEvent* event) {
+    // A notch of the wheel moves the desktop's number of rows; finer wheels and
+    // touch pads move by parts of a notch, kept until they make a row.
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return QAbstractScrollArea::wheelEvent(event);
+    wheelRemainder_ += delta * QApplication::wheelScrollLines();
+    const int rows = wheelRemainder_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRemainder_ -= rows * QWheelEvent::DefaultDeltasPerStep;
+    if (rows != 0) scrollRows(-rows);
+    event->accept();
+}
+
+void MessageTextView::scrollContentsBy(int, int) {
+    // The scroll bar moved by itself (dragged, clicked): the top line from its first row.
+    if (!placing_) topRow_ = 0;
+    viewport()->update();
+}
+
+void MessageTextView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void MessageTextView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
 
 qsizetype MessageTextView::offsetAt(const QPoint& pos) {
-    if (pos.y() < 0 && topLine() > 0) verticalScrollBar()->setValue(int(topLine() - 1));
-    else if (pos.y() > viewport()->height()) verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    if (pos.y() < 0) scrollRows(-1);
+    else if (pos.y() > viewport()->height()) scrollRows(1);
     layoutShown();
     if (shown_.empty()) return 0;
     if (pos.y() < shown_.front().top) return lineStart(shown_.front().line);

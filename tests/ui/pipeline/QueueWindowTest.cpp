@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 #include "pipeline/QueueEstimate.h"
 #include "tests/pipeline/PipelineFakes.h"
@@ -51,6 +52,26 @@ TEST_F(QueueWindow, RowsTitleAndVanishedFiles) {
     w.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(WindowIqFilesToProcess::existing(), nullptr);
+}
+
+// The list's keys are those of every list: the first Down on the focused list
+// chooses the first row, Home and End the first and the last.
+TEST_F(QueueWindow, TheFirstDownChoosesTheFirstFileAndHomeAndEndTheEnds) {
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) driver->queue.append(makeFile(name), 1, "desc");
+    auto& w = WindowIqFilesToProcess::instance([this]() -> ProcessingDriver& { return *driver; });
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QListWidget* list = w.list();
+    list->setFocus(Qt::TabFocusReason);  // as Tab brings it: the list makes its first row current
+    ASSERT_TRUE(list->hasFocus());
+    const auto chosen = [list] { return list->selectedItems().isEmpty() ? -1 : list->row(list->selectedItems()[0]); };
+    for (const auto& [key, row] : {std::pair{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, 2}, {Qt::Key_Home, 0}}) {
+        QTest::keyClick(list, key);
+        EXPECT_EQ(chosen(), row) << QKeySequence(key).toString().toStdString();
+    }
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // After the queue, the window lists the files still waiting in the watched
