@@ -399,7 +399,7 @@ TEST_F(Driver, RefusedAndSkippedRecordingsNameWhatIsWrong) {
     struct Case {
         const char* name;
         QByteArray bytes;
-        const char* refused;  // the reader's reason; null: queued, and skipped at its turn
+        const char* refused;  // the reader's reason; null: read, but too short to decode
         const char* skipped;
     };
     const Case cases[] = {
@@ -423,12 +423,18 @@ TEST_F(Driver, RefusedAndSkippedRecordingsNameWhatIsWrong) {
         f.write(c.bytes);
         f.close();
         view.debug.clear();
-        EXPECT_EQ(driver->AddIqFile(path, true), c.refused == nullptr);
+        // Opened by hand, both kinds are refused at once: nothing is queued.
+        EXPECT_FALSE(driver->AddIqFile(path, true));
         if (c.refused) {
             EXPECT_EQ(view.debug, QStringList{native + " is not a recording this program can read (" + c.name +
-                                              " cannot be read: " + c.refused + ".). Skipping."});
+                                              " cannot be read: " + c.refused + "). Skipping."});
             continue;
         }
+        EXPECT_EQ(view.debug, QStringList{native + " cannot be decoded: " + c.skipped + ". Skipping."});
+        // Queued another way (the watched folder hands files straight to the queue), it is skipped at its turn
+        // with the same line.
+        view.debug.clear();
+        driver->queue.append(path, 1, "");
         driver->tick();
         EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
         EXPECT_EQ(view.debug, QStringList{native + " cannot be decoded: " + c.skipped + ". Skipping."});
