@@ -211,7 +211,7 @@ int main(int argc, char** argv)
                 baseRss = r.baseRssKb;
                 const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
                 const std::string coreText = oneCore ? "1" : std::to_string(bench::usableCores());
-                std::printf("%-5s %6.4g %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
+                std::printf("%-5s %6.4g %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.3f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
                             label.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
                             coreText.c_str(), seconds / r.wallSec, r.wallSec, r.cpuSec,
                             static_cast<double>(r.maxRssKb) / 1024.0, bench::loadAverage(), m.exact, bursts.size(), m.wrong);
