@@ -87,7 +87,7 @@ void abortLatency(bench::DecodeRun run, const std::vector<std::string>& librarie
 
 int main(int argc, char** argv)
 {
-    double seconds = 60, cn0 = 55, centreMHz = 0;
+    double seconds = 60, cn0 = 55, centreMHz = 0, rate = 0;
     std::string which = "all", dir = bench::scratchFolder("bench_speed");
     std::vector<std::string> libraries;
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
@@ -103,6 +103,9 @@ int main(int argc, char** argv)
          {"--centre", &centreMHz, "MHZ", "the recordings' centre frequency instead of the case's;\n"
                                          "the case's channels the band holds are kept (8ch2M at\n"
                                          "131.125: 7 channels, one on the centre)"},
+         {"--rate", &rate, "SPS", "the recordings' sample rate instead of the case's (e.g.\n"
+                                  "2048000); the case's channels the band holds are kept\n"
+                                  "(with --centre where the case's centre holds none)"},
          {"--format", bench::formatReader(&format), "FMT", "u8, s16, s24 or f32 (default s16)"},
          {"--cn0", &cn0, "DBHZ", "carrier-to-noise density of the bursts (default 55)"},
          {"--cores", &cores, "WHICH", "1 (pinned to one core), all, or both (default)"},
@@ -117,6 +120,10 @@ int main(int argc, char** argv)
                                            "decoded by each in turn (to compare builds side by side)"}});
     if (const int exit = commandLine.parse(argc, argv); exit >= 0)
         return exit;
+    if (rate != 0 && !(rate >= 6000 && rate <= 1e8)) {
+        std::fprintf(stderr, "bench_speed: --rate must lie between 6000 and 100000000 samples/s\n");
+        return 2;
+    }
     if (!(seconds >= 2)) {
         std::fprintf(stderr, "bench_speed: --seconds must be at least 2\n");
         return 2;
@@ -144,9 +151,18 @@ int main(int argc, char** argv)
     for (Case c : allCases()) {
         if (which != "all" && which != c.name)
             continue;
-        if (centreMHz > 0) {
+        if (rate > 0)
+            c.rate = rate;
+        if (centreMHz > 0)
             c.centreMHz = centreMHz;
-            std::erase_if(c.channelsMHz, [&](double ch) { return std::fabs(ch - centreMHz) + 0.004 > c.rate / 2e6; });
+        if (centreMHz > 0 || rate > 0) {
+            // The band the library is given: 90 % of the rate (decodeRunFor).
+            std::erase_if(c.channelsMHz, [&](double ch) { return std::fabs(ch - c.centreMHz) + 0.004 > 0.45 * c.rate / 1e6; });
+            if (c.channelsMHz.empty()) {
+                std::fprintf(stderr, "bench_speed: the band of case %s holds none of its channels (see --centre)\n",
+                             c.name.c_str());
+                return 2;
+            }
         }
         acarsgen::TrafficSpec traffic;
         traffic.channelsMHz = c.channelsMHz;
@@ -164,7 +180,7 @@ int main(int argc, char** argv)
         spec.durationSec = seconds;
         spec.seed = 42;
         spec.threads = 2; // a shared machine; the recording does not depend on it
-        const std::string path = dir + "/bench_speed_" + c.name + ".iq";
+        const std::string path = dir + "/bench_speed_" + c.name + (rate > 0 ? "_" + std::to_string(std::lround(rate)) : "") + ".iq";
         std::string error;
         const double g0 = bench::nowSec();
         if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
@@ -195,7 +211,7 @@ int main(int argc, char** argv)
                 baseRss = r.baseRssKb;
                 const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
                 const std::string coreText = oneCore ? "1" : std::to_string(bench::usableCores());
-                std::printf("%-5s %6.2f %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.2f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
+                std::printf("%-5s %6.4g %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.3f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
                             label.c_str(), c.rate / 1e6, acarsgen::bitsPerSample(format), c.channelsMHz.size(), seconds,
                             coreText.c_str(), seconds / r.wallSec, r.wallSec, r.cpuSec,
                             static_cast<double>(r.maxRssKb) / 1024.0, bench::loadAverage(), m.exact, bursts.size(), m.wrong);

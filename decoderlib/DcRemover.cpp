@@ -62,6 +62,20 @@ typedef float HalfLanes __attribute__((vector_size(kLanes / 2 * sizeof(float))))
 
 QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
 {
+    Sums s;
+    if (values < kLanes) {
+        // Less than one run of lanes (a part of a few samples, at a low sample rate):
+        // the lanes' sums below, lane by lane as they would be made, without the
+        // lanes left empty, which add nothing. In the run, placed 0, each value
+        // weighted adds nothing either.
+        for (size_t j = 0; j < values; j += 2) {
+            const std::complex<double> a(0.0f + v[j], 0.0f + v[j + 1]);
+            s.sum += a;
+            s.moment += static_cast<double>(j / 2) * a;
+            s.power += static_cast<double>(0.0f + v[j] * v[j]) + (0.0f + v[j + 1] * v[j + 1]);
+        }
+        return s;
+    }
     // Lane j of the k-th run of kLanes floats holds sample 8k + j/2.
     HalfLanes acc0 = {}, acc1 = {}, weighted0 = {}, weighted1 = {}, sq0 = {}, sq1 = {};
     size_t i = 0;
@@ -89,7 +103,6 @@ QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
         weighted[j] += k * v[i + j];
         sq[j] += v[i + j] * v[i + j];
     }
-    Sums s;
     for (size_t j = 0; j < kLanes; j += 2) {
         const std::complex<double> a(acc[j], acc[j + 1]), w(weighted[j], weighted[j + 1]);
         s.sum += a;

@@ -6,9 +6,9 @@
 // alignment). Plans are never timed when the library runs: a timed plan picks its
 // algorithm by how busy the machine is, and each algorithm rounds differently in the
 // last bits, enough to turn a block at the edge of decoding from one run to the next.
-// The sizes the channelizer runs most are planned from a fixed table (FftTable.h),
-// the others from FFTW's estimates. The same recording gives the same messages in
-// every run.
+// The channelizer's sizes at the sample rates recorders commonly write are planned
+// from a fixed table (FftTable.h) where FFTW takes it, the others from FFTW's
+// estimates. The same recording gives the same messages in every run.
 #include <complex>
 #include <cstddef>
 #include <map>
@@ -58,8 +58,12 @@ public:
     static FftPlans& instance();
     // The plan for n points in direction d, made on first use.
     FftPlan plan(size_t n, FftDirection d);
-    // Whether FFTW took the table of plans (false on another FFTW build).
+    // Whether FFTW took the table of plans (FftTable.h says when it does).
     bool tableInUse();
+    // Offers FFTW `wisdom` (kept by the caller) in place of the table built in, so
+    // that tests can make FFTW refuse one; false once a plan was made, when the
+    // table first offered stands.
+    bool offerTable(const char* wisdom);
 
 private:
     struct Destroy {
@@ -69,9 +73,12 @@ private:
     using Key = std::pair<size_t, int>;
 
     void loadTable();
+    static bool listed(size_t n, FftDirection d);
+    static Owned make(size_t n, FftDirection d, unsigned flags);
 
     std::mutex mutex_;
     std::map<Key, Owned> plans_;
+    const char* table_ = nullptr; // the table built in unless another was offered
     bool tableTried_ = false, tableInUse_ = false;
 };
 

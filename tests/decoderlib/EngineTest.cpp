@@ -18,6 +18,7 @@
 
 #include "Channelizer.h"
 #include "Engine.h"
+#include "EngineRuns.h"
 #include "TestSignals.h"
 
 namespace {
@@ -31,14 +32,7 @@ acarsgen::Burst numbered(double channelMHz, double start, int i)
     return b;
 }
 
-std::vector<std::string> readAll(acars::Engine& e, int64_t decoder)
-{
-    std::vector<std::string> out;
-    std::vector<char> buf(10000);
-    const int64_t n = e.readText(buf.data(), 10000, decoder);
-    testsig::splitMessages(buf.data(), n, out);
-    return out;
-}
+using testsig::readAll;
 
 } // namespace
 
@@ -279,38 +273,7 @@ TEST(Engine, BurstsOnTheCentreComeOutOnceOnSeveralCores)
 
 namespace {
 
-// Every message of every decoder, in the order delivered, from one decoding of the
-// recording by an engine that may use `workers` threads on stretches of `shortest`
-// (whole seconds) to 4 s (the receiver's DC offset found afresh every second, where
-// they may start).
-std::vector<std::vector<std::string>> decodeOnThreads(unsigned workers, const std::string& path,
-                                                      const std::vector<double>& channelsHz, double centre, double rate,
-                                                      double shortest)
-{
-    acars::Engine::Options opt;
-    opt.workers = workers;
-    opt.shortestSeconds = shortest;
-    opt.chunkSeconds = 4;
-    opt.dcRestartSeconds = 1;
-    acars::Engine e(opt);
-    e.setChannels(static_cast<int64_t>(channelsHz.size()), channelsHz.data());
-    double mhz[8] = {};
-    EXPECT_EQ(e.planDecoders(mhz, centre, rate, rate), static_cast<int64_t>(channelsHz.size()));
-    for (size_t d = 0; d < channelsHz.size(); ++d)
-        e.setParity(0, static_cast<int64_t>(d)); // damaged blocks too: they must not depend on it either
-    e.setDelay(0);
-    e.processFile(path.c_str(), 0, 16, centre, rate);
-    std::vector<std::vector<std::string>> got(channelsHz.size());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until) {
-        for (size_t d = 0; d < channelsHz.size(); ++d)
-            for (auto& m : readAll(e, static_cast<int64_t>(d)))
-                got[d].push_back(m);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_GT(e.feedStatus(), 0) << "still decoding after two minutes";
-    return got;
-}
+using testsig::decodeOnThreads;
 
 // Decodes the recording on 1, 2, 4 and 8 threads; each channel gives the same
 // messages, in the same order, on every number. Returns those of one thread.
