@@ -1,4 +1,4 @@
-// Vornak ACARS: decodes ACARS aircraft datalink messages from SDR I/Q recordings.
+// Vornak Pexarin ACARS: decodes ACARS aircraft datalink messages from SDR I/Q recordings.
 #include <QApplication>
 #include <QTimer>
 #include <chrono>

@@ -74,7 +74,7 @@ void ActivityInhibitor::askLogind() {
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     // "idle" keeps the session from counting as idle, so no idle action (sleep)
     // starts; the user can still suspend the computer on purpose.
-    call << QStringLiteral("idle") << QStringLiteral("Vornak ACARS") << reason_ << QStringLiteral("block");
+    call << QStringLiteral("idle") << QStringLiteral("Vornak Pexarin ACARS") << reason_ << QStringLiteral("block");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
