@@ -4,14 +4,31 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Engine.h"
 #include "TestSignals.h"
 
 namespace testsig {
+
+// The folder a test shares with the children its death tests start. The test
+// itself makes a fresh one, so that two runs of it at once (two build trees, two
+// users) never write into each other's; the children are handed its path through
+// the environment variable `childVariable`, which the test sets before starting
+// them. Its `stem` names it for whoever finds one left behind.
+inline std::filesystem::path folderSharedWithChildren(const char* childVariable, const char* stem)
+{
+    if (const char* given = std::getenv(childVariable)) return given;
+    std::string pattern = (std::filesystem::path(testing::TempDir()) / (std::string(stem) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a folder like " << pattern;
+    return pattern;
+}
 
 // The messages waiting in one decoder's text.
 inline std::vector<std::string> readAll(acars::Engine& e, int64_t decoder)

@@ -440,14 +440,12 @@ TEST(Engine, TheSameRecordingGivesTheSameTextInEveryRun)
 {
     const double rate = 2e6, centre = 131.1e6;
     const std::vector<double> channelsHz{131.05e6, 131.075e6, 131.125e6, 131.15e6};
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "vk-same-text-every-run";
+    static constexpr char kChild[] = "VK_SAME_TEXT_CHILD";
+    const std::filesystem::path dir = testsig::folderSharedWithChildren(kChild, "vk-same-text-every-run");
     const std::string path = (dir / "faded.iq").string();
     // The children run this test's body again up to their own statement: the
     // recording is made once, by the parent.
-    static constexpr char kChild[] = "VK_SAME_TEXT_CHILD";
     if (!std::getenv(kChild)) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         acarsgen::TrafficSpec t;
         t.channelsMHz = {131.05, 131.075, 131.125, 131.15};
         t.messagesPerChannel = 6;
@@ -493,7 +491,7 @@ TEST(Engine, TheSameRecordingGivesTheSameTextInEveryRun)
         return all + "\n";
     };
     constexpr int kRuns = 3;
-    ::setenv(kChild, "1", 1);
+    ::setenv(kChild, dir.c_str(), 1);
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int run = 0; run < kRuns; ++run)

@@ -138,14 +138,12 @@ TEST(FftPlans, ATableFftwRefusesLeavesPlansThatGiveTheSameMessagesAndNothingKept
 {
     const double rate = 250e3, centre = 131.5e6;
     const std::vector<double> channelsHz{131.475e6, 131.525e6};
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "vk-fft-table-refused";
+    static constexpr char kChild[] = "VK_FFT_REFUSED_CHILD";
+    const std::filesystem::path dir = testsig::folderSharedWithChildren(kChild, "vk-fft-table-refused");
     const std::string path = (dir / "r.iq").string();
     // The children run this test's body again up to their own statement: the
     // recording is made once, by the parent, and nothing here plans an FFT before.
-    static constexpr char kChild[] = "VK_FFT_REFUSED_CHILD";
     if (!std::getenv(kChild)) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         acarsgen::TrafficSpec t;
         t.channelsMHz = {131.475, 131.525};
         t.messagesPerChannel = 4;
@@ -173,7 +171,7 @@ TEST(FftPlans, ATableFftwRefusesLeavesPlansThatGiveTheSameMessagesAndNothingKept
                 all += std::to_string(d) + ": " + m + "\x01";
         return all + "\n";
     };
-    ::setenv(kChild, "1", 1);
+    ::setenv(kChild, dir.c_str(), 1);
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (size_t t = 0; t < tables.size(); ++t)
