@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -9,7 +10,7 @@
 #include "ChannelDemod.h"
 #include "ChannelReach.h"
 #include "Channelizer.h"
-#include "DcRemover.h"
+#include "DcOffsetGrid.h"
 #include "SampleReader.h"
 
 namespace acars {
@@ -17,7 +18,6 @@ namespace {
 constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
 constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
 constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
-constexpr double kDcPrimeSeconds = 1.0; // input read ahead to find the receiver's DC offset
 // Channels closer than this to the centre frequency see its DC offset: their
 // filter's width and transition reach at most 22.6 kHz from the channel (at the
 // highest channel rate, twice the lowest), the lines the carrier search weighs
@@ -46,12 +46,18 @@ bool followsDcOffset(const RecordingParams& p)
            });
 }
 
-int64_t recordingSamples(const RecordingParams& p)
+int64_t recordingSamples(const RecordingParams& p, std::string* why)
 {
     SampleReader r;
-    if (!openReader(r, p))
-        return -1;
-    return r.totalSamples();
+    if (openReader(r, p))
+        return r.totalSamples();
+    if (why) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%g", p.sampleRate);
+        *why = usableRate(p.sampleRate) ? "cannot be read (" + r.problem() + ")"
+                                        : std::string("cannot be decoded at ") + rate + " samples/s";
+    }
+    return -1;
 }
 
 bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, const BlockReport& report,
@@ -101,11 +107,8 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     // start (the same blocks, so the same channel samples, as a decoding from there),
     // and the channel chains given their input from a whole step of theirs on (the
     // same squelch steps, the same even samples): `skip` channel samples go first.
-    auto leadInFrom = [&](int64_t from) {
-        const int64_t start = std::max<int64_t>(0, from - static_cast<int64_t>(kLeadInSeconds * rate));
-        return start - start % block;
-    };
-    const int64_t readFrom = leadInFrom(ownFrom);
+    const auto leadIn = static_cast<int64_t>(kLeadInSeconds * rate);
+    const int64_t readFrom = DcOffsetGrid::readStart(ownFrom, leadIn, block);
     int64_t skip = 0;
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
@@ -131,55 +134,16 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     for (size_t i = 0; i < offsets.size(); ++i)
         if (nearCentre(offsets[i]))
             centreChannels.push_back(i);
-    DcRemover dc(rate);
-    std::vector<cf> ahead;
-    std::vector<DcRemover::Stretch> stretches;
-    // Over the second the offset was found in, it is not followed: that would add
-    // little to what was found there, and the squelch of a chain that began there
-    // may still say otherwise than that of a decoding from further back (a carrier
-    // already on the air as it began), so the offset would differ between the two.
-    int64_t heldTo = 0;
-    auto findDcOffset = [&](int64_t from) {
-        // From every other short stretch of the second from there (or of all there is).
-        dc = DcRemover(rate);
-        ahead.resize(dc.primeStretch());
-        stretches.clear();
-        const int64_t primeTo = std::min(total, from + static_cast<int64_t>(kDcPrimeSeconds * rate));
-        heldTo = primeTo;
-        for (int64_t pos = from; pos < primeTo; pos += 2 * static_cast<int64_t>(ahead.size())) {
-            const size_t want = static_cast<size_t>(std::min<int64_t>(primeTo - pos, static_cast<int64_t>(ahead.size())));
-            const size_t got = reader.read(pos, ahead.data(), want);
-            if (got > 0)
-                stretches.push_back(dc.measure(ahead.data(), got));
-            if (got < want)
-                break;
-        }
-        dc.prime(stretches);
-    };
-    // The restarts after this stretch's start; none without a channel near the centre.
-    auto restartAt = [&](int64_t k) { return leadInFrom(k * p.dcRestartEvery + p.dcRestartPhase); };
-    int64_t restart = p.dcRestartEvery > 0 ? std::max<int64_t>(0, (readFrom - p.dcRestartPhase) / p.dcRestartEvery) : 0;
-    int64_t nextRestart = std::numeric_limits<int64_t>::max();
-    if (!centreChannels.empty()) {
-        findDcOffset(readFrom);
-        if (p.dcRestartEvery > 0) {
-            while (restartAt(restart) <= readFrom)
-                ++restart;
-            nextRestart = restartAt(restart);
-        }
-    }
+    DcOffsetGrid dc(rate, p.dcRestartEvery, p.dcRestartPhase, leadIn, block, readFrom);
+    const DcOffsetGrid::Read readAhead = [&](int64_t pos, cf* out, size_t n) { return reader.read(pos, out, n); };
     Blanker blanker(rate);
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
     // through the filters.
     int64_t loopEnd = readTo + (readTo == total ? block : 0);
     for (int64_t pos = readFrom; pos < loopEnd; pos += block) {
-        if (pos >= nextRestart) {
-            findDcOffset(pos);
-            while (restartAt(restart) <= pos)
-                ++restart;
-            nextRestart = restartAt(restart);
-        }
+        if (!centreChannels.empty())
+            dc.beforeBlock(pos, total, readAhead);
         const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, block));
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
@@ -202,15 +166,12 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         toSkip -= static_cast<int64_t>(skipped);
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data() + skipped, out[i].size() - skipped);
-        if (!centreChannels.empty()) {
-            if (static_cast<int64_t>(got) == block) // not the silence after the end
-                dc.add(chz.windowMean(), blanker.meanPower(), got);
-            const bool held = pos + block <= heldTo;
-            dc.settle(held || std::any_of(centreChannels.begin(), centreChannels.end(),
-                                          [&](size_t i) { return demods[i]->open(); }),
-                      held || std::any_of(centreChannels.begin(), centreChannels.end(),
-                                          [&](size_t i) { return demods[i]->reading(); }));
-        }
+        if (!centreChannels.empty())
+            dc.afterBlock(pos, chz.windowMean(), blanker.meanPower(), got,
+                          std::any_of(centreChannels.begin(), centreChannels.end(),
+                                      [&](size_t i) { return demods[i]->open(); }),
+                          std::any_of(centreChannels.begin(), centreChannels.end(),
+                                      [&](size_t i) { return demods[i]->reading(); }));
         if (!keepGoing(std::min<int64_t>(pos + block, readTo)))
             return true;
         // Past the owned part, read on only while a block begun in it is being read.
