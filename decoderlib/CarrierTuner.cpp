@@ -95,6 +95,8 @@ CarrierTuner::CarrierTuner(double inputRate, double ifHalfWidthHz, Span search, 
         peakHigh_ = bin(search.highHz, false);
         searchLowHz_ = search.lowHz;
         searchHighHz_ = search.highHz;
+        sharedLowHz_ = std::max(search.sharedLowHz, 0.0);
+        sharedHighHz_ = std::max(search.sharedHighHz, 0.0);
     }
     if (band.lowHz <= band.highHz) {
         meanLow_ = bin(band.lowHz, true);
@@ -171,7 +173,7 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
         hz = (static_cast<double>(peak) + delta) * binHz;
     }
     const double slack = spanSlack(rate_);
-    const bool inSpan = line && hz >= searchLowHz_ - slack && hz <= searchHighHz_ + slack;
+    const bool inSpan = line && hz >= searchLowHz_ - slack - sharedLowHz_ && hz <= searchHighHz_ + slack + sharedHighHz_;
     // The carrier is the strongest line of its burst. One that stands out beside
     // the span (just beyond its end, or further but within what the IF filter
     // would pass, tuned to the line found or, with none found in the span, where

@@ -11,6 +11,7 @@
 #include "ChannelReach.h"
 #include "Channelizer.h"
 #include "DcOffsetGrid.h"
+#include "HalfwayTies.h"
 #include "SampleReader.h"
 
 namespace acars {
@@ -18,6 +19,9 @@ namespace {
 constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
 constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
 constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
+// Two channels place the SOH of one burst a few samples apart; two blocks of one
+// channel lie much further apart.
+constexpr double kSameBlockSeconds = 0.01;
 // Channels closer than this to the centre frequency see its DC offset: their
 // filter's width and transition reach at most 22.6 kHz from the channel (at the
 // highest channel rate, twice the lowest), the lines the carrier search weighs
@@ -37,6 +41,55 @@ bool openReader(SampleReader& r, const RecordingParams& p)
 }
 
 bool nearCentre(double offsetHz) { return std::fabs(offsetHz) < kNearCentreHz; }
+
+// A channel the recording's band carries (the others get no demodulator).
+struct Carried {
+    size_t channel;  // in the plan
+    double offsetHz; // from the centre
+    ChannelReach reach;
+    CarrierTuner::Span search;
+};
+
+std::vector<Carried> carriedChannels(const RecordingParams& p)
+{
+    std::vector<Carried> carried;
+    for (size_t c = 0; c < p.offsetsHz.size(); ++c) {
+        const ChannelReach reach = channelReach(p.offsetsHz[c], p.sampleRate);
+        if (reach.fit == ChannelReach::Fit::Carried)
+            carried.push_back({c, p.offsetsHz[c], reach, {reach.searchLowHz, reach.searchHighHz}});
+    }
+    return carried;
+}
+
+// A receiver's frequency error moves every carrier alike, so a carrier nearer
+// another channel of the plan than this one is that channel's: each carrier search
+// stops halfway to the next channel on either side, less `slack`, what the search
+// takes beyond its ends (CarrierTuner::spanSlack). Toward a channel that is decoded
+// too, the two searches overlap by `slack` on either side of halfway, so that a
+// carrier right there, whose frequency each channel finds on its own samples a
+// little apart, is read by both, and one of their readings is kept (HalfwayTies).
+void endSearchesHalfway(std::vector<Carried>& carried, const std::vector<double>& planHz, double slack)
+{
+    for (Carried& c : carried) {
+        for (double other : planHz) {
+            const double half = (std::round(other) - std::round(c.offsetHz)) / 2;
+            if (half >= 0.5)
+                c.search.highHz = std::min(c.search.highHz, std::max(half - slack, half / 2));
+            else if (half <= -0.5)
+                c.search.lowHz = std::max(c.search.lowHz, std::min(half + slack, half / 2));
+        }
+        // Where the search ends at halfway to a decoded channel (that channel's is
+        // the nearest), it takes a carrier up to `slack` past halfway.
+        for (const Carried& other : carried) {
+            const double half = (std::round(other.offsetHz) - std::round(c.offsetHz)) / 2;
+            if (half >= 0.5 && c.search.highHz + slack >= half - 0.5)
+                c.search.sharedHighHz = std::max(0.0, half - c.search.highHz);
+            else if (half <= -0.5 && c.search.lowHz - slack <= half + 0.5)
+                c.search.sharedLowHz = std::max(0.0, c.search.lowHz - half);
+        }
+    }
+}
+
 } // namespace
 
 bool followsDcOffset(const RecordingParams& p)
@@ -73,34 +126,14 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     const double rate = p.sampleRate;
     int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
 
-    // Channels that the recording's band cannot hold get no demodulator.
-    std::vector<double> offsets;
-    std::vector<ChannelReach> reaches;
-    std::vector<size_t> channelOf;
-    for (size_t c = 0; c < p.offsetsHz.size(); ++c) {
-        const ChannelReach reach = channelReach(p.offsetsHz[c], rate);
-        if (reach.fit == ChannelReach::Fit::Carried) {
-            offsets.push_back(p.offsetsHz[c]);
-            reaches.push_back(reach);
-            channelOf.push_back(c);
-        }
-    }
-    if (offsets.empty())
+    std::vector<Carried> carried = carriedChannels(p);
+    if (carried.empty())
         return keepGoing(readTo), true;
+    std::vector<double> offsets;
+    for (const Carried& c : carried)
+        offsets.push_back(c.offsetHz);
     Channelizer chz(rate, offsets, ChannelDemod::kChannelHalfWidthHz);
-    // A receiver's frequency error moves every carrier alike, so a carrier nearer
-    // another channel of the plan than this one is that channel's: each carrier
-    // search stops halfway to the next channel on either side (less what the
-    // search takes beyond its ends), so that no burst comes out on two channels.
-    const double slack = CarrierTuner::spanSlack(chz.outputRate());
-    for (size_t i = 0; i < offsets.size(); ++i)
-        for (double other : p.offsetsHz) {
-            const double half = (std::round(other) - std::round(offsets[i])) / 2;
-            if (half >= 0.5)
-                reaches[i].searchHighHz = std::min(reaches[i].searchHighHz, std::max(half - slack, half / 2));
-            else if (half <= -0.5)
-                reaches[i].searchLowHz = std::max(reaches[i].searchLowHz, std::min(half + slack, half / 2));
-        }
+    endSearchesHalfway(carried, p.offsetsHz, CarrierTuner::spanSlack(chz.outputRate()));
 
     const int64_t block = static_cast<int64_t>(chz.blockSize());
     // Read from a whole block of the channelizer on, counted from the recording's
@@ -110,20 +143,29 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     const auto leadIn = static_cast<int64_t>(kLeadInSeconds * rate);
     const int64_t readFrom = DcOffsetGrid::readStart(ownFrom, leadIn, block);
     int64_t skip = 0;
+    // Blocks are counted in channel samples, alike for every channel, until they are
+    // reported; a burst with its carrier halfway between two channels is handed over
+    // by one of them.
+    std::vector<double> rounded;
+    for (double off : offsets)
+        rounded.push_back(std::round(off));
+    HalfwayTies ties(rounded, static_cast<int64_t>(kSameBlockSeconds * chz.outputRate()),
+                     [&](size_t i, const CheckedBlock& b, int64_t channelSample) {
+                         const int64_t g = readFrom + chz.inputSample(channelSample + skip);
+                         if (g >= ownFrom && g < ownTo)
+                             report(carried[i].channel, b, g);
+                     });
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
-        const size_t channel = channelOf[i];
         demods.push_back(std::make_unique<ChannelDemod>(
             chz.outputRate(), p.settings,
-            [&, channel](const CheckedBlock& b, int64_t channelSample) {
-                const int64_t g = readFrom + chz.inputSample(channelSample + skip);
-                if (g >= ownFrom && g < ownTo)
-                    report(channel, b, g);
-            },
-            CarrierTuner::Span{reaches[i].searchLowHz, reaches[i].searchHighHz},
-            CarrierTuner::Span{reaches[i].bandLowHz, reaches[i].bandHighHz}));
+            [&ties, i](const CheckedBlock& b, int64_t channelSample) { ties.offer(i, b, channelSample); },
+            carried[i].search, CarrierTuner::Span{carried[i].reach.bandLowHz, carried[i].reach.bandHighHz}));
         demods.back()->setChannelResponse(chz.powerResponse(i, CarrierTuner::kFftSize));
     }
+    const HalfwayTies::Done done = [&](size_t i, int64_t channelSample) {
+        return demods[i]->doneBefore(channelSample);
+    };
     const int64_t grid = static_cast<int64_t>(demods.front()->stepGrid());
     const int64_t firstOutput = readFrom / block * static_cast<int64_t>(chz.outputPerBlock());
     skip = (grid - firstOutput % grid) % grid;
@@ -166,6 +208,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         toSkip -= static_cast<int64_t>(skipped);
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data() + skipped, out[i].size() - skipped);
+        ties.release(done);
         if (!centreChannels.empty())
             dc.afterBlock(pos, chz.windowMean(), blanker.meanPower(), got,
                           std::any_of(centreChannels.begin(), centreChannels.end(),
@@ -177,12 +220,14 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         // Past the owned part, read on only while a block begun in it is being read.
         if (pos + block >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
             const int64_t ownEndChannel = chz.outputSample(ownTo - readFrom) + 1 - skip;
-            if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }))
+            if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }) &&
+                !ties.waitingBefore(ownEndChannel))
                 break;
         }
     }
     for (auto& d : demods)
         d->flush();
+    ties.flush();
     return true;
 }
 
