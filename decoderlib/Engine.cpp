@@ -322,6 +322,7 @@ int64_t Engine::decode(const Job& job, RecordingParams& p, int64_t total)
         status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
     };
     work.stopped = [&] { return abort_.load(); };
+    work.channelHz = job.decoderHz;
     runStretches(plan, total, reachSamples, sameBlockSamples, work);
     return reached.load();
 }

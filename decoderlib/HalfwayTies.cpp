@@ -39,13 +39,19 @@ void HalfwayTies::offer(size_t channel, const CheckedBlock& block, int64_t sampl
         waiting_[channel].push_back({block, sample, neighbour});
 }
 
+bool HalfwayTies::oneBurst(double hzA, const CheckedBlock& a, double hzB, const CheckedBlock& b)
+{
+    const double half = (hzB - hzA) / 2;
+    return std::fabs(half) >= 0.5 && std::fabs(a.carrierHz - half) <= kTieHz && std::fabs(b.carrierHz + half) <= kTieHz &&
+           (!a.good || !b.good || a.chars == b.chars); // else two blocks, both whole
+}
+
 bool HalfwayTies::kept(size_t channel, size_t neighbour, int64_t sample, const CheckedBlock& block) const
 {
     for (const Reading& other : ties_) {
-        if (other.channel != neighbour || other.neighbour != channel || std::llabs(other.sample - sample) > same_)
+        if (other.channel != neighbour || other.neighbour != channel || std::llabs(other.sample - sample) > same_ ||
+            !oneBurst(channelHz_[channel], block, channelHz_[other.channel], other.block))
             continue;
-        if (block.good && other.block.good && block.chars != other.block.chars)
-            continue; // two blocks, both whole
         // A reading that passed its checks over one that failed them; of two alike,
         // the lower channel's. Nothing finer: how many bits each repaired, say, may
         // differ between a decoding in one piece and one in stretches, whose chains

@@ -52,6 +52,12 @@ public:
     // A block whose SOH lies before the sample waits.
     bool waitingBefore(int64_t sample) const;
 
+    // Whether two channels' blocks (of channels at `hzA` and `hzB`, their SOHs close)
+    // are readings of one burst halfway between the two: each carrier within
+    // kTieHz of halfway to the other channel, and the same text unless either
+    // failed its checks.
+    static bool oneBurst(double hzA, const CheckedBlock& a, double hzB, const CheckedBlock& b);
+
 private:
     struct Reading {
         size_t channel;
