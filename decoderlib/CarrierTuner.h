@@ -5,7 +5,8 @@
 // a burst (the sidebands of the MSK audio lie 12 dB or more below it at index 0.5);
 // it is searched within +/- kSearchHz of the channel frequency (no further than the
 // recording's band leaves room for the burst: ChannelReach.h; nor beyond halfway to
-// another channel of the plan: RecordingDecoder.cpp), with an FFT of the
+// another channel of the plan, but for the overlap with a decoded neighbour's search
+// there: RecordingDecoder.cpp, HalfwayTies.h), with an FFT of the
 // last few milliseconds, so a receiver's frequency error of tens of ppm costs
 // nothing. The filter is the same as a channel filter of that half-width centred on
 // the carrier, so a burst on frequency meets the same filter as without the search.
