@@ -511,6 +511,160 @@ int mirrorCase(const std::vector<std::string>& libraries, const std::vector<doub
     return failures;
 }
 
+// ---- A carrier halfway between two channels ----
+
+// Channels 25 kHz apart whose carriers a receiver's frequency error moves: groups of
+// `perError` bursts a sending channel, one group an error, so that each group
+// stands for a receiver with a steady error. At 12.5 kHz a carrier lies exactly
+// halfway to a neighbour, and either channel may take it; it must come out once,
+// under one of them. The middle one of three channels sends; with `busy`, the
+// middle three of five send at once (the bursts of one channel overlapping those of
+// the others), so that a channel may find a carrier halfway at either end of its
+// search at the same time. Per error and library, decoded on one core and on
+// `cores`: the bursts taken once (under the sending channel or another), twice
+// (under two), and lost.
+int halfwayCase(const std::vector<std::string>& libraries, const std::vector<double>& rates,
+                const std::vector<double>& levels, const std::vector<double>& errorsKHz, int perError, bool busy)
+{
+    const std::vector<double> channels =
+        busy ? std::vector<double>{131.5, 131.525, 131.55, 131.575, 131.6} : std::vector<double>{131.525, 131.55, 131.575};
+    const std::vector<double> senders = busy ? std::vector<double>{131.525, 131.55, 131.575} : std::vector<double>{131.55};
+    const std::string path = dir + "/bench_edges_halfway.iq";
+    std::vector<int> coreCounts{1};
+    if (cores > 1)
+        coreCounts.push_back(cores);
+    int failures = 0;
+    std::printf("\nA carrier halfway between two channels: %s MHz decoded (those the band holds), %s sending %d "
+                "messages each (texts up to 60 characters) per receiver's error, 16-bit; per cell the bursts taken "
+                "once (under the sending channel + under another), twice and lost; a message that matches nothing "
+                "sent is listed on the error output\n\n| rate S/s | C/N0 | error kHz |",
+                busy ? "131.500 to 131.600" : "131.525, 131.550 and 131.575", busy ? "the middle three" : "131.550",
+                perError);
+    for (std::size_t l = 0; l < libraries.size(); ++l)
+        for (int c : coreCounts)
+            std::printf(" library %zu, %d core%s |", l + 1, c, c > 1 ? "s" : "");
+    std::printf("\n|---|---|---|");
+    for (std::size_t k = 0; k < libraries.size() * coreCounts.size(); ++k)
+        std::printf("---|");
+    std::printf("\n");
+    for (double rate : rates)
+        for (double level : levels) {
+            char what[64];
+            std::snprintf(what, sizeof what, "| %.0f | %s |", rate,
+                          level > 0 ? (std::to_string(static_cast<int>(level)) + " dB-Hz").c_str() : "no noise");
+            if (!only.empty() && std::string(what).find(only) == std::string::npos)
+                continue;
+            // At low rates the band holds three channels; one sending alone is kept
+            // clear of the centre's DC offset.
+            const double centreMHz = rate >= 100000 ? 131.5 : busy ? 131.55 : 131.555;
+            std::vector<acarsgen::Burst> bursts;
+            std::vector<std::size_t> group; // the error of each burst
+            double at = 0.2;
+            for (std::size_t e = 0; e < errorsKHz.size(); ++e) {
+                acarsgen::TrafficSpec traffic;
+                traffic.channelsMHz = senders;
+                traffic.messagesPerChannel = perError;
+                traffic.startSec = at;
+                traffic.gapSec = 0.1;
+                traffic.maxTextLength = 60;
+                traffic.cn0DbHz = level > 0 ? level : 60;
+                traffic.frequencyOffsetHz = errorsKHz[e] * 1000;
+                traffic.seed = 900 + e + static_cast<std::uint64_t>(rate);
+                for (acarsgen::Burst& b : acarsgen::makeTraffic(traffic)) {
+                    // Only carriers the band holds whole (an outer channel's beyond it is not sent).
+                    if (std::fabs(b.channelMHz * 1e6 + b.frequencyOffsetHz - centreMHz * 1e6) > rate / 2 - 4000)
+                        continue;
+                    at = std::max(at, b.timeSec + acarsgen::burstDurationSec(b) + 0.1);
+                    bursts.push_back(b);
+                    group.push_back(e);
+                }
+            }
+            acarsgen::RecordingSpec spec;
+            spec.centreHz = centreMHz * 1e6;
+            spec.sampleRate = rate;
+            spec.noise = level > 0;
+            spec.seed = 77 + static_cast<std::uint64_t>(rate);
+            spec.threads = 2;
+            std::string error;
+            if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+                std::fprintf(stderr, "bench_edges: %s\n", error.c_str());
+                return failures + 1;
+            }
+            // Matched whatever the channel it came under.
+            std::vector<acarsgen::Burst> anyChannel = bursts;
+            for (acarsgen::Burst& b : anyChannel)
+                b.channelMHz = 0;
+            // Each library on each core count: per burst, its copies under the sending
+            // channel and under another.
+            std::vector<std::vector<std::pair<int, int>>> copies;
+            for (const std::string& library : libraries)
+                for (int c : coreCounts) {
+                    bench::DecodeRun run = bench::decodeRunFor(library, path, spec, channels);
+                    run.bandwidthHz = rate;
+                    run.cores = c;
+                    const bench::DecodeResult r = bench::runDecode(run);
+                    if (!r.ok) {
+                        std::fprintf(stderr, "bench_edges: decoding failed: %s\n", r.error.c_str());
+                        ++failures;
+                    }
+                    copies.emplace_back(bursts.size());
+                    for (bench::DecodedMessage m : r.messages) {
+                        const double under = m.decoderMHz;
+                        m.decoderMHz = 0;
+                        const bench::MatchResult one = bench::matchMessages(anyChannel, {m});
+                        if (one.damaged > 0)
+                            continue;
+                        if (one.wrong > 0) {
+                            ++failures;
+                            std::fprintf(stderr, "    %.0f S/s: wrong: %s\n", rate, one.wrongTexts.front().substr(0, 90).c_str());
+                            continue;
+                        }
+                        // The one burst it matches: the one not missed.
+                        std::vector<bool> missed(bursts.size(), false);
+                        for (std::size_t i : one.missed)
+                            missed[i] = true;
+                        for (std::size_t i = 0; i < bursts.size(); ++i)
+                            if (!missed[i]) {
+                                const bool own = std::fabs(under - bursts[i].channelMHz) < 1e-4;
+                                (own ? copies.back()[i].first : copies.back()[i].second)++;
+                                break;
+                            }
+                    }
+                }
+            // With --verbose: each burst lost or twice, or under another tab than in the
+            // run before it of the same library.
+            for (std::size_t i = 0; verbose && i < bursts.size(); ++i)
+                for (std::size_t k = 0; k < copies.size(); ++k) {
+                    const auto [own, other] = copies[k][i];
+                    const bool differs = k % coreCounts.size() > 0 && copies[k][i] != copies[k - 1][i];
+                    if (own + other != 1 || differs)
+                        std::fprintf(stderr, "    %.0f S/s, %s, run %zu: %d under its channel, %d under another: %s\n",
+                                     rate, what, k + 1, own, other, acarsgen::truthLine(bursts[i]).substr(0, 70).c_str());
+                }
+            for (std::size_t e = 0; e < errorsKHz.size(); ++e) {
+                std::printf("%s %+g |", what, errorsKHz[e]);
+                for (const auto& run : copies) {
+                    int own = 0, other = 0, twice = 0, lost = 0;
+                    for (std::size_t i = 0; i < bursts.size(); ++i) {
+                        if (group[i] != e)
+                            continue;
+                        const int n = run[i].first + run[i].second;
+                        lost += n == 0 ? 1 : 0;
+                        twice += n > 1 ? 1 : 0;
+                        own += n == 1 && run[i].first == 1 ? 1 : 0;
+                        other += n == 1 && run[i].second == 1 ? 1 : 0;
+                    }
+                    failures += twice > 0 ? 1 : 0;
+                    std::printf(" %d + %d, %d twice, %d lost |", own, other, twice, lost);
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        }
+    std::filesystem::remove(path);
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -518,9 +672,11 @@ int main(int argc, char** argv)
     std::vector<std::string> libraries;
     std::string which = "all";
     int offsets = 40;
-    std::vector<double> mirrorRates{12000, 12500, 14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000, 64000};
-    std::vector<double> mirrorLevels{0, 56, 60, 68, 75, 82, 90};
-    int mirrorMessages = 10;
+    std::vector<double> rates, levels; // empty: the case's own
+    std::vector<double> errorsKHz{-13, -12.7, -12.6, -12.55, -12.52, -12.5, -12.48, -12.45, -12.4, -12.3, -12,
+                                  12, 12.3, 12.4, 12.45, 12.48, 12.5, 12.52, 12.55, 12.6, 12.7, 13};
+    int messages = 0; // 0: the case's own
+    bool busy = false;
     dir = bench::scratchFolder("bench_edges");
     const bench::Options commandLine("bench_edges", kIntro,
         {{"--case", &which, "start", "a float recording (4 channels at 250 kS/s, 24 messages\n"
@@ -550,13 +706,26 @@ int main(int argc, char** argv)
                                       "other alone) or both taking turns, at each rate and level:\n"
                                       "the messages a channel delivers that it did not send (wrong)\n"
                                       "and those it decodes exactly"},
+         {"--case", &which, "halfway", "131.525, 131.550 and 131.575 MHz, the middle one sending with a\n"
+                                       "receiver's frequency error moving its carriers (--errors), at\n"
+                                       "each rate and level: per error the bursts that come out once\n"
+                                       "(under the sending channel or another), twice and not at\n"
+                                       "all, decoded on one core and on --cores"},
          {"--case", &which, "all", "start, dropout and centre (default)"},
-         {"--rates", &mirrorRates, "LIST", "the mirror case's sample rates in S/s (default 12000, 12500,\n"
-                                           "14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000,\n"
-                                           "64000)"},
-         {"--levels", &mirrorLevels, "LIST", "the mirror case's C/N0 in dB-Hz, 0 for a recording without\n"
-                                             "noise (default 0, 56, 60, 68, 75, 82, 90)"},
-         {"--messages", &mirrorMessages, "N", "the mirror case's messages a sending channel (default 10)"},
+         {"--rates", &rates, "LIST", "sample rates in S/s of the mirror case (default 12000, 12500,\n"
+                                     "14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000,\n"
+                                     "64000) and of the halfway case (default 64000, 250000,\n"
+                                     "2400000)"},
+         {"--levels", &levels, "LIST", "C/N0 in dB-Hz, 0 for a recording without noise, of the\n"
+                                       "mirror case (default 0, 56, 60, 68, 75, 82, 90) and of the\n"
+                                       "halfway case (default 0, 52, 60, 70)"},
+         {"--messages", &messages, "N", "the mirror case's messages a sending channel (default 10),\n"
+                                        "the halfway case's an error (default 10)"},
+         {"--busy", &busy, "", "the halfway case with the middle three of five channels sending\n"
+                               "at once"},
+         {"--errors", &errorsKHz, "LIST", "the halfway case's receiver's errors in kHz (default +-12,\n"
+                                          "12.3, 12.4, 12.45, 12.48, 12.5, 12.52, 12.55, 12.6, 12.7\n"
+                                          "and 13)"},
          {"--cores", &cores, "N", "cores of the decoding process (default: all it may use, at\n"
                                   "most 8)"},
          {"--offsets", &offsets, "N", "offsets of the sweep (default 40)"},
@@ -568,7 +737,8 @@ int main(int argc, char** argv)
                                            "(default: ../lib/libqorvlibtest.so beside this program)"}});
     if (const int exit = commandLine.parse(argc, argv); exit >= 0)
         return exit;
-    if (which != "start" && which != "centre" && which != "dropout" && which != "mirror" && which != "all") {
+    if (which != "start" && which != "centre" && which != "dropout" && which != "mirror" && which != "halfway" &&
+        which != "all") {
         std::fprintf(stderr, "bench_edges: unknown case %s\n", which.c_str());
         return 2;
     }
@@ -591,7 +761,16 @@ int main(int argc, char** argv)
     if (which == "centre" || which == "all")
         failures += centreCase(libraries, offsets);
     if (which == "mirror")
-        failures += mirrorCase(libraries, mirrorRates, mirrorLevels, mirrorMessages);
+        failures += mirrorCase(libraries,
+                               rates.empty() ? std::vector<double>{12000, 12500, 14000, 16000, 20000, 22050, 24000,
+                                                                   32000, 44100, 48000, 64000}
+                                             : rates,
+                               levels.empty() ? std::vector<double>{0, 56, 60, 68, 75, 82, 90} : levels,
+                               messages > 0 ? messages : 10);
+    if (which == "halfway")
+        failures += halfwayCase(libraries, rates.empty() ? std::vector<double>{64000, 250000, 2400000} : rates,
+                                levels.empty() ? std::vector<double>{0, 52, 60, 70} : levels, errorsKHz,
+                                messages > 0 ? messages : 10, busy);
     std::printf("\nload average %.1f at the end\n", bench::loadAverage());
     return failures == 0 ? 0 : 1;
 }

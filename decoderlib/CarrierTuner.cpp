@@ -95,6 +95,8 @@ CarrierTuner::CarrierTuner(double inputRate, double ifHalfWidthHz, Span search, 
         peakHigh_ = bin(search.highHz, false);
         searchLowHz_ = search.lowHz;
         searchHighHz_ = search.highHz;
+        sharedLowHz_ = std::max(search.sharedLowHz, 0.0);
+        sharedHighHz_ = std::max(search.sharedHighHz, 0.0);
     }
     if (band.lowHz <= band.highHz) {
         meanLow_ = bin(band.lowHz, true);
@@ -160,18 +162,38 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
         }
     }
     const bool line = peakPower > kLineRatio * mean;
-    double hz = 0;
-    if (line) {
-        // Between the bins: the vertex of a parabola through the log powers.
-        const double l = std::log(std::max(power(peak - 1), 1e-30f));
-        const double c = std::log(std::max(peakPower, 1e-30f));
-        const double r = std::log(std::max(power(peak + 1), 1e-30f));
+    // Between the bins: the vertex of a parabola through the log powers.
+    auto lineHz = [&](long k) {
+        const double l = std::log(std::max(power(k - 1), 1e-30f));
+        const double c = std::log(std::max(power(k), 1e-30f));
+        const double r = std::log(std::max(power(k + 1), 1e-30f));
         const double den = l - 2 * c + r;
         const double delta = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-        hz = (static_cast<double>(peak) + delta) * binHz;
-    }
+        return (static_cast<double>(k) + delta) * binHz;
+    };
+    double hz = line ? lineHz(peak) : 0;
     const double slack = spanSlack(rate_);
-    const bool inSpan = line && hz >= searchLowHz_ - slack && hz <= searchHighHz_ + slack;
+    // A line past halfway to the channel below, where both channels read it and the
+    // lower one's reading is kept, is left to that channel when another line stands
+    // out in the span beyond the IF filter's reach of it: a burst of this channel's
+    // own, on the air at the same time, which the channel would otherwise miss.
+    if (line && hz < searchLowHz_ - slack) {
+        long other = 0;
+        float otherPower = -1;
+        for (long k = peakLow_; k <= high; ++k)
+            if (std::labs(k - peak) > reachBins_ && power(k) > otherPower) {
+                otherPower = power(k);
+                other = k;
+            }
+        const double otherHz = otherPower > kLineRatio * mean ? lineHz(other) : 0;
+        if (otherPower > kLineRatio * mean && otherHz >= searchLowHz_ - slack &&
+            otherHz <= searchHighHz_ + slack + sharedHighHz_) {
+            peak = other;
+            peakPower = otherPower;
+            hz = otherHz;
+        }
+    }
+    const bool inSpan = line && hz >= searchLowHz_ - slack - sharedLowHz_ && hz <= searchHighHz_ + slack + sharedHighHz_;
     // The carrier is the strongest line of its burst. One that stands out beside
     // the span (just beyond its end, or further but within what the IF filter
     // would pass, tuned to the line found or, with none found in the span, where

@@ -5,7 +5,8 @@
 // a burst (the sidebands of the MSK audio lie 12 dB or more below it at index 0.5);
 // it is searched within +/- kSearchHz of the channel frequency (no further than the
 // recording's band leaves room for the burst: ChannelReach.h; nor beyond halfway to
-// another channel of the plan: RecordingDecoder.cpp), with an FFT of the
+// another channel of the plan, but for the overlap with a decoded neighbour's search
+// there: RecordingDecoder.cpp, HalfwayTies.h), with an FFT of the
 // last few milliseconds, so a receiver's frequency error of tens of ppm costs
 // nothing. The filter is the same as a channel filter of that half-width centred on
 // the carrier, so a burst on frequency meets the same filter as without the search.
@@ -20,15 +21,22 @@
 
 namespace acars {
 
+// Frequencies from the channel frequency, in Hz. A search also takes a carrier
+// found up to `sharedLowHz` below its low end or `sharedHighHz` above its high end
+// (besides CarrierTuner::spanSlack()): where the search of another channel ends at
+// the same point, the two overlap there, both read a carrier there and one of their
+// readings is kept (HalfwayTies.h).
+struct SearchSpan {
+    double lowHz, highHz;
+    double sharedLowHz = 0, sharedHighHz = 0;
+};
+
 class CarrierTuner {
 public:
     static constexpr double kSearchHz = ChannelReach::kCarrierSearchHz; // carriers this far off the channel frequency are found
     static constexpr double kAudioHz = ChannelReach::kAudioHz; // the MSK audio's reach either side of the carrier
     static constexpr size_t kFftSize = 256;    // samples of the wide channel a search looks at
-    // Frequencies from the channel frequency, in Hz.
-    struct Span {
-        double lowHz, highHz;
-    };
+    using Span = SearchSpan;
     static constexpr Span kFullSearch{-kSearchHz, kSearchHz};
     static constexpr Span kWholeBand{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     // The carrier is looked for within `search`; the level it must stand out from is
@@ -70,6 +78,7 @@ private:
     double rate_;
     long peakLow_ = 0, peakHigh_ = -1, meanLow_ = 0, meanHigh_ = -1; // bins searched, bins the mean is taken over
     double searchLowHz_ = 0, searchHighHz_ = 0;
+    double sharedLowHz_ = 0, sharedHighHz_ = 0;
     bool otherBurst_ = false;
     long reachBins_ = 0, maxBin_ = 0; // the IF filter's reach around a carrier, the furthest bin either side
     std::vector<float> half_;  // half-band taps at the odd offsets 1, 3, 5 ... from the centre

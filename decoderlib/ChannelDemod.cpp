@@ -25,7 +25,11 @@ ChannelDemod::ChannelDemod(double inputRate, const DemodSettings& s, BlockSink s
     : squelch_(inputRate),
       tuner_(inputRate, std::clamp(s.ifWidthHz, kIfLeast, kIfMost), search, band),
       am_(tuner_.outputRate(), s),
-      msk_(tuner_.outputRate(), [this](RawBlock&& raw) { merger_.offer(std::move(raw), msk_.next()); }),
+      msk_(tuner_.outputRate(),
+           [this](RawBlock&& raw) {
+               raw.carrierHz = carrierHz_;
+               merger_.offer(std::move(raw), msk_.next());
+           }),
       merger_(static_cast<int64_t>(kMergeBits * msk_.samplesPerBit()), static_cast<int64_t>(kReleaseBits * msk_.samplesPerBit()),
               [sink = std::move(sink)](const CheckedBlock& b, int64_t start) { sink(b, 2 * start); })
 {
@@ -206,6 +210,11 @@ bool ChannelDemod::busyBefore(int64_t sample) const
 {
     const int64_t narrow = (sample + 1) / 2;
     return msk_.readingBefore(narrow) || merger_.pendingBefore(narrow);
+}
+
+bool ChannelDemod::doneBefore(int64_t sample) const
+{
+    return squelch_.position() - squelch_.kept() >= sample && !busyBefore(sample);
 }
 
 void ChannelDemod::flush() { merger_.flush(); }

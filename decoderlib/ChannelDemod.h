@@ -61,6 +61,10 @@ public:
     void flush(); // end of input: hand over what is pending
     // A block starting before this sample is being read or waits to be handed over.
     bool busyBefore(int64_t sample) const;
+    // No block starting before this sample can be handed over any more: none is
+    // being read or waits, and the chain can no longer start afresh from the
+    // samples it keeps before it.
+    bool doneBefore(int64_t sample) const;
     // The chain measures its input in steps (the squelch) and halves its rate from an
     // even sample (the tuner): a chain given the input of another from a multiple of
     // this many samples on works on the same steps and samples as that one.

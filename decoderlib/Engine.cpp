@@ -211,100 +211,120 @@ void Engine::deliver(const Job& job, size_t decoder, const CheckedBlock& block, 
     o.messages.push_back(std::move(text));
 }
 
-void Engine::run(Job job)
+namespace {
+// The recording of a job, its channels as offsets from its centre.
+RecordingParams recordingOf(const std::string& path, int64_t dataStart, int64_t dataEnd, int64_t bits, double rate,
+                            const DemodSettings& settings, double centre, const std::vector<double>& decoderHz)
 {
     RecordingParams p;
-    p.path = job.path;
-    p.file = RecordingFile::open(job.path);
-    p.dataStart = job.dataStart;
-    p.dataEnd = job.dataEnd;
-    p.bitsPerSample = job.bits;
-    p.sampleRate = job.rate;
-    p.settings = job.settings;
-    for (double f : job.decoderHz)
-        p.offsetsHz.push_back(f - job.centre);
-    const int64_t total = job.decoderHz.empty() ? -1 : recordingSamples(p);
+    p.path = path;
+    p.file = RecordingFile::open(path);
+    p.dataStart = dataStart;
+    p.dataEnd = dataEnd;
+    p.bitsPerSample = bits;
+    p.sampleRate = rate;
+    p.settings = settings;
+    for (double f : decoderHz)
+        p.offsetsHz.push_back(f - centre);
+    return p;
+}
+} // namespace
+
+void Engine::sayWhatIsDecoded(const Job& job, int64_t total, const std::string& why) const
+{
+    // With no decoder nothing is read (the lines below say why of each channel).
+    if (total >= 0)
+        std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
+                     static_cast<long long>(total), job.decoderHz.size());
+    else if (!job.decoderHz.empty())
+        std::fprintf(stderr, "qorvlib: %s: %s; nothing decoded\n", job.path.c_str(), why.c_str());
+    // A channel the plan left out lies outside the band the recording's header gives.
+    for (double f : job.channelHz) {
+        if (!std::isfinite(f) || f == 0)
+            continue;
+        const bool planned = std::find(job.decoderHz.begin(), job.decoderHz.end(), f) != job.decoderHz.end();
+        const ChannelReach r = channelReach(f - job.centre, job.rate);
+        if ((planned && r.fit == ChannelReach::Fit::Carried) ||
+            (!planned && job.decoderHz.size() >= static_cast<size_t>(kMaxDecoders)))
+            continue;
+        std::fprintf(stderr, "qorvlib: %.4f MHz not decoded: %s\n", f / 1e6,
+                     !planned || r.fit == ChannelReach::Fit::OutsideBand ? "outside the recording's band"
+                                                                         : "the band is too narrow for an ACARS signal");
+    }
+}
+
+void Engine::run(Job job)
+{
+    RecordingParams p = recordingOf(job.path, job.dataStart, job.dataEnd, job.bits, job.rate, job.settings,
+                                    job.centre, job.decoderHz);
+    std::string why;
+    const int64_t total = job.decoderHz.empty() ? -1 : recordingSamples(p, &why);
+    if (debug_)
+        sayWhatIsDecoded(job, total, why);
+    if (total > 0) {
+        const int64_t reached = decode(job, p, total);
+        if (!abort_.load())
+            status_ = static_cast<int64_t>(static_cast<double>(std::min(total, reached)) / job.rate);
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    busy_ = false;
+    cv_.notify_all();
+}
+
+int64_t Engine::decode(const Job& job, RecordingParams& p, int64_t total)
+{
     const double rate = job.rate;
     auto seconds = [&](int64_t s) { return static_cast<int64_t>(static_cast<double>(s) / rate); };
-    if (debug_) {
-        // With no decoder nothing is read (the lines below say why of each channel).
-        if (total >= 0)
-            std::fprintf(stderr, "qorvlib: %s: %lld samples, %zu decoders\n", job.path.c_str(),
-                         static_cast<long long>(total), job.decoderHz.size());
-        else if (!job.decoderHz.empty())
-            std::fprintf(stderr, "qorvlib: %s: cannot be read at %g samples/s; nothing decoded\n", job.path.c_str(), rate);
-        // A channel the plan left out lies outside the band the recording's header gives.
-        for (double f : job.channelHz) {
-            if (!std::isfinite(f) || f == 0)
-                continue;
-            const bool planned = std::find(job.decoderHz.begin(), job.decoderHz.end(), f) != job.decoderHz.end();
-            const ChannelReach r = channelReach(f - job.centre, rate);
-            if ((planned && r.fit == ChannelReach::Fit::Carried) ||
-                (!planned && job.decoderHz.size() >= static_cast<size_t>(kMaxDecoders)))
-                continue;
-            std::fprintf(stderr, "qorvlib: %.4f MHz not decoded: %s\n", f / 1e6,
-                         !planned || r.fit == ChannelReach::Fit::OutsideBand
-                             ? "outside the recording's band"
-                             : "the band is too narrow for an ACARS signal");
-        }
-    }
-
     // The furthest sample really read: short of the total when the file shrank.
     std::atomic<int64_t> reached{0};
     auto reach = [&](int64_t pos) {
         for (int64_t r = reached.load(); pos > r && !reached.compare_exchange_weak(r, pos);) {
         }
     };
-    if (total > 0) {
-        const int64_t cores = options_.workers ? options_.workers : usableCores();
-        const auto reachSamples = static_cast<int64_t>(kSeamReachSeconds * rate);
-        const auto sameBlockSamples = static_cast<int64_t>(kSameBlockSeconds * rate);
-        // A channel near the centre has the receiver's DC offset found afresh on a
-        // grid of the recording where stretches may start (their first owned sample
-        // lies `reach - sameBlock` past it), and followed only from one to the next:
-        // every stretch then takes the offset a decoding in one piece takes.
-        int64_t grid = 1;
-        if (followsDcOffset(p)) {
-            grid = std::max<int64_t>(1, std::llround(options_.dcRestartSeconds * rate));
-            p.dcRestartEvery = grid;
-            p.dcRestartPhase = reachSamples - sameBlockSamples;
-        }
-        const StretchPlan plan =
-            planStretches(total, rate, cores, options_.shortestSeconds, options_.chunkSeconds, grid);
-        auto deliverBlock = [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); };
-        if (job.delayMs > 0 || plan.workers <= 1) {
-            // One stretch, streamed: the pause follows each second fed.
-            int64_t paused = 0;
-            decodeStretch(p, 0, total, deliverBlock, [&](int64_t pos) {
-                reach(pos);
-                const int64_t s = std::min(seconds(pos), seconds(total));
-                status_ = std::max<int64_t>(status_.load(), s);
-                for (; paused < s && job.delayMs > 0; ++paused)
-                    if (!pause(job.delayMs))
-                        return false;
-                return !abort_.load();
-            });
-        } else {
-            StretchWork work;
-            work.decode = [&](int64_t from, int64_t to, const BlockReport& report, const KeepGoing& keepGoing) {
-                decodeStretch(p, from, to, report, [&](int64_t pos) {
-                    reach(pos);
-                    return keepGoing(pos);
-                });
-            };
-            work.deliver = deliverBlock;
-            work.progress = [&](int64_t pos) {
-                status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
-            };
-            work.stopped = [&] { return abort_.load(); };
-            runStretches(plan, total, reachSamples, sameBlockSamples, work);
-        }
-        if (!abort_.load())
-            status_ = seconds(std::min(total, reached.load()));
+    const int64_t cores = options_.workers ? options_.workers : usableCores();
+    const auto reachSamples = static_cast<int64_t>(kSeamReachSeconds * rate);
+    const auto sameBlockSamples = static_cast<int64_t>(kSameBlockSeconds * rate);
+    // A channel near the centre has the receiver's DC offset found afresh on a
+    // grid of the recording where stretches may start (their first owned sample
+    // lies `reach - sameBlock` past it), and followed only from one to the next:
+    // every stretch then takes the offset a decoding in one piece takes.
+    int64_t grid = 1;
+    if (followsDcOffset(p)) {
+        grid = std::max<int64_t>(1, std::llround(options_.dcRestartSeconds * rate));
+        p.dcRestartEvery = grid;
+        p.dcRestartPhase = reachSamples - sameBlockSamples;
     }
-    std::lock_guard<std::mutex> lock(mu_);
-    busy_ = false;
-    cv_.notify_all();
+    const StretchPlan plan = planStretches(total, rate, cores, options_.shortestSeconds, options_.chunkSeconds, grid);
+    auto deliverBlock = [&](size_t ch, const CheckedBlock& b, int64_t g) { deliver(job, ch, b, g); };
+    if (job.delayMs > 0 || plan.workers <= 1) {
+        // One stretch, streamed: the pause follows each second fed.
+        int64_t paused = 0;
+        decodeStretch(p, 0, total, deliverBlock, [&](int64_t pos) {
+            reach(pos);
+            const int64_t s = std::min(seconds(pos), seconds(total));
+            status_ = std::max<int64_t>(status_.load(), s);
+            for (; paused < s && job.delayMs > 0; ++paused)
+                if (!pause(job.delayMs))
+                    return false;
+            return !abort_.load();
+        });
+        return reached.load();
+    }
+    StretchWork work;
+    work.decode = [&](int64_t from, int64_t to, const BlockReport& report, const KeepGoing& keepGoing) {
+        decodeStretch(p, from, to, report, [&](int64_t pos) {
+            reach(pos);
+            return keepGoing(pos);
+        });
+    };
+    work.deliver = deliverBlock;
+    work.progress = [&](int64_t pos) {
+        status_ = std::max<int64_t>(status_.load(), std::min(seconds(pos), seconds(total)));
+    };
+    work.stopped = [&] { return abort_.load(); };
+    work.channelHz = job.decoderHz;
+    runStretches(plan, total, reachSamples, sameBlockSamples, work);
+    return reached.load();
 }
 
 int64_t Engine::feedStatus()

@@ -17,6 +17,8 @@
 
 namespace acars {
 
+struct RecordingParams;
+
 class Engine {
 public:
     static constexpr int kMaxDecoders = 101;
@@ -77,6 +79,12 @@ private:
         std::atomic<int64_t> good{0}, bad{0};
     };
     void run(Job job);
+    // The debug lines of a job: how much of the recording is decoded with how many
+    // decoders, or why none of it; each channel not decoded and why.
+    void sayWhatIsDecoded(const Job& job, int64_t total, const std::string& why) const;
+    // Decodes the job's `total` samples (on every core unless it pauses); returns
+    // how far the file was really read.
+    int64_t decode(const Job& job, RecordingParams& p, int64_t total);
     void deliver(const Job& job, size_t decoder, const CheckedBlock& block, int64_t sample);
     bool pause(int64_t ms);
     void stopJob();

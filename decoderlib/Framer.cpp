@@ -346,6 +346,7 @@ CheckedBlock checkBlock(const RawBlock& raw)
 {
     CheckedBlock out;
     out.chars = raw.chars;
+    out.carrierHz = raw.carrierHz;
     const size_t nChars = raw.chars.size();
     const size_t totalBits = nChars * 8 + 16;
     std::vector<uint8_t> all(raw.chars);
@@ -519,6 +520,7 @@ void Framer::clearBlock(RawBlock& b)
     b.bcs = 0;
     b.startSample = 0;
     b.endAssumed = false;
+    b.carrierHz = 0;
 }
 
 // The block read goes to the sink, the framer looking for the next already. The block

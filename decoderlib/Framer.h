@@ -27,6 +27,9 @@ struct RawBlock {
     // The end character came damaged; the framer found the block's tail (check
     // sequence, then DEL) behind it and put ETX or ETB in its place.
     bool endAssumed = false;
+    // Where the carrier it was read on was found, in Hz from the channel frequency
+    // (the channel's chain sets it; 0: on the channel, or not known).
+    double carrierHz = 0;
 };
 
 struct CheckedBlock {
@@ -34,6 +37,7 @@ struct CheckedBlock {
     bool good = false;              // CRC and every parity bit check
     int corrected = 0;              // bits repaired (the check sequence's and an assumed end included)
     int parityErrors = 0;           // characters left with bad parity (damaged block)
+    double carrierHz = 0;           // RawBlock::carrierHz
 };
 
 // Checks a block and repairs it when that can be done without doubt: one bit in

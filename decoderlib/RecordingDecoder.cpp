@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -9,7 +10,8 @@
 #include "ChannelDemod.h"
 #include "ChannelReach.h"
 #include "Channelizer.h"
-#include "DcRemover.h"
+#include "DcOffsetGrid.h"
+#include "HalfwayTies.h"
 #include "SampleReader.h"
 
 namespace acars {
@@ -17,7 +19,9 @@ namespace {
 constexpr double kLeadInSeconds = 0.3;  // pre-key, sync and the loops settling
 constexpr double kTailSeconds = 0.95;   // longest block after its SOH plus the merge delay
 constexpr double kSettleSeconds = 0.02; // the filters' delay before a block's start shows
-constexpr double kDcPrimeSeconds = 1.0; // input read ahead to find the receiver's DC offset
+// Two channels place the SOH of one burst a few samples apart; two blocks of one
+// channel lie much further apart.
+constexpr double kSameBlockSeconds = 0.01;
 // Channels closer than this to the centre frequency see its DC offset: their
 // filter's width and transition reach at most 22.6 kHz from the channel (at the
 // highest channel rate, twice the lowest), the lines the carrier search weighs
@@ -37,6 +41,55 @@ bool openReader(SampleReader& r, const RecordingParams& p)
 }
 
 bool nearCentre(double offsetHz) { return std::fabs(offsetHz) < kNearCentreHz; }
+
+// A channel the recording's band carries (the others get no demodulator).
+struct Carried {
+    size_t channel;  // in the plan
+    double offsetHz; // from the centre
+    ChannelReach reach;
+    CarrierTuner::Span search;
+};
+
+std::vector<Carried> carriedChannels(const RecordingParams& p)
+{
+    std::vector<Carried> carried;
+    for (size_t c = 0; c < p.offsetsHz.size(); ++c) {
+        const ChannelReach reach = channelReach(p.offsetsHz[c], p.sampleRate);
+        if (reach.fit == ChannelReach::Fit::Carried)
+            carried.push_back({c, p.offsetsHz[c], reach, {reach.searchLowHz, reach.searchHighHz}});
+    }
+    return carried;
+}
+
+// A receiver's frequency error moves every carrier alike, so a carrier nearer
+// another channel of the plan than this one is that channel's: each carrier search
+// stops halfway to the next channel on either side, less `slack`, what the search
+// takes beyond its ends (CarrierTuner::spanSlack). Toward a channel that is decoded
+// too, the two searches overlap by `slack` on either side of halfway, so that a
+// carrier right there, whose frequency each channel finds on its own samples a
+// little apart, is read by both, and one of their readings is kept (HalfwayTies).
+void endSearchesHalfway(std::vector<Carried>& carried, const std::vector<double>& planHz, double slack)
+{
+    for (Carried& c : carried) {
+        for (double other : planHz) {
+            const double half = (std::round(other) - std::round(c.offsetHz)) / 2;
+            if (half >= 0.5)
+                c.search.highHz = std::min(c.search.highHz, std::max(half - slack, half / 2));
+            else if (half <= -0.5)
+                c.search.lowHz = std::max(c.search.lowHz, std::min(half + slack, half / 2));
+        }
+        // Where the search ends at halfway to a decoded channel (that channel's is
+        // the nearest), it takes a carrier up to `slack` past halfway.
+        for (const Carried& other : carried) {
+            const double half = (std::round(other.offsetHz) - std::round(c.offsetHz)) / 2;
+            if (half >= 0.5 && c.search.highHz + slack >= half - 0.5)
+                c.search.sharedHighHz = std::max(0.0, half - c.search.highHz);
+            else if (half <= -0.5 && c.search.lowHz - slack <= half + 0.5)
+                c.search.sharedLowHz = std::max(0.0, c.search.lowHz - half);
+        }
+    }
+}
+
 } // namespace
 
 bool followsDcOffset(const RecordingParams& p)
@@ -46,12 +99,18 @@ bool followsDcOffset(const RecordingParams& p)
            });
 }
 
-int64_t recordingSamples(const RecordingParams& p)
+int64_t recordingSamples(const RecordingParams& p, std::string* why)
 {
     SampleReader r;
-    if (!openReader(r, p))
-        return -1;
-    return r.totalSamples();
+    if (openReader(r, p))
+        return r.totalSamples();
+    if (why) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%g", p.sampleRate);
+        *why = usableRate(p.sampleRate) ? "cannot be read (" + r.problem() + ")"
+                                        : std::string("cannot be decoded at ") + rate + " samples/s";
+    }
+    return -1;
 }
 
 bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, const BlockReport& report,
@@ -67,60 +126,46 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     const double rate = p.sampleRate;
     int64_t readTo = std::min(total, ownTo + static_cast<int64_t>(kTailSeconds * rate));
 
-    // Channels that the recording's band cannot hold get no demodulator.
-    std::vector<double> offsets;
-    std::vector<ChannelReach> reaches;
-    std::vector<size_t> channelOf;
-    for (size_t c = 0; c < p.offsetsHz.size(); ++c) {
-        const ChannelReach reach = channelReach(p.offsetsHz[c], rate);
-        if (reach.fit == ChannelReach::Fit::Carried) {
-            offsets.push_back(p.offsetsHz[c]);
-            reaches.push_back(reach);
-            channelOf.push_back(c);
-        }
-    }
-    if (offsets.empty())
+    std::vector<Carried> carried = carriedChannels(p);
+    if (carried.empty())
         return keepGoing(readTo), true;
+    std::vector<double> offsets;
+    for (const Carried& c : carried)
+        offsets.push_back(c.offsetHz);
     Channelizer chz(rate, offsets, ChannelDemod::kChannelHalfWidthHz);
-    // A receiver's frequency error moves every carrier alike, so a carrier nearer
-    // another channel of the plan than this one is that channel's: each carrier
-    // search stops halfway to the next channel on either side (less what the
-    // search takes beyond its ends), so that no burst comes out on two channels.
-    const double slack = CarrierTuner::spanSlack(chz.outputRate());
-    for (size_t i = 0; i < offsets.size(); ++i)
-        for (double other : p.offsetsHz) {
-            const double half = (std::round(other) - std::round(offsets[i])) / 2;
-            if (half >= 0.5)
-                reaches[i].searchHighHz = std::min(reaches[i].searchHighHz, std::max(half - slack, half / 2));
-            else if (half <= -0.5)
-                reaches[i].searchLowHz = std::max(reaches[i].searchLowHz, std::min(half + slack, half / 2));
-        }
+    endSearchesHalfway(carried, p.offsetsHz, CarrierTuner::spanSlack(chz.outputRate()));
 
     const int64_t block = static_cast<int64_t>(chz.blockSize());
     // Read from a whole block of the channelizer on, counted from the recording's
     // start (the same blocks, so the same channel samples, as a decoding from there),
     // and the channel chains given their input from a whole step of theirs on (the
     // same squelch steps, the same even samples): `skip` channel samples go first.
-    auto leadInFrom = [&](int64_t from) {
-        const int64_t start = std::max<int64_t>(0, from - static_cast<int64_t>(kLeadInSeconds * rate));
-        return start - start % block;
-    };
-    const int64_t readFrom = leadInFrom(ownFrom);
+    const auto leadIn = static_cast<int64_t>(kLeadInSeconds * rate);
+    const int64_t readFrom = DcOffsetGrid::readStart(ownFrom, leadIn, block);
     int64_t skip = 0;
+    // Blocks are counted in channel samples, alike for every channel, until they are
+    // reported; a burst with its carrier halfway between two channels is handed over
+    // by one of them.
+    std::vector<double> rounded;
+    for (double off : offsets)
+        rounded.push_back(std::round(off));
+    HalfwayTies ties(rounded, static_cast<int64_t>(kSameBlockSeconds * chz.outputRate()),
+                     [&](size_t i, const CheckedBlock& b, int64_t channelSample) {
+                         const int64_t g = readFrom + chz.inputSample(channelSample + skip);
+                         if (g >= ownFrom && g < ownTo)
+                             report(carried[i].channel, b, g);
+                     });
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
-        const size_t channel = channelOf[i];
         demods.push_back(std::make_unique<ChannelDemod>(
             chz.outputRate(), p.settings,
-            [&, channel](const CheckedBlock& b, int64_t channelSample) {
-                const int64_t g = readFrom + chz.inputSample(channelSample + skip);
-                if (g >= ownFrom && g < ownTo)
-                    report(channel, b, g);
-            },
-            CarrierTuner::Span{reaches[i].searchLowHz, reaches[i].searchHighHz},
-            CarrierTuner::Span{reaches[i].bandLowHz, reaches[i].bandHighHz}));
+            [&ties, i](const CheckedBlock& b, int64_t channelSample) { ties.offer(i, b, channelSample); },
+            carried[i].search, CarrierTuner::Span{carried[i].reach.bandLowHz, carried[i].reach.bandHighHz}));
         demods.back()->setChannelResponse(chz.powerResponse(i, CarrierTuner::kFftSize));
     }
+    const HalfwayTies::Done done = [&](size_t i, int64_t channelSample) {
+        return demods[i]->doneBefore(channelSample);
+    };
     const int64_t grid = static_cast<int64_t>(demods.front()->stepGrid());
     const int64_t firstOutput = readFrom / block * static_cast<int64_t>(chz.outputPerBlock());
     skip = (grid - firstOutput % grid) % grid;
@@ -131,55 +176,16 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     for (size_t i = 0; i < offsets.size(); ++i)
         if (nearCentre(offsets[i]))
             centreChannels.push_back(i);
-    DcRemover dc(rate);
-    std::vector<cf> ahead;
-    std::vector<DcRemover::Stretch> stretches;
-    // Over the second the offset was found in, it is not followed: that would add
-    // little to what was found there, and the squelch of a chain that began there
-    // may still say otherwise than that of a decoding from further back (a carrier
-    // already on the air as it began), so the offset would differ between the two.
-    int64_t heldTo = 0;
-    auto findDcOffset = [&](int64_t from) {
-        // From every other short stretch of the second from there (or of all there is).
-        dc = DcRemover(rate);
-        ahead.resize(dc.primeStretch());
-        stretches.clear();
-        const int64_t primeTo = std::min(total, from + static_cast<int64_t>(kDcPrimeSeconds * rate));
-        heldTo = primeTo;
-        for (int64_t pos = from; pos < primeTo; pos += 2 * static_cast<int64_t>(ahead.size())) {
-            const size_t want = static_cast<size_t>(std::min<int64_t>(primeTo - pos, static_cast<int64_t>(ahead.size())));
-            const size_t got = reader.read(pos, ahead.data(), want);
-            if (got > 0)
-                stretches.push_back(dc.measure(ahead.data(), got));
-            if (got < want)
-                break;
-        }
-        dc.prime(stretches);
-    };
-    // The restarts after this stretch's start; none without a channel near the centre.
-    auto restartAt = [&](int64_t k) { return leadInFrom(k * p.dcRestartEvery + p.dcRestartPhase); };
-    int64_t restart = p.dcRestartEvery > 0 ? std::max<int64_t>(0, (readFrom - p.dcRestartPhase) / p.dcRestartEvery) : 0;
-    int64_t nextRestart = std::numeric_limits<int64_t>::max();
-    if (!centreChannels.empty()) {
-        findDcOffset(readFrom);
-        if (p.dcRestartEvery > 0) {
-            while (restartAt(restart) <= readFrom)
-                ++restart;
-            nextRestart = restartAt(restart);
-        }
-    }
+    DcOffsetGrid dc(rate, p.dcRestartEvery, p.dcRestartPhase, leadIn, block, readFrom);
+    const DcOffsetGrid::Read readAhead = [&](int64_t pos, cf* out, size_t n) { return reader.read(pos, out, n); };
     Blanker blanker(rate);
     std::vector<std::vector<cf>> out(offsets.size());
     // At the end of the recording one block of silence pushes the last samples
     // through the filters.
     int64_t loopEnd = readTo + (readTo == total ? block : 0);
     for (int64_t pos = readFrom; pos < loopEnd; pos += block) {
-        if (pos >= nextRestart) {
-            findDcOffset(pos);
-            while (restartAt(restart) <= pos)
-                ++restart;
-            nextRestart = restartAt(restart);
-        }
+        if (!centreChannels.empty())
+            dc.beforeBlock(pos, total, readAhead);
         const size_t want = static_cast<size_t>(std::clamp<int64_t>(readTo - pos, 0, block));
         cf* in = chz.input();
         const size_t got = reader.read(pos, in, want);
@@ -202,26 +208,26 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         toSkip -= static_cast<int64_t>(skipped);
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data() + skipped, out[i].size() - skipped);
-        if (!centreChannels.empty()) {
-            if (static_cast<int64_t>(got) == block) // not the silence after the end
-                dc.add(chz.windowMean(), blanker.meanPower(), got);
-            const bool held = pos + block <= heldTo;
-            dc.settle(held || std::any_of(centreChannels.begin(), centreChannels.end(),
-                                          [&](size_t i) { return demods[i]->open(); }),
-                      held || std::any_of(centreChannels.begin(), centreChannels.end(),
-                                          [&](size_t i) { return demods[i]->reading(); }));
-        }
+        ties.release(done);
+        if (!centreChannels.empty())
+            dc.afterBlock(pos, chz.windowMean(), blanker.meanPower(), got,
+                          std::any_of(centreChannels.begin(), centreChannels.end(),
+                                      [&](size_t i) { return demods[i]->open(); }),
+                          std::any_of(centreChannels.begin(), centreChannels.end(),
+                                      [&](size_t i) { return demods[i]->reading(); }));
         if (!keepGoing(std::min<int64_t>(pos + block, readTo)))
             return true;
         // Past the owned part, read on only while a block begun in it is being read.
         if (pos + block >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
             const int64_t ownEndChannel = chz.outputSample(ownTo - readFrom) + 1 - skip;
-            if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }))
+            if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }) &&
+                !ties.waitingBefore(ownEndChannel))
                 break;
         }
     }
     for (auto& d : demods)
         d->flush();
+    ties.flush();
     return true;
 }
 

@@ -46,8 +46,9 @@ using BlockReport = std::function<void(size_t, const CheckedBlock&, int64_t)>;
 // stops the decoding.
 using KeepGoing = std::function<bool(int64_t)>;
 
-// Total whole I/Q samples of the recording, or -1 when it cannot be read.
-int64_t recordingSamples(const RecordingParams& p);
+// Total whole I/Q samples of the recording, or -1 when it cannot be read, with
+// *why then saying why ("cannot be read (No such file or directory)").
+int64_t recordingSamples(const RecordingParams& p, std::string* why = nullptr);
 
 // Whether a channel the band carries lies near the centre, where the receiver's DC
 // offset is taken out. Whether a carrier sits on the centre is what those channels'

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,18 +41,27 @@ QORV_HOT_LOOP void boundFloats(float* f, size_t values, float most)
 
 } // namespace
 
-std::shared_ptr<const RecordingFile> RecordingFile::open(const std::string& path)
+std::shared_ptr<const RecordingFile> RecordingFile::open(const std::string& path, std::string* why)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    auto fail = [&](const std::string& reason) {
+        if (why)
+            *why = reason;
         return nullptr;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail("not a regular file");
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return fail(std::strerror(errno));
     std::shared_ptr<const RecordingFile> file(new RecordingFile(fd));
     // What the path named may have changed between the two looks.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
+    if (::fstat(fd, &st) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail("not a regular file");
     return file;
 }
 
@@ -59,27 +70,53 @@ RecordingFile::~RecordingFile()
     ::close(fd_);
 }
 
+namespace {
+// Why samples of this layout cannot be read; empty when they can.
+std::string layoutProblem(int64_t dataStart, int64_t bitsPerSample)
+{
+    if (!SampleReader::supportedWidth(bitsPerSample))
+        return "samples of " + std::to_string(bitsPerSample) + " bits; 8, 16, 24 or 32 are read";
+    if (dataStart < 0)
+        return "its samples would start at byte " + std::to_string(dataStart);
+    return {};
+}
+} // namespace
+
 bool SampleReader::open(const std::string& path, int64_t dataStart, int64_t bitsPerSample, int64_t dataEnd)
 {
-    return supportedWidth(bitsPerSample) && dataStart >= 0 &&
-           open(RecordingFile::open(path), dataStart, bitsPerSample, dataEnd);
+    file_.reset();
+    total_ = 0;
+    problem_ = layoutProblem(dataStart, bitsPerSample);
+    if (!problem_.empty())
+        return false;
+    auto file = RecordingFile::open(path, &problem_);
+    return file && open(std::move(file), dataStart, bitsPerSample, dataEnd);
 }
 
 bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample,
                         int64_t dataEnd)
 {
-    if (!file || !supportedWidth(bitsPerSample) || dataStart < 0)
+    file_.reset();
+    total_ = 0;
+    problem_ = file ? layoutProblem(dataStart, bitsPerSample) : "not opened";
+    if (!problem_.empty())
         return false;
     file_ = std::move(file);
     struct stat st {};
-    if (::fstat(file_->fd(), &st) != 0 || st.st_size <= dataStart)
+    if (::fstat(file_->fd(), &st) != 0) {
+        problem_ = std::strerror(errno);
         return false;
+    }
     dataStart_ = dataStart;
     bytesPerValue_ = static_cast<int>(bitsPerSample / 8);
     const int64_t end = dataEnd > 0 && dataEnd < st.st_size ? dataEnd : st.st_size;
     total_ = end > dataStart ? (end - dataStart) / (2 * bytesPerValue_) : 0;
+    if (total_ <= 0) {
+        problem_ = "no whole sample from byte " + std::to_string(dataStart) + " to byte " + std::to_string(end);
+        return false;
+    }
     ::posix_fadvise(file_->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return total_ > 0;
+    return true;
 }
 
 size_t SampleReader::read(int64_t pos, cf* out, size_t n)

@@ -23,8 +23,9 @@ class RecordingFile {
 public:
     // Only a regular file is opened, and the open itself never waits (the open of a
     // FIFO would wait for a writer, and with it the abort of the feed); null when the
-    // path names no regular file or it cannot be opened.
-    static std::shared_ptr<const RecordingFile> open(const std::string& path);
+    // path names no regular file or it cannot be opened, with the reason in *why
+    // (the system's, as "No such file or directory").
+    static std::shared_ptr<const RecordingFile> open(const std::string& path, std::string* why = nullptr);
     ~RecordingFile();
     RecordingFile(const RecordingFile&) = delete;
     RecordingFile& operator=(const RecordingFile&) = delete;
@@ -48,13 +49,17 @@ public:
     // below the largest float).
     static constexpr float kMostFloatValue = 1e9f;
     // False when the file cannot be read or holds no whole sample after the data
-    // start. The samples end at byte `dataEnd` (what follows them is no sample),
-    // or at the file's end when it is 0 or the file ends first.
+    // start, with the reason in problem(). The samples end at byte `dataEnd` (what
+    // follows them is no sample), or at the file's end when it is 0 or the file
+    // ends first.
     bool open(const std::string& path, int64_t dataStart, int64_t bitsPerSample, int64_t dataEnd = 0);
     // The same over a recording opened before; its length is taken afresh.
     bool open(std::shared_ptr<const RecordingFile> file, int64_t dataStart, int64_t bitsPerSample,
               int64_t dataEnd = 0);
     int64_t totalSamples() const { return total_; }
+    // Why the last open failed, in a few words ("No such file or directory"); empty
+    // after one that succeeded.
+    const std::string& problem() const { return problem_; }
     // Reads up to n samples from sample index pos; returns how many were read.
     size_t read(int64_t pos, cf* out, size_t n);
 
@@ -63,6 +68,7 @@ private:
     int64_t dataStart_ = 0;
     int bytesPerValue_ = 2;
     int64_t total_ = 0;
+    std::string problem_;
     std::vector<uint8_t> raw_;
     std::vector<int16_t> wide_;
 };

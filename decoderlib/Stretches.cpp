@@ -11,6 +11,8 @@
 #include <thread>
 #include <tuple>
 
+#include "HalfwayTies.h"
+
 #include <sys/resource.h>
 
 namespace acars {
@@ -52,19 +54,24 @@ StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, doub
     return p;
 }
 
-SeamHandover::SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock)
-    : length_(stretchLength), reach_(reach), same_(sameBlock)
+SeamHandover::SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock, std::vector<double> channelHz)
+    : length_(stretchLength), reach_(reach), same_(sameBlock), channelHz_(std::move(channelHz))
 {
 }
 
-bool SeamHandover::take(int64_t index, size_t channel, int64_t sample)
+bool SeamHandover::take(int64_t index, size_t channel, const CheckedBlock& block, int64_t sample)
 {
-    const bool copy = std::any_of(previous_.begin(), previous_.end(), [&](const auto& e) {
-        return e.first == channel && std::llabs(e.second - sample) <= same_;
+    const bool copy = std::any_of(previous_.begin(), previous_.end(), [&](const Report& e) {
+        if (std::llabs(e.sample - sample) > same_)
+            return false;
+        if (e.channel == channel)
+            return true;
+        return e.channel < channelHz_.size() && channel < channelHz_.size() &&
+               HalfwayTies::oneBurst(channelHz_[e.channel], e.block, channelHz_[channel], block);
     });
     // What the next stretch may report of the same blocks lies within same_ of its cut.
     if (sample >= cut(index + 1) - 2 * same_)
-        tail_.emplace_back(channel, sample);
+        tail_.push_back({channel, sample, block});
     return !copy;
 }
 
@@ -81,7 +88,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t
         std::atomic<int64_t> progress{0};
         bool done = false;
     };
-    const SeamHandover cuts(plan.length, reach, sameBlock);
+    const SeamHandover cuts(plan.length, reach, sameBlock, work.channelHz);
     std::vector<std::unique_ptr<Stretch>> stretches;
     for (int64_t i = 0; i < plan.count; ++i)
         stretches.push_back(std::make_unique<Stretch>());
@@ -120,7 +127,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t
             }
         });
 
-    SeamHandover seams(plan.length, reach, sameBlock);
+    SeamHandover seams(plan.length, reach, sameBlock, work.channelHz);
     for (int64_t i = 0; i < plan.count && !work.stopped(); ++i) {
         Stretch& s = *stretches[static_cast<size_t>(i)];
         {
@@ -133,7 +140,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t
                 break;
         }
         for (auto& [ch, b, g] : s.blocks)
-            if (seams.take(i, ch, g))
+            if (seams.take(i, ch, b, g))
                 work.deliver(ch, b, g);
         seams.finish(i);
         s.blocks.clear();

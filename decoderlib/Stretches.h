@@ -35,23 +35,32 @@ StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, doub
 // later stretch, whose lead-in may still be settling, places the same SOH up to a
 // few samples apart, so it also reports the blocks up to `sameBlock` before the
 // cut: a block the earlier stretch placed just past the cut comes out once, not
-// never, and one both placed comes out once, not twice.
+// never, and one both placed comes out once, not twice. So does a burst halfway
+// between two channels (HalfwayTies) that the two stretches, each reading it on
+// its own samples, gave to different channels.
 class SeamHandover {
 public:
-    // `sameBlock`: two reports of one channel this close are one block.
-    SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock);
+    // `sameBlock`: two reports this close are one block (of one channel, or of
+    // one burst halfway between two channels at `channelHz`, when given).
+    SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock, std::vector<double> channelHz = {});
     // Where the blocks of stretch `index` begin (0 for the first).
     int64_t cut(int64_t index) const { return index > 0 ? index * length_ + reach_ : 0; }
     // A block of stretch `index`, in the order the stretch reported them: whether to
     // deliver it (not when the stretch before delivered it already).
-    bool take(int64_t index, size_t channel, int64_t sample);
+    bool take(int64_t index, size_t channel, const CheckedBlock& block, int64_t sample);
     // Stretch `index` is handed over: the blocks near its end are what the next
     // stretch's reports are checked against.
     void finish(int64_t index);
 
 private:
+    struct Report {
+        size_t channel;
+        int64_t sample; // of the SOH
+        CheckedBlock block;
+    };
     int64_t length_, reach_, same_;
-    std::vector<std::pair<size_t, int64_t>> previous_, tail_; // channel, SOH
+    std::vector<double> channelHz_;
+    std::vector<Report> previous_, tail_;
 };
 
 struct StretchWork {
@@ -60,6 +69,7 @@ struct StretchWork {
     std::function<void(size_t channel, const CheckedBlock&, int64_t sample)> deliver;
     std::function<void(int64_t sample)> progress; // decoded up to about this sample
     std::function<bool()> stopped;                // polled; true ends the run soon
+    std::vector<double> channelHz;                // each channel's frequency (SeamHandover)
 };
 
 // Runs the plan's stretches on its workers, each at most a few stretches ahead of

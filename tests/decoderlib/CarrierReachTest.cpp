@@ -142,3 +142,57 @@ TEST(CarrierReach, ReceiverErrorsUpToTwelveKilohertzOnATwentyFiveKilohertzPlan)
             }
         }
 }
+
+// A receiver's error that puts the carriers halfway between two channels of a 25 kHz
+// plan, where each of the two may take them, and a few hundred hertz either side of
+// halfway, where each channel finds the carrier's frequency to some tens of hertz:
+// three channels, the middle one sending, at 64 kS/s, 250 kS/s and 2.4 MS/s. Each
+// message comes out exactly once, under the sending channel or the neighbour on
+// its carrier's side; none is lost. On one thread and on eight.
+TEST(CarrierReach, ACarrierHalfwayToTheNextChannelComesOutUnderOneOfTheTwo)
+{
+    const double errorsHz[] = {-12800, -12600, -12550, -12520, -12500, -12480, -12450, -12400, -12200,
+                               12200,  12400,  12450,  12480,  12500,  12520,  12550,  12600,  12800};
+    const double channel = 131.55e6;
+    const std::vector<double> plan{channel - 25000, channel, channel + 25000};
+    for (double rate : {64000.0, 250000.0, 2.4e6}) {
+        // Clear of the centre at 64 kS/s, where the band holds all three.
+        const double centre = rate < 100000 ? channel + 5000 : channel - 50000;
+        std::vector<acarsgen::Burst> bursts;
+        for (size_t slot = 0; slot < std::size(errorsHz); ++slot) {
+            char text[64];
+            const int n = static_cast<int>(slot);
+            std::snprintf(text, sizeof text, "M%02dHAL%04dOFF BY %+ld HZ", n, n, std::lround(errorsHz[slot]));
+            acarsgen::Burst b = testsig::burst(channel / 1e6, 0.15 + 0.3 * static_cast<double>(slot), text,
+                                               static_cast<char>('0' + slot % 10));
+            b.frequencyOffsetHz = errorsHz[slot];
+            b.cn0DbHz = 58;
+            bursts.push_back(b);
+        }
+        auto s = testsig::spec(centre, rate, 0.15 + 0.3 * static_cast<double>(std::size(errorsHz)) + 0.3, true);
+        s.noiseDbfs = -36;
+        testsig::Recording rec(s, bursts);
+        for (unsigned workers : {1u, 8u}) {
+            SCOPED_TRACE(testing::Message() << rate << " S/s, " << workers << " threads");
+            std::vector<double> planned;
+            const auto got = decodeWith(workers, rec.path, plan, centre, rate, planned);
+            ASSERT_EQ(planned, plan);
+            std::vector<std::vector<double>> under(bursts.size());
+            for (size_t d = 0; d < got.size(); ++d)
+                for (const std::string& m : got[d]) {
+                    const auto sent = std::find_if(bursts.begin(), bursts.end(), [&](const acarsgen::Burst& b) {
+                        return m.size() > b.text.size() && m.compare(m.size() - b.text.size(), b.text.size(), b.text) == 0;
+                    });
+                    EXPECT_NE(sent, bursts.end()) << "not sent: " << m;
+                    if (sent != bursts.end())
+                        under[static_cast<size_t>(sent - bursts.begin())].push_back(planned[d]);
+                }
+            for (size_t i = 0; i < bursts.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "carrier " << errorsHz[i] << " Hz off");
+                ASSERT_EQ(under[i].size(), 1u);
+                EXPECT_TRUE(under[i][0] == channel || under[i][0] == channel + (errorsHz[i] > 0 ? 25000 : -25000))
+                    << "under " << under[i][0];
+            }
+        }
+    }
+}

@@ -146,7 +146,7 @@ TEST(Engine, DemodSettingsAreKeptWithinTheirRanges)
 // The lines the engine writes on standard error while debugging is on: how much
 // of a recording it decodes with how many decoders, and each channel it does not
 // decode with the reason; a recording with no decoder gets no count of samples
-// (nothing is read), one that cannot be read says so.
+// (nothing is read), one that cannot be read says so, naming the file and why.
 TEST(Engine, DebugLinesSayWhatIsDecodedAndWhatIsNot)
 {
     QTemporaryDir dir;
@@ -159,11 +159,16 @@ TEST(Engine, DebugLinesSayWhatIsDecodedAndWhatIsNot)
         std::vector<std::string> lines;
     };
     const std::string missing = dir.filePath(QStringLiteral("gone.iq")).toStdString();
+    const std::string folder = dir.path().toStdString();
+    const std::string empty = dir.filePath(QStringLiteral("short.iq")).toStdString();
+    std::ofstream(empty) << "abc";
     const Case cases[] = {
         {{131.55e6, 131.7e6}, path, {"qorvlib: " + path + ": 6000 samples, 1 decoders",
                                      "qorvlib: 131.7000 MHz not decoded: outside the recording's band"}},
         {{131.7e6}, path, {"qorvlib: 131.7000 MHz not decoded: outside the recording's band"}},
-        {{131.55e6}, missing, {"qorvlib: " + missing + ": cannot be read at 12000 samples/s; nothing decoded"}},
+        {{131.55e6}, missing, {"qorvlib: " + missing + ": cannot be read (No such file or directory); nothing decoded"}},
+        {{131.55e6}, folder, {"qorvlib: " + folder + ": cannot be read (not a regular file); nothing decoded"}},
+        {{131.55e6}, empty, {"qorvlib: " + empty + ": cannot be read (no whole sample from byte 0 to byte 3); nothing decoded"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.front());

@@ -207,6 +207,45 @@ TEST(CarrierTuner, FindsTheCarrierAcrossTheSearchSpanAndNothingBeyondIt)
     EXPECT_EQ(lines, 0);
 }
 
+// The search of a channel 25 kHz from decoded channels on either side ends halfway
+// to them (less the slack it takes beyond its ends), and overlaps theirs by the
+// slack past halfway. A carrier in that overlap is taken; one past it is another
+// channel's. Past halfway to the channel below, where both channels read a burst
+// and the lower one's reading is kept, a line is left to that channel when one of
+// this channel's own stands out in the span at the same time; past halfway to the
+// channel above, where this channel's reading is kept, it is not.
+TEST(CarrierTuner, WhereTwoChannelsSearchesOverlapHalfwayTheChannelBelowKeepsTheLine)
+{
+    const double slack = acars::CarrierTuner::spanSlack(kRate);
+    const acars::CarrierTuner::Span shared{-12500 + slack, 12500 - slack, slack, slack};
+    const acars::CarrierTuner::Span alone{-12500 + slack, 12500 - slack};
+    struct Case {
+        const char* what;
+        std::vector<acarsgen::Burst> bursts;
+        acars::CarrierTuner::Span span;
+        double found; // NAN: none
+    } cases[] = {
+        {"just past halfway below", {message(0.01, -12520)}, shared, -12520},
+        {"just past halfway above", {message(0.01, 12520)}, shared, 12520},
+        {"past the overlap", {message(0.01, -12600)}, shared, NAN},
+        {"past halfway with no channel beyond", {message(0.01, -12520)}, alone, NAN},
+        {"past halfway below, the channel's own beside it", {message(0.01, -12520, 62), message(0.01, 9000, 56)},
+         shared, 9000},
+        {"past halfway above, another in the span", {message(0.01, 12520, 62), message(0.01, -9000, 56)}, shared,
+         12520},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto x = channel(c.bursts, 0.05);
+        acars::CarrierTuner t(kRate, 3500, c.span);
+        const auto f = t.findCarrier(x.data() + static_cast<size_t>(0.03 * kRate));
+        ASSERT_EQ(f.has_value(), !std::isnan(c.found));
+        if (f) {
+            EXPECT_NEAR(*f, c.found, 15);
+        }
+    }
+}
+
 TEST(CarrierTuner, BringsTheCarrierToZeroAndStopsWhatLiesBeyondTheIfWidth)
 {
     // A tone at the tuning passes at full level (as 0 Hz, one output per two inputs);

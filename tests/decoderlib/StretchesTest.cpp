@@ -46,9 +46,15 @@ TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
 {
     // Stretches of 1000 samples cut 50 past their seams: stretch 0 reports SOHs
     // before 1050, stretch 1 from 1040 on; reports of one channel within 10 samples
-    // are one block. Stretch 0 has reported its blocks (channel, sample); then
-    // stretch 1 reports one: is it delivered?
-    using Report = std::pair<size_t, int64_t>;
+    // are one block, and so are those of two channels 25 kHz apart of one burst
+    // halfway between them. Stretch 0 has reported its blocks (channel, sample,
+    // text, carrier from the channel); then stretch 1 reports one: is it delivered?
+    struct Report {
+        size_t channel;
+        int64_t sample;
+        char text = 'A';
+        double carrierHz = 0;
+    };
     struct Case {
         const char* what;
         std::vector<Report> before;
@@ -65,22 +71,33 @@ TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
         {"further apart than one block", {{0, 1035}}, {0, 1050}, true},
         {"nothing before it", {}, {0, 1051}, true},
         {"a block of stretch 0 far from the cut", {{0, 500}}, {0, 505}, true},
+        {"a burst halfway, given to the other channel by the later stretch", {{0, 1049, 'A', 12490}},
+         {1, 1051, 'A', -12510}, false},
+        {"two bursts halfway, both whole, of different text", {{0, 1049, 'A', 12490}}, {1, 1051, 'B', -12510}, true},
+        {"the same text on another channel, far from halfway", {{0, 1049, 'A', 3000}}, {1, 1051, 'A', -3000}, true},
+    };
+    auto block = [](const Report& r) {
+        acars::CheckedBlock b;
+        b.chars = {static_cast<uint8_t>(r.text)};
+        b.good = true;
+        b.carrierHz = r.carrierHz;
+        return b;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        acars::SeamHandover seams(1000, 50, 10);
+        acars::SeamHandover seams(1000, 50, 10, {131.525e6, 131.55e6});
         EXPECT_EQ(seams.cut(1), 1050);
-        for (const auto& [ch, at] : c.before)
-            EXPECT_TRUE(seams.take(0, ch, at)) << "stretch 0 has nothing to compare with";
+        for (const Report& r : c.before)
+            EXPECT_TRUE(seams.take(0, r.channel, block(r), r.sample)) << "stretch 0 has nothing to compare with";
         seams.finish(0);
-        EXPECT_EQ(seams.take(1, c.report.first, c.report.second), c.delivered);
+        EXPECT_EQ(seams.take(1, c.report.channel, block(c.report), c.report.sample), c.delivered);
     }
     // Only the stretch just before counts: a seam two stretches back is gone.
     acars::SeamHandover seams(1000, 50, 10);
-    seams.take(0, 0, 1045);
+    seams.take(0, 0, {}, 1045);
     seams.finish(0);
     seams.finish(1);
-    EXPECT_TRUE(seams.take(2, 0, 1046));
+    EXPECT_TRUE(seams.take(2, 0, {}, 1046));
 }
 
 TEST(Stretches, WorkersHandOverInRecordingOrderAndStopWhenAsked)
