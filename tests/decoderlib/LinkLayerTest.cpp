@@ -6,11 +6,15 @@
 #include "MessageFormat.h"
 #include "TestSignals.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace acars;
 
@@ -387,10 +391,26 @@ TEST(LinkLayer, RandomBitErrorsNeverGiveABlockThatWasNotSent)
                                       {25, 20, 2, 0, Pull::None, true},
                                       {30, 20, 3, 0, Pull::None, true},
                                       {15, 20, 1, 0, Pull::None, true}};
+    // The trials are independent: they run side by side (each is long under the
+    // sanitizers), and are checked in order afterwards.
+    const uint64_t seeds[] = {13u, 15u};
+    constexpr size_t kPaths = std::size(paths);
+    std::vector<linktrials::Tally> tallies(std::size(seeds) * kPaths);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers(std::max(2u, std::thread::hardware_concurrency()));
+    for (auto& w : workers)
+        w = std::thread([&] {
+            for (size_t i; (i = next++) < tallies.size();)
+                tallies[i] = linktrials::run(paths[i % kPaths], 800, seeds[i / kPaths]);
+        });
+    for (auto& w : workers)
+        w.join();
     linktrials::Tally all;
-    for (const uint64_t seed : {13u, 15u}) {
-        for (const auto& p : paths) {
-            const linktrials::Tally t = linktrials::run(p, 800, seed);
+    for (size_t s = 0; s < std::size(seeds); ++s) {
+        const uint64_t seed = seeds[s];
+        for (size_t k = 0; k < kPaths; ++k) {
+            const auto& p = paths[k];
+            const linktrials::Tally& t = tallies[s * kPaths + k];
             SCOPED_TRACE(testing::Message() << "Eb/N0 " << p.ebN0Db << " dB, Doppler " << p.dopplerHz << " Hz, "
                                             << p.flippedBits << " bits turned, pull " << static_cast<int>(p.pull)
                                             << (p.carrierShown ? ", carrier shown" : "")

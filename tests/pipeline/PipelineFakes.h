@@ -253,6 +253,9 @@ struct PipelineFixture : ::testing::Test {
         driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
+        // Decoded messages are handed on in shares of a few milliseconds a turn; a clock
+        // that stands still hands them all on in one tick however loaded the machine.
+        driver->setSteadyClock([] { return std::chrono::steady_clock::time_point{}; });
         standardError.clear();
     }
     // Has the deletions asked for end and their lines written.
