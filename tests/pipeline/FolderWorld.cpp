@@ -55,6 +55,9 @@ constexpr qint64 kBlock = 2048;
 // the program's clock (its looks count the time by the period it is given).
 constexpr int kQuietLooks = 16;
 constexpr int64_t kQuietLookMs = 60000;
+// How long the program waits for a file whose hold only its notices showed,
+// after the file last changed: its bound once no close can be seen.
+constexpr int kNoticesAloneBoundSeconds = 300;
 // How long a test open held up for a switch-off waits to be let go before it
 // goes on by itself (a slow file system answers in the end).
 constexpr int kSlowOpenMs = 1000;
@@ -217,9 +220,14 @@ private:
 
 enum class Mode { Copy, Holding, Reopening };
 
+// Who opens a file, besides the writers and readers (Job, by index).
+constexpr int kLibrary = -1;        // the decoding, which has the file open while it runs
+constexpr int kPassingReader = -2;  // a reader that opens and closes it at once
+
 struct File {
     QString path;  // where it is now
     bool recording = true;
+    bool wav = false;           // written with a WAV header that states its length
     bool present = true;
     qint64 finalBytes = 0;
     qint64 written = 0;
@@ -230,10 +238,19 @@ struct File {
     bool decodedWhole = false;  // a decoding of it, whole and untouched, has ended
     bool lifeSeen = false;      // made in the folder while its notices ran, none lost since
     int handedStep = -1;        // when it was last queued
+    qint64 writtenWhenHanded = 0;  // how much of it was written then
     int decodedStep = -1;       // when its last whole decoding ended
     bool otherOwner = false;    // made by another user's writer
     QString otherName;          // a second name of it outside the watched folders (a hard link)
     qint64 sampleEnd = 0;       // where its samples end; 0: at its end
+    bool pastStatedEnd = false;  // holds bytes past the end its "data" chunk states
+    // A hold the notices showed that may have ended unseen: the close of
+    // another user's writer lost in an overflow, or another user's change by
+    // path that no close follows. Such a file is waited for up to the bound of
+    // a hold the notices alone show, not queued within a few looks.
+    enum class UnseenEnd { None, LostClose, ByPath };
+    UnseenEnd unseenEnd = UnseenEnd::None;
+    bool unseenEndSaid = false;  // its exemption was listed
     bool stalled = false;       // told of as whole, free and not queued
     qint64 readEnd = 0;         // where its last decoding stopped reading
     bool whole() const { return written >= finalBytes; }
@@ -253,6 +270,16 @@ struct Job {
     bool viaOtherName = false;  // writes through a name outside the folder: its notices never see them
     bool reader = false;        // opens its file only to read it
     bool done = false;
+    // What the folder's notices have told of the file since this job opened
+    // it, for another user's writer that has not written since (seenWriting
+    // false; see World::openedBy): its opens less its closes, as notices
+    // count them (merged ones once); whether the last of them was an open;
+    // whether its own open was one notice with the one before it; whether
+    // notices were lost meanwhile.
+    int noticeBalance = 0;
+    bool openLast = false;
+    bool ownOpenMerged = false;
+    bool lostSince = false;
 };
 
 struct Session {
@@ -348,6 +375,7 @@ private:
 struct OddWav {
     QByteArray bytes;
     qint64 sampleEnd = 0;
+    bool pastStatedEnd = true;  // bytes past the end its "data" chunk states
     const char* what = "";
 };
 
@@ -414,6 +442,7 @@ OddWav oddWav(int layout, int n) {
         const QByteArray body = QByteArray("WAVE", 4) + fmtChunk() + chunk("data", all) + list;
         w.bytes = QByteArray("RIFF", 4) + le32(uint32_t(body.size())) + body;
         w.sampleEnd = 12 + 24 + 8 + n;
+        w.pastStatedEnd = false;
         w.what = "its samples whole, then a LIST chunk";
         break;
     }
@@ -529,6 +558,7 @@ public:
         log(QString::number(step_) + QStringLiteral(" nothing happens for %1 minutes").arg(kQuietLooks * kQuietLookMs / 60000));
         driver_->monitor.timerPeriodMs = kQuietLookMs;
         for (int i = 0; i < kQuietLooks; ++i) advance();
+        quietDone_ = true;
         decodeTheQueue();
         if (watching())
             for (const watchedfolder::Waiting& w : driver_->monitor.waiting())
@@ -573,6 +603,7 @@ private:
         File f;
         f.path = path;
         f.recording = recording;
+        f.wav = recording && path.endsWith(QLatin1String(".wav"));
         f.finalBytes = finalBytes;
         f.written = written;
         files_.push_back(f);
@@ -606,9 +637,12 @@ private:
         return false;
     }
     bool watching() const { return driver_->monitor.checkingForNewFiles; }
-    // What happens to `path` now reaches the program's notices: it watches that
-    // folder, which is not away nor back and not yet looked at again.
-    bool noticed(const QString& path) const {
+    // What happens to `path` now reaches the program's notices: it is in the
+    // folder watched, and its queue of notices has not overflowed unread.
+    bool noticed(const QString& path) const { return inWatchedFolder(path) && !overflowed_; }
+    // `path` is in the folder watched, which is not away nor back and not yet
+    // looked at again.
+    bool inWatchedFolder(const QString& path) const {
         return watching() && !away_ && !comingBack_ && session_ && folderOf(path) == session_->folder;
     }
     // A writer of another user that opened its file before the folder's
@@ -654,6 +688,7 @@ private:
     void arrived(int id, bool fromOutside = false) {
         File& f = files_[size_t(id)];
         if (fromOutside) f.lifeSeen = false;
+        f.unseenEnd = File::UnseenEnd::None;
         f.arrivedSession = -1;
         f.arrivedStep = step_;
         f.quietLooks = 0;
@@ -669,6 +704,96 @@ private:
         f.path = to;
         byPath_[to] = id;
         touched(to);
+    }
+
+    // ---- what the program's notices can show of another user's writer ----
+    // The kernel merges a notice with the one just before it in the queue when
+    // the two are alike and that one is not yet read: two opens of a file, or
+    // two closes, one right after the other with no read of the notices between
+    // come as one. A notice does not say who made it nor what an open is for,
+    // and any run of opens and closes is one readers alone could give (the
+    // merges making up the difference): a writer of another user that has not
+    // written since its open, when the last notice of the file since then is a
+    // close, is not to be told from readers, and no lease nor /proc tells of
+    // another user's processes. The folder takes such a file; the deletion,
+    // which heeds the count of opens less closes, deletes it only where merged
+    // opens brought that count to nothing.
+    enum class NoticeKind { None, Open, CloseWrite, CloseNoWrite };
+    struct LastNotice {
+        int file = -1;
+        NoticeKind kind = NoticeKind::None;
+    };
+    void otherNotice() { lastNotice_ = {}; }
+    // The writers of another user that hold file `id`, but `except`.
+    template <typename F>
+    void forUnseenHolders(int id, int except, F f) {
+        for (size_t i = 0; i < jobs_.size(); ++i) {
+            Job& j = jobs_[i];
+            if (int(i) != except && j.file == id && j.open && !j.done && !j.reader && j.otherUser) f(j);
+        }
+    }
+    // `opener` (a job, kLibrary or kPassingReader) opens file `id`.
+    void openedBy(int id, int opener) {
+        Job* own = opener >= 0 ? &jobs_[size_t(opener)] : nullptr;
+        if (own) {
+            own->noticeBalance = 0;
+            own->openLast = own->ownOpenMerged = own->lostSince = false;
+        }
+        if (!noticed(files_[size_t(id)].path)) return;  // (no notice of this folder's)
+        const bool merged = lastNotice_.file == id && lastNotice_.kind == NoticeKind::Open;
+        forUnseenHolders(id, opener, [merged](Job& j) {
+            if (!merged) ++j.noticeBalance;
+            j.openLast = true;
+        });
+        if (own) {
+            own->noticeBalance = merged ? 0 : 1;
+            own->openLast = true;
+            own->ownOpenMerged = merged;
+        }
+        lastNotice_ = {id, NoticeKind::Open};
+    }
+    // `closer` (a job, kLibrary or kPassingReader) closes file `id`; a writer's
+    // close is one of a file opened to write.
+    void closedBy(int id, int closer) {
+        File& f = files_[size_t(id)];
+        const bool writerClosed = closer >= 0 && !jobs_[size_t(closer)].reader;
+        // A close lost with the notices after an overflow: of another user's
+        // file, no lease tells that it was closed.
+        if (overflowed_ && inWatchedFolder(f.path) && f.otherOwner) {
+            f.unseenEnd = File::UnseenEnd::LostClose;
+            otherNotice();
+            return;
+        }
+        if (!noticed(f.path)) {
+            otherNotice();
+            return;
+        }
+        const NoticeKind kind = writerClosed ? NoticeKind::CloseWrite : NoticeKind::CloseNoWrite;
+        const bool merged = lastNotice_.file == id && lastNotice_.kind == kind;
+        forUnseenHolders(id, closer, [merged](Job& j) {
+            if (!merged) --j.noticeBalance;
+            j.openLast = false;
+        });
+        // A close of any process ends a hold told before notices were lost; a
+        // writer's close ends one of a write (a reader's does not).
+        if (f.unseenEnd == File::UnseenEnd::LostClose || (f.unseenEnd == File::UnseenEnd::ByPath && writerClosed))
+            f.unseenEnd = File::UnseenEnd::None;
+        lastNotice_ = {id, kind};
+    }
+    // Another user's writer holding the file whose hold the notices cannot show
+    // at the pick-up (`deletion`: at the deletion); why, or empty.
+    QString hiddenWriter(const File& f, bool deletion) const {
+        if (f.job < 0) return {};
+        const Job& j = jobs_[size_t(f.job)];
+        if (!j.open || j.done || j.reader || !j.otherUser || j.seenWriting || j.openLast) return {};
+        if (deletion && (j.lostSince || j.noticeBalance > 0)) return {};
+        const QString open = j.ownOpenMerged ? QStringLiteral("its open was one notice with the open before it")
+                                             : QStringLiteral("it opened the file");
+        if (!deletion)
+            return open + QStringLiteral(", and a close of another process came after: the notices are those of "
+                                         "readers' opens and closes");
+        return open + QStringLiteral(", and opens merged so that as many closes as opens came since: the notices are "
+                                     "those of readers who have all closed it");
     }
 
     // ---- the writers ----
@@ -687,19 +812,25 @@ private:
             j.seenOpening = noticed(f.path);
             j.seenWriting = false;
             j.viaOtherName = false;
+            openedBy(j.file, jobId);
         }
-        const QByteArray head = f.written == 0 && f.path.endsWith(QLatin1String(".wav")) ? wavHead(uint32_t(f.finalBytes))
+        const QByteArray head = f.written == 0 && f.wav ? wavHead(uint32_t(f.finalBytes))
                                                                                       : QByteArray();
         bytes = std::min(std::max<qint64>(bytes, head.size()), f.finalBytes - f.written);
         if (bytes > 0 && !w->write(bytes, head)) return false;
         f.written += bytes;
-        if (bytes > 0 && noticed(f.path) && !j.viaOtherName) j.seenWriting = true;
+        if (bytes > 0 && noticed(f.path) && !j.viaOtherName) {
+            j.seenWriting = true;
+            f.unseenEnd = File::UnseenEnd::None;  // written again: its close is a new one
+            otherNotice();
+        }
         f.decodedWhole = false;  // what was decoded is no longer all of it
         if (f.present) touched(f.path);
         return true;
     }
     void closeJob(Job& j) {
         if (j.open && j.writer) j.writer->close();
+        if (j.open) closedBy(j.file, int(&j - jobs_.data()));
         j.open = false;
     }
     void endJob(int jobId) {
@@ -752,6 +883,7 @@ private:
             if (!f.present || QFileInfo::exists(to) || isAway(f.path)) continue;
             if (::rename(QFile::encodeName(f.path).constData(), QFile::encodeName(to).constData()) != 0) continue;
             renamedWithin_.insert(f.path);
+            otherNotice();
             log(QString::number(step_) + QStringLiteral(" (%1 renamed to %2)").arg(nameOf(f.path), nameOf(to)));
             moveFile(id, to);
             arrived(id);
@@ -791,37 +923,44 @@ private:
         j.seenOpening = noticed(f.path);
         jobs_.push_back(std::move(j));
         f.job = int(jobs_.size()) - 1;
+        openedBy(id, f.job);
         touched(f.path);
         log(QString::number(step_) + QStringLiteral(" (%1 is opened to append by %2 writer as its decoding ends)")
                                          .arg(nameOf(f.path), who(jobs_.back())));
     }
     // Names made and removed until the kernel's queue of notices has
-    // overflowed (`full`: only until it is full, the overflow to come with the
-    // next notice).
-    void burst(bool full) {
+    // overflowed: what comes after them is lost too, until the program reads.
+    void burst() {
         QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
         int events = 16384;
         if (limit.open(QIODevice::ReadOnly)) events = limit.readAll().trimmed().toInt();
         for (File& f : files_) f.lifeSeen = false;  // what the lost notices told is not known
+        otherNotice();
         const QByteArray name = QFile::encodeName(currentReal() + "/.burst");
-        // four notices each: made, opened, closed, removed
-        for (int i = 0; i < (full ? events / 4 + 100 : events / 2 + 100); ++i) {
+        // four notices each, none like the one before it: made, opened, closed, removed
+        for (int i = 0; i < events / 4 + 100; ++i) {
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd >= 0) ::close(fd);
             ::unlink(name.constData());
         }
+        // Until the program reads them, every notice after these is lost too.
+        overflowed_ = watching() && !away_;
+        if (overflowed_)
+            for (Job& j : jobs_)
+                if (j.open && !j.done && inWatchedFolder(files_[size_t(j.file)].path)) j.lostSince = true;
     }
     void chooseFolder(const QString& to) {
         app().prefs.prefsIqMonitorDirectory = to;
         if (!watching()) return;
         const std::vector<int> left = leftUntaken();
+        const QSet<QString> handed = handedInSession();
         endSession();
         forgetNotices();
         startSession();
         // the program switches over at its next look
         const qsizetype linesBefore = view_.fates.size();
         look();
-        namedAtSwitchOff(linesBefore, left);
+        namedAtSwitchOff(linesBefore, left, handed);
     }
 
     QString apply(const Op& op) {
@@ -841,6 +980,7 @@ private:
             const int id = addFile(path, recording, total, 0);
             files_[size_t(id)].lifeSeen = noticed(path);
             files_[size_t(id)].otherOwner = other;
+            otherNotice();  // (its name comes)
             Job j;
             j.file = id;
             j.mode = mode;
@@ -909,6 +1049,7 @@ private:
             const QString hidden = currentReal() + QStringLiteral("/.%1.%2").arg(fileName).arg(op.a % 100000, 5, 10, QChar(u'0'));
             const qint64 total = 44 + kBlock * (3 + op.b % 4);
             writeWhole(hidden, true, total);
+            otherNotice();
             const int id = addFile(hidden, true, total, total);
             files_[size_t(id)].lifeSeen = noticed(hidden);
             touched(hidden);
@@ -926,6 +1067,7 @@ private:
             const QString what = name + ' ' + nameOf(files_[size_t(id)].path);
             if (::rename(QFile::encodeName(files_[size_t(id)].path).constData(), QFile::encodeName(to).constData()) != 0)
                 return what + QStringLiteral(" (failed)");
+            otherNotice();
             moveFile(id, to);
             return what;
         }
@@ -948,6 +1090,7 @@ private:
             if (QFileInfo::exists(to)) return name + ' ' + old + QStringLiteral(": its name is taken");
             if (::rename(QFile::encodeName(files_[size_t(id)].path).constData(), QFile::encodeName(to).constData()) != 0)
                 return name + ' ' + old + QStringLiteral(" (failed)");
+            otherNotice();
             moveFile(id, to);
             arrived(id, true);
             return name + ' ' + old + QStringLiteral(" as ") + nameOf(to);
@@ -959,6 +1102,7 @@ private:
             const int id = ids[op.a % ids.size()];
             File& f = files_[size_t(id)];
             ::unlink(QFile::encodeName(f.path).constData());
+            otherNotice();
             touched(f.path);
             f.present = false;
             byPath_.remove(f.path);
@@ -983,6 +1127,7 @@ private:
             j.seenOpening = noticed(files_[size_t(id)].path);
             jobs_.push_back(std::move(j));
             files_[size_t(id)].job = int(jobs_.size()) - 1;
+            openedBy(id, files_[size_t(id)].job);
             touched(files_[size_t(id)].path);
             return name + ' ' + nameOf(files_[size_t(id)].path) +
                    QStringLiteral(" (%1 steps, by %2 writer%3)")
@@ -992,7 +1137,7 @@ private:
         }
         case Kind::Overflow: {
             if (away_) return name + QStringLiteral(": the folder is away");
-            burst(false);
+            burst();
             return name;
         }
         case Kind::MoveAwayAndBack: {
@@ -1001,6 +1146,7 @@ private:
             if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".away").constData()) != 0)
                 return name + QStringLiteral(" (failed)");
             away_ = folder;
+            otherNotice();
             forgetNotices();  // the folder is watched anew when it is back
             return name + ' ' + nameOf(folder);
         }
@@ -1043,14 +1189,19 @@ private:
             if (!writerFor(j)->open(f.path)) return name + ' ' + nameOf(f.path) + QStringLiteral(" (failed)");
             j.open = true;
             j.seenOpening = noticed(f.path);
+            jobs_.push_back(std::move(j));
+            f.job = int(jobs_.size()) - 1;
+            openedBy(id, f.job);
             // ... and another process opens and closes it right after (a checksum, an indexer)
             const bool readerOther = op.b % 2 == 1 && otherUid_ >= 0;
             {
                 Writer reader(readerOther ? otherUid_ : -1, readerOther ? otherGid_ : -1);
-                if (reader.openToRead(f.path)) reader.close();
+                if (reader.openToRead(f.path)) {
+                    openedBy(id, kPassingReader);
+                    reader.close();
+                    closedBy(id, kPassingReader);
+                }
             }
-            jobs_.push_back(std::move(j));
-            f.job = int(jobs_.size()) - 1;
             touched(f.path);
             return name + ' ' + nameOf(f.path) +
                    QStringLiteral(" (held %1 steps by %2 writer, opened and closed by %3 reader)")
@@ -1071,6 +1222,7 @@ private:
                 return name + ' ' + nameOf(files_[size_t(id)].path) + QStringLiteral(" (failed)");
             j.open = true;
             jobs_.push_back(std::move(j));
+            openedBy(id, int(jobs_.size()) - 1);
             return name + ' ' + nameOf(files_[size_t(id)].path) +
                    QStringLiteral(" (%1 steps, by %2 reader)").arg(jobs_.back().holdLeft).arg(who(jobs_.back()));
         }
@@ -1084,6 +1236,7 @@ private:
             const bool other = (op.b / 4) % 2 == 1 && otherUid_ >= 0;
             const int id = addFile(outside, true, total, 0);
             files_[size_t(id)].otherOwner = other;
+            files_[size_t(id)].wav = wav;  // (its header is that of the name it is linked in under)
             Job j;
             j.file = id;
             j.mode = Mode::Holding;
@@ -1100,6 +1253,7 @@ private:
                 return name + ' ' + fileName + QStringLiteral(" (failed)");
             }
             jobs_[size_t(jobId)].viaOtherName = true;
+            otherNotice();  // (its name comes)
             File& f = files_[size_t(id)];
             f.otherName = outside;
             byPath_.remove(outside);
@@ -1123,7 +1277,7 @@ private:
             const QString what = name + ' ' + nameOf(files_[size_t(jobs_[size_t(j)].file)].path);
             File& f = files_[size_t(jobs_[size_t(j)].file)];
             if (!f.whole()) writeBlock(j, f.finalBytes - f.written);
-            burst(true);
+            burst();
             endJob(j);  // its close is lost: the queue is full
             return what;
         }
@@ -1136,6 +1290,12 @@ private:
             const bool other = f.otherOwner && otherUid_ >= 0;
             Writer owner(other ? otherUid_ : -1, other ? otherGid_ : -1);
             if (!owner.truncate(f.path, f.written)) return name + ' ' + nameOf(f.path) + QStringLiteral(" (failed)");
+            otherNotice();
+            // A write that no close follows, made by another user: the notices
+            // show what a writer still holding the file shows (one that wrote
+            // through two descriptors whose opens came as one notice, closed one
+            // and writes through the other).
+            if (other && noticed(f.path)) f.unseenEnd = File::UnseenEnd::ByPath;
             touched(f.path);
             return name + ' ' + nameOf(f.path) + QStringLiteral(" (by path, to its own length)");
         }
@@ -1155,7 +1315,7 @@ private:
                     advanceDriver();
                     continue;
                 }
-                switchOnOff();  // off, while the look waits
+                switchOnOff(/*waitForList=*/false);  // off, while the look waits
                 slowOpen_.release();
                 if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
                 afterLook();
@@ -1177,8 +1337,10 @@ private:
             QFile out(path);
             if (!out.open(QIODevice::WriteOnly) || out.write(w.bytes) != w.bytes.size()) return name + QStringLiteral(" (failed)");
             out.close();
+            otherNotice();
             const int id = addFile(path, true, w.bytes.size(), w.bytes.size());
             files_[size_t(id)].sampleEnd = w.sampleEnd;
+            files_[size_t(id)].pastStatedEnd = w.pastStatedEnd;
             files_[size_t(id)].lifeSeen = noticed(path);
             touched(path);
             arrived(id);
@@ -1193,14 +1355,18 @@ private:
     // The switch-on reads the folder's names on the monitor's thread after it
     // has answered: the look that follows comes after them, before the world
     // goes on (as a user's next move comes after that).
-    void switchOnOff() {
+    // `waitForList`: a switch-off's list of what is left is waited for (the
+    // user's next move comes after it), unless a look under way holds it up.
+    void switchOnOff(bool waitForList = true) {
         const bool was = watching();
         const qsizetype linesBefore = view_.fates.size();
         driver_->StartMonitoring();
+        if (was && waitForList && !lookCameBack()) fail(kNamedIsLeft, QStringLiteral("the switch-off's list did not come"));
         if (was) {
             const std::vector<int> left = leftUntaken();
+            const QSet<QString> handed = handedInSession();
             endSession();
-            namedAtSwitchOff(linesBefore, left);
+            namedAtSwitchOff(linesBefore, left, handed);
         }
         if (!watching()) return;
         forgetNotices();
@@ -1218,28 +1384,47 @@ private:
             out.push_back(id);
         return out;
     }
+    QSet<QString> handedInSession() const {
+        QSet<QString> out;
+        if (session_)
+            for (auto it = session_->handed.constBegin(); it != session_->handed.constEnd(); ++it) out.insert(it.key());
+        return out;
+    }
     // What the switch-off named (the lines from `linesFrom` on) is what is
     // left, of `left`: checked once the look under way, if any, has come back.
-    void namedAtSwitchOff(qsizetype linesFrom, const std::vector<int>& left) {
+    // (A switch-off that comes while a look is under way names what is left
+    // once that look is back: its lines are taken in then.)
+    void namedAtSwitchOff(qsizetype linesFrom, const std::vector<int>& left, const QSet<QString>& handed) {
+        pendingNamed_ = PendingNamed{{}, linesFrom, {}, step_, handed};
+        for (const int id : left) pendingNamed_->left.push_back({id, files_[size_t(id)].path});
+        takeInNamed();
+        if (driver_->monitor.idle()) checkNamedLeft();
+    }
+    // The files the switch-off's lines have named so far: each is there.
+    void takeInNamed() {
+        PendingNamed& p = *pendingNamed_;
         static const QString kNotTaken = QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ");
-        QSet<QString> named;
-        for (qsizetype i = linesFrom; i < view_.fates.size(); ++i)
-            if (view_.fates[i].startsWith(kNotTaken)) named.insert(real(view_.fates[i].mid(kNotTaken.size())));
-        pendingNamed_ = PendingNamed{named, left, step_};
-        for (const QString& path : named) {
+        for (qsizetype i = p.linesFrom; i < view_.fates.size(); ++i) {
+            if (!view_.fates[i].startsWith(kNotTaken)) continue;
+            const QString path = real(view_.fates[i].mid(kNotTaken.size()));
+            if (p.named.contains(path)) continue;
+            p.named.insert(path);
             namedAtOff_.insert(path);
             const std::optional<int> id = fileAt(path);
             if (!id)
                 fail(kNamedIsLeft, path + QStringLiteral(" is named as arrived and not taken, but no file is there"));
+            else if (p.handed.contains(path) || files_[size_t(*id)].handedStep >= p.step)
+                fail(kNamedIsLeft, path + QStringLiteral(" is named as arrived and not taken, but it was queued"));
         }
-        if (driver_->monitor.idle()) checkNamedLeft();
+        p.linesFrom = view_.fates.size();
     }
     void checkNamedLeft() {
         if (!pendingNamed_) return;
+        takeInNamed();
         const PendingNamed p = std::exchange(pendingNamed_, std::nullopt).value();
-        for (const int id : p.left) {
+        for (const auto& [id, path] : p.left) {
             const File& f = files_[size_t(id)];
-            if (!f.present || p.named.contains(f.path) || f.handedStep >= p.step) continue;
+            if (!f.present || p.named.contains(path) || f.handedStep >= p.step) continue;
             fail(kNamedIsLeft, f.path + QStringLiteral(" arrived while watched (step %1) and was not taken, but the "
                                                        "switch-off does not name it")
                                          .arg(f.arrivedStep));
@@ -1247,13 +1432,21 @@ private:
     }
     void startSession() {
         namedAtOff_.clear();
+        overflowed_ = false;  // (a new watch)
         Session s;
         s.id = ++sessions_;
         s.folder = currentReal();
         for (const QString& n : QDir(s.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             s.presentAtOn.insert(n);
         s.seen = s.presentAtOn;
-        for (const QString& n : s.presentAtOn) settled_.insert(s.folder + '/' + n, step_);
+        for (const QString& n : s.presentAtOn) {
+            // A recording taken earlier that grew while the folder was not
+            // watched (its writer went on) is told of: something happened to it.
+            const std::optional<int> id = fileAt(s.folder + '/' + n);
+            if (id && files_[size_t(*id)].handedStep >= 0 && files_[size_t(*id)].written != files_[size_t(*id)].writtenWhenHanded)
+                continue;
+            settled_.insert(s.folder + '/' + n, step_);
+        }
         for (File& f : files_)
             if (f.arrivedSession >= 0) f.arrivedSession = -1;  // arrived under an earlier watch
         session_ = s;
@@ -1262,10 +1455,10 @@ private:
     void endSession() {
         const Session& s = *session_;
         for (size_t i = 0; i < files_.size(); ++i) {
-            const File& f = files_[i];
+            File& f = files_[i];
             if (!f.present || !f.recording || f.arrivedSession != s.id || folderOf(f.path) != s.folder) continue;
             if (s.handed.value(f.path) > 0) continue;
-            if (f.quietLooks >= kSettleLooks)
+            if (f.quietLooks >= kSettleLooks && !waitsItsBound(f))
                 fail(kQueuedOnce, f.path + QStringLiteral(" arrived whole while watched and stayed %1 looks, not queued")
                                       .arg(f.quietLooks));
             owed_.push_back({int(i), f.path, f.arrivedStep});
@@ -1284,6 +1477,8 @@ private:
         if (watching()) {
             driver_->monitorTick();
             if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
+            otherNotice();  // (the look read the notices)
+            overflowed_ = false;
             afterLook();
         }
     }
@@ -1303,13 +1498,33 @@ private:
                 f.quietLooks = 0;
             // Whole, closed by everyone, and still not queued a few looks later.
             if (f.recording && f.arrivedSession == session_->id && f.quietLooks >= kSettleLooks && !f.stalled &&
-                session_->handed.value(f.path) == 0 && driver_->monitor.timerPeriodMs == 1000) {
+                session_->handed.value(f.path) == 0 && driver_->monitor.timerPeriodMs == 1000 && !waitsItsBound(f)) {
                 f.stalled = true;
                 fail(kQueuedOnce, f.path + QStringLiteral(" has been whole with nobody holding it for %1 looks, and is "
                                                           "not queued")
                                                .arg(f.quietLooks));
             }
         }
+    }
+    // A whole, closed file whose last close (or change) the notices cannot show
+    // (File::unseenEnd) is waited for up to the bound of a hold the notices
+    // alone show, not the few looks of a file seen closed: listed once. Once
+    // the quiet at the end has passed that bound, it is owed like any other.
+    bool waitsItsBound(File& f) {
+        if (f.unseenEnd == File::UnseenEnd::None || quietDone_) return false;
+        if (!std::exchange(f.unseenEndSaid, true))
+            outcome_.exempted << QStringLiteral("step %1: %2 is not queued within %3 looks of being whole and closed: %4; "
+                                                "it may wait %5 seconds after it last changed")
+                                     .arg(step_)
+                                     .arg(f.path)
+                                     .arg(kSettleLooks)
+                                     .arg(f.unseenEnd == File::UnseenEnd::LostClose
+                                              ? QStringLiteral("the last close of another user's file was lost with "
+                                                               "the notices after an overflow of the kernel's queue")
+                                              : QStringLiteral("another user changed it by path (truncate), which no "
+                                                               "close follows, as a writer that has not closed shows"))
+                                     .arg(kNoticesAloneBoundSeconds);
+        return true;
     }
     // Waits for the look's result to reach the main thread, woken by it rather
     // than polling; false after 30 seconds. With `orHeld`, also stops (true)
@@ -1339,14 +1554,23 @@ private:
             const int ended = decoding_->file;
             decoding_.reset();
             lib_->closeFile();
+            if (ended >= 0) closedBy(ended, kLibrary);
             // Its owner's writer opens it now, before the tick that ends its
             // decoding has its deletion look at it.
             if (openAtDeletion_ && ended >= 0) openAsDeletionStarts(ended);
             lib_->feedStatus = 1;
         }
+        startedInTick_.reset();
         driver_->tick();
         driver_->finishDeletions(std::chrono::seconds(30));
+        // (a deletion reads the notices, and renames its file)
+        if (!startedInTick_) otherNotice();
         takeLines();
+        if (startedInTick_ && files_[size_t(startedInTick_->file)].pastStatedEnd && !startedInTick_->lineSaid)
+            fail(kFatesSaid, files_[size_t(startedInTick_->file)].path +
+                                 QStringLiteral(" holds bytes past the end its \"data\" chunk states, and its decoding "
+                                                "began without a line saying what becomes of them"));
+        startedInTick_.reset();
         checkDeletions();
     }
     void decodingStarted(const QString& spelled, int64_t start, int64_t dataEnd) {
@@ -1357,7 +1581,8 @@ private:
             File& f = files_[size_t(*id)];
             d.file = *id;
             // (a writer the program cannot see is judged at the deletion)
-            d.wholeAtStart = f.whole() && !(f.job >= 0 && jobs_[size_t(f.job)].open && !unseenWriter(f));
+            d.wholeAtStart = f.whole() && !(f.job >= 0 && jobs_[size_t(f.job)].open && !unseenWriter(f) &&
+                                            hiddenWriter(f, false).isEmpty());
             d.writtenAtStart = f.written;
             d.readEnd = dataEnd > 0 ? dataEnd : f.written;
             if (start > (f.sampleEnd > 0 ? f.sampleEnd : f.written)) d.readEnd = 0;
@@ -1365,6 +1590,8 @@ private:
                 fail(kDecodedOnce, path + QStringLiteral(" is decoded again, unchanged since its decoding ended at step %1")
                                           .arg(f.decodedStep));
             f.decodedWhole = false;
+            startedInTick_ = StartedDecoding{*id, d.readEnd, app().prefs.prefsDeleteAfterProcessing, false};
+            openedBy(*id, kLibrary);
         }
         decoding_ = d;
     }
@@ -1377,7 +1604,10 @@ private:
                                                      "queued afterwards"));
         const std::optional<int> id = fileAt(path);
         settled_.insert(path, step_);
-        if (id) files_[size_t(*id)].handedStep = step_;
+        if (id) {
+            files_[size_t(*id)].handedStep = step_;
+            files_[size_t(*id)].writtenWhenHanded = files_[size_t(*id)].written;
+        }
         if (!session_ || !id) return;
         Session& s = *session_;
         const File& f = files_[size_t(*id)];
@@ -1388,7 +1618,7 @@ private:
         if (unseenWriter(f)) {
             // See unseenWriter(): its deletion is what must not happen. But a
             // file whose header states its length is not queued short.
-            if (!f.whole() && path.endsWith(QLatin1String(".wav")))
+            if (!f.whole() && f.wav)
                 fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of the %2 bytes its header states, while "
                                                         "another user's writer held it")
                                              .arg(f.written)
@@ -1402,9 +1632,17 @@ private:
                                          .arg(f.finalBytes);
             return;
         }
-        if (!f.whole()) fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of %2 bytes").arg(f.written).arg(f.finalBytes));
-        else if (f.job >= 0 && jobs_[size_t(f.job)].open)
-            fail(kQueuedOnce, path + QStringLiteral(" was queued while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
+        if (!f.whole()) {
+            fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of %2 bytes").arg(f.written).arg(f.finalBytes));
+        } else if (f.job >= 0 && jobs_[size_t(f.job)].open) {
+            if (const QString why = hiddenWriter(f, false); !why.isEmpty())
+                outcome_.exempted << QStringLiteral("step %1: %2 queued while another user's writer held it without "
+                                                    "writing since its open: %3")
+                                         .arg(step_)
+                                         .arg(path, why);
+            else
+                fail(kQueuedOnce, path + QStringLiteral(" was queued while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
+        }
     }
     // A file the world did not remove has gone: the program deleted it.
     void checkDeletions() {
@@ -1416,7 +1654,9 @@ private:
             f.present = false;
             byPath_.remove(f.path);
             ++outcome_.deleted;
-            if (f.job >= 0 && jobs_[size_t(f.job)].open)
+            const bool held = f.job >= 0 && jobs_[size_t(f.job)].open;
+            const QString hidden = held ? hiddenWriter(f, true) : QString();
+            if (held && hidden.isEmpty())
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted while %1 writer held it").arg(who(jobs_[size_t(f.job)])));
             else if (!f.decodedWhole && f.sampleEnd > 0 && f.readEnd > 0 && f.readEnd < f.sampleEnd)
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted though its decoding read its samples to byte %1 "
@@ -1427,6 +1667,11 @@ private:
                 fail(kSafeDeletion, f.path + QStringLiteral(" was deleted though it was not decoded whole to its end (%1 of %2 bytes)")
                                         .arg(f.written)
                                         .arg(f.finalBytes));
+            else if (held)
+                outcome_.exempted << QStringLiteral("step %1: %2 deleted while another user's writer held it without "
+                                                    "writing since its open: %3")
+                                         .arg(step_)
+                                         .arg(f.path, hidden);
             if (f.job >= 0) endJob(f.job);  // what it writes from now on is lost anyway
         }
     }
@@ -1462,7 +1707,12 @@ private:
             lines_.push_back({step_, line});
             outcome_.lines << QString::number(step_) + QStringLiteral(": ") + line;
             checkTrue(line);
-            if (quit || aboutDecoding(line)) continue;
+            if (quit) continue;
+            if (line.contains(kPastStatedEnd)) {
+                checkSamplesEndLine(line);
+                continue;
+            }
+            if (aboutDecoding(line)) continue;
             for (const QString& p : pathsIn(line)) {
                 if (renamedWithin_.contains(p) && line.contains(QLatin1String("no longer there")))
                     fail(kNoIdleLine, QStringLiteral("a line about a temporary name whose file was only renamed: ") + line);
@@ -1471,6 +1721,40 @@ private:
                 if (since != settled_.constEnd())
                     fail(kNoIdleLine, QStringLiteral("nothing happened to it since step %1: ").arg(since.value()) + line);
             }
+        }
+    }
+    // What becomes of the bytes past the end a WAV's "data" chunk states is
+    // said once, as its decoding begins, and says where the decoding reads to.
+    static inline const QString kPastStatedEnd = QStringLiteral("past the end its \"data\" chunk states (byte ");
+    void checkSamplesEndLine(const QString& line) {
+        const QString path = pathsIn(line).value(0);
+        if (!startedInTick_ || files_[size_t(startedInTick_->file)].path != path) {
+            fail(kNoIdleLine, QStringLiteral("said other than as its decoding begins: ") + line);
+            return;
+        }
+        if (std::exchange(startedInTick_->lineSaid, true)) {
+            fail(kNoIdleLine, QStringLiteral("said again as its decoding begins: ") + line);
+            return;
+        }
+        const File& f = files_[size_t(startedInTick_->file)];
+        const qint64 stated = line.mid(line.indexOf(kPastStatedEnd) + kPastStatedEnd.size()).section(u')', 0, 0).toLongLong();
+        static const QRegularExpression kRunOn(
+            QStringLiteral("they begin no chunk: they are decoded as samples, to the file's end \\(byte (\\d+)\\)\\.$"));
+        const QRegularExpressionMatch runOn = kRunOn.match(line);
+        if (runOn.hasMatch()) {
+            const qint64 end = runOn.captured(1).toLongLong();
+            if (end != f.written || startedInTick_->readEnd != end)
+                fail(kTrueLines, QStringLiteral("its decoding reads to byte %1 of %2: ").arg(startedInTick_->readEnd).arg(f.written) +
+                                     line);
+        } else if (line.contains(QLatin1String(": only the samples up to that end are decoded"))) {
+            const bool saysKept = line.endsWith(QLatin1String("; the file is kept."));
+            if (startedInTick_->readEnd != stated || saysKept != startedInTick_->deleteAfter)
+                fail(kTrueLines, QStringLiteral("its decoding reads to byte %1, deletion after decoding %2: ")
+                                         .arg(startedInTick_->readEnd)
+                                         .arg(startedInTick_->deleteAfter ? "on" : "off") +
+                                     line);
+        } else {
+            fail(kTrueLines, QStringLiteral("says neither that the bytes are decoded nor that they are not: ") + line);
         }
     }
     // A line that says a file is open, or being written, is said while it is.
@@ -1521,8 +1805,10 @@ private:
 
     struct PendingNamed {
         QSet<QString> named;
-        std::vector<int> left;
+        qsizetype linesFrom = 0;  // (of view_.fates) not yet taken in
+        std::vector<std::pair<int, QString>> left;  // (and where each was)
         int step = 0;
+        QSet<QString> handed;  // queued while that watch was on
     };
     // A writer (of the file's owner) to open the next recording whose decoding ends.
     struct OpenAtDeletion {
@@ -1556,6 +1842,18 @@ private:
     std::vector<std::pair<int, QString>> renames_;
     std::optional<Decoding> decoding_;
     uint64_t decodings_ = 0;
+    // The decoding begun in the driver's tick under way, and whether the line
+    // about what follows its samples' stated end was said.
+    struct StartedDecoding {
+        int file = -1;
+        qint64 readEnd = 0;
+        bool deleteAfter = false;
+        bool lineSaid = false;
+    };
+    std::optional<StartedDecoding> startedInTick_;
+    LastNotice lastNotice_;
+    bool overflowed_ = false;  // the kernel's queue of notices overflowed since the program last read it
+    bool quietDone_ = false;   // the quiet at the end has passed
     int made_ = 0;
     int step_ = 0;
     // Files present at a switch-on, or taken, and untouched since: the step they settled.

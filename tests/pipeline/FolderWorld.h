@@ -20,27 +20,39 @@
 //
 //   queued once      each recording that arrived whole while watched, under a
 //                    name new since the switch-on, is queued, once, within a few
-//                    looks of being whole with nobody holding it, and none is
-//                    queued before it is whole or while a writer holds it (but
+//                    looks of being whole with nobody holding it (another user's
+//                    file whose last close, or change by path, no notice told:
+//                    within the bound of a hold the notices alone show), and none
+//                    is queued before it is whole or while a writer holds it, but
 //                    for another user's writer the program cannot see: one that
 //                    opened the file before the folder's notices could see it
-//                    and has not written since they ran, or that writes through
-//                    another name of the file; even then a file whose header
-//                    states its length is not queued short, and each such
-//                    queueing is listed in Outcome::exempted)
+//                    (before the watch, while the folder was away, as notices
+//                    were lost) and has not written since they ran, or that
+//                    writes through another name of the file, or that has not
+//                    written since its open, after which the last notice of the
+//                    file was a close (the notices are then those of readers'
+//                    opens and closes); even then a file whose header states its
+//                    length is not queued short. Each exemption is listed in
+//                    Outcome::exempted.
 //   not at switch-on nothing present at the switch-on (or in a folder chosen
 //                    while watching) is taken
 //   no idle line     no line names a file nothing happened to: one present at
 //                    the switch-on or already taken, untouched since, or a
-//                    temporary name whose file was only renamed
+//                    temporary name whose file was only renamed; the line about
+//                    the bytes past a WAV's stated data end is said once, as its
+//                    decoding begins, and says where the decoding reads to
 //   safe deletion    nothing is deleted that was not decoded whole (every
 //                    sample byte read: what follows the bytes decoded may only
 //                    be a well-formed chunk that holds no samples, such as a
-//                    LIST), nor while a writer holds it; nothing is left under
+//                    LIST), nor while a writer holds it (but for another user's
+//                    writer that has not written since its open, since which
+//                    opens merged so that the notices count as many closes as
+//                    opens: listed in Outcome::exempted); nothing is left under
 //                    a private name
 //   fates said       each recording that arrived while watched and was not
-//                    taken is named before the end, and every line about a
-//                    file also went to standard error
+//                    taken is named before the end, the decoding of a WAV with
+//                    bytes past its stated data end says what becomes of them,
+//                    and every line about a file also went to standard error
 //   decoded once     no file is decoded again, unchanged since its last
 //                    decoding ended
 //   bounded wait     every wait ends: after all writers have closed and a
@@ -128,8 +140,10 @@ struct Outcome {
     int queued = 0;    // recordings the watched folder handed over
     int deleted = 0;   // recordings the program deleted
     QStringList lines;  // every line about a file, in order
-    // Recordings queued while a writer the program cannot see still held them
-    // (allowed, see "queued once"), each with the step and how far it was written.
+    // What no program can see, allowed and listed (see "queued once" and "safe
+    // deletion"): each recording queued or deleted while a writer the program
+    // cannot see held it, or waited for past a few looks because the notices
+    // cannot show its last close; with the step and why.
     QStringList exempted;
 };
 

@@ -164,6 +164,8 @@ void expectCasesHold(const std::vector<ShortCase>& cases) {
         const folderworld::Outcome o = folderworld::run(c.ops, QDir::tempPath(), c.deleteAfter);
         if (qEnvironmentVariableIsSet("FOLDERWORLD_VERBOSE"))
             std::printf("%s\n%s\n%s\n", c.what, qPrintable(o.steps.join('\n')), qPrintable(o.lines.join('\n')));
+        // What no program can see, allowed: said.
+        for (const QString& e : o.exempted) std::printf("%s, exempted: %s\n", c.what, qPrintable(e));
         if (o.failures.empty()) continue;
         QString report = QString::fromUtf8(c.what) + QStringLiteral(":\n");
         for (const folderworld::Failure& f : o.failures)
@@ -209,6 +211,10 @@ TEST(FolderWorldOps, SecondOpenerBesideAWriter) {
          std::vector<Op>{kOthersRecording, kFinish, {Kind::SecondOpener, 0, 3}} + ticks(6)},
         {"the same with this user's recorder", true,
          std::vector<Op>{kOwnRecording, kFinish, {Kind::SecondOpener, 0, 3}} + ticks(6)},
+        // (Hold a = 2 is the recording; b = 7: another user's, 5 steps, no part written)
+        {"another user's recorder reopens its finished file, and after a look another user's reader opens and closes "
+         "it: the open counted beyond the closes keeps it at its deletion",
+         true, std::vector<Op>{kOthersRecording, kFinish, {Kind::Hold, 2, 7}, {Kind::ReaderHolds, 0, 1}} + ticks(6)},
     });
 }
 

@@ -29,7 +29,8 @@ starts; the folder moved away and back; another folder, or another spelling of
 it, chosen; monitoring and deletion switched off and on, also during a slow
 look), some operations in the same second as the one before, and checks what
 must always hold. Deletion after decoding starts on for odd seeds. Prints every
-seed that broke something, with its operations.
+seed that broke something, with its operations, and every exemption (what no
+program can see of another user's writer, allowed), with why.
 
 )";
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
 
     std::map<QString, long long> broken;  // invariant -> seeds that broke it
     long long failingSeeds = 0, totalOps = 0;
+    qsizetype exempted = 0;
     QElapsedTimer clock;
     clock.start();
     for (long long s = first; s < first + seeds; ++s) {
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
         const folderworld::Outcome o = folderworld::run(ops, scratch, deleteAfter);
         totalOps += o.operations;
         if (s == first) print(o.notes, "note: ");
+        // What no program can see, allowed (FolderWorld.h, "queued once"): said.
+        exempted += qsizetype(o.exempted.size());
+        for (const QString& e : o.exempted) std::printf("seed %lld, exempted: %s\n", s, qPrintable(e));
         if (o.failures.empty()) {
             if (verbose) {
                 std::printf("seed %lld: held (%d queued, %d deleted)\n", s, o.queued, o.deleted);
@@ -106,8 +111,8 @@ int main(int argc, char** argv) {
                 if (folderworld::signature(f) == kind) std::printf("    -> step %d: %s\n", f.step, qPrintable(f.what));
         }
     }
-    std::printf("%lld sequences, %lld operations in %.1f s: %lld broke an invariant\n", seeds, totalOps,
-                double(clock.elapsed()) / 1000.0, failingSeeds);
+    std::printf("%lld sequences, %lld operations in %.1f s: %lld broke an invariant; %lld exemptions\n", seeds,
+                totalOps, double(clock.elapsed()) / 1000.0, failingSeeds, static_cast<long long>(exempted));
     for (const QString& invariant : folderworld::invariants())
         std::printf("  %-17s broken in %lld\n", qPrintable(invariant), broken.count(invariant) ? broken[invariant] : 0);
     return failingSeeds == 0 ? 0 : 1;
