@@ -1,5 +1,6 @@
 #include "pipeline/DirectoryMonitor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "core/SettingLimits.h"
+#include "pipeline/FileList.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/PrivateNames.h"
 #include "pipeline/RecordingDeleter.h"
@@ -58,6 +60,8 @@ struct DirectoryMonitor::Shared {
     DirectoryMonitor::Receiver* receiver = nullptr;  // guarded by m; null once the monitor goes
     std::deque<std::function<void()>> handedBack;    // guarded by m
     WatchedFolder folder;                            // the worker thread's alone (but for its notices)
+    QString queueList;                               // the worker thread's alone, as is:
+    QStringList queueListed;                         // what the queue's list holds now
 
     // From the worker thread: runs `f` on the main thread, unless the monitor
     // has gone (and with it this state: the call is then never run).
@@ -180,6 +184,39 @@ void DirectoryMonitor::keepArrivalsList(const QString& path) {
         shared.toMain([this, lines] {
             for (const QString& line : lines) view_.appendFateLine(line);
         });
+    });
+}
+
+void DirectoryMonitor::keepQueueList(const QString& path) {
+    post([this, path](Shared& shared) {
+        const QStringList left = filelist::leftOver(path);
+        shared.queueList = path;
+        shared.queueListed.clear();
+        if (left.isEmpty()) return;
+        QStringList lines;
+        for (const QString& file : left)
+            lines << QStringLiteral("Not decoded (queued, or being decoded, when the program last ended): ") + file;
+        lines << keptAdvice();
+        shared.toMain([this, lines] {
+            for (const QString& line : lines) view_.appendFateLine(line);
+        });
+    });
+}
+
+void DirectoryMonitor::listQueue(const QStringList& nativePaths) {
+    post([nativePaths](Shared& shared) {
+        if (shared.queueList.isEmpty()) return;
+        QStringList now;
+        for (const QString& path : nativePaths) {
+            struct stat st {};
+            // One gone meanwhile has its line when its turn comes.
+            if (::stat(QFile::encodeName(QDir::fromNativeSeparators(path)).constData(), &st) == 0 &&
+                S_ISREG(st.st_mode))
+                now << filelist::line(static_cast<unsigned long long>(st.st_ino), path);
+        }
+        if (now == shared.queueListed) return;
+        shared.queueListed = now;
+        filelist::write(shared.queueList, now);
     });
 }
 

@@ -95,6 +95,13 @@ public:
     // ends without a word has them named at the next start; names now, once,
     // those an earlier run's list holds that are still there as they were.
     void keepArrivalsList(const QString& path);
+    // The same for the recordings queued or being decoded: kept in `path` from
+    // now on, as listQueue gives them; those an earlier run's list holds that
+    // are still there as they were are named now, once.
+    void keepQueueList(const QString& path);
+    // The recordings queued or being decoded now (native paths), listed on the
+    // worker thread; none once the list is kept nowhere.
+    void listQueue(const QStringList& nativePaths);
     // The lines that name files arrived and not taken, and the advice that follows them.
     static QStringList notTakenLines(const QStringList& paths);
     static QString keptAdvice();

@@ -9,6 +9,7 @@ void IqFileQueue::append(const QString& path, int64_t startTimestamp, const QStr
     iqFilesToOpen.push_back(path);
     iqFilesToOpenTimestamps.push_back(startTimestamp);
     iqFilesToOpenTextInfo.push_back(description);
+    ++changes_;
 }
 
 std::optional<QString> IqFileQueue::takeHead() {
@@ -17,6 +18,7 @@ std::optional<QString> IqFileQueue::takeHead() {
     iqFilesToOpen.erase(iqFilesToOpen.begin());
     if (!iqFilesToOpenTimestamps.empty()) iqFilesToOpenTimestamps.erase(iqFilesToOpenTimestamps.begin());
     if (!iqFilesToOpenTextInfo.empty()) iqFilesToOpenTextInfo.erase(iqFilesToOpenTextInfo.begin());
+    ++changes_;
     return head;
 }
 
@@ -24,6 +26,7 @@ void IqFileQueue::clear() {
     iqFilesToOpen.clear();
     iqFilesToOpenTimestamps.clear();
     iqFilesToOpenTextInfo.clear();
+    ++changes_;
 }
 
 void IqFileQueue::sortByStart() {
@@ -34,6 +37,7 @@ void IqFileQueue::sortByStart() {
     IqFileQueue sorted;
     for (size_t i : order)
         sorted.append(iqFilesToOpen[i], iqFilesToOpenTimestamps[i], iqFilesToOpenTextInfo[i]);
+    sorted.changes_ = changes_ + 1;
     *this = std::move(sorted);
 }
 

@@ -16,6 +16,8 @@ public:
     std::vector<QString> iqFilesToOpenTextInfo;     // description
 
     size_t size() const { return iqFilesToOpen.size(); }
+    // One more at every change through the calls below.
+    uint64_t changes() const { return changes_; }
     bool empty() const { return iqFilesToOpen.empty(); }
 
     void append(const QString& path, int64_t startTimestamp, const QString& description);
@@ -28,4 +30,7 @@ public:
     // "129.250 - 131.650 MHz 12/03/2024 09:05:07 - 12/03/2024 09:35:07"
     // (the dates in the system's short date form). Needs both dates.
     static QString describe(const RecordingHeader& header);
+
+private:
+    uint64_t changes_ = 0;
 };

@@ -220,6 +220,8 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
         toldUnfinished_ = true;  // said once, however often the window's end asks
         for (const QString& line : deleter_.unfinished()) sayFate(line);
     }
+    // What is named here is not named again at the next start.
+    monitor.listQueue({});
     // The watched folder first: what a look under way took joins the queue.
     const QStringList notTaken = monitor.switchOffAtQuit(*quitDeadline_);
     if (haveStartedProcessingFile) {
@@ -298,6 +300,21 @@ void ProcessingDriver::tickSteps() {
         ProcessFile(*head);
         UpdateWindowIqFilesToProcess();
     }
+    listQueueIfChanged();
+}
+
+void ProcessingDriver::listQueueIfChanged() {
+    const QString current = haveStartedProcessingFile ? theProcessingStats.file : QString();
+    if (queue.changes() == queueListedChanges_ && current == queueListedCurrent_) return;
+    const QDateTime now = clock_();
+    if (queueListedAt_ && std::abs(queueListedAt_->msecsTo(now)) < 1000) return;
+    queueListedAt_ = now;
+    queueListedChanges_ = queue.changes();
+    queueListedCurrent_ = current;
+    QStringList paths;
+    if (!current.isEmpty()) paths << QDir::toNativeSeparators(current);
+    for (const QString& path : queue.iqFilesToOpen) paths << QDir::toNativeSeparators(path);
+    monitor.listQueue(paths);
 }
 
 bool ProcessingDriver::IsLibraryDoneProcessingFile() {

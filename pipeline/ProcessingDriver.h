@@ -232,6 +232,12 @@ private:
     // Writes the lines of the deletions that have ended.
     void sayDeletionsEnded();
     void tickSteps();
+    // Has the monitor list the recordings queued or being decoded when they
+    // changed, at most once a second (a burst of thousands changes them at every tick).
+    void listQueueIfChanged();
+    uint64_t queueListedChanges_ = 0;
+    QString queueListedCurrent_;
+    std::optional<QDateTime> queueListedAt_;
     double nowSeconds1904() const;
     QString nowTimeText() const;
     std::optional<RecordingHeader> readHeader(const QString& path);

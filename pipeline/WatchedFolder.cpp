@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
-#include <cstdio>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <utility>
 
+#include "pipeline/FileList.h"
 #include "pipeline/FolderListing.h"
 #include "pipeline/PrivateNames.h"
 
@@ -393,47 +392,16 @@ LookResult WatchedFolder::notTaken(const Settings& s) {
     return r;
 }
 
-// The list of the files waiting, kept as they change: "<inode> <path>" a line.
+// The list of the files waiting, kept as they change.
 void WatchedFolder::listArrivals() {
     if (arrivalsList_.isEmpty()) return;
     QStringList now;
-    for (const auto& [name, a] : arrivals_) now << QString::number(a.inode) + u' ' + native(pathOf(name));
+    for (const auto& [name, a] : arrivals_) now << filelist::line(a.inode, native(pathOf(name)));
     if (now == listed_) return;
     listed_ = now;
-    const QByteArray path = QFile::encodeName(arrivalsList_);
-    if (now.isEmpty()) {
-        std::remove(path.constData());
-        return;
-    }
-    // Written beside it and renamed over it: a run killed meanwhile leaves the
-    // list whole.
-    QSaveFile file(arrivalsList_);
-    file.setDirectWriteFallback(false);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write((now.join(u'\n') + u'\n').toUtf8());
-        file.commit();
-    }
+    filelist::write(arrivalsList_, now);
 }
 
-QStringList WatchedFolder::leftByEarlierRun(const QString& arrivalsList) {
-    QStringList left;
-    QFile file(arrivalsList);
-    if (!file.open(QIODevice::ReadOnly)) return left;
-    const QByteArray all = file.read(16 * 1024 * 1024);
-    file.close();
-    for (const QByteArray& line : all.split('\n')) {
-        const qsizetype blank = line.indexOf(' ');
-        if (blank <= 0) continue;
-        bool ok = false;
-        const uint64_t inode = line.left(blank).toULongLong(&ok);
-        const QString path = QString::fromUtf8(line.mid(blank + 1));
-        struct stat st {};
-        if (ok && ::stat(QFile::encodeName(QDir::fromNativeSeparators(path)).constData(), &st) == 0 &&
-            S_ISREG(st.st_mode) && uint64_t(st.st_ino) == inode)
-            left << path;
-    }
-    std::remove(QFile::encodeName(arrivalsList).constData());
-    return left;
-}
+QStringList WatchedFolder::leftByEarlierRun(const QString& arrivalsList) { return filelist::leftOver(arrivalsList); }
 
 }  // namespace watchedfolder

@@ -1,6 +1,6 @@
 // The program as a process: ended by SIGTERM while recordings from the watched
 // folder are being decoded or wait their turn, it names on standard error every
-// recording it leaves undecoded.
+// recording it leaves undecoded; killed, it names them at its next start.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -32,71 +32,83 @@ bool holdsOpen(qint64 pid, const QString& path) {
     return found;
 }
 
-TEST(Quit, RecordingsLeftUndecodedAreNamedOnStandardError) {
+// The program as a process, with watching on at launch, one decoder on the
+// recordings' channel and deletion on: what is left in the folder at the end was
+// not decoded.
+struct Quit : testing::Test {
     QTemporaryDir home;
-    const QString folder = home.filePath(QStringLiteral(".local/share/") + apppaths::kVendorFolderName);
-    const QString watched = home.filePath("watched");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QDir().mkpath(watched));
-    // Watching on at launch, one decoder on the recordings' channel, deletion on:
-    // what is left in the folder at the end was not decoded.
-    Preferences prefs;
-    prefsfile::setDefaults(prefs);
-    prefs.noUpdateCheck = true;
-    prefs.prefsNumDecoders = 1;
-    prefs.prefsFrequency[0] = "131.550";
-    prefs.prefsIqMonitorDirectory = watched;
-    prefs.prefsMonitorOnLaunch = true;
-    prefs.prefsDeleteAfterProcessing = true;
-    prefs.dataFeedDelay = 100;  // a tenth of a second for every second of recording
-    {
+    QString folder = home.filePath(QStringLiteral(".local/share/") + apppaths::kVendorFolderName);
+    QString watched = home.filePath("watched");
+    QProcess program;
+    QStringList recordings;
+    int first = -1;  // the first recording taken
+
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(watched));
+        Preferences prefs;
+        prefsfile::setDefaults(prefs);
+        prefs.noUpdateCheck = true;
+        prefs.prefsNumDecoders = 1;
+        prefs.prefsFrequency[0] = "131.550";
+        prefs.prefsIqMonitorDirectory = watched;
+        prefs.prefsMonitorOnLaunch = true;
+        prefs.prefsDeleteAfterProcessing = true;
+        prefs.dataFeedDelay = 100;  // a tenth of a second for every second of recording
         QFile f(QDir(folder).filePath(apppaths::kPreferencesFileName));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(prefsfile::encode(prefs));
     }
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("XDG_DATA_HOME");
-    env.insert("HOME", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VK_PROGRAM_PATH), {});
-    ASSERT_TRUE(program.waitForStarted());
-    const QString marker = QDir(folder).filePath(apppaths::kMarkerFileName);
-    for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(50);
-
+    void launch() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_DATA_HOME");
+        env.insert("HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        const QString marker = QDir(folder).filePath(apppaths::kMarkerFileName);
+        QFile::remove(marker);
+        program.start(QStringLiteral(VK_PROGRAM_PATH), {});
+        ASSERT_TRUE(program.waitForStarted());
+        for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(50);
+    }
     // Recordings of 5 minutes, 30 s each to decode at that pace, put in the
     // folder one after another until the first is being decoded (the library
-    // has it open). Those put there before watching started are never taken:
-    // the first taken, and every one after it, must be named.
-    // Held open, not only looked at by the header reader.
-    const auto heldOpen = [&program](const QString& path) {
-        if (!holdsOpen(program.processId(), path)) return false;
-        QThread::msleep(300);
-        return holdsOpen(program.processId(), path);
-    };
-    QStringList recordings;
-    int first = -1;
-    for (int n = 0; n < 15 && first < 0 && program.state() == QProcess::Running; ++n) {
-        recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_%1_00Z_131550.00_iq.wav").arg(10 + n));
-        writeKiwiRecording(recordings.last(), 300);
-        for (int i = 0; i < 80 && first < 0; ++i) {
-            for (int k = 0; k < recordings.size() && first < 0; ++k)
-                if (heldOpen(recordings[k])) first = k;
-            if (first < 0) QThread::msleep(50);
+    // has it open), then one more left waiting. Those put there before watching
+    // started are never taken: the first taken, and every one after it, are left.
+    void feedUntilDecoding() {
+        // Held open, not only looked at by the header reader.
+        const auto heldOpen = [this](const QString& path) {
+            if (!holdsOpen(program.processId(), path)) return false;
+            QThread::msleep(300);
+            return holdsOpen(program.processId(), path);
+        };
+        for (int n = 0; n < 15 && first < 0 && program.state() == QProcess::Running; ++n) {
+            recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_%1_00Z_131550.00_iq.wav").arg(10 + n));
+            writeKiwiRecording(recordings.last(), 300);
+            for (int i = 0; i < 80 && first < 0; ++i) {
+                for (int k = 0; k < recordings.size() && first < 0; ++k)
+                    if (heldOpen(recordings[k])) first = k;
+                if (first < 0) QThread::msleep(50);
+            }
         }
+        ASSERT_GE(first, 0) << program.readAllStandardError().toStdString();
+        recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_59_00Z_131550.00_iq.wav"));
+        writeKiwiRecording(recordings.last(), 300);
     }
-    ASSERT_GE(first, 0) << program.readAllStandardError().toStdString();
-    // and one more, left waiting in the folder
-    recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_59_00Z_131550.00_iq.wav"));
-    writeKiwiRecording(recordings.last(), 300);
+    // Ends the program by SIGTERM, as a desktop's log-out does; its standard error.
+    QString terminate() {
+        ::kill(pid_t(program.processId()), SIGTERM);
+        EXPECT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        return QString::fromUtf8(program.readAllStandardError());
+    }
+};
 
-    ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    const QString err = QString::fromUtf8(program.readAllStandardError());
+TEST_F(Quit, RecordingsLeftUndecodedAreNamedOnStandardError) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(feedUntilDecoding());
+    const QString err = terminate();
     EXPECT_TRUE(err.contains(QStringLiteral(" seconds): ") + QDir::toNativeSeparators(recordings[first]) + u'\n'))
         << err.toStdString();
     for (const QString& path : recordings.mid(first)) {
@@ -104,6 +116,25 @@ TEST(Quit, RecordingsLeftUndecodedAreNamedOnStandardError) {
         EXPECT_TRUE(err.contains(QStringLiteral(": ") + QDir::toNativeSeparators(path) + u'\n')) << err.toStdString();
     }
     EXPECT_EQ(err.count("To have them decoded, open them with File > Open I/Q File..."), 1) << err.toStdString();
+}
+
+// Killed with no word said, the program names at its next start every recording
+// it was decoding, had queued or had not yet taken from the folder.
+TEST_F(Quit, RecordingsLeftByAKilledRunAreNamedAtTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(feedUntilDecoding());
+    QThread::msleep(2500);  // the last one seen arrive, the queue's list written
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    QThread::msleep(1000);
+    const QString err = terminate();
+    for (const QString& path : recordings.mid(first)) {
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("when the program last ended): ") + QDir::toNativeSeparators(path) +
+                                 u'\n'))
+            << err.toStdString();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstdio>
 
 #include "PipelineFakes.h"
 #include "core/RegularFile.h"
@@ -1230,6 +1231,69 @@ TEST_F(Monitor, ArrivalsOfARunThatEndedWithoutAWordAreNamedAtTheNextStart) {
     tick();
     switchOff();  // named here
     EXPECT_FALSE(QFileInfo::exists(list));
+}
+
+// The recordings queued or being decoded when a run ended without a word are
+// named at the next start (one replaced since by another file is not); what a
+// decoding ended, or a quit named, is not named again.
+TEST_F(Monitor, RecordingsQueuedWhenARunEndedWithoutAWordAreNamedAtTheNextStart) {
+    const QString list = dir.filePath("queue");
+    const auto listed = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000)); };
+    const auto start = [&] {
+        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver->setClock([this] { return now; });
+        driver->monitor.keepQueueList(list);
+        listed();
+        QCoreApplication::processEvents();
+    };
+    const auto queue = [&](const QString& path) {
+        driver->queue.append(path, 1, "");
+        now = now.addSecs(2);  // the list is written at most once a second
+        driver->tick();
+        listed();
+    };
+    driver->monitor.keepQueueList(list);
+    const QString decoding = recording("decoding.wav");
+    const QString queued = recording("queued.wav");
+    const QString replaced = recording("replaced.wav");
+    driver->queue.append(decoding, 1, "");
+    driver->queue.append(queued, 1, "");
+    queue(replaced);
+    ASSERT_TRUE(driver->haveStartedProcessingFile);
+    EXPECT_TRUE(QFileInfo::exists(list));
+    const QString other = makeFile("other.wav");  // made before the old one goes: another inode
+    ASSERT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced).constData()) == 0);
+    driver.reset();  // ended without a word
+    view.fates.clear();
+    start();
+    const QString line = QStringLiteral("Not decoded (queued, or being decoded, when the program last ended): ");
+    EXPECT_EQ(view.fates, (QStringList{line + QDir::toNativeSeparators(decoding),
+                                       line + QDir::toNativeSeparators(queued), DirectoryMonitor::keptAdvice()}));
+    EXPECT_FALSE(QFileInfo::exists(list));
+    view.fates.clear();
+    start();
+    EXPECT_TRUE(view.fates.isEmpty());
+
+    lib->feedStatus = 1;  // the library idle in this run
+    queue(queued);
+    ASSERT_TRUE(driver->haveStartedProcessingFile);
+    EXPECT_TRUE(QFileInfo::exists(list));
+    lib->feedStatus = 1;  // decoded to its end, nothing queued
+    now = now.addSecs(2);
+    driver->tick();
+    listed();
+    EXPECT_FALSE(QFileInfo::exists(list));
+
+    queue(queued);
+    EXPECT_TRUE(QFileInfo::exists(list));
+    EXPECT_FALSE(driver->reportLeftUndecoded().isEmpty());  // the quit names it
+    listed();
+    EXPECT_FALSE(QFileInfo::exists(list));
+    driver.reset();
+    view.fates.clear();
+    start();
+    EXPECT_TRUE(view.fates.isEmpty());
 }
 
 // A copy renamed from its hidden name just before the folder was moved away,
