@@ -172,18 +172,9 @@ RecordingDeleter::NoticesOf DirectoryMonitor::noticesOf() const {
 
 void DirectoryMonitor::keepArrivalsList(const QString& path) {
     post([this, path](Shared& shared) {
-        const QStringList left = WatchedFolder::leftByEarlierRun(path);
+        const QStringList left = filelist::leftOver(path);
         shared.folder.setArrivalsList(path);
-        if (left.isEmpty()) return;
-        QStringList lines;
-        for (const QString& file : left)
-            lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet, when the program last "
-                                    "ended): ") +
-                         file;
-        lines << keptAdvice();
-        shared.toMain([this, lines] {
-            for (const QString& line : lines) view_.appendFateLine(line);
-        });
+        sayLeftByEarlierRun(shared, left, QStringLiteral("arrived in the watched folder, not taken yet"));
     });
 }
 
@@ -192,14 +183,20 @@ void DirectoryMonitor::keepQueueList(const QString& path) {
         const QStringList left = filelist::leftOver(path);
         shared.queueList = path;
         shared.queueListed.clear();
-        if (left.isEmpty()) return;
-        QStringList lines;
-        for (const QString& file : left)
-            lines << QStringLiteral("Not decoded (queued, or being decoded, when the program last ended): ") + file;
-        lines << keptAdvice();
-        shared.toMain([this, lines] {
-            for (const QString& line : lines) view_.appendFateLine(line);
-        });
+        sayLeftByEarlierRun(shared, left, QStringLiteral("queued, or being decoded"));
+    });
+}
+
+// On the worker thread: names the files an earlier run's list left, each with
+// what had become of it when that run ended, then the advice.
+void DirectoryMonitor::sayLeftByEarlierRun(Shared& shared, const QStringList& left, const QString& state) {
+    if (left.isEmpty()) return;
+    QStringList lines;
+    for (const QString& file : left)
+        lines << QStringLiteral("Not decoded (") + state + QStringLiteral(", when the program last ended): ") + file;
+    lines << keptAdvice();
+    shared.toMain([this, lines] {
+        for (const QString& line : lines) view_.appendFateLine(line);
     });
 }
 

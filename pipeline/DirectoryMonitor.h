@@ -132,6 +132,7 @@ private:
     void forgetWaiting();
     watchedfolder::Settings lookSettings(const QString& directory);
     void sayNotTaken(const watchedfolder::LookResult& left);
+    void sayLeftByEarlierRun(Shared& shared, const QStringList& left, const QString& state);
 
     const Preferences& prefs_;
     AppServices& services_;

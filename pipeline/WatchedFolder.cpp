@@ -402,6 +402,4 @@ void WatchedFolder::listArrivals() {
     filelist::write(arrivalsList_, now);
 }
 
-QStringList WatchedFolder::leftByEarlierRun(const QString& arrivalsList) { return filelist::leftOver(arrivalsList); }
-
 }  // namespace watchedfolder

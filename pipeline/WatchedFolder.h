@@ -64,9 +64,6 @@ public:
     // ends without a word (killed, a power cut) has them named at the next
     // start; empty: nowhere. The list is removed at the switch-off.
     void setArrivalsList(const QString& path) { arrivalsList_ = path; }
-    // The files such a list names that are still there, as they were (native
-    // paths); the list is removed.
-    static QStringList leftByEarlierRun(const QString& arrivalsList);
 
     // The kernel's notices of the folder watched, for the deleter's question of
     // a file's writers.
