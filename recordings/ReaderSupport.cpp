@@ -77,16 +77,87 @@ bool holdsSystemTime(const HeaderBlock& block, int64_t offset) {
 uint64_t unixStamp(const Date1904& d) { return checked::toU64(d.unixSeconds()); }
 
 namespace {
-// The offset of the head of the first chunk with this identifier, walking the
-// chunks from byte 12; -1 when the walk leaves the block first.
-int64_t findWavChunk(const HeaderBlock& block, const char* tag) {
-    int64_t at = 12;
-    while (block.holds(at, 8)) {
-        if (block.hasTag(at, tag)) return at;
-        const int64_t size = block.u32(at + 4);
-        at += 8 + size + (size & 1);  // chunks are padded to an even length
+// A chunk identifier as the format writes it: exactly, letter case included.
+bool isChunk(const HeaderBlock& block, int64_t at, const char* tag) { return block.raw(at, 4) == QByteArray(tag, 4); }
+
+// A chunk head the block holds whose identifier is four printable ASCII characters.
+bool wellFormedHead(const HeaderBlock& block, int64_t at) {
+    if (!block.holds(at, 8)) return false;
+    for (int64_t i = 0; i < 4; ++i) {
+        const uint8_t c = block.u8(at + i);
+        if (c < 0x20 || c > 0x7e) return false;
     }
-    return -1;
+    return true;
+}
+
+// Where a walk of a WAVE file's chunks, from byte 12, finds its "fmt " and
+// "data" chunks (their heads; -1: not found inside the block).
+struct ChunkWalk {
+    int64_t fmt = -1, data = -1;
+    bool twoReadings = false;  // read with and without pad bytes, the chunks lead to different places
+    bool found() const { return fmt >= 0 && data >= 0; }
+    // Notes a head of either kind the walk has not met yet.
+    void meet(const HeaderBlock& block, int64_t at) {
+        if (fmt < 0 && isChunk(block, at, "fmt ")) fmt = at;
+        else if (data < 0 && isChunk(block, at, "data")) data = at;
+    }
+};
+
+// The walk as the format lays chunks out: each padded to an even length.
+ChunkWalk paddedWalk(const HeaderBlock& block) {
+    ChunkWalk w;
+    for (int64_t at = 12; block.holds(at, 8) && !w.found();) {
+        w.meet(block, at);
+        const int64_t size = block.u32(at + 4);
+        at += 8 + size + (size & 1);
+    }
+    return w;
+}
+
+// Some recorders leave out the pad byte after an odd-sized chunk. Every reading
+// that follows such a chunk either way, wherever a well-formed head stands,
+// with the chunks it finds both in; stops at two readings that differ.
+struct PadSearch {
+    explicit PadSearch(const HeaderBlock& b) : block(b) {}
+    const HeaderBlock& block;
+    int steps = 0;
+    std::vector<ChunkWalk> readings;
+    ChunkWalk partial;  // the first of either chunk any reading met, where none met both
+
+    static constexpr int kMostSteps = 4096;  // chunk heads looked at, over all readings
+    bool settled() const { return readings.size() > 1 || steps >= kMostSteps; }
+
+    void from(int64_t at, ChunkWalk w) {
+        while (!settled() && wellFormedHead(block, at)) {
+            ++steps;
+            w.meet(block, at);
+            if (partial.fmt < 0) partial.fmt = w.fmt;
+            if (partial.data < 0) partial.data = w.data;
+            if (w.found()) {
+                const bool known = std::any_of(readings.begin(), readings.end(), [&](const ChunkWalk& r) {
+                    return r.fmt == w.fmt && r.data == w.data;
+                });
+                if (!known) readings.push_back(w);
+                return;
+            }
+            const int64_t size = block.u32(at + 4), next = at + 8 + size;
+            if (size & 1) from(next, w);  // without its pad byte
+            at = next + (size & 1);
+        }
+    }
+};
+
+ChunkWalk walkWavChunks(const HeaderBlock& block) {
+    ChunkWalk w = paddedWalk(block);
+    if (w.found()) return w;
+    PadSearch search(block);
+    search.from(12, {});
+    if (search.readings.size() == 1 && search.steps < PadSearch::kMostSteps) return search.readings.front();
+    w.twoReadings = !search.readings.empty();
+    // No reading finds both: what is missing is what none of them found.
+    if (!w.twoReadings && w.fmt < 0) w.fmt = search.partial.fmt;
+    if (!w.twoReadings && w.data < 0) w.data = search.partial.data;
+    return w;
 }
 
 // The head of an odd-sized chunk that lacks its pad byte, where walking the
@@ -95,7 +166,7 @@ int64_t findWavChunk(const HeaderBlock& block, const char* tag) {
 int64_t unpaddedChunkBefore(const HeaderBlock& block, const char* tag) {
     int64_t at = 12, odd = -1;
     while (block.holds(at, 8)) {
-        if (block.hasTag(at, tag)) return odd;
+        if (isChunk(block, at, tag)) return odd;
         const int64_t size = block.u32(at + 4);
         if ((size & 1) && odd < 0) odd = at;
         at += 8 + size;
@@ -122,17 +193,14 @@ QString missingChunk(const HeaderBlock& block, const char* tag) {
 }
 
 constexpr uint16_t kIntegerSamples = 1, kFloatSamples = 3, kExtensible = 0xFFFE;
-}  // namespace
 
-uint64_t wavDataStart(const HeaderBlock& block) {
-    const int64_t at = findWavChunk(block, "data");
-    return at < 0 ? 44 : uint64_t(at + 8);
+bool waveHeader(const HeaderBlock& block) {
+    return (block.hasTag(0, "RIFF") || block.hasTag(0, "RF64")) && block.hasTag(8, "WAVE");
 }
 
-WavFormat wavFormat(const HeaderBlock& block) {
+// What the "fmt " chunk whose head is at `at` states (-1: none found).
+WavFormat formatAt(const HeaderBlock& block, int64_t at) {
     WavFormat f;
-    if (!(block.hasTag(0, "RIFF") || block.hasTag(0, "RF64")) || !block.hasTag(8, "WAVE")) return f;
-    const int64_t at = findWavChunk(block, "fmt ");
     if (at < 0 || !block.holds(at + 8, 16) || block.u32(at + 4) < 16) return f;
     const int64_t c = at + 8;  // the chunk's contents
     f.found = true;
@@ -158,11 +226,12 @@ WavFormat wavFormat(const HeaderBlock& block) {
                   QString::fromLatin1(hex(8, 2) + '-' + hex(10, 6)) + u'}';
     return f;
 }
+}  // namespace
 
 WavLayout wavLayout(const HeaderBlock& block) {
     WavLayout l;
     const bool rf64 = block.hasTag(0, "RF64");
-    if (!(block.hasTag(0, "RIFF") || rf64) || !block.hasTag(8, "WAVE")) {
+    if (!waveHeader(block)) {
         l.problem = QStringLiteral("it is not a WAV file: it does not begin with a RIFF or RF64 WAVE header");
         return l;
     }
@@ -170,16 +239,19 @@ WavLayout wavLayout(const HeaderBlock& block) {
         l.problem = QStringLiteral("its RF64 header does not begin with the \"ds64\" chunk of its sizes");
         return l;
     }
-    l.format = wavFormat(block);
-    const int64_t data = findWavChunk(block, "data");
+    const ChunkWalk walk = walkWavChunks(block);
+    l.format = formatAt(block, walk.fmt);
+    const int64_t data = walk.data, fmt = walk.fmt;
     if (data >= 0) {
         l.dataStart = data + 8;
         const uint64_t size = rf64 ? block.u64(28) : block.u32(data + 4);
         const uint64_t none = rf64 ? ~uint64_t(0) : uint64_t(0xFFFFFFFFu);
         l.dataSize = size == none ? 0 : size;
     }
-    const int64_t fmt = findWavChunk(block, "fmt ");
-    if (fmt >= 0 && !l.format.found)
+    if (walk.twoReadings)
+        l.problem = QStringLiteral("its odd-sized chunks can be read with or without the pad byte that should follow "
+                                   "them, and the two readings lead to different \"fmt \" or \"data\" chunks");
+    else if (fmt >= 0 && !l.format.found)
         l.problem = block.u32(fmt + 4) < 16 ? QStringLiteral("its \"fmt \" chunk is too short to state its samples")
                                             : QStringLiteral("its \"fmt \" chunk runs past its first ") +
                                                   grouped(block.size()) + QStringLiteral(" bytes");
@@ -210,11 +282,11 @@ uint64_t wavDataEnd(const WavLayout& layout) {
 
 uint64_t statedFileLength(const HeaderBlock& block) {
     const bool rf64 = block.hasTag(0, "RF64");
-    if (!(block.hasTag(0, "RIFF") || rf64) || !block.hasTag(8, "WAVE")) return 0;
+    if (!waveHeader(block)) return 0;
     // A size of 0 or all ones is a placeholder, not a length.
     const auto stated = [](uint64_t size, uint64_t none) { return size != 0 && size != none; };
     uint64_t riffSize = block.u32(4), dataSize = 0;
-    const int64_t data = findWavChunk(block, "data");
+    const int64_t data = walkWavChunks(block).data;
     if (data >= 0) dataSize = block.u32(data + 4);
     uint64_t none = 0xFFFFFFFFu;
     if (rf64) {
@@ -230,10 +302,32 @@ uint64_t statedFileLength(const HeaderBlock& block) {
     return stated(riffSize, none) ? checked::position(riffSize, 8) : 0;
 }
 
+namespace {
+// True when a well-formed chunk head stands at `at` of the file: four printable
+// ASCII characters, and a size that keeps the chunk inside the file.
+bool wellFormedHeadIn(QIODevice& file, uint64_t at, uint64_t fileLength) {
+    if (at > fileLength || fileLength - at < 8 || !file.seek(qint64(at))) return false;
+    const QByteArray head = file.read(8);
+    if (head.size() != 8) return false;
+    for (int i = 0; i < 4; ++i)
+        if (head[i] < 0x20 || head[i] > 0x7e) return false;
+    return HeaderBlock(head).u32(4) <= fileLength - at - 8;
+}
+
+// Where the chunk after one ending at `end` begins. Chunks are padded to an even
+// length, but some recorders leave the pad byte out: the byte after an odd-sized
+// chunk is passed over unless only `end` itself begins a well-formed chunk.
+uint64_t nextChunk(QIODevice& file, uint64_t end, bool odd, uint64_t fileLength) {
+    if (!odd || end >= fileLength) return end;  // at or past the file's end, nothing follows
+    const uint64_t padded = end + 1;
+    if (padded == fileLength || wellFormedHeadIn(file, padded, fileLength)) return padded;
+    return wellFormedHeadIn(file, end, fileLength) ? end : padded;
+}
+}  // namespace
+
 AfterSamples afterSamples(QIODevice& file, uint64_t dataStart, uint64_t dataEnd, uint64_t fileLength) {
     AfterSamples a;
-    // Chunks are padded to an even length: a "data" chunk of odd size is followed by one byte.
-    uint64_t at = dataEnd + ((dataEnd - std::min(dataStart, dataEnd)) & 1);
+    uint64_t at = nextChunk(file, dataEnd, ((dataEnd - std::min(dataStart, dataEnd)) & 1) != 0, fileLength);
     if (at >= fileLength) return a;
     const auto unread = [&](uint64_t where, const QString& what) {
         a.kind = AfterSamples::Kind::Unread;
@@ -272,7 +366,7 @@ AfterSamples afterSamples(QIODevice& file, uint64_t dataStart, uint64_t dataEnd,
                                                       : QStringLiteral(", after a \"") + previous +
                                                             QStringLiteral("\" chunk")));
         previous = QString::fromLatin1(head.left(4));
-        at += 8 + size + (size & 1);  // the last chunk's pad byte may be missing
+        at = nextChunk(file, at + 8 + size, (size & 1) != 0, fileLength);  // the last chunk's pad byte may be missing
     }
     a.kind = AfterSamples::Kind::Chunks;
     return a;

@@ -49,14 +49,8 @@ bool holdsSystemTime(const HeaderBlock& block, int64_t offset);
 uint64_t unixStamp(const Date1904& d);
 inline uint32_t low32(uint64_t v) { return uint32_t(v & 0xffffffffu); }
 
-// Offset of the first sample byte of a RIFF/WAVE file: the payload of its "data"
-// chunk, found by walking the chunks of the header block from byte 12; the
-// canonical 44 when the walk finds none there.
-uint64_t wavDataStart(const HeaderBlock& block);
-
-// What the "fmt " chunk of a RIFF or RF64 WAVE file states, found by the same
-// walk; `found` is false for a file that is no WAVE file or whose chunk lies
-// beyond the block.
+// What the "fmt " chunk of a RIFF or RF64 WAVE file states (wavLayout); `found`
+// is false for a file that is no WAVE file or whose chunk lies beyond the block.
 struct WavFormat {
     bool found = false;
     // 1 integer samples, 3 floats. An extensible chunk (0xFFFE) whose sub-format
@@ -69,7 +63,6 @@ struct WavFormat {
     uint16_t bits = 0;
     QString subFormat;  // an extensible chunk's sub-format GUID when it is no plain format's; empty when none is named
 };
-WavFormat wavFormat(const HeaderBlock& block);
 
 // The length in bytes that a RIFF or RF64 WAVE file's header states the file
 // has: the end of its "data" chunk, or, when the header block holds no data
@@ -80,7 +73,12 @@ uint64_t statedFileLength(const HeaderBlock& block);
 
 // Where a RIFF or RF64 WAVE file's chunks put its samples, found by walking the
 // chunks of the header block from byte 12 (any order, each padded to an even
-// length): the "fmt " chunk's statement and the "data" chunk's payload.
+// length): the "fmt " chunk's statement and the "data" chunk's payload. Their
+// identifiers are matched exactly ("DATA" is no "data" chunk). Some recorders
+// leave out the pad byte after an odd-sized chunk: when the padded walk does
+// not find both chunks, an odd-sized chunk is also followed without its pad
+// byte where a well-formed chunk head stands there, and the chunks are taken
+// when exactly one such reading finds them.
 struct WavLayout {
     WavFormat format;        // format.found false: no "fmt " chunk inside the block
     int64_t dataStart = -1;  // the data chunk's payload; -1: no data chunk inside the block

@@ -23,6 +23,9 @@
 
 class AppServices;
 class HeaderBlock;
+namespace readers {
+struct WavLayout;
+}
 struct Preferences;
 
 struct RecordingReaderContext {
@@ -146,13 +149,13 @@ private:
     // Shared steps of the readers.
     // Sample format, rate, length and first sample byte of a WAV file from its
     // "fmt " and "data" chunks, wherever they lie; false, with what is wrong
-    // said, when they cannot be read. Unless `dataChunkNeeded`, a header block
-    // without a "data" chunk is taken for samples from byte 44 to the file's end.
-    bool takeWavChunks(const HeaderBlock& block, const QString& name, uint64_t& firstSample, bool dataChunkNeeded);
-    // Refuses, saying why, a file under a WAV recorder's name that is no WAV
-    // file or whose "fmt " chunk cannot be read: its sample format, rate and
-    // width would be whatever bytes stand where a canonical header keeps them.
-    bool refusedWithoutFormat(const HeaderBlock& block, const QString& name);
+    // said, when they cannot be read.
+    bool takeWavChunks(const HeaderBlock& block, const QString& name, uint64_t& firstSample);
+    // The chunks of a file under a WAV recorder's name; none, with what it lacks
+    // said, when it is no WAV file or its "fmt " or "data" chunk cannot be
+    // found: its sample format would be whatever bytes stand where a canonical
+    // header keeps it, and its samples wherever such a header puts them.
+    std::optional<readers::WavLayout> wavChunksOrRefuse(const HeaderBlock& block, const QString& name);
     uint64_t streamLength() const;
     void setDataStart(uint64_t firstByte);
     void setTimestampsFromDates();

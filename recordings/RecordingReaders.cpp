@@ -65,14 +65,12 @@ QString dateTimeProblem(const QString& dateText, int64_t year, int64_t month, in
 
 // ---- WAV files read by their chunks ----
 
-bool RecordingFileClass::takeWavChunks(const HeaderBlock& block, const QString& name, uint64_t& firstSample,
-                                       bool dataChunkNeeded) {
+bool RecordingFileClass::takeWavChunks(const HeaderBlock& block, const QString& name, uint64_t& firstSample) {
     // The "fmt " and "data" chunks wherever they lie; the samples end where the
     // "data" chunk says (chunks may follow them), or at the file's end while it
     // states no size.
     const WavLayout layout = wavLayout(block);
-    const bool noDataChunk = layout.format.found && layout.dataStart < 0 && samplesProblem(layout.format).isEmpty();
-    if (!layout.problem.isEmpty() && (dataChunkNeeded || !noDataChunk)) {
+    if (!layout.problem.isEmpty()) {
         message(name + QStringLiteral(" cannot be read: ") + layout.problem + u'.');
         return false;
     }
@@ -81,19 +79,18 @@ bool RecordingFileClass::takeWavChunks(const HeaderBlock& block, const QString& 
     bits_per_sample = layout.format.bits;
     Bandwidth = layout.format.rate;
     avg_bytes_per_sec = checked::toU64(samples_per_sec * double(2 * (bits_per_sample / 8)));  // an I and a Q value
-    // Without a "data" chunk in the header block, the whole file from where the
-    // canonical layout puts the first sample.
-    data_len = noDataChunk ? filelength : wavDataLength(layout, filelength);
+    data_len = wavDataLength(layout, filelength);
     dataEnd = wavDataEnd(layout);
     numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
-    firstSample = noDataChunk ? wavDataStart(block) : uint64_t(layout.dataStart);
+    firstSample = uint64_t(layout.dataStart);
     return true;
 }
 
-bool RecordingFileClass::refusedWithoutFormat(const HeaderBlock& block, const QString& name) {
-    if (wavFormat(block).found) return false;
-    message(name + QStringLiteral(" cannot be read: ") + wavLayout(block).problem + u'.');
-    return true;
+std::optional<WavLayout> RecordingFileClass::wavChunksOrRefuse(const HeaderBlock& block, const QString& name) {
+    WavLayout layout = wavLayout(block);
+    if (layout.format.found && layout.dataStart >= 0) return layout;
+    message(name + QStringLiteral(" cannot be read: ") + layout.problem + u'.');
+    return std::nullopt;
 }
 
 // ---- SDRconnect: date, time and frequency in the name; RIFF or RF64 header ----
@@ -129,7 +126,7 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     // otherwise (canonical 44 bytes, a "LIST" chunk, an extensible "fmt "
     // chunk): the chunks are walked, whatever their order.
     uint64_t firstSample = 0;
-    if (!takeWavChunks(block, name, firstSample, true)) return;
+    if (!takeWavChunks(block, name, firstSample)) return;
     CenterFreq = freq;
     setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time is UTC
     setDataStart(firstSample);
@@ -166,10 +163,10 @@ void RecordingFileClass::OpenSdrppFile(const HeaderBlock& block, const QString& 
     }
     // SDR++ writes 8-bit unsigned, 16-bit or 32-bit integer or 32-bit float
     // samples, in a WAV or an RF64 file, and its "fmt " chunk says which. A file
-    // that is no WAV file, or has no "fmt " chunk, is no recording of SDR++'s:
-    // what it lacks is said.
+    // that is no WAV file, or has no "fmt " or "data" chunk, is no recording of
+    // SDR++'s: what it lacks is said.
     uint64_t firstSample = 0;
-    if (!takeWavChunks(block, name, firstSample, false)) return;
+    if (!takeWavChunks(block, name, firstSample)) return;
     CenterFreq = number(f[1]);
     setSpan(calendarDate(year, month, day, hour, minute, second), true);
     setDataStart(firstSample);
@@ -250,12 +247,12 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
         refuseName(name, frequencyProblem(freqText), kSdrSharpForm);
         return;
     }
-    if (refusedWithoutFormat(block, name)) return;
+    const std::optional<WavLayout> layout = wavChunksOrRefuse(block, name);
+    if (!layout) return;
     filelength = block.u32(4);
-    const WavFormat fmt = wavFormat(block);  // wherever the "fmt " chunk lies
-    samples_per_sec = fmt.rate;
-    avg_bytes_per_sec = fmt.byteRate;
-    bits_per_sample = fmt.bits;
+    samples_per_sec = layout->format.rate;
+    avg_bytes_per_sec = layout->format.byteRate;
+    bits_per_sample = layout->format.bits;
     data_len = block.u32(86);
 
     CenterFreq = number(chars(name, 27, int64_t(name.size()) - 35));
@@ -263,8 +260,8 @@ void RecordingFileClass::OpenSdrSharpFile(const HeaderBlock& block, const QStrin
     Bandwidth = checked::toI64(samples_per_sec);
 
     setSpan(calendarDate(year, month, day, hour, minute, second), false);  // the name's time as it stands
-    setDataStart(wavDataStart(block));
-    dataEnd = wavDataEnd(wavLayout(block));
+    setDataStart(uint64_t(layout->dataStart));
+    dataEnd = wavDataEnd(*layout);
     debug("freq: " + QString::number(CenterFreq, 'f', 1) + " dt1: " + longDate(dt1) +
                             " dt2: " + longDate(dt2));
     SetTitleInfo("SDRSharp");
@@ -286,12 +283,12 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
         refuseName(name, frequencyProblem(freqText), kBasebandForm);
         return;
     }
-    if (refusedWithoutFormat(block, name)) return;
+    const std::optional<WavLayout> layout = wavChunksOrRefuse(block, name);
+    if (!layout) return;
     filelength = block.u32(4);
-    const WavFormat fmt = wavFormat(block);  // wherever the "fmt " chunk lies
-    samples_per_sec = fmt.rate;
-    avg_bytes_per_sec = fmt.byteRate;
-    bits_per_sample = fmt.bits;
+    samples_per_sec = layout->format.rate;
+    avg_bytes_per_sec = layout->format.byteRate;
+    bits_per_sample = layout->format.bits;
     data_len = streamLength();
 
     // The name holds only the time of day; the date is the file's creation date.
@@ -301,8 +298,8 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const HeaderBlock& blo
     Bandwidth = checked::toI64(samples_per_sec);
 
     setSpan(calendarDate(created.year(), created.month(), created.day(), hour, minute, second), true);
-    setDataStart(wavDataStart(block));
-    dataEnd = wavDataEnd(wavLayout(block));
+    setDataStart(uint64_t(layout->dataStart));
+    dataEnd = wavDataEnd(*layout);
     SetTitleInfo("SDRSharpBaseband");
 }
 
@@ -361,22 +358,20 @@ void RecordingFileClass::OpenKiwiSDRFile(const HeaderBlock& block, const QString
                                       "--kiwi-wav); this program reads KiwiSDR recordings made without that option."));
         return;
     }
+    const std::optional<WavLayout> layout = wavChunksOrRefuse(block, name);
+    if (!layout) return;
     CenterFreq = number(freqText) * (inKHz ? 1000 : 1);
-
-    if (refusedWithoutFormat(block, name)) return;
     filelength = block.u32(4);
-    const WavFormat fmt = wavFormat(block);  // wherever the "fmt " chunk lies
-    samples_per_sec = fmt.rate;
-    avg_bytes_per_sec = fmt.byteRate;
-    bits_per_sample = fmt.bits;
-    const WavLayout layout = wavLayout(block);
-    data_len = block.u32(layout.dataStart < 0 ? 40 : layout.dataStart - 4);  // the data chunk's size
+    samples_per_sec = layout->format.rate;
+    avg_bytes_per_sec = layout->format.byteRate;
+    bits_per_sample = layout->format.bits;
+    data_len = block.u32(layout->dataStart - 4);  // the data chunk's size
     numberSeconds = checked::wholeSeconds(double(filelength), double(avg_bytes_per_sec));
     Bandwidth = checked::toI64(samples_per_sec);
 
     setSpan(calendarDate(year, month, day, hour, minute, second), false);
-    setDataStart(wavDataStart(block));
-    dataEnd = wavDataEnd(layout);
+    setDataStart(uint64_t(layout->dataStart));
+    dataEnd = wavDataEnd(*layout);
     SetTitleInfo("KiwiSDR");
 }
 
@@ -509,6 +504,13 @@ void RecordingFileClass::OpenLinradFile(const HeaderBlock& block, uint64_t sampl
 // ---- RFSpace: receiver fields at fixed places after the "fmt " chunk ----
 
 void RecordingFileClass::OpenRfSpaceFile(const HeaderBlock& block, int64_t kind) {
+    // Kind 2's samples are those of the "data" chunk that follows its receiver
+    // chunk; where another chunk stands there, they are not where this reader
+    // would take them from.
+    if (kind == 2 && !block.hasTag(118, "data")) {
+        message("Bad data chunk ID");
+        return;
+    }
     filelength = block.u32(4);
     samples_per_sec = block.u32(24);
     avg_bytes_per_sec = block.u32(28);
@@ -589,19 +591,28 @@ void RecordingFileClass::OpenEladFile(const HeaderBlock& block, int64_t auxiSize
 
 // ---- Studio1: "rcvr" / short "auxi" chunk (kind 1) or a 164-byte "auxi" chunk (kind 2) ----
 
-void RecordingFileClass::OpenStudio1File(const HeaderBlock& block, int64_t) {
+void RecordingFileClass::OpenStudio1File(const HeaderBlock& block, int64_t chunkSize) {
+    // The "data" chunk follows the receiver chunk (at 82 after one of 38 bytes),
+    // after its pad byte when its size is odd, or, as some writers leave it out,
+    // right after it.
+    const int64_t after = 44 + chunkSize, padded = after + (chunkSize & 1);
+    const int64_t data = block.hasTag(padded, "data") ? padded : block.hasTag(after, "data") ? after : -1;
+    if (data < 0) {
+        message("Bad data chunk ID");
+        return;
+    }
     filelength = block.u32(4);
     samples_per_sec = block.u32(24);
     avg_bytes_per_sec = block.u32(28);
     bits_per_sample = block.u16(34);
-    data_len = block.u32(86);
+    data_len = block.u32(data + 4);
     if (bits_per_sample == 32) bits_per_sample = 16;
     numberSeconds = checked::wholeSeconds(double(data_len), double(avg_bytes_per_sec));
     CenterFreq = block.u32(44);
     Bandwidth = checked::toI64(0.8 * samples_per_sec);
     startTimestamp = checked::toU64(utcShiftSeconds() + double(block.u32(52)));
     setDatesFromStart();
-    setDataStart(90);
+    setDataStart(uint64_t(data) + 8);
 }
 
 void RecordingFileClass::OpenStudio1Format2(const HeaderBlock& block, int64_t) {

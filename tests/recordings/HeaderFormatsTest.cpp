@@ -456,6 +456,47 @@ TEST_F(RecordingTest, Studio1Kind1) {
     EXPECT_EQ(open("rec.wav", auxi)->startTimestamp, 1600003600u);
 }
 
+// A receiver chunk of another size than the usual puts the "data" chunk
+// elsewhere: the samples are taken from that chunk, as its size leads (with or
+// without the pad byte after an odd size), and a file without a "data" chunk
+// where its receiver chunk ends is refused; so is an RFSpace file of the second
+// kind whose "data" chunk does not follow its receiver chunk.
+TEST_F(RecordingTest, ReceiverChunksLeadToTheDataChunk) {
+    const auto studio1Rcvr = [](uint32_t size, int dataAt) {
+        Bytes b = Bytes().wav(0, 2000000, 8000000, 16).text(36, "rcvr").u32(40, size).u32(44, 131550000)
+                      .u32(52, 1600000000);
+        if (dataAt > 0) b.text(dataAt, "data").u32(dataAt + 4, 16000000);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint64_t start;  // 0: refused
+    };
+    const Case cases[] = {
+        {"Studio1, rcvr of 38", studio1Rcvr(38, 82), 90},
+        {"Studio1, rcvr of 50", studio1Rcvr(50, 94), 102},
+        {"Studio1, rcvr of 35 and its pad byte", studio1Rcvr(35, 80), 88},
+        {"Studio1, rcvr of 35 without its pad byte", studio1Rcvr(35, 79), 87},
+        {"Studio1, no data chunk after the rcvr chunk", studio1Rcvr(38, 0), 0},
+        {"RFSpace kind 2, no data chunk after the auxi chunk", rfSpace(2).text(118, "LIST"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        auto r = open("rec.wav", c.bytes);
+        if (c.start == 0) {
+            expectNothingRead(*r);
+            EXPECT_EQ(messages, QStringList{"Bad data chunk ID"});
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(r->dataStartPositon, c.start);
+        EXPECT_EQ(r->data_len, 16000000u);
+        EXPECT_EQ(r->numberSeconds, 2);
+    }
+}
+
 TEST_F(RecordingTest, Studio1Kind2) {
     auto r = open("rec.wav", studio1Format2(32));
     EXPECT_EQ(r->bits_per_sample, 16);

@@ -7,8 +7,10 @@ using namespace rectest;
 namespace {
 constexpr uint64_t k20240115_1030 = 1705314600;  // 2024-01-15 10:30:00 UTC, seconds since 1970
 
+// A 38-byte chunk after the "fmt " chunk puts the "data" chunk's size at byte 86.
 Bytes sdrSharpHeader(uint32_t riffSize, uint32_t byteRate) {
-    return Bytes().wav(riffSize, 2400000, byteRate, 16).u32(86, 576000000);
+    return Bytes().wav(riffSize, 2400000, byteRate, 16).text(36, "JUNK").u32(40, 38).text(82, "data")
+        .u32(86, 576000000);
 }
 
 // SDRconnect's own layout: a 28-byte "JUNK" chunk, "fmt " at 48, "data" at 72.
@@ -112,7 +114,6 @@ TEST_F(RecordingTest, WavReadersStartAtTheDataChunkPayload) {
                                              .text(82, "data"), 90},
         {"odd chunk padded to even", Bytes().wav(1000, 2400000, 9600000, 16).text(36, "junk").u32(40, 3)
                                          .text(48, "data"), 56},
-        {"no data chunk in the header", Bytes().wav(1000, 2400000, 9600000, 16), 44},
     };
     const QString names[] = {"SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", "10-30-00_131550000Hz.wav",
                              "baseband_145000000Hz_12-30-00_15-03-2024.wav",
@@ -171,6 +172,82 @@ TEST_F(RecordingTest, WavReadersTakeTheirChunksWhereverTheyLie) {
     }
 }
 
+// Where each recorder's WAV reader takes the samples from, for layouts whose
+// chunks are not laid out as the format says: an odd-sized chunk whose pad byte
+// a recorder left out is read as written where only that reading finds the
+// "fmt " and "data" chunks; a file in which no "data" chunk can be found, or
+// which can be read two ways, is refused saying so, never read from a guessed
+// place.
+TEST_F(RecordingTest, WavLayoutsWithoutPadBytesOrWithoutADataChunk) {
+    const auto le32 = [](uint32_t v) { return Bytes(0).u32(0, v).data; };
+    const QByteArray fmt = "fmt " + le32(16) + fmtBody(1, 2, 2400000, 16);
+    // A chunk as written: its head and body, no pad byte after an odd size unless given.
+    const auto chunk = [&](const QByteArray& tag, const QByteArray& body) {
+        return tag + le32(uint32_t(body.size())) + body;
+    };
+    const QByteArray data = "data" + le32(4000);
+    const auto riff = [&](const QByteArray& chunks) {
+        QByteArray b = "RIFF" + le32(0) + "WAVE" + chunks;
+        return b + QByteArray(std::max(0, 3000 - int(b.size())), '\0');
+    };
+    const QString noData = "it has no \"data\" chunk in its first 3,000 bytes";
+    struct Layout {
+        const char* what;
+        QByteArray bytes;
+        int64_t payload;      // where the samples begin; 0: refused
+        QString refused = {};  // why
+        uint32_t size = 4000;  // the samples' stated size
+    };
+    const Layout layouts[] = {
+        {"junk of 3 and its pad byte", riff(fmt + chunk("junk", "abc") + '\0' + data), 56},
+        {"junk of 3 without its pad byte", riff(fmt + chunk("junk", "abc") + data), 55},
+        {"junk of 1 without its pad byte", riff(fmt + chunk("junk", "a") + data), 53},
+        {"LIST of 5 without its pad byte, between", riff(fmt + chunk("LIST", "abcde") + data), 57},
+        {"LIST of 5 without its pad byte, first", riff(chunk("LIST", "abcde") + fmt + data), 57},
+        // The bytes where the pad byte belongs begin what looks like a chunk
+        // ("ata0" of 4128 bytes): only the reading without it finds the samples.
+        {"where the pad byte belongs, a chunk-like head", riff(fmt + chunk("junk", "abc") + "data" + le32(0x102030)),
+         55, {}, 0x102030},
+        {"no data chunk", riff(fmt + chunk("LIST", "abcd")), 0, noData},
+        {"\"DATA\" in capitals", riff(fmt + "DATA" + le32(4000)), 0, noData},
+        {"\"dat \"", riff(fmt + "dat " + le32(4000)), 0, noData},
+        {"fmt behind an odd chunk that lacks its pad byte, no data chunk",
+         riff(chunk("LIST", "abcde") + fmt + chunk("LIST", "abcd")), 0, noData},
+        // With or without the pad byte after "odd1", and then after "atax", a
+        // "data" chunk follows: at 47, or at 59.
+        {"readable two ways",
+         riff(fmt + chunk("odd1", "abc") + "data" + le32(0x378) + QByteArray(1, '\0') + "abc" + "data" + le32(0x1000)),
+         0,
+         "its odd-sized chunks can be read with or without the pad byte that should follow them, and the two "
+         "readings lead to different \"fmt \" or \"data\" chunks"},
+    };
+    const QString names[] = {"SDRSharp_20240115_103000Z_131550000Hz_IQ.wav", "10-30-00_131550000Hz.wav",
+                             "baseband_145000000Hz_12-30-00_15-03-2024.wav",
+                             "st_2024-01-15T10_30_00Z_131550.00_iq.wav",
+                             "SDRconnect_IQ_20240315_143000_132000000HZ.wav"};
+    created->date = Date1904::fromFields(2024, 1, 15, 10, 31, 12);
+    for (const Layout& l : layouts) {
+        for (const QString& name : names) {
+            SCOPED_TRACE(std::string(l.what) + " " + name.toStdString());
+            messages.clear();
+            Bytes bytes(0);
+            bytes.text(0, l.bytes);
+            auto r = open(name, bytes, uint64_t(l.payload) + l.size);
+            if (l.payload == 0) {
+                expectNothingRead(*r);
+                EXPECT_EQ(messages, QStringList{name + " cannot be read: " + l.refused + "."});
+                continue;
+            }
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            EXPECT_TRUE(r->dt1.has_value());
+            EXPECT_EQ(r->samples_per_sec, 2400000);
+            EXPECT_EQ(r->dataStartPositon, uint64_t(l.payload));
+            EXPECT_EQ(r->dataEnd, uint64_t(l.payload) + l.size);
+            EXPECT_EQ(r->statedLength, uint64_t(l.payload) + l.size);  // what the watched folder waits for
+        }
+    }
+}
+
 // What follows the end a WAV file's "data" chunk states, under each recorder's
 // name: chunks without samples are passed over; bytes that begin no chunk are
 // the samples running on (a recorder killed before it wrote its sizes again),
@@ -206,6 +283,8 @@ TEST_F(RecordingTest, WhatFollowsTheStatedEndOfTheSamples) {
         {"a LIST chunk a tool appended", riff(12000, chunk("data", three) + list), 12044, 3, {}, {}},
         {"a last chunk without its pad byte", riff(12000, chunk("data", three) + "LIST" + le32(5) + "abcde"), 12044,
          3, {}, {}},
+        {"a chunk without its pad byte, then another",
+         riff(12000, chunk("data", three) + "LIST" + le32(5) + "abcde" + list), 12044, 3, {}, {}},
         {"shorter than stated: nothing follows", riff(16000, chunk("data", three, 16000)), 16044, 4, {}, {}},
         {"a size written when a second was", riff(4000, chunk("data", three, 4000)), 12044, 3,
          runOn.arg(8000).arg(12044), {}},
@@ -329,7 +408,7 @@ TEST_F(RecordingTest, BasebandRecorderTakesTheDateFromTheFileSystem) {
     }
     // With no creation date at all the recording still gets a date.
     created->date.reset();
-    auto r = open("10-30-00_131550000Hz.wav", Bytes().wav(9600036, 2400000, 9600000, 16));
+    auto r = open("10-30-00_131550000Hz.wav", Bytes().wav(9600036, 2400000, 9600000, 16).text(36, "data"));
     ASSERT_TRUE(r->dt1.has_value());
     EXPECT_EQ(r->dt1->hour(), 10);
 }
@@ -338,12 +417,12 @@ TEST_F(RecordingTest, BasebandRecorderTakesTheDateFromTheFileSystem) {
 
 TEST_F(RecordingTest, SdrppNameAndRate) {
     const QString name = "baseband_145000000Hz_12-30-00_15-03-2024.wav";
-    auto r = open(name, Bytes().wav(0, 2400000, 0, 16), 576000044);
+    auto r = open(name, Bytes().wav(0, 2400000, 0, 16).text(36, "data"), 576000044);
     EXPECT_EQ(r->CenterFreq, 145000000.0);
     EXPECT_EQ(r->samples_per_sec, 2400000);
     EXPECT_EQ(r->avg_bytes_per_sec, 9600000u);
     EXPECT_EQ(r->bits_per_sample, 16);
-    EXPECT_EQ(r->data_len, 576000044u);
+    EXPECT_EQ(r->data_len, 576000000u);  // no size yet: the samples run to the file's end
     EXPECT_EQ(r->filelength, 576000044u);
     EXPECT_EQ(r->numberSeconds, 60);
     EXPECT_EQ(r->Bandwidth, 2400000);
@@ -353,7 +432,7 @@ TEST_F(RecordingTest, SdrppNameAndRate) {
     EXPECT_EQ(r->endTimestamp, 1710505860u);
 
     app_.prefs.prefsUtcOffset = -2;
-    r = open(name, Bytes().wav(0, 2400000, 0, 16), 576000044);
+    r = open(name, Bytes().wav(0, 2400000, 0, 16).text(36, "data"), 576000044);
     EXPECT_EQ(when(r->dt1), "2024-03-15 10:30:00");
     EXPECT_EQ(when(r->dt2), "2024-03-15 10:31:00");
 }
@@ -444,13 +523,13 @@ TEST_F(RecordingTest, SdrppNameVariants) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        auto r = open(c.name, Bytes().wav(0, 2400000, 0, 16));
+        auto r = open(c.name, Bytes().wav(0, 2400000, 0, 16).text(36, "data"));
         EXPECT_EQ(r->CenterFreq, c.centre);
         EXPECT_EQ(when(r->dt1), c.start);
         if (!c.read) expectNothingRead(*r);
     }
     // A rate of 0 makes no length.
-    auto r = open("baseband_145000000Hz_12-30-00_15-03-2024.wav", Bytes().wav(0, 0, 0, 16));
+    auto r = open("baseband_145000000Hz_12-30-00_15-03-2024.wav", Bytes().wav(0, 0, 0, 16).text(36, "data"));
     EXPECT_EQ(r->numberSeconds, 0);
     EXPECT_EQ(r->endTimestamp, r->startTimestamp);
 }
@@ -699,7 +778,8 @@ TEST_F(RecordingTest, KiwiSdrNameVariants) {
         EXPECT_EQ(when(r->dt1), c.start);
     }
     // The length comes from the RIFF size, not from the file.
-    auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", Bytes().wav(0, 12000, 48000, 16), 57600044);
+    auto r = open("station_2024-01-15T10_30_00Z_131550.00_iq.wav", Bytes().wav(0, 12000, 48000, 16).text(36, "data"),
+                  57600044);
     EXPECT_EQ(r->numberSeconds, 0);
 
     // kiwirecorder --kiwi-wav: a GPS time chunk before every block of samples.

@@ -44,10 +44,11 @@ TEST_F(RecordingTest, NameAndChunkTestsChooseTheReaderInOrder) {
          }},
         {"gqrx name, header ignored", "GQRX_20240115_103000_131550000_2400000_FC.RAW", wav16().text(36, "data"),
          [](const RecordingFileClass& r) { EXPECT_EQ(r.bits_per_sample, 32); }},
-        {"SDR# name wins over the KiwiSDR ending", "SDRSharp_20240115_103000Z_131550000Hz_iq.wav", wav16(),
+        {"SDR# name wins over the KiwiSDR ending", "SDRSharp_20240115_103000Z_131550000Hz_iq.wav",
+         wav16().text(36, "data"),
          [](const RecordingFileClass& r) { EXPECT_EQ(r.CenterFreq, 131550000.0); }},
         {"KiwiSDR ending wins over an auxi chunk", "st_2024-01-15T10_30_00Z_131550.00_iq.wav",
-         wav18().text(38, "auxi").u32(42, 2000),
+         wav18().text(38, "auxi").u32(42, 2000).text(2046, "data"),
          [](const RecordingFileClass& r) { EXPECT_EQ(r.CenterFreq, 131550000.0); }},
         {"RF64: SDR Console", "rec.wav", Bytes().text(0, "rf64"), dataStart(576 + 34)},
         {"Linrad raw header", "rec.raw", linrad(2, 4), dataStart(41)},
@@ -61,13 +62,13 @@ TEST_F(RecordingTest, NameAndChunkTestsChooseTheReaderInOrder) {
          }},
         {"auxi of 72 at 38: RFSpace kind 2", "rec.wav",
          wav18().text(38, "auxi").u32(42, 72).systemTime(46, 2024, 1, 15, 10, 0, 0).systemTime(62, 2024, 1, 15, 10, 1, 0)
-             .u32(122, 5000),
+             .text(118, "data").u32(122, 5000),
          [](const RecordingFileClass& r) {
              EXPECT_EQ(r.dataStartPositon, 158u);
              EXPECT_EQ(r.data_len, 5000u);
          }},
         {"SDRuno ...Hz.wav is no baseband recording", "SDRuno_131550000Hz.wav",
-         wav18().text(38, "auxi").u32(42, 72).u32(122, 5000),
+         wav18().text(38, "auxi").u32(42, 72).text(118, "data").u32(122, 5000),
          [](const RecordingFileClass& r) { EXPECT_EQ(r.data_len, 5000u); }},
         {"data at 36 and receiver times: RFSpace kind 1", "rec.wav",
          wav16().text(36, "DATA").u32(40, 7000).systemTime(46, 2024, 1, 15, 10, 0, 0)
@@ -82,8 +83,8 @@ TEST_F(RecordingTest, NameAndChunkTestsChooseTheReaderInOrder) {
          wav16().text(36, "auxi").u32(40, 2000).text(1544, "elad").u32(1548, 10).text(1562, "data"),
          dataStart(1570)},
         {"rcvr of 34: Perseus", "rec.wav", wav16().text(36, "rcvr").u32(40, 34).text(78, "data"), dataStart(86)},
-        {"rcvr of 35: Studio1", "rec.wav", wav16().text(36, "rcvr").u32(40, 35), dataStart(90)},
-        {"auxi of 38: Studio1", "rec.wav", wav16().text(36, "auxi").u32(40, 38), dataStart(90)},
+        {"rcvr of 35: Studio1", "rec.wav", wav16().text(36, "rcvr").u32(40, 35).text(80, "data"), dataStart(88)},
+        {"auxi of 38: Studio1", "rec.wav", wav16().text(36, "auxi").u32(40, 38).text(82, "data"), dataStart(90)},
         {"auxi of 164: Studio1 format 2", "rec.wav",
          wav16().text(36, "auxi").u32(40, 164).systemTime(44, 2024, 1, 1, 0, 0, 0).text(208, "data"),
          dataStart(216)},
