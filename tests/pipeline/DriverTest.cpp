@@ -409,9 +409,8 @@ TEST_F(Driver, RefusedAndSkippedRecordingsNameWhatIsWrong) {
          "RIFF" + le(4000036) + "WAVE" + "data" + le(4000000) + data + fmt, "it has no \"fmt \" chunk in its first "
          "3,000 bytes", nullptr},
         {"baseband_131550000Hz_10-00-02_12-03-2024.wav",
-         "RIFF" + le(3049) + "WAVE" + "LIST" + le(5) + "abcde" + fmt + "data" + le(3000) + data,
-         "its \"LIST\" chunk at byte 12 has an odd size but no pad byte after it, so its \"fmt \" chunk is not where "
-         "its chunks lead", nullptr},
+         "RIFF" + le(3036) + "WAVE" + fmt + "dat " + le(3000) + data,
+         "it has no \"data\" chunk in its first 3,000 bytes", nullptr},
         {"baseband_131550000Hz_10-00-03_12-03-2024.wav", "RIFF" + le(3036) + "WAVE" + fmt + "data" + le(3000) + data,
          nullptr, "it holds less than a second of samples (750 I/Q samples at 250000 samples/s)"},
     };

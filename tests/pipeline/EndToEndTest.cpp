@@ -74,6 +74,22 @@ struct EndToEnd : ::testing::Test {
         std::string error;
         ASSERT_TRUE(acarsgen::writeRecording(path.toStdString(), spec, bursts, &error)) << error;
     }
+    // The same, read back into `bytes`: its canonical 44-byte header, then the samples.
+    static void recordAndRead(const QString& path, const std::vector<acarsgen::Burst>& bursts, QByteArray& bytes,
+                              acarsgen::SampleFormat format = acarsgen::SampleFormat::S16) {
+        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, format));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+        ASSERT_GT(bytes.size(), 44);
+        ASSERT_EQ(bytes.mid(36, 4), "data");
+    }
+    // A little-endian field of a WAV header.
+    static QByteArray le(uint64_t v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xff));
+        return out;
+    }
     // The library gets a plane list and the demodulator settings, as at start.
     static void prepare(ProcessingDriver& driver) {
         PlaneList planes;
@@ -132,19 +148,11 @@ TEST_F(EndToEnd, SamplesPastTheStatedEndAreDecodedOrTheFileKept) {
     app().prefs.prefsDeleteAfterProcessing = true;
     const QString path = dir.filePath(QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav"));
     const QString native = QDir::toNativeSeparators(path);
-    ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000));
+    QByteArray canonical;
+    ASSERT_NO_FATAL_FAILURE(recordAndRead(path, bursts, canonical));
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray canonical = f.readAll();
-    f.close();
-    ASSERT_EQ(canonical.mid(36, 4), "data");
     const QByteArray fmt = canonical.mid(12, 24), samples = canonical.mid(44);
     const int half = samples.size() / 8 * 4;  // whole I/Q pairs
-    const auto le = [](uint64_t v, int bytes) {
-        QByteArray out;
-        for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xff));
-        return out;
-    };
     const auto chunk = [&](const QByteArray& tag, const QByteArray& body) {
         return tag + le(uint32_t(body.size()), 4) + body + QByteArray(body.size() & 1, '\0');
     };
@@ -212,6 +220,68 @@ TEST_F(EndToEnd, SamplesPastTheStatedEndAreDecodedOrTheFileKept) {
     }
 }
 
+// WAV recordings dropped into the watched folder with deletion on, whose chunks
+// are not laid out as the format says: one whose odd-sized chunk lacks the pad
+// byte after it (as some recorders write them) is decoded whole from where its
+// chunks put the samples, and deleted; one with no "data" chunk is refused,
+// naming what it lacks, and kept.
+TEST_F(EndToEnd, WatchedWavsAreReadWhereTheirChunksSayOrRefusedAndKept) {
+    const std::vector<acarsgen::Burst> bursts = traffic({131.55}, 8, 31);
+    view.tabFrequencies = {"131.550"};
+    app().prefs.prefsDeleteAfterProcessing = true;
+    QByteArray canonical;
+    ASSERT_NO_FATAL_FAILURE(recordAndRead(dir.filePath(QStringLiteral("made.wav")), bursts, canonical));
+    const QByteArray fmt = canonical.mid(12, 24), data = canonical.mid(36);  // the data chunk's head and samples
+    const auto le32 = [](uint32_t v) { return le(v, 4); };
+    const auto riff = [&](const QByteArray& chunks) {
+        return "RIFF" + le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks;
+    };
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool refused;  // for want of a "data" chunk; otherwise decoded whole and deleted
+    };
+    const QString noData = "it has no \"data\" chunk in its first 3,000 bytes";
+    const Case cases[] = {
+        {"a junk chunk of 3 bytes without its pad byte", riff(fmt + "junk" + le32(3) + "abc" + data), false},
+        {"a LIST chunk of 5 bytes without its pad byte, first", riff("LIST" + le32(5) + "abcde" + fmt + data), false},
+        {"\"dat \" for \"data\"", riff(fmt + "dat " + data.mid(4)), true},
+        {"\"DATA\" for \"data\"", riff(fmt + "DATA" + data.mid(4)), true},
+    };
+    int minute = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.got.clear();
+        view.debug.clear();
+        view.fates.clear();
+        const QString watched = dir.filePath(QString::number(minute));
+        ASSERT_TRUE(QDir().mkpath(watched));
+        app().prefs.prefsIqMonitorDirectory = watched;
+        ProcessingDriver driver(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        prepare(driver);
+        ASSERT_TRUE(driver.StartMonitoring());
+        const QString name = QStringLiteral("baseband_131500000Hz_12-%1-00_15-03-2024.wav").arg(minute++);
+        const QString path = QDir(watched).filePath(name), native = QDir::toNativeSeparators(path);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(c.file), c.file.size());
+        out.close();
+        for (int i = 0; i < 20 && driver.queue.empty() && view.debug.isEmpty(); ++i) monitorLook(driver);
+        runQueue(driver);
+        EXPECT_TRUE(prompt->messages.isEmpty()) << prompt->messages.join('\n').toStdString();
+        if (c.refused) {
+            EXPECT_EQ(view.debug, QStringList{native + " is not a recording this program can read (" + name +
+                                              " cannot be read: " + noData + "). Skipping."});
+            EXPECT_TRUE(QFileInfo::exists(path));
+            EXPECT_TRUE(sink.got.empty());
+        } else {
+            EXPECT_EQ(view.fates, QStringList{"Deleted file " + native}) << view.debug.join('\n').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_EQ(sink.got.size(), bursts.size());
+        }
+    }
+}
+
 // An SDR++ recording whose "fmt " chunk is the extensible kind, naming 16-bit or
 // float samples by its sub-format, decodes as its plain form does.
 TEST_F(EndToEnd, ExtensibleFormatChunkDecodesAsItsPlainForm) {
@@ -224,19 +294,10 @@ TEST_F(EndToEnd, ExtensibleFormatChunkDecodesAsItsPlainForm) {
     for (const Case c : {Case{acarsgen::SampleFormat::S16, 1}, Case{acarsgen::SampleFormat::F32, 3}}) {
         SCOPED_TRACE(c.subFormat);
         const QString path = dir.filePath(QStringLiteral("baseband_131500000Hz_12-30-00_15-03-2024.wav"));
-        ASSERT_NO_FATAL_FAILURE(record(path, bursts, 250000, c.format));
         // The canonical 44-byte header becomes one with a 40-byte extensible chunk.
+        QByteArray plain;
+        ASSERT_NO_FATAL_FAILURE(recordAndRead(path, bursts, plain, c.format));
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray plain = f.readAll();
-        f.close();
-        ASSERT_GT(plain.size(), 44);
-        ASSERT_EQ(plain.mid(36, 4), "data");
-        const auto le = [](uint32_t v, int bytes) {
-            QByteArray out;
-            for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xff));
-            return out;
-        };
         const QByteArray samples = plain.mid(44);
         const QByteArray header = "RIFF" + le(uint32_t(4 + 8 + 40 + 8 + samples.size()), 4) + "WAVEfmt " + le(40, 4) +
                                   le(0xFFFE, 2) + plain.mid(22, 14) + le(22, 2) + plain.mid(34, 2) + le(3, 4) +
