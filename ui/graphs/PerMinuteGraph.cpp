@@ -278,6 +278,40 @@ private:
     int64_t titleSize_, titleBottom_, right_;
 };
 
+// For one drawing, each minute's point is a filled square that can be seen at
+// a glance over the grid: 7 pixels at the design's text size, larger with the
+// desktop's text, and with a pixel left between one minute's square and the
+// next (each square's outline takes a pixel more than its size), so that a day
+// of minutes stays a line of points rather than a band (down to 3 pixels, the
+// series' own size). The series' own symbol is put back afterwards.
+class PointsSeen {
+public:
+    static constexpr double kLargest = 7, kLeast = 3;
+
+    PointsSeen(GTGraph& graph, GTSeries& series, GTGraphics& g, double scale)
+        : series_(series), symbol_(series.PlotSymbol()), size_(series.PlotSymbolSize()) {
+        const double res = GTResolutionScaleFactor(graph.Resolution());
+        const double body = g.width() - double(graph.marginLeft + graph.marginRight) -
+                            double(series.YAxisWidth(GTTrunc(g.height())));
+        const double span = series.XMax() - series.XMin();
+        const double perMinute = span > 0 && body > 0 ? body * 60.0 / span : kLargest * scale;
+        const double least = double(scaledPixels(kLeast, scale)), largest = double(scaledPixels(kLargest, scale));
+        const double pixels = std::clamp(std::floor(perMinute) - 2, least, largest);
+        series.PlotSymbol(4);
+        series.PlotSymbolSize(std::max<int64_t>(1, std::llround(pixels / res)));
+    }
+    ~PointsSeen() {
+        series_.PlotSymbol(symbol_);
+        series_.PlotSymbolSize(size_);
+    }
+    PointsSeen(const PointsSeen&) = delete;
+    PointsSeen& operator=(const PointsSeen&) = delete;
+
+private:
+    GTSeries& series_;
+    int64_t symbol_, size_;
+};
+
 // For one drawing, the minute still being counted stands as the series' last
 // point, with the count so far; taken away again afterwards. Every closed
 // minute lies before the open one; should the series hold that minute or a
@@ -313,6 +347,7 @@ bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTG
     // Every text keeps a gap from the canvas's edges.
     InsetGraphics inside(g, double(TextRoom::gap(scale)));
     const TextRoom room(*counter.timesReceivedGraph, *counter.timesReceivedSeries, inside, scale);
+    const PointsSeen points(*counter.timesReceivedGraph, *counter.timesReceivedSeries, inside, scale);
     counter.timesReceivedGraph->Draw(inside);
     return true;
 }
