@@ -681,6 +681,29 @@ TEST_F(PassbandWindow, InsideAndOutsideToldApartWithoutColourAndEveryTextReads) 
         EXPECT_GE(contrast::ratio(label->palette().color(QPalette::WindowText), label->palette().color(QPalette::Window)),
                   4.5)
             << label->text().toStdString();
+
+    // As drawn, too: the strongest stroke of a row's channel against what it
+    // stands on, the current row's with nothing laid over its text, inside the
+    // outline round it.
+    const auto drawn = [list](int r, const QColor& ground) {
+        QApplication::processEvents();
+        const QRect row = list->visualItemRect(list->item(r));
+        const QImage shot = list->viewport()->grab(row.adjusted(4, 3, -row.width() / 3, -3)).toImage();  // its channel
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrast::ratio(shot.pixelColor(x, y), ground));
+        return best;
+    };
+    list->setFocus();
+    const QPalette::ColorGroup group = list->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    retype(w->TextFieldBandwidth, "300");  // some rows inside (bold), the others not
+    for (int r = 0; r < list->count(); ++r) {
+        list->setCurrentRow(r);
+        EXPECT_GE(drawn(r, pal.color(group, QPalette::Highlight)), 4.5) << "selected: " << list->item(r)->text().toStdString();
+    }
+    retype(w->TextFieldBandwidth, "100");
+    EXPECT_GE(drawn(row + 1, pal.color(QPalette::Base)), 4.5) << "inside";
+    EXPECT_GE(drawn(0, pal.color(QPalette::Base)), 4.5) << "outside";
 }
 
 class AddFrequenciesWindow : public SettingsTest {};
