@@ -281,12 +281,14 @@ private:
 // For one drawing, each minute's point is a filled square that can be seen at
 // a glance over the grid: 7 pixels at the design's text size, larger with the
 // desktop's text, and with a pixel left between one minute's square and the
-// next (each square's outline takes a pixel more than its size), so that a day
-// of minutes stays a line of points rather than a band (down to 3 pixels, the
-// series' own size). The series' own symbol is put back afterwards.
+// next (each square's outline takes a pixel more than its size). Where the
+// minutes stand closer than that allows for more than the series' own 3
+// pixels, as over a day, the series' own hollow squares are drawn: a line of
+// points rather than a band (and the same pixels drawn once). The series' own
+// symbol is put back afterwards.
 class PointsSeen {
 public:
-    static constexpr double kLargest = 7, kLeast = 3;
+    static constexpr double kLargest = 7;
 
     PointsSeen(GTGraph& graph, GTSeries& series, GTGraphics& g, double scale)
         : series_(series), symbol_(series.PlotSymbol()), size_(series.PlotSymbolSize()) {
@@ -295,10 +297,10 @@ public:
                             double(series.YAxisWidth(GTTrunc(g.height())));
         const double span = series.XMax() - series.XMin();
         const double perMinute = span > 0 && body > 0 ? body * 60.0 / span : kLargest * scale;
-        const double least = double(scaledPixels(kLeast, scale)), largest = double(scaledPixels(kLargest, scale));
-        const double pixels = std::clamp(std::floor(perMinute) - 2, least, largest);
+        const double pixels = std::min(std::floor(perMinute) - 2, double(scaledPixels(kLargest, scale)));
+        if (pixels <= double(size_) * res) return;
         series.PlotSymbol(4);
-        series.PlotSymbolSize(std::max<int64_t>(1, std::llround(pixels / res)));
+        series.PlotSymbolSize(std::llround(pixels / res));
     }
     ~PointsSeen() {
         series_.PlotSymbol(symbol_);

@@ -722,7 +722,7 @@ TEST(PerMinuteDrawing, AMinuteIsASquareSeenAtEveryScale) {
     }
 
     // Sparse minutes get the whole square; closer ones keep a pixel between
-    // them, down to three pixels.
+    // them, down to the series' own hollow three pixels.
     for (const int minutes : {6, 60, 90, 1440}) {
         SCOPED_TRACE(std::to_string(minutes) + " minutes");
         TimesReceivedClass c = counterFor(0, {});
@@ -735,15 +735,13 @@ TEST(PerMinuteDrawing, AMinuteIsASquareSeenAtEveryScale) {
         std::vector<TimesReceivedClass> counters{c};
         ASSERT_TRUE(perminute::drawCounter(counters, 0, g, 600, 400));
         GTSetScratchFactory({});
-        std::set<double> sizes;
+        std::set<std::pair<double, int>> squares;  // size, fill
         for (const RecordedOp& op : g.of("picture"))
             for (const GTShape& s : op.shapes)
-                if (s.kind == GTShape::Rectangle) {
-                    EXPECT_EQ(s.fillOpacity, 100);
-                    sizes.insert(s.width);
-                }
-        ASSERT_EQ(sizes.size(), 1u);
-        const double size = *sizes.begin();
+                if (s.kind == GTShape::Rectangle) squares.insert({s.width, s.fillOpacity});
+        ASSERT_EQ(squares.size(), 1u);
+        const auto [size, fill] = *squares.begin();
+        EXPECT_EQ(fill, size > 3 ? 100 : 0) << size;
         EXPECT_GE(size, 3);
         EXPECT_LE(size, 7);
         if (apart >= 9) EXPECT_EQ(size, 7) << apart;
