@@ -687,8 +687,8 @@ TEST_F(PassbandWindow, InsideAndOutsideToldApartWithoutColourAndEveryTextReads) 
     // outline round it.
     const auto drawn = [list](int r, const QColor& ground) {
         QApplication::processEvents();
-        const QRect row = list->visualItemRect(list->item(r));
-        const QImage shot = list->viewport()->grab(row.adjusted(4, 3, -row.width() / 3, -3)).toImage();  // its channel
+        const QRect rect = list->visualItemRect(list->item(r));
+        const QImage shot = list->viewport()->grab(rect.adjusted(4, 3, -rect.width() / 3, -3)).toImage();  // its channel
         double best = 1;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrast::ratio(shot.pixelColor(x, y), ground));
