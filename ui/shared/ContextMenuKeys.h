@@ -15,6 +15,10 @@ public:
     ContextMenuKeys(const ContextMenuKeys&) = delete;
     ContextMenuKeys& operator=(const ContextMenuKeys&) = delete;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Where the keys ask `control` for its menu: the widget that gets the
     // request (a scrolling control's viewport, as for a right-click) and the
     // place in it.
@@ -23,11 +27,6 @@ public:
         QPoint pos;
     };
     static Request requestFor(QWidget* control);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void open(QWidget* control);
 
     int sending_ = 0;            // our own requests on their way
