@@ -5,6 +5,7 @@
 #include "ui/graphs/RegisterGraphWindows.h"
 #include "messages/NewLogsThread.h"
 #include "ui/lists/RegisterListWindows.h"
+#include "ui/shared/ContextMenuKeys.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/main/RegisterWindows.h"
 #include "ui/main/Window1.h"
@@ -15,7 +16,8 @@
 ProgramParts::ProgramParts(App& app)
     : app_(app),
       statisticsWorker_(
-          std::make_unique<NewLogsThread>(app.stats, [&app](const QString& line) { app.WriteDebugMessage(line); })) {
+          std::make_unique<NewLogsThread>(app.stats, [&app](const QString& line) { app.WriteDebugMessage(line); })),
+      contextMenuKeys_(std::make_unique<ContextMenuKeys>()) {
     app.registry.hooks.startStatisticsWorker = [this] { statisticsWorker_->start(); };
     app.registry.hooks.stopStatisticsWorker = [this] { statisticsWorker_->stop(); };
     registerMainWindows(app);

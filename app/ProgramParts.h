@@ -1,11 +1,13 @@
 #pragma once
 // Every part of the program, registered with the application object: the
 // statistics worker, the main window with the menus, the message views, the
-// graph window, the list windows and the settings windows.
+// graph window, the list windows and the settings windows; and the keys that
+// open any window's context menus.
 #include <QStringList>
 #include <memory>
 
 class App;
+class ContextMenuKeys;
 class NewLogsThread;
 
 class ProgramParts {
@@ -25,4 +27,5 @@ public:
 private:
     App& app_;
     std::unique_ptr<NewLogsThread> statisticsWorker_;
+    std::unique_ptr<ContextMenuKeys> contextMenuKeys_;
 };

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +39,10 @@
 #include "ui/shared/FocusFrame.h"
 #include "ui/settings/WindowFrequenciesInPassband.h"
 #include "ui/settings/WindowPreferences.h"
+#include "ui/lists/FrequenciesWindow.h"
+#include "ui/messages/RunTextArea.h"
+#include "ui/pipeline/WindowIqFilesToProcess.h"
+#include "ui/views/MessageListWindow.h"
 #include "ui/views/MessageTextView.h"
 #include "ui/views/MessagesWindow.h"
 #include "ui/views/WindowKiosk.h"
@@ -371,6 +376,8 @@ public:
         });
         timer_.start();
     }
+    // Whether a menu has been met so far, without waiting.
+    bool seen() const { return met_; }
     // Waits for the menu a key opened without a loop of its own.
     bool met() {
         for (int i = 0; i < 200 && !met_; ++i) QTest::qWait(5);
@@ -596,6 +603,123 @@ TEST_F(KeyboardTest, ThePerMinuteChartsChannelIsChosenByKeyboard) {
         EXPECT_EQ(w->graphNumberToDisplay, c.shown);
         EXPECT_FALSE(QApplication::activePopupWidget());
     }
+}
+
+// Every context menu opens from the keyboard, by the Menu key and by Shift+F10
+// alike, for the control that holds the keyboard, at its current row: the
+// message types' (whose "Ignore this message type" then ignores that row's
+// label), the frequencies', the highlight words', the passband centre field's,
+// the chart's, a text area's and a text field's. The queue's list has none:
+// the keys open nothing there. A platform that makes its own request of the
+// Menu key before the key's press still gets one menu.
+TEST_F(KeyboardTest, EveryContextMenuOpensByTheMenuKeyAndShiftF10) {
+    feedStore(app_.stats.store, QStringLiteral("N1"));
+    app_.stats.timesReceived = {TimesReceivedClass::withGraph(0)};
+    app_.prefs.prefsHighlightWords = {QStringLiteral("MAYDAY")};
+    app_.prefs.prefsHighlightWordScores = {5};
+    app_.registry.show(AppWindow::Main);
+    Window1* main = Window1::existing();
+    ASSERT_TRUE(main);
+    const MenuWindows& menus = app_.registry.menus;
+    // The first row of a list, chosen as the keys choose it.
+    const auto firstRow = [](QAbstractItemView* list) {
+        if (!list) return list;
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentIndex().row(), 0);
+        return list;
+    };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> control;  // opened, holding the keyboard
+        QString firstItem;                  // empty: no menu
+    } cases[] = {
+        {"message types", [&] {
+             app_.registry.show(AppWindow::MessageList);
+             return firstRow(openWindow<MessageListWindow>()->Listbox1);
+         }, "Ignore this message type"},
+        {"frequencies", [&] {
+             app_.registry.show(AppWindow::FrequencyList);
+             return firstRow(openWindow<FrequenciesWindow>()->Listbox1);
+         }, "Go to frequency 131.550"},
+        {"highlight words", [&] {
+             menus.showHighlightingWords();
+             return firstRow(openWindow<WindowHighlightingText>()->ListboxSetup);
+         }, "Add"},
+        {"passband centre", [&] {
+             menus.showPassband();
+             return openWindow<WindowFrequenciesInPassband>()->TextFieldCenter;
+         }, "Set bandwidth to 75 % of sample rate"},
+        {"per-minute chart", [] {
+             MainMenuBar::instance().choose(MenuCommand::FileMessagesPerMinuteWindow);
+             return MessagesPerMinuteWindow::existing()->Canvas1();
+         }, "Combined"},
+        {"decoder tab's text", [main] {
+             main->TextAreaDecode[0]->appendLine(QStringLiteral("N1  H1 Mode:2 Block:A Ack:! [1]"));
+             return static_cast<QWidget*>(main->TextAreaDecode[0]);
+         }, "&Copy"},
+        {"frequency field", [main] { return main->TextFieldFrequency[0]; }, "&Undo"},
+        {"queue", [&] {
+             app_.registry.show(AppWindow::IqFilesToProcess);
+             return openWindow<WindowIqFilesToProcess>()->list();
+         }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [how, key, mods] : {std::tuple{"Menu key", Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                             std::tuple{"Shift+F10", Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            SCOPED_TRACE(how);
+            QWidget* control = c.control();
+            ASSERT_TRUE(control);
+            inFront(control->window());
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), control);
+            QStringList offered;
+            OnPopup popup([&offered](QMenu* menu) {
+                offered = texts(menu);
+                menu->close();
+            });
+            QTest::keyClick(control->window()->windowHandle(), key, mods);
+            if (c.firstItem.isEmpty()) {
+                QApplication::processEvents();
+                EXPECT_FALSE(popup.seen());
+                continue;
+            }
+            ASSERT_TRUE(popup.met());
+            ASSERT_FALSE(offered.isEmpty());
+            EXPECT_EQ(offered.first().section(QLatin1Char('\t'), 0, 0), c.firstItem) << offered.join(" | ").toStdString();
+            EXPECT_FALSE(QApplication::activePopupWidget());
+        }
+    }
+
+    // The way: a label ignored without a Menu key.
+    app_.registry.show(AppWindow::MessageList);
+    QAbstractItemView* types = openWindow<MessageListWindow>()->Listbox1;
+    inFront(types->window());
+    types->setFocus(Qt::TabFocusReason);
+    OnPopup ignore([](QMenu* menu) { chooseByKeys(menu, QStringLiteral("Ignore this message type")); });
+    QTest::keyClick(types->window()->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(ignore.met());
+    EXPECT_EQ(app_.prefs.msgTypesToIgnore, QStringList{"H1"});
+
+    // A platform's own request of the Menu key, then the key's press: one menu.
+    int menusMet = 0;
+    OnPopup first([&menusMet](QMenu* menu) {
+        ++menusMet;
+        menu->close();
+    });
+    inFront(types->window());
+    types->setFocus(Qt::TabFocusReason);
+    QContextMenuEvent platforms(QContextMenuEvent::Keyboard, QPoint(0, 0), types->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(types, &platforms);
+    ASSERT_TRUE(first.met());
+    OnPopup second([&menusMet](QMenu* menu) {
+        ++menusMet;
+        menu->close();
+    });
+    QTest::keyClick(types->window()->windowHandle(), Qt::Key_Menu);
+    QApplication::processEvents();
+    EXPECT_FALSE(second.seen());
+    EXPECT_EQ(menusMet, 1);
 }
 
 // Every window's menu titles have an Alt letter each, none alike; the letter

@@ -14,8 +14,10 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <set>
 
 #include "SettingsFixture.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/DecimalCommaLocale.h"
 #include "tests/support/ScaledAppFont.h"
 #include "tests/support/TextRects.h"
@@ -585,8 +587,9 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
         std::vector<int> rows;
         for (int i = 0; i < w->Listbox1->count(); ++i) {
             const QColor c = w->Listbox1->item(i)->foreground().color();
-            EXPECT_TRUE(c == QColor(255, 0, 0) || c == QColor(125, 125, 125));
-            EXPECT_EQ(w->insideMark(i), c == QColor(255, 0, 0) ? 1 : 0);
+            const bool red = c.red() >= 200 && c.green() == 0 && c.blue() == 0;
+            EXPECT_TRUE(red || (c.red() == c.green() && c.green() == c.blue())) << c.name().toStdString();
+            EXPECT_EQ(w->insideMark(i), red ? 1 : 0);
             if (w->insideMark(i)) rows.push_back(i + 1);
         }
         return rows;
@@ -619,6 +622,88 @@ TEST_F(PassbandWindow, OpensWithAllChannelsInsideAndRecomputesAsTheUserTypes) {
     closeNow(w);
     ASSERT_TRUE(bar().choose(MenuCommand::FileFrequenciesInPassbandWindow));
     EXPECT_EQ(WindowFrequenciesInPassband::existing()->TextFieldCenter->text(), "130.45");
+}
+
+// Inside and outside the range are told apart without their colours, on a
+// plain row and on the selected one (whose colours are the selection's): the
+// same row, inside and then outside, draws other shapes. Each row's text reads
+// at 4.5:1 or better on the list, the selected row's on the selection, and the
+// window's own texts on the window.
+TEST_F(PassbandWindow, InsideAndOutsideToldApartWithoutColourAndEveryTextReads) {
+    ASSERT_TRUE(bar().choose(MenuCommand::FileFrequenciesInPassbandWindow));
+    WindowFrequenciesInPassband* w = WindowFrequenciesInPassband::existing();
+    ASSERT_TRUE(w);
+    w->show();
+    QListWidget* list = w->Listbox1;
+    const int row = 12;  // 131.425 USA
+    // Where ink is in the row, whatever its colour: a pixel unlike the row's background.
+    const auto shape = [list, row] {
+        QApplication::processEvents();
+        const QImage shot = list->viewport()->grab(list->visualItemRect(list->item(row))).toImage();
+        const QRgb ground = shot.pixel(1, shot.height() / 2);
+        QImage ink(shot.size(), QImage::Format_Mono);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) ink.setPixel(x, y, shot.pixel(x, y) == ground ? 0 : 1);
+        return ink;
+    };
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        list->setCurrentRow(selected ? row : -1);
+        if (!selected) list->clearSelection();
+        retype(w->TextFieldCenter, "131.45");
+        retype(w->TextFieldBandwidth, "100");
+        ASSERT_EQ(w->insideMark(row), 1);
+        const QImage inside = shape();
+        retype(w->TextFieldBandwidth, "10");
+        ASSERT_EQ(w->insideMark(row), 0);
+        const QImage outside = shape();
+        EXPECT_NE(inside, outside);
+        // and the difference is at the row's end too, where each row names its side
+        const QRect end(inside.width() * 3 / 4, 0, inside.width() / 4, inside.height());
+        EXPECT_NE(inside.copy(end), outside.copy(end));
+    }
+    for (const bool in : {true, false}) {
+        retype(w->TextFieldBandwidth, in ? "100" : "10");
+        EXPECT_EQ(list->item(row)->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("131.425 USA, ") + (in ? "inside" : "outside"));
+    }
+
+    const QPalette pal = list->palette();
+    retype(w->TextFieldBandwidth, "100");
+    std::set<QRgb> colours;
+    for (int i = 0; i < list->count(); ++i) colours.insert(list->item(i)->foreground().color().rgb());
+    EXPECT_EQ(colours.size(), 2u);  // inside and outside
+    for (const QRgb c : colours)
+        EXPECT_GE(contrast::ratio(QColor(c), pal.color(QPalette::Base)), 4.5) << QColor(c).name().toStdString();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        EXPECT_GE(contrast::ratio(pal.color(group, QPalette::HighlightedText), pal.color(group, QPalette::Highlight)), 4.5);
+    for (const QLabel* label : w->findChildren<QLabel*>())
+        EXPECT_GE(contrast::ratio(label->palette().color(QPalette::WindowText), label->palette().color(QPalette::Window)),
+                  4.5)
+            << label->text().toStdString();
+
+    // As drawn, too: the strongest stroke of a row's channel against what it
+    // stands on, the current row's with nothing laid over its text, inside the
+    // outline round it.
+    const auto drawn = [list](int r, const QColor& ground) {
+        QApplication::processEvents();
+        const QRect rect = list->visualItemRect(list->item(r));
+        const QImage shot = list->viewport()->grab(rect.adjusted(4, 3, -rect.width() / 3, -3)).toImage();  // its channel
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrast::ratio(shot.pixelColor(x, y), ground));
+        return best;
+    };
+    list->setFocus();
+    const QPalette::ColorGroup group = list->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    retype(w->TextFieldBandwidth, "300");  // some rows inside (bold), the others not
+    for (int r = 0; r < list->count(); ++r) {
+        list->setCurrentRow(r);
+        EXPECT_GE(drawn(r, pal.color(group, QPalette::Highlight)), 4.5) << "selected: " << list->item(r)->text().toStdString();
+    }
+    retype(w->TextFieldBandwidth, "100");
+    EXPECT_GE(drawn(row + 1, pal.color(QPalette::Base)), 4.5) << "inside";
+    EXPECT_GE(drawn(0, pal.color(QPalette::Base)), 4.5) << "outside";
 }
 
 class AddFrequenciesWindow : public SettingsTest {};

@@ -1,7 +1,6 @@
 #include "ui/graphs/MessagesPerMinuteWindow.h"
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -29,8 +28,8 @@ void fillChooser(QMenu* menu) {
 
 // The chart: paints the chosen graph and offers the counters on a right-click.
 // It has no background of its own: the window's shows through. It holds the
-// keyboard, and shows it by a frame inside its edge: the keys that offer the
-// counters (the Menu key, Shift+F10) go on to the window.
+// keyboard, and shows it by a frame inside its edge; the keys that open a
+// context menu (the Menu key, Shift+F10) offer the counters as a right-click does.
 class Canvas : public QWidget {
 public:
     explicit Canvas(MessagesPerMinuteWindow* window) : QWidget(window), window_(window) {
@@ -142,12 +141,4 @@ void MessagesPerMinuteWindow::chooseGraphAt(const QPoint& globalPos) {
     fillChooser(&menu);
     if (menu.isEmpty()) return;
     if (QAction* chosen = menu.exec(globalPos)) Canvas1_ContextualMenuAction(chosen->data().toLongLong());
-}
-
-void MessagesPerMinuteWindow::keyPressEvent(QKeyEvent* event) {
-    // The keys that open a context menu, from the chart that holds the keyboard.
-    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
-    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
-    if (!menuKey && !shiftF10) return QWidget::keyPressEvent(event);
-    chooseGraphAt(canvas1_->mapToGlobal(canvas1_->rect().center()));
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class MenuBarHost;
-class QKeyEvent;
 class QMenu;
 class QPoint;
 class QTimer;
@@ -30,9 +29,6 @@ public:
     void SetOurPositionFromSaved();
     // Offers the counters in a menu at that place; the one chosen is shown.
     void chooseGraphAt(const QPoint& globalPos);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     MessagesPerMinuteWindow();

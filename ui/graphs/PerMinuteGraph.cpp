@@ -278,6 +278,42 @@ private:
     int64_t titleSize_, titleBottom_, right_;
 };
 
+// For one drawing, each minute's point is a filled square that can be seen at
+// a glance over the grid: 7 pixels at the design's text size, larger with the
+// desktop's text, and with a pixel left between one minute's square and the
+// next (each square's outline takes a pixel more than its size). Where the
+// minutes stand closer than that allows for more than the series' own 3
+// pixels, as over a day, the series' own hollow squares are drawn: a line of
+// points rather than a band (and the same pixels drawn once). The series' own
+// symbol is put back afterwards.
+class PointsSeen {
+public:
+    static constexpr double kLargest = 7;
+
+    PointsSeen(GTGraph& graph, GTSeries& series, GTGraphics& g, double scale)
+        : series_(series), symbol_(series.PlotSymbol()), size_(series.PlotSymbolSize()) {
+        const double res = GTResolutionScaleFactor(graph.Resolution());
+        const double body = g.width() - double(graph.marginLeft + graph.marginRight) -
+                            double(series.YAxisWidth(GTTrunc(g.height())));
+        const double span = series.XMax() - series.XMin();
+        const double perMinute = span > 0 && body > 0 ? body * 60.0 / span : kLargest * scale;
+        const double pixels = std::min(std::floor(perMinute) - 2, double(scaledPixels(kLargest, scale)));
+        if (pixels <= double(size_) * res) return;
+        series.PlotSymbol(4);
+        series.PlotSymbolSize(std::llround(pixels / res));
+    }
+    ~PointsSeen() {
+        series_.PlotSymbol(symbol_);
+        series_.PlotSymbolSize(size_);
+    }
+    PointsSeen(const PointsSeen&) = delete;
+    PointsSeen& operator=(const PointsSeen&) = delete;
+
+private:
+    GTSeries& series_;
+    int64_t symbol_, size_;
+};
+
 // For one drawing, the minute still being counted stands as the series' last
 // point, with the count so far; taken away again afterwards. Every closed
 // minute lies before the open one; should the series hold that minute or a
@@ -313,6 +349,7 @@ bool drawCounter(const std::vector<TimesReceivedClass>& counters, int64_t n, GTG
     // Every text keeps a gap from the canvas's edges.
     InsetGraphics inside(g, double(TextRoom::gap(scale)));
     const TextRoom room(*counter.timesReceivedGraph, *counter.timesReceivedSeries, inside, scale);
+    const PointsSeen points(*counter.timesReceivedGraph, *counter.timesReceivedSeries, inside, scale);
     counter.timesReceivedGraph->Draw(inside);
     return true;
 }

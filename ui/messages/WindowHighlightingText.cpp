@@ -21,6 +21,7 @@
 #include "ui/shared/CloseKeys.h"
 #include "ui/shared/FocusFrame.h"
 #include "ui/shared/SelectionColours.h"
+#include "ui/shared/WholeNumberField.h"
 
 namespace {
 SingleWindow<WindowHighlightingText> gSingle;
@@ -101,6 +102,8 @@ void WindowHighlightingText::CreateControls() {
     TextField3MaxWordLenSize = field();
     Label6 = label("add score:");
     TextField3MaxWordLenScore = field();
+    // The scores the two rules add are whole numbers.
+    for (QLineEdit* score : {TextFieldNumLetRatioScore, TextField3MaxWordLenScore}) wholenumber::acceptOnly(score);
     placeSettingRows();
     const int top = listTop();
     ListboxSetup->setGeometry(0, top, client->width(), std::max(0, client->height() - top));
@@ -194,9 +197,11 @@ void WindowHighlightingText::Event_Open() {
     CheckBoxShowscore->setChecked(app_.prefs.prefsDisplayScore);
     TextFieldHideBelow->setText(app_.prefs.prefsHideBelowScore);
     TextFieldNumLetRatioSize->setText(app_.prefs.prefsNumLetRatioSize);
-    TextFieldNumLetRatioScore->setText(app_.prefs.prefsNumLetRatioScore);
+    // A stored score that is no whole number shows, and is kept from now on, as
+    // the number it is read as.
+    TextFieldNumLetRatioScore->setText(wholenumber::shown(app_.prefs.prefsNumLetRatioScore));
     TextField3MaxWordLenSize->setText(app_.prefs.prefsMaxWordLenSize);
-    TextField3MaxWordLenScore->setText(app_.prefs.prefsMaxWordLenScore);
+    TextField3MaxWordLenScore->setText(wholenumber::shown(app_.prefs.prefsMaxWordLenScore));
 }
 
 void WindowHighlightingText::UpdateHighlightInfo() {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "core/App.h"
 #include "core/TextUtil.h"
@@ -24,6 +26,33 @@ SingleWindow<WindowFrequenciesInPassband> gSingle;
 constexpr int kMarkRole = Qt::UserRole + 1;
 const QColor kInside(255, 0, 0);
 const QColor kOutside(125, 125, 125);
+
+// What each row says of itself, besides its colour.
+QString rangeWord(bool inside) { return inside ? QStringLiteral("inside") : QStringLiteral("outside"); }
+
+// Draws each row as the list does, and the row's word ("inside", "outside") at
+// its right end, in the row's text colour (the selection's on a selected row):
+// inside and outside are told apart without their colours.
+class RangeWordDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const bool inside = index.data(kMarkRole).toInt() == 1;
+        const QPalette::ColorGroup group = o.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        const QColor colour = o.state & QStyle::State_Selected ? o.palette.color(group, QPalette::HighlightedText)
+                                                               : o.palette.color(group, QPalette::Text);
+        painter->save();
+        painter->setFont(o.font);
+        painter->setPen(colour);
+        const int margin = o.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+        painter->drawText(o.rect.adjusted(0, 0, -margin, 0), Qt::AlignRight | Qt::AlignVCenter, rangeWord(inside));
+        painter->restore();
+    }
+};
 QLabel* makeLabel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
@@ -95,6 +124,7 @@ void WindowFrequenciesInPassband::CreateControls() {
     LabelColours = makeLabel(client, QStringLiteral("Red: inside the range, grey: outside"));
     a->add(LabelColours, {300, 52, 280, 20}, lt);
     Listbox1 = new QListWidget(client);
+    Listbox1->setItemDelegate(new RangeWordDelegate(Listbox1));
     showFocusWithoutCurrentCell(Listbox1);
     chooseRowsByKeys(Listbox1);
     selection::makeReadable(Listbox1);
@@ -136,11 +166,19 @@ void WindowFrequenciesInPassband::UpdateCalcs() {
     for (int i = 0; i < Listbox1->count(); ++i) rows << Listbox1->item(i)->text();
     const settings::Passband p =
         settings::passband(TextFieldCenter->text(), TextFieldSampleRate->text(), TextFieldBandwidth->text(), rows);
+    // Red and grey as dark as they need to be to read on the list; the rows
+    // inside in bold, and each row's word says which it is.
+    const QColor base = Listbox1->palette().color(QPalette::Base);
+    const QColor inside = selection::readableShadeOn(base, kInside), outside = selection::readableShadeOn(base, kOutside);
     for (int i = 0; i < Listbox1->count(); ++i) {
         QListWidgetItem* item = Listbox1->item(i);
-        const bool inside = p.inside[size_t(i)];
-        item->setData(kMarkRole, inside ? 1 : 0);
-        item->setForeground(inside ? kInside : kOutside);
+        const bool in = p.inside[size_t(i)];
+        item->setData(kMarkRole, in ? 1 : 0);
+        item->setForeground(in ? inside : outside);
+        QFont font = Listbox1->font();
+        font.setBold(in);
+        item->setFont(font);
+        item->setData(Qt::AccessibleTextRole, item->text() + QStringLiteral(", ") + rangeWord(in));
     }
     Label7->setText(p.rangeText);
     Listbox1->viewport()->update();

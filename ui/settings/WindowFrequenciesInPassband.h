@@ -2,8 +2,8 @@
 // The passband calculator ("Show Frequencies In Passband"): from a centre
 // frequency, a sample rate and a bandwidth typed by the user it shows the range
 // in which a recording of those figures has its channels decoded, and draws the
-// ACARS channels decoded in red, the others in grey, as the decoding judges
-// them. It opens on the last recording's figures and changes nothing outside
+// ACARS channels decoded in red and bold, the others in grey, as the decoding
+// judges them; each row also says "inside" or "outside". It opens on the last recording's figures and changes nothing outside
 // itself.
 #include <QWidget>
 

@@ -155,16 +155,25 @@ public:
     }
 };
 
+FocusFrame* frameOf(const QAbstractItemView* view);
+
 // The focus rectangle the desktop style draws round a tab, a check box or a
 // button's text, as a clear frame: the style's own is a faint tint in some
-// styles. Lists keep theirs: their focus is the frame above.
+// styles. A list that has the frame above draws no mark of the style's on its
+// current row: that tint lies over the row's text and takes from its contrast
+// (white on the selection reads at 4.2:1 under it). Other lists keep theirs.
 class ClearFocusRectStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
-        if (element != PE_FrameFocusRect || !option || qobject_cast<const QAbstractItemView*>(widget))
-            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_FrameFocusRect) {
+            if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
+                if (frameOf(view)) return;
+                return QProxyStyle::drawPrimitive(element, option, painter, widget);
+            }
+        }
+        if (element != PE_FrameFocusRect || !option) return QProxyStyle::drawPrimitive(element, option, painter, widget);
         // As the styles do: only once a key has moved the focus in the window.
         if (!(option->state & State_KeyboardFocusChange)) return;
         const QPalette& pal = option->palette;

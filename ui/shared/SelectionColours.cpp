@@ -53,6 +53,11 @@ QColor readableFillUnder(const QColor& fill, const QColor& text) {
     return f;
 }
 
+QColor readableShadeOn(const QColor& background, const QColor& preferred) {
+    // The same steps, the text moving away from its background.
+    return readableFillUnder(preferred, background);
+}
+
 void makeReadable(QWidget* view) {
     if (!view) return;
     const QPalette pal = view->palette();

@@ -20,6 +20,11 @@ QColor readableTextOn(const QColor& fill, const QColor& preferred);
 // for dark text, lightened) as little as that needs.
 QColor readableFillUnder(const QColor& fill, const QColor& text);
 
+// A text colour of `preferred`'s hue that reads on `background`: `preferred`
+// itself when it does, else darkened (or, on a dark background, lightened) as
+// little as that needs.
+QColor readableShadeOn(const QColor& background, const QColor& preferred);
+
 // Gives `view` a highlight and a highlighted text, in the active and inactive
 // window alike, that read together; the desktop's own where they already do.
 void makeReadable(QWidget* view);

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRegularExpression>
 #include <cmath>
+#include <set>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -658,6 +659,96 @@ TEST(PerMinuteWindow, ThePointsOfTheLastRecordingAreDrawn) {
     countRecording(a.stats, half12 + 1800, 30, 10);
     EXPECT_GT(blueSpan(), w->Canvas1()->width() / 2);
     delete w;
+}
+
+// The box round the chart's blue (its points and the lines between them), and
+// whether every pixel in it is blue.
+std::pair<QRect, bool> blueBlock(const QImage& image) {
+    const auto blue = [&image](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.blue() > 200 && c.red() < 80 && c.green() < 80;
+    };
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (blue(x, y)) box |= QRect(x, y, 1, 1);
+    bool solid = !box.isEmpty();
+    for (int y = box.top(); solid && y <= box.bottom(); ++y)
+        for (int x = box.left(); solid && x <= box.right(); ++x) solid = blue(x, y);
+    return {box, solid};
+}
+
+// A first recording's one minute is seen at once: a solid square over the grid
+// crossing it stands on, larger with the desktop's text (144 dpi) and on every
+// device pixel of a sharper screen; the same once the minute is closed. A day
+// of minutes keeps its points within a minute's room, down to the series' own
+// three pixels, and the series keeps its own symbol.
+TEST(PerMinuteDrawing, AMinuteIsASquareSeenAtEveryScale) {
+    const double noon = 40000.0 * 86400 + 12 * 3600;
+    const QColor background(239, 239, 239);
+    const struct {
+        double textScale, ratio;
+        int side;  // in device pixels, at least
+    } scales[] = {{1, 1, 7}, {1.5, 1, 10}, {1, 2, 14}, {1.5, 2, 21}};
+    for (const auto& k : scales) {
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(std::to_string(k.textScale) + " text, " + std::to_string(k.ratio) + " ratio" +
+                         (open ? ", open minute" : ", closed minute"));
+            GTQPainterGraphics::setTextScale(k.textScale);
+            std::vector<TimesReceivedClass> counters{TimesReceivedClass::withGraph(0)};
+            if (open) counters[0].messagesThisMinute = 6;
+            else counters[0].timesReceivedSeries->AddDataValue(noon, 6);
+            const QSize canvas = QSize(600, 400) * k.textScale;
+            const QImage image = perminute::canvasPicture(counters, 0, canvas.width(), canvas.height(), background,
+                                                          k.ratio, open ? noon : 0);
+            GTQPainterGraphics::setTextScale(1);
+            const auto [box, solid] = blueBlock(image);
+            EXPECT_TRUE(solid) << box.width() << "x" << box.height();
+            EXPECT_GE(std::min(box.width(), box.height()), k.side) << box.width() << "x" << box.height();
+            EXPECT_LE(std::max(box.width(), box.height()), k.side + 2 * k.ratio);
+            // on a crossing of the grid, whose lines go on either side of it
+            const QPoint c = box.center();
+            for (const QPoint beside : {QPoint(box.left() - 3, c.y()), QPoint(box.right() + 3, c.y()),
+                                        QPoint(c.x(), box.top() - 3), QPoint(c.x(), box.bottom() + 3)}) {
+                const int dark = [&] {
+                    int n = 0;
+                    for (int d = -1; d <= 1; ++d)
+                        n += image.pixelColor(beside + (beside.x() == c.x() ? QPoint(d, 0) : QPoint(0, d))).value() < 100;
+                    return n;
+                }();
+                EXPECT_GT(dark, 0) << "no grid line at " << beside.x() << "," << beside.y();
+            }
+        }
+    }
+
+    // Sparse minutes get the whole square; closer ones keep a pixel between
+    // them, down to the series' own hollow three pixels.
+    for (const int minutes : {6, 60, 90, 1440}) {
+        SCOPED_TRACE(std::to_string(minutes) + " minutes");
+        TimesReceivedClass c = counterFor(0, {});
+        for (int i = 0; i < minutes; ++i) c.timesReceivedSeries->AddDataValue(noon + 60.0 * i, double(i % 9));
+        const Drawn d = drawAndRead(c, 600, 400);
+        ASSERT_EQ(d.symbols.size(), size_t(minutes));
+        const double apart = d.symbols[1].x() - d.symbols[0].x();
+        GTSetScratchFactory([] { return std::make_unique<RecordingGraphics>(); });
+        RecordingGraphics g(600, 400);
+        std::vector<TimesReceivedClass> counters{c};
+        ASSERT_TRUE(perminute::drawCounter(counters, 0, g, 600, 400));
+        GTSetScratchFactory({});
+        std::set<std::pair<double, int>> squares;  // size, fill
+        for (const RecordedOp& op : g.of("picture"))
+            for (const GTShape& s : op.shapes)
+                if (s.kind == GTShape::Rectangle) squares.insert({s.width, s.fillOpacity});
+        ASSERT_EQ(squares.size(), 1u);
+        const auto [size, fill] = *squares.begin();
+        EXPECT_EQ(fill, size > 3 ? 100 : 0) << size;
+        EXPECT_GE(size, 3);
+        EXPECT_LE(size, 7);
+        if (apart >= 9) EXPECT_EQ(size, 7) << apart;
+        else EXPECT_LE(size, std::max(3.0, apart - 2)) << apart;  // its outline takes a pixel more
+        EXPECT_EQ(c.timesReceivedSeries->PlotSymbol(), 3);
+        EXPECT_EQ(c.timesReceivedSeries->PlotSymbolSize(), 3);
+    }
 }
 
 TEST(PerMinuteMenu, OneItemPerCounterInTheirOrder) {

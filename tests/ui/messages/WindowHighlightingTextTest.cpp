@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 #include "core/App.h"
 #include "tests/support/ScaledAppFont.h"
@@ -98,6 +99,47 @@ TEST_F(HighlightWindow, CellsAndFieldsStoredAtOnce) {
     EXPECT_EQ(again.ListboxSetup->item(0, 1)->text(), QStringLiteral("2"));
     EXPECT_EQ(again.ListboxSetup->item(1, 1)->text(), QStringLiteral("-1"));
     EXPECT_EQ(again.TextFieldMinScore->text(), QStringLiteral("7"));
+}
+
+// The two "add score:" fields take whole numbers only, as the rules read them:
+// letters, points and a second sign are refused as they are typed, and so is a
+// digit past the 64-bit range. A stored text that is no whole number shows as
+// the number it reads as, and stays stored as it is until the field is changed.
+TEST_F(HighlightWindow, RuleScoresTakeWholeNumbersOnly) {
+    const struct {
+        const char* stored;
+        const char* shown;
+    } loads[] = {{"x", "0"}, {"5x", "5"}, {"2.9", "2"}, {"-1.5", "-1"}, {" 7", "7"}, {"", ""}, {"-12", "-12"},
+                 {"99999999999999999999", "9223372036854775807"}};
+    for (const auto& k : loads) {
+        SCOPED_TRACE(k.stored);
+        a.prefs.prefsNumLetRatioScore = a.prefs.prefsMaxWordLenScore = QString::fromLatin1(k.stored);
+        WindowHighlightingText w(a);
+        EXPECT_EQ(w.TextFieldNumLetRatioScore->text(), k.shown);
+        EXPECT_EQ(w.TextField3MaxWordLenScore->text(), k.shown);
+        EXPECT_EQ(a.prefs.prefsNumLetRatioScore, k.stored);
+        EXPECT_EQ(a.prefs.prefsMaxWordLenScore, k.stored);
+    }
+
+    WindowHighlightingText w(a);
+    const struct {
+        const char* typed;
+        const char* kept;
+    } typing[] = {{"a1b-2.5c", "125"}, {"-40", "-40"}, {"-", "-"}, {"--3", "-3"}, {"1e3", "13"},
+                  {"99999999999999999999", "999999999999999999"}, {"-99999999999999999999", "-999999999999999999"}};
+    for (QLineEdit* field : {w.TextFieldNumLetRatioScore, w.TextField3MaxWordLenScore}) {
+        QString* setting = field == w.TextFieldNumLetRatioScore ? &a.prefs.prefsNumLetRatioScore : &a.prefs.prefsMaxWordLenScore;
+        for (const auto& k : typing) {
+            SCOPED_TRACE(k.typed);
+            field->clear();
+            QTest::keyClicks(field, QString::fromLatin1(k.typed));
+            EXPECT_EQ(field->text(), k.kept);
+            EXPECT_EQ(*setting, k.kept);
+        }
+    }
+    // The other fields keep what the user types, as their settings are texts read by their leading number.
+    QTest::keyClicks(w.TextFieldHideBelow, QStringLiteral("x"));
+    EXPECT_TRUE(a.prefs.prefsHideBelowScore.endsWith(QLatin1Char('x')));
 }
 
 TEST_F(HighlightWindow, EmptyListThenAdd) {
