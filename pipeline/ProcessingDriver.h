@@ -223,6 +223,11 @@ private:
     // at the window's close: the recording being decoded, stopped at `reached`
     // seconds, and each recording still queued.
     QString stoppedLine(int64_t reached) const;
+    // The length said of the recording being decoded, to the tenth above.
+    double lengthShown() const;
+    // Stopped after reading its last (part of a) second: not at its end, though
+    // the whole seconds read are as many as it lasts.
+    bool stoppedInItsLastSecond(int64_t reached) const;
     QStringList stillQueuedLines() const;
     // Has the file deleted when so set and it still is the file `expected`
     // names; otherwise it is kept with a line saying why. `when` ends that line.
@@ -262,6 +267,7 @@ private:
     bool currentFileAborted_ = false;
     int64_t abortedAtSecond_ = 0;  // where the aborted recording had come to
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
+    double lengthSeconds_ = 0;       // its length to the fraction, where known
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library
     bool decodedShort_ = false;  // it was shorter than its header states: kept
     // What follows its samples that it was not decoded, in words: kept.
