@@ -132,6 +132,12 @@ bool Arrival::failsTestOpen(const QString& path, const Settings& s, LookResult& 
     return true;
 }
 
+void Arrival::judgeTake(const QString& path, const Settings& s) {
+    if (take != ReaderTake::NotKnownYet || takeJudgedAt == length) return;
+    take = readerWouldTake(path, length, s.readHeader);
+    takeJudgedAt = length;
+}
+
 Arrival::Step Arrival::step(const QString& name, const QString& path, uint64_t size,
                             const std::optional<NoticeFacts>& notices, const Settings& s, LookResult& r) {
     Step step;

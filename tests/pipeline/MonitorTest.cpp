@@ -259,6 +259,60 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
     }
 }
 
+// A writer that goes on appending to a recording already decoded and deleted
+// makes the file anew, without a header: that rest is told of as what it most
+// likely is, also when it comes while the deletion is under way (between the
+// rename and the unlink), and each further such file is told of too. (Before,
+// it was "not a recording this program can read", and the one that came during
+// the deletion, like any after the first, got no line.)
+TEST_F(Monitor, TheRestOfARecordingDecodedAndDeletedIsToldOfAsSuch) {
+    const QString rest =
+        " is a new file under the name of a recording taken for decoding and deleted once decoded, and no reader "
+        "takes it as a recording (No RIFF Field): if it is the rest of that recording (its writer paused for longer "
+        "than the file-watch delay, 3 seconds), the recording was decoded only in part, and the rest cannot be "
+        "decoded on its own. It is kept as it is.";
+    for (const bool duringTheDeletion : {false, true}) {
+        SCOPED_TRACE(duringTheDeletion ? "the rest comes as the recording is being deleted" : "after it was deleted");
+        freshFolder(duringTheDeletion ? 72 : 71);
+        view.fates.clear();
+        app().prefs.prefsDeleteAfterProcessing = true;
+        ASSERT_TRUE(driver->StartMonitoring());
+        const QString path = put("rec.wav", 10);
+        const auto writeTheRest = [path] {
+            QFile f(path);  // opened to append, and made anew
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(QByteArray(20, 'r'));
+        };
+        if (duringTheDeletion)
+            driver->setFileRemover([&](const char* privatePath) {
+                writeTheRest();
+                return ::unlink(privatePath);
+            });
+        for (int i = 0; i < 6; ++i) tick();
+        ASSERT_EQ(driver->queue.size(), 1u);
+        driver->tick();  // started
+        reader.headers.erase(path);  // what comes under the name from now on holds no header
+        lib->feedStatus = 1;
+        driver->tick();  // decoded, and deleted
+        finishDeletions();
+        ASSERT_EQ(view.debug.filter("Deleted file").size(), 1) << view.debug.join("\n").toStdString();
+        if (!duringTheDeletion) writeTheRest();
+        for (int i = 0; i < 8; ++i) tick();
+        const QString told = QDir::toNativeSeparators(path) + rest;
+        EXPECT_EQ(view.fates.filter(" is a new file"), QStringList{told}) << view.fates.join("\n").toStdString();
+        // The same file growing on is told of once; another one under the name is told of too.
+        append(path, QByteArray(20, 'r'));
+        for (int i = 0; i < 8; ++i) tick();
+        QFile::remove(path);
+        tick();
+        append(path, QByteArray(20, 'r'));
+        for (int i = 0; i < 8; ++i) tick();
+        EXPECT_EQ(view.fates.filter(" is a new file"), (QStringList{told, told})) << view.fates.join("\n").toStdString();
+        EXPECT_TRUE(view.fates.filter("not a recording this program can read").isEmpty());
+        EXPECT_TRUE(driver->queue.empty());
+    }
+}
+
 // A WAV file copied into the folder whose copy stalls longer than the
 // file-watch delay is shorter than its header states: it is waited for until
 // the rest arrives, or, when it never does, queued as it is after the limit.
@@ -1128,6 +1182,7 @@ TEST_F(Monitor, TheListAtSwitchOffIsWhatALookWouldTakeIn) {
          [](Monitor& m) {
              const QString hidden = m.put(".rec.wav.part", 10);
              ASSERT_TRUE(QFile::rename(hidden, QDir(m.watched).filePath("rec.wav")));
+             m.reader.headers[QDir(m.watched).filePath("rec.wav")] = goodHeader();  // the same file
          },
          {"rec.wav"}},
         {"came and went",
@@ -1152,6 +1207,86 @@ TEST_F(Monitor, TheListAtSwitchOffIsWhatALookWouldTakeIn) {
         for (const QString& name : c.named)
             expected << "Not decoded (arrived in the watched folder, not taken yet): " + native(name);
         EXPECT_EQ(view.fates.filter("Not decoded"), expected);
+    }
+}
+
+// What is named when watching ends (switched off, at quit, at quit with a look
+// that does not come back: then as the last look saw it) is what a reader
+// would take: not a notes file or a log, but a recording, one under a
+// recorder's name whose bytes do not tell yet, and a copy under a copying
+// tool's temporary name, named by the name it gets once copied. The list kept
+// for the next start holds the same. (Before, every file waiting was named,
+// temporaries under their temporary names.)
+TEST_F(Monitor, OnlyFilesAReaderWouldTakeAreNamedWhenWatchingEnds) {
+    enum class End { SwitchedOff, Quit, QuitWithoutAnAnswer };
+    const QString gqrx = QStringLiteral("gqrx_20240315_124500_131600000_2000000_fc.raw");
+    for (const End end : {End::SwitchedOff, End::Quit, End::QuitWithoutAnAnswer}) {
+        SCOPED_TRACE(int(end));
+        freshFolder(60 + int(end));
+        view.fates.clear();
+        const QString list = dir.filePath(QStringLiteral("arrivals-%1").arg(int(end)));
+        driver->monitor.keepArrivalsList(list);
+        std::mutex gate;
+        std::unique_lock<std::mutex> held(gate, std::defer_lock);
+        std::atomic<bool> opening{false};
+        if (end == End::QuitWithoutAnAnswer) {
+            held.lock();
+            driver->monitor.testOpen = [&](const QString& path) {
+                opening = true;
+                const std::lock_guard<std::mutex> wait(gate);  // a file system that hangs
+                return regularfile::probe(path);
+            };
+        }
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        const QString rec = put("rec.wav", 10);
+        put("notes.txt", 10, false);
+        put("decodes.log", 7000, false);
+        put(gqrx, 100, false);  // still being written: its name is a recorder's
+        {
+            QFile copy(QDir(watched).filePath(".copy.wav.Ab12Cd"));  // rsync's temporary, whole
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(wavHead(7000) + QByteArray(7000 - 44, '\0'));
+            QFile part(QDir(watched).filePath("clip.wav.part"));  // a download under way
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+            part.write(wavHead(70000));
+        }
+        tick();
+        ASSERT_EQ(driver->monitor.waitingRows().size(), 6);
+        const QString line = QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ");
+        const QStringList named{
+            line + native("copy.wav") + " (then still being copied in, under the name .copy.wav.Ab12Cd)",
+            line + native("clip.wav") + " (then still being copied in, under the name clip.wav.part)",
+            line + native(gqrx), line + native("rec.wav")};
+        // The list the next start goes by holds them too, under either name of a copy.
+        QFile listed(list);
+        ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+        const QString listedNow = QString::fromUtf8(listed.readAll());
+        for (const char* name : {".copy.wav.Ab12Cd", "copy.wav", "clip.wav.part", "clip.wav", "rec.wav"})
+            EXPECT_TRUE(listedNow.contains(native(name) + '\n')) << name << listedNow.toStdString();
+        EXPECT_TRUE(listedNow.contains(native(gqrx) + '\n')) << listedNow.toStdString();
+        EXPECT_FALSE(listedNow.contains("notes.txt") || listedNow.contains("decodes.log")) << listedNow.toStdString();
+        switch (end) {
+        case End::SwitchedOff:
+            switchOff();
+            break;
+        case End::Quit:
+            driver->reportLeftUndecoded();
+            break;
+        case End::QuitWithoutAnAnswer:
+            for (int i = 0; i < 10 && !opening; ++i) {
+                driver->monitorTick();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle() || opening; }, 30000));
+            }
+            ASSERT_TRUE(opening);  // the look under way hangs at a test open
+            driver->setQuitDeadline(WorkerThread::Clock::now());
+            driver->reportLeftUndecoded();
+            break;
+        }
+        EXPECT_EQ(view.fates.filter("Not decoded"), named) << view.fates.join("\n").toStdString();
+        if (held.owns_lock()) held.unlock();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        driver->monitor.testOpen = {};
     }
 }
 
@@ -1304,6 +1439,7 @@ TEST_F(Monitor, ACopyRenamedAsTheFolderWentIsNamedAtSwitchOff) {
     const QString hidden = put(".copy.wav.Xy12Zq", 10);
     tick();
     ASSERT_TRUE(QDir().rename(hidden, QDir(watched).filePath("copy.wav")));
+    reader.headers[QDir(watched).filePath("copy.wav")] = goodHeader();  // the same file
     const QString away = watched + ".away";
     ASSERT_TRUE(QDir().rename(watched, away));
     tick();
