@@ -228,7 +228,9 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     // Decoded to its end but not yet ended by a tick: ended (and deleted when so set) now.
     if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
     // A deletion under way is given a while to end; one that has not ended says where its file is.
+    // One waiting for a process to close its file keeps it now, and says so.
     if (!quitDeadline_) quitDeadline_ = WorkerThread::Clock::now() + kDeletionWaitAtClose;
+    deleter_.endWaits();
     const bool ended = deleter_.waitUntilDone(*quitDeadline_);
     sayDeletionsEnded();
     if (!ended && !toldUnfinished_) {

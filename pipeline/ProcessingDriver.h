@@ -75,6 +75,9 @@ public:
     // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
     // errno set). Tests substitute failures that root's file system cannot show.
     void setFileRemover(std::function<int(const char* path)> remover) { deleter_.setRemover(std::move(remover)); }
+    // How a deletion waits before it looks again at a file held open (see
+    // RecordingDeleter): tests move a clock of their own.
+    void setDeletionPause(RecordingDeleter::Pause pause) { deleter_.setPause(std::move(pause)); }
     // Where the lines about a recording's fate go besides the Debug tab:
     // standard error, where they can still be read once the window is gone.
 

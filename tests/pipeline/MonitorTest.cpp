@@ -60,6 +60,7 @@ struct Monitor : PipelineFixture {
         view.debug.clear();
         driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver->setDeletionPause([this](std::chrono::milliseconds d) { return deletionClock.pause(d); });
     }
     // Ticks once and returns the labels that tick's look set.
     QStringList tick() {
@@ -821,11 +822,44 @@ TEST_F(MonitorAndWriter, ADecodedFileIsNotDeletedUnderAWriterThatOpenedItAgain) 
             startAsTheOtherUser(recorder, "exec 3>>\"$1\"; echo ready; read x; head -c 100 /dev/zero >&3", {path}));
     });
     EXPECT_TRUE(QFileInfo::exists(path));
+    // waited for, within its bound, then kept
     EXPECT_EQ(view.debug.last(), "Kept file " + QDir::toNativeSeparators(path) +
-                                     ": it is still open, perhaps for writing, in a process this user cannot see");
+                                     ": it is still open, perhaps for writing, in a process this user cannot see, 30 "
+                                     "seconds after its deletion began");
+    EXPECT_EQ(deletionClock.total(), RecordingDeleter::kHolderWait);
     recorder.closeWriteChannel();
     ASSERT_TRUE(recorder.waitForFinished(10000));
     EXPECT_EQ(QFileInfo(path).size(), 10100);
+}
+
+// A reader of another user that has a decoded recording open as its deletion
+// begins (a backup, an indexer), and closes it while the deletion waits: the
+// file is deleted once it is closed, and the line says so. (Before, it was
+// kept for good, "still open, perhaps for writing".)
+TEST_F(MonitorAndWriter, AReaderOpenAsItsDeletionBeginsOnlyDelaysIt) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
+    tickUntil([&] { return !driver->queue.empty(); }, 8);
+    ASSERT_EQ(driver->queue.size(), 1u);
+    app().prefs.prefsDeleteAfterProcessing = true;
+    driver->tick();  // its decoding starts
+    QProcess backup;
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(backup, "exec 3<\"$1\"; echo ready; read x", {path}));
+    deletionClock.holdNext();
+    lib->feedStatus = 1;
+    driver->tick();  // decoded: its deletion begins, and waits
+    ASSERT_TRUE(deletionClock.untilHeld());
+    backup.closeWriteChannel();  // the reader closes meanwhile
+    ASSERT_TRUE(backup.waitForFinished(10000));
+    deletionClock.release();
+    finishDeletions();
+    driver->tick();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(path) +
+                                     ": a process this user cannot see had it open as its deletion began, and closed "
+                                     "it within 1 second")
+        << view.debug.join("\n").toStdString();
 }
 
 // A file another user writes elsewhere and links into the folder has a name
