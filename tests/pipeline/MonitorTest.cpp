@@ -4,12 +4,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
 #include "PipelineFakes.h"
 #include "core/RegularFile.h"
 #include "pipeline/PrivateNames.h"
+#include "pipeline/ReaderWouldTake.h"
 #include "../support/OtherUser.h"
 #include "../support/TestFifo.h"
 
@@ -1322,6 +1324,55 @@ TEST_F(Monitor, OnlyFilesAReaderWouldTakeAreNamedWhenWatchingEnds) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
         driver->monitor.testOpen = {};
     }
+}
+
+// The one rule for what is named as a recording left: a reader takes it, or its
+// bytes cannot tell yet; a name refused whatever the file holds is no
+// recording; a copying tool's temporary is judged by the name it will get.
+TEST(ReaderWouldTake, WhatIsTakenForARecording) {
+    using watchedfolder::ReaderTake;
+    QTemporaryDir dir;
+    const QByteArray wav = wavHead(7000) + QByteArray(7000 - 44, '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool recognised;  // what the reader says of it
+        ReaderTake take;
+    };
+    const Case cases[] = {
+        {"rec.wav", "xxxxxxxxxx", true, ReaderTake::Recording},
+        {"notes.txt", "a note\n", false, ReaderTake::NoRecording},
+        {"decodes.log", QByteArray(7000, 'l'), false, ReaderTake::NoRecording},
+        {"placeholder.wav", QByteArray(7000, '\0'), false, ReaderTake::NotKnownYet},  // a header written last
+        {"gqrx_20240315_124500_131600000_2000000_fc.raw", QByteArray(100, 'x'), false, ReaderTake::NotKnownYet},
+        {"gqrx_20240315_124500_131600000_2000000_fc.raw", QByteArray(7000, 'x'), false, ReaderTake::NoRecording},
+        {"winrad.ddc", "xxxxxxxxxx", true, ReaderTake::NoRecording},
+        {"short.wav", "RIF", false, ReaderTake::NotKnownYet},
+        {"short.wav", "RIFX", false, ReaderTake::NoRecording},
+        {"rf64.wav", QByteArray("RF64\0\0\0\0WA"), false, ReaderTake::NotKnownYet},
+        {"linrad", QByteArray("\xff\xff\xff\xffxx"), false, ReaderTake::NotKnownYet},
+        {"plain.wav", wav, false, ReaderTake::NoRecording},  // whole, and refused
+        {".plain.wav.Ab12Cd", wav, false, ReaderTake::NotKnownYet},
+        {"plain.wav.part", wav, false, ReaderTake::NotKnownYet},
+        {".winrad.ddc.Ab12Cd", wav, false, ReaderTake::NoRecording},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.bytes.size()) + " bytes");
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const auto read = [&](const QString&) { return c.recognised ? goodHeader() : RecordingHeader{}; };
+        EXPECT_EQ(watchedfolder::readerWouldTake(path, uint64_t(c.bytes.size()), read), c.take);
+    }
+    // A header that cannot be read now tells nothing.
+    const auto failing = [](const QString&) -> RecordingHeader { throw RecordingIoError(5, "Input/output error"); };
+    EXPECT_EQ(watchedfolder::readerWouldTake(dir.filePath("notes.txt"), 7, failing), ReaderTake::NotKnownYet);
+    const std::pair<const char*, const char*> copies[] = {
+        {".rec.wav.Ab12Cd", "rec.wav"}, {"rec.wav.part", "rec.wav"}, {"rec.wav.PART", "rec.wav"},
+        {".rec.wav", ""},               {".part", ""},               {".rec.wav.Ab12C", ""}};
+    for (const auto& [name, once] : copies) EXPECT_EQ(watchedfolder::nameOnceCopied(name), once) << name;
 }
 
 // A recording taken in part whose writer appends the rest while the folder is
