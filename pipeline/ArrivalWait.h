@@ -57,8 +57,10 @@ struct Arrival {
     Step step(const QString& name, const QString& path, uint64_t size,
               const std::optional<NoticeFacts>& notices, const Settings& s, LookResult& r);
     // Judges whether a reader would take the file at `path` (again only while
-    // its bytes could not tell and it has grown since).
-    void judgeTake(const QString& path, const Settings& s);
+    // its bytes could not tell and it has grown since). Unless `anyOwner`, a
+    // file of another user is left unjudged: opened while it is watched, it
+    // would be among the notices that are all there is of that user's writers.
+    void judgeTake(const QString& path, const Settings& s, bool anyOwner);
     // A reader would take it, or its bytes could not tell: it is named if it is left.
     bool mayBeRecording() const { return take != ReaderTake::NoRecording; }
 

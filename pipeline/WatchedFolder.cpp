@@ -373,7 +373,7 @@ LookResult WatchedFolder::look(const Settings& s) {
         const FileStat f = statFile(pathOf(name));
         taken.insert(name, Taken{f.inode, f.size});
     }
-    judgeArrivals(s);
+    judgeArrivals(s, false);
     r.waiting = waitingNow();
     listArrivals();
     return r;
@@ -386,7 +386,8 @@ LookResult WatchedFolder::notTaken(const Settings& s) {
         for (const QString& name : newNames) takeNewName(name, r);
         for (auto it = arrivals_.begin(); it != arrivals_.end();)
             it = goneAway(it->first, statFile(pathOf(it->first)), r) ? arrivals_.erase(it) : std::next(it);
-        judgeArrivals(s);
+        // Watching ends here: what the notices tell from now on no longer counts.
+        judgeArrivals(s, true);
     }
     r.labels.clear();
     r.waiting = waitingNow();
@@ -394,8 +395,8 @@ LookResult WatchedFolder::notTaken(const Settings& s) {
     return r;
 }
 
-void WatchedFolder::judgeArrivals(const Settings& s) {
-    for (auto& [name, a] : arrivals_) a.judgeTake(pathOf(name), s);
+void WatchedFolder::judgeArrivals(const Settings& s, bool anyOwner) {
+    for (auto& [name, a] : arrivals_) a.judgeTake(pathOf(name), s, anyOwner);
 }
 
 std::vector<Waiting> WatchedFolder::waitingNow() const {
