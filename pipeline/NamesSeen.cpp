@@ -92,7 +92,8 @@ void NamesSeen::settle(const Settings& s, int64_t look, const std::function<File
         }
         if (!recording) {
             // Told of once a file: growing on, it is the same file.
-            if (const auto said = noRecording_.constFind(name); said != noRecording_.constEnd() && *said == f.inode)
+            if (const auto toldBefore = noRecording_.constFind(name);
+                toldBefore != noRecording_.constEnd() && *toldBefore == f.inode)
                 continue;
             noRecording_.insert(name, f.inode);
             const QString said = header.readerMessages.join(QStringLiteral("; "));
