@@ -1,9 +1,12 @@
 #include "pipeline/ArrivalWait.h"
 
 #include <QDir>
+#include <QFile>
 #include <cmath>
 #include <exception>
+#include <sys/stat.h>
 
+#include "core/FileWriters.h"
 #include "core/RegularFile.h"
 #include "pipeline/FileHolders.h"
 #include "recordings/RecordingFileClass.h"
@@ -130,6 +133,15 @@ bool Arrival::failsTestOpen(const QString& path, const Settings& s, LookResult& 
     why = QStringLiteral("cannot be opened yet (") + regularfile::reason(error) + u')';
     unchangedLooks = 0;  // perhaps still in use: wait again
     return true;
+}
+
+void Arrival::judgeTake(const QString& path, const Settings& s, bool anyOwner) {
+    if (take != ReaderTake::NotKnownYet || takeJudgedAt == length) return;
+    struct stat st {};
+    if (!anyOwner && (::stat(QFile::encodeName(path).constData(), &st) != 0 || !filewriters::leaseCanBeTaken(st)))
+        return;
+    take = readerWouldTake(path, length, s.readHeader);
+    takeJudgedAt = length;
 }
 
 Arrival::Step Arrival::step(const QString& name, const QString& path, uint64_t size,

@@ -13,6 +13,7 @@
 
 #include "pipeline/FolderLook.h"
 #include "pipeline/FolderNotices.h"
+#include "pipeline/ReaderWouldTake.h"
 
 namespace watchedfolder {
 
@@ -35,6 +36,10 @@ struct Arrival {
     bool unseenGivenUp = false;      // taken though the notices still show it held
     bool toldShort = false;          // its line for waiting for the rest was written
     QString why = QStringLiteral("just arrived");
+    // Whether a reader would take it, as last judged, and its length then: it is
+    // judged again only while its bytes cannot tell and it grows.
+    ReaderTake take = ReaderTake::NotKnownYet;
+    std::optional<uint64_t> takeJudgedAt;
 
     enum class Outcome {
         Waits,        // still waiting
@@ -51,6 +56,13 @@ struct Arrival {
     // of which the folder's notices tell `notices`.
     Step step(const QString& name, const QString& path, uint64_t size,
               const std::optional<NoticeFacts>& notices, const Settings& s, LookResult& r);
+    // Judges whether a reader would take the file at `path` (again only while
+    // its bytes could not tell and it has grown since). Unless `anyOwner`, a
+    // file of another user is left unjudged: opened while it is watched, it
+    // would be among the notices that are all there is of that user's writers.
+    void judgeTake(const QString& path, const Settings& s, bool anyOwner);
+    // A reader would take it, or its bytes could not tell: it is named if it is left.
+    bool mayBeRecording() const { return take != ReaderTake::NoRecording; }
 
 private:
     double waited(const Settings& s) const { return double(s.timerPeriodMs) * double(unchangedLooks) / 1000.0; }

@@ -339,10 +339,17 @@ void DirectoryMonitor::forgetWaiting() {
     view_.refreshQueueWindow();
 }
 
-QStringList DirectoryMonitor::notTakenLines(const QStringList& paths) {
+QStringList DirectoryMonitor::notTakenLines(const std::vector<watchedfolder::Waiting>& left) {
     QStringList lines;
-    for (const QString& path : paths)
-        lines << QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ") + path;
+    for (const watchedfolder::Waiting& w : left) {
+        if (!w.mayBeRecording) continue;  // a notes file, a log: no recording
+        const QString line = QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ");
+        if (w.pathOnceCopied.isEmpty())
+            lines << line + w.path;
+        else
+            lines << line + w.pathOnceCopied + QStringLiteral(" (then still being copied in, under the name ") +
+                         QFileInfo(QDir::fromNativeSeparators(w.path)).fileName() + u')';
+    }
     return lines;
 }
 
@@ -355,11 +362,9 @@ QString DirectoryMonitor::keptAdvice() {
 }
 
 void DirectoryMonitor::sayNotTaken(const watchedfolder::LookResult& left) {
-    QStringList lines = left.lines;
-    QStringList paths;
-    for (const watchedfolder::Waiting& w : left.waiting) paths << w.path;
-    lines << notTakenLines(paths);
-    if (!paths.isEmpty()) lines << keptAdvice();
+    const QStringList named = notTakenLines(left.waiting);
+    QStringList lines = left.lines + named;
+    if (!named.isEmpty()) lines << keptAdvice();
     for (const QString& line : lines) view_.appendFateLine(line);
 }
 
@@ -407,15 +412,12 @@ QStringList DirectoryMonitor::switchOffAtQuit(WorkerThread::Clock::time_point de
         reply->wait(std::max(kNotTakenWaitMs, int(std::min<int64_t>(untilDeadline.count(), 60000))));
     // What a look handed back before the answer: its ready files are queued.
     receiver_->runAll();
-    QStringList paths;
-    if (left) {
+    if (left)
         for (const QString& line : left->lines) view_.appendFateLine(line);
-        for (const watchedfolder::Waiting& w : left->waiting) paths << w.path;
-    } else {  // a folder that does not answer in time: the last look's list
-        for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
-    }
+    // A folder that does not answer in time: the last look's list.
+    const QStringList lines = notTakenLines(left ? left->waiting : waiting_);
     forgetWaiting();
-    return notTakenLines(paths);
+    return lines;
 }
 
 QStringList DirectoryMonitor::waitingRows() const {

@@ -102,8 +102,10 @@ public:
     // The recordings queued or being decoded now (native paths), listed on the
     // worker thread; none once the list is kept nowhere.
     void listQueue(const QStringList& nativePaths);
-    // The lines that name files arrived and not taken, and the advice that follows them.
-    static QStringList notTakenLines(const QStringList& paths);
+    // The lines that name the files arrived and not taken that a reader would
+    // take (a copy under a temporary name by the name it gets), and the advice
+    // that follows them.
+    static QStringList notTakenLines(const std::vector<watchedfolder::Waiting>& left);
     static QString keptAdvice();
     // What the watched folder's notices tell of a file, for the deleter (usable
     // from any thread).

@@ -11,6 +11,8 @@ namespace {
 
 QString unseen() { return filewriters::unseenWriter(); }
 
+QString seconds(int n) { return QString::number(n) + (n == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds")); }
+
 // Why the notices cannot tell whether another user's process writes the file.
 QString whyNotKnown(const Evidence& e) {
     const QString noSight =
@@ -198,6 +200,28 @@ QString pickUpGivenUpLine(const Verdict& v, const QString& nativePath) {
                               "since") +
                asItIs;
     return nativePath + QStringLiteral(" is still open by ") + unseen() + asItIs;
+}
+
+bool mayEndSoon(const Verdict& v) { return v.hold == Hold::OpenUnseen || v.hold == Hold::MoreOpens; }
+
+QString keptBecause(const Verdict& v, int waited) {
+    if (waited <= 0 || !mayEndSoon(v)) return keptBecause(v);
+    const QString after = seconds(waited) + QStringLiteral(" after its deletion began");
+    if (v.hold == Hold::OpenUnseen)
+        return QStringLiteral("it is still open, perhaps for writing, in ") + unseen() + QStringLiteral(", ") + after;
+    return QStringLiteral("the watched folder's notices show it opened more often than closed, still ") + after +
+           QStringLiteral(", so ") + unseen() +
+           QStringLiteral(" may still hold it, perhaps for writing; delete it yourself once it is whole");
+}
+
+QString deletedOnceEnded(const Verdict& seen, int waited) {
+    const QString within = seconds(waited);
+    if (seen.hold == Hold::OpenUnseen)
+        return QStringLiteral(": ") + unseen() + QStringLiteral(" had it open as its deletion began, and closed it within ") +
+               within;
+    return QStringLiteral(": the watched folder's notices showed it opened more often than closed as its deletion "
+                          "began, and as often closed within ") +
+           within;
 }
 
 QString keptBecause(const Verdict& v) {

@@ -87,4 +87,14 @@ QString pickUpLine(const Verdict& v, const QString& nativePath);
 QString pickUpGivenUpLine(const Verdict& v, const QString& nativePath);
 QString keptBecause(const Verdict& v);
 
+// At deletion, a hold a reader may make too (an open only the notices show,
+// opens counted beyond closes) is waited for, a while, and looked at again.
+bool mayEndSoon(const Verdict& v);
+// What follows "Kept file <path>: " when such a hold still held `waited`
+// seconds after the deletion began (0: it was not waited for).
+QString keptBecause(const Verdict& v, int waited);
+// What follows "Deleted file <path>" when such a hold, seen as the deletion
+// began, ended within `waited` seconds.
+QString deletedOnceEnded(const Verdict& seen, int waited);
+
 }  // namespace holders

@@ -36,6 +36,10 @@ struct Waiting {
     QString path;  // native
     QString why;   // "waiting for the rest: 1 of 3 MB"
     uint64_t bytes = 0;
+    // A reader would take it, or its bytes cannot tell yet: it is named if it is left.
+    bool mayBeRecording = true;
+    // The path a copying tool gives it once its copy is done (native); empty: its own.
+    QString pathOnceCopied;
 };
 
 struct LookResult {

@@ -12,6 +12,7 @@ void NamesSeen::clear() {
     raw_.clear();
     noRecording_.clear();
     taken_.clear();
+    deletedOnceDecoded_.clear();
     changes_.clear();
     toldOf_.clear();
 }
@@ -20,6 +21,16 @@ void NamesSeen::taken(const QString& name, uint64_t inode) {
     inode_.insert(name, inode);
     noRecording_.remove(name);
     taken_.insert(name);
+    deletedOnceDecoded_.remove(name);
+}
+
+void NamesSeen::deletedOnceDecoded(const QString& name) {
+    // Its file is gone for good; what came under the name since, if anything,
+    // is still to be told of.
+    inode_.remove(name);
+    toldOf_.remove(name);
+    noRecording_.remove(name);
+    deletedOnceDecoded_.insert(name);
 }
 
 void NamesSeen::cameOrChanged(const QString& name, bool wasWritten, int64_t look) {
@@ -35,6 +46,7 @@ void NamesSeen::went(const QString& name, bool deleted) {
     if (deleted) {
         inode_.remove(name);
         toldOf_.remove(name);
+        noRecording_.remove(name);
     }
     changes_.remove(name);
 }
@@ -79,11 +91,29 @@ void NamesSeen::settle(const Settings& s, int64_t look, const std::function<File
         } catch (const std::exception&) {
         }
         if (!recording) {
-            if (noRecording_.contains(name)) continue;
-            noRecording_.insert(name);
-            r.lines << notRecognisedLine(pathOf(name), AddOutcome{AddOutcome::NotRecognised, 0,
-                                                                   header.readerMessages.join(QStringLiteral("; ")),
-                                                                   header.readerMessages});
+            // Told of once a file: growing on, it is the same file.
+            if (const auto toldBefore = noRecording_.constFind(name);
+                toldBefore != noRecording_.constEnd() && *toldBefore == f.inode)
+                continue;
+            noRecording_.insert(name, f.inode);
+            const QString said = header.readerMessages.join(QStringLiteral("; "));
+            // After a recording was taken, a new file under its name that no
+            // reader takes is most likely what its writer wrote on after a pause:
+            // a file without a header of its own, once the first part was deleted.
+            if (taken_.contains(name) && !sameFile)
+                r.lines << QDir::toNativeSeparators(pathOf(name)) +
+                               QStringLiteral(" is a new file under the name of a recording taken for decoding") +
+                               (deletedOnceDecoded_.contains(name) ? QStringLiteral(" and deleted once decoded")
+                                                                   : QString()) +
+                               QStringLiteral(", and no reader takes it as a recording") + readersWords(said) +
+                               QStringLiteral(": if it is the rest of that recording (its writer paused for longer "
+                                              "than the file-watch delay, ") +
+                               QString::number(s.fileWaitSeconds) +
+                               QStringLiteral(" seconds), the recording was decoded only in part, and the rest cannot "
+                                              "be decoded on its own. It is kept as it is.");
+            else
+                r.lines << notRecognisedLine(pathOf(name),
+                                             AddOutcome{AddOutcome::NotRecognised, 0, said, header.readerMessages});
             continue;
         }
         noRecording_.remove(name);

@@ -41,9 +41,11 @@ public:
 
     // A file under the name was handed over for decoding.
     void taken(const QString& name, uint64_t inode);
-    // The file under the name is no recording: said.
-    void toldNoRecording(const QString& name) { noRecording_.insert(name); }
-    void isRecording(const QString& name) { noRecording_.remove(name); }
+    // The file under the name (this inode) is no recording: said.
+    void toldNoRecording(const QString& name, uint64_t inode) { noRecording_.insert(name, inode); }
+    // The recording taken under the name was deleted once decoded (under the
+    // deleter's private name: another file may have come under its name since).
+    void deletedOnceDecoded(const QString& name);
 
     // The kernel told of a known name: it came (made or moved in), went (deleted
     // or renamed away) or its file was written to, at look `look`.
@@ -73,8 +75,9 @@ private:
     QSet<QString> known_;            // every name known, case-folded
     QHash<QString, uint64_t> inode_;  // see inodeOf()
     QSet<QByteArray> raw_;
-    QSet<QString> noRecording_;  // names told once as no recording
-    QSet<QString> taken_;        // names whose file was handed over
+    QHash<QString, uint64_t> noRecording_;  // names told of as no recording, with that file's inode
+    QSet<QString> taken_;                   // names whose file was handed over
+    QSet<QString> deletedOnceDecoded_;      // names whose file taken was deleted once decoded
     QHash<QString, Change> changes_;
     struct Told {
         uint64_t inode = 0;

@@ -195,9 +195,24 @@ int64_t ProcessingDriver::secondReached() {
     return std::max<int64_t>(lib().TessareneAcarsGetStatus(0), int64_t(currentFileSecond));
 }
 
+double ProcessingDriver::lengthShown() const {
+    // Up to the next tenth: a recording of 2.27 seconds is not "2 seconds" long.
+    return std::max(0.0, std::ceil(lengthSeconds_ * 10.0 - 1e-6) / 10.0);
+}
+
+bool ProcessingDriver::stoppedInItsLastSecond(int64_t reached) const {
+    // The library counts whole seconds read: one as long as the recording was
+    // read to its last sample, and stopped before its decoding ended.
+    return reached > 0 && double(reached) >= lengthShown();
+}
+
 QString ProcessingDriver::stoppedLine(int64_t reached) const {
-    return QStringLiteral("Not decoded to its end (stopped at ") + QString::number(reached) + QStringLiteral(" of ") +
-           QString::number(theProcessingStats.seconds) + QStringLiteral(" seconds): ") +
+    const QString length = text::plainNumber(lengthShown(), 1);
+    const QString where = reached <= 0 ? QStringLiteral("within the first of its ") + length
+                          : stoppedInItsLastSecond(reached)
+                              ? QStringLiteral("within the last of its ") + length
+                              : QStringLiteral("at ") + QString::number(reached) + QStringLiteral(" of ") + length;
+    return QStringLiteral("Not decoded to its end (stopped ") + where + QStringLiteral(" seconds): ") +
            QDir::toNativeSeparators(theProcessingStats.file);
 }
 
@@ -213,7 +228,9 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
     // Decoded to its end but not yet ended by a tick: ended (and deleted when so set) now.
     if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
     // A deletion under way is given a while to end; one that has not ended says where its file is.
+    // One waiting for a process to close its file keeps it now, and says so.
     if (!quitDeadline_) quitDeadline_ = WorkerThread::Clock::now() + kDeletionWaitAtClose;
+    deleter_.endWaits();
     const bool ended = deleter_.waitUntilDone(*quitDeadline_);
     sayDeletionsEnded();
     if (!ended && !toldUnfinished_) {
@@ -500,6 +517,9 @@ void ProcessingDriver::StartingFile(const QString& path, const RecordingHeader& 
                           nowTimeText() + QStringLiteral("    ") + header.bandText());
     theProcessingStats.file = path;
     theProcessingStats.seconds = header.numberSeconds;
+    lengthSeconds_ = header.lengthSeconds();
+    // Nothing of it is decoded yet: how far the last recording came says nothing of this one.
+    currentFileSecond = 0;
     startingFileBytes_ = decodedAs_ ? decodedAs_->size : QFileInfo(path).size();
     currentFileAborted_ = false;
     haveStartedProcessingFile = true;
@@ -521,9 +541,10 @@ void ProcessingDriver::FinishedWithFile() {
     const int64_t decoded = currentFileAborted_ ? abortedAtSecond_ : theProcessingStats.seconds;
     const QString speed =
         elapsed > 0 ? text::formatHashDot(double(decoded) / elapsed, 2) : QStringLiteral("--");
-    const QString aborted = currentFileAborted_
-                                ? QStringLiteral(", aborted at second ") + QString::number(abortedAtSecond_)
-                                : QString();
+    const QString aborted = !currentFileAborted_ ? QString()
+                            : stoppedInItsLastSecond(abortedAtSecond_)
+                                ? QStringLiteral(", aborted within its last second")
+                                : QStringLiteral(", aborted at second ") + QString::number(abortedAtSecond_);
     view_.appendDebugLine(QStringLiteral("Ending file ") + QFileInfo(theProcessingStats.file).fileName() +
                           QStringLiteral(" of length ") + QString::number(theProcessingStats.seconds) +
                           QStringLiteral(" seconds") + aborted + QStringLiteral(", at ") + nowTimeText() +

@@ -75,6 +75,9 @@ public:
     // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
     // errno set). Tests substitute failures that root's file system cannot show.
     void setFileRemover(std::function<int(const char* path)> remover) { deleter_.setRemover(std::move(remover)); }
+    // How a deletion waits before it looks again at a file held open (see
+    // RecordingDeleter): tests move a clock of their own.
+    void setDeletionPause(RecordingDeleter::Pause pause) { deleter_.setPause(std::move(pause)); }
     // Where the lines about a recording's fate go besides the Debug tab:
     // standard error, where they can still be read once the window is gone.
 
@@ -223,6 +226,11 @@ private:
     // at the window's close: the recording being decoded, stopped at `reached`
     // seconds, and each recording still queued.
     QString stoppedLine(int64_t reached) const;
+    // The length said of the recording being decoded, to the tenth above.
+    double lengthShown() const;
+    // Stopped after reading its last (part of a) second: not at its end, though
+    // the whole seconds read are as many as it lasts.
+    bool stoppedInItsLastSecond(int64_t reached) const;
     QStringList stillQueuedLines() const;
     // Has the file deleted when so set and it still is the file `expected`
     // names; otherwise it is kept with a line saying why. `when` ends that line.
@@ -262,6 +270,7 @@ private:
     bool currentFileAborted_ = false;
     int64_t abortedAtSecond_ = 0;  // where the aborted recording had come to
     int64_t startingFileBytes_ = 0;  // the recording's size when its decoding began
+    double lengthSeconds_ = 0;       // its length to the fraction, where known
     std::optional<FileIdentity> decodedAs_;  // the file handed to the library
     bool decodedShort_ = false;  // it was shorter than its header states: kept
     // What follows its samples that it was not decoded, in words: kept.

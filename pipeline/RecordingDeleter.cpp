@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -88,12 +89,47 @@ QStringList checkIdentity(const FileIdentity& decoded, struct stat& st, Deletion
     return {};
 }
 
+// The file under the name, looked at again after a wait: still the one checked, as it was.
+QStringList lookAgain(struct stat& st, const Deletion& d) {
+    const QString meanwhile = QStringLiteral(" as its deletion waited for it to be closed");
+    if (::stat(d.name.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return {QStringLiteral("Did not delete file ") + d.native + QStringLiteral(": it was moved away or deleted") +
+                    meanwhile};
+        return {d.kept() + QStringLiteral("it could not be identified") + meanwhile + QStringLiteral(" (") +
+                systemError(error) + u')'};
+    }
+    const FileIdentity now = FileIdentity::of(st);
+    if (!now.sameFile(d.opened)) return {d.kept() + QStringLiteral("another file took its name") + meanwhile};
+    if (!(now == d.opened)) return {d.kept() + QStringLiteral("it changed") + meanwhile};
+    return {};
+}
+
 // 2. A writer still holding it has not finished it: what it writes later would
-// go into a file no longer in any folder. Where that cannot be known, it is kept too.
-QStringList checkWriters(const holders::Evidence& evidence, const Deletion& d) {
-    const holders::Verdict v = holders::judge(evidence, holders::Use::Deletion);
-    if (v.hold == holders::Hold::None) return {};
-    return {d.kept() + holders::keptBecause(v)};
+// go into a file no longer in any folder. Where that cannot be known, it is
+// kept too. A hold a reader may make is waited for a while, and the file and
+// who holds it looked at again: the same judgement, on what is seen then.
+// `deleted` gets what the line of its deletion adds when it was waited for.
+QStringList checkWriters(filewriters::ReadLease::Outcome lease, struct stat& st,
+                         const RecordingDeleter::NoticesOf& noticesOf, const RecordingDeleter::Pause& pause,
+                         const QString& path, const Deletion& d, QString& deleted) {
+    const auto judged = [&] {
+        const holders::Evidence e = holders::gather(lease, st, noticesOf ? noticesOf(path) : std::nullopt);
+        return holders::judge(e, holders::Use::Deletion);
+    };
+    const holders::Verdict seen = judged();
+    holders::Verdict v = seen;
+    int waited = 0;  // seconds
+    while (holders::mayEndSoon(v) && pause && waited < int(RecordingDeleter::kHolderWait.count())) {
+        if (!pause(RecordingDeleter::kHolderLookEvery)) break;  // the program quits: kept
+        waited += int(RecordingDeleter::kHolderLookEvery.count());
+        if (QStringList lines = lookAgain(st, d); !lines.isEmpty()) return lines;
+        v = judged();
+    }
+    if (v.hold != holders::Hold::None) return {d.kept() + holders::keptBecause(v, waited)};
+    if (waited > 0) deleted = holders::deletedOnceEnded(seen, waited);
+    return {};
 }
 
 // 3. Out of the way of every other name: a private name in its own folder.
@@ -156,8 +192,8 @@ QStringList checkRenamed(const filewriters::ReadLease* lease, const RecordingDel
 }
 
 // 5. Only the private name goes; should that fail, the file goes back.
-QStringList unlinkPrivate(const RecordingDeleter::Remover& remover, const Deletion& d) {
-    if (remover(d.privatePath.constData()) == 0) return {QStringLiteral("Deleted file ") + d.native};
+QStringList unlinkPrivate(const RecordingDeleter::Remover& remover, const Deletion& d, const QString& deleted) {
+    if (remover(d.privatePath.constData()) == 0) return {QStringLiteral("Deleted file ") + d.native + deleted};
     const int error = errno;
     const QStringList stays = putBack(d.privatePath, d.name, QString());
     if (stays.isEmpty()) return {d.couldNot(error) + QStringLiteral("; it is kept")};
@@ -168,7 +204,8 @@ QStringList unlinkPrivate(const RecordingDeleter::Remover& remover, const Deleti
 }  // namespace
 
 QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
-                                            const Remover& remover, const StepHook& hook, const NoticesOf& noticesOf) {
+                                            const Remover& remover, const StepHook& hook, const NoticesOf& noticesOf,
+                                            const Pause& pause) {
     Deletion d(path, when);
     if (d.name.isEmpty() || d.name.contains('\0'))
         return {d.kept() + QStringLiteral("it could not be identified ") + when};
@@ -176,18 +213,28 @@ QStringList RecordingDeleter::deleteDecoded(const QString& path, const FileIdent
     if (QStringList lines = checkIdentity(decoded, st, d); !lines.isEmpty()) return lines;
     std::optional<filewriters::ReadLease> lease;
     if (d.fd >= 0) lease.emplace(d.fd);
-    const holders::Evidence evidence =
-        holders::gather(lease ? lease->outcome() : filewriters::ReadLease::Outcome::NotPossible, st,
-                        noticesOf ? noticesOf(path) : std::nullopt);
-    if (QStringList lines = checkWriters(evidence, d); !lines.isEmpty()) return lines;
+    QString deleted;
+    if (QStringList lines = checkWriters(lease ? lease->outcome() : filewriters::ReadLease::Outcome::NotPossible, st,
+                                         noticesOf, pause, path, d, deleted);
+        !lines.isEmpty())
+        return lines;
     if (hook) hook(Step::Checked, QString());
     if (QStringList lines = renameAside(path, d); !lines.isEmpty()) return lines;
     if (hook) hook(Step::Renamed, QFile::decodeName(d.privatePath));
     if (QStringList lines = checkRenamed(lease ? &*lease : nullptr, noticesOf, d); !lines.isEmpty()) return lines;
-    return unlinkPrivate(remover, d);
+    return unlinkPrivate(remover, d, deleted);
 }
 
 // ---------------------------------------------------------------- the thread
+
+namespace {
+RecordingDeleter::Pause& defaultPause() {
+    static RecordingDeleter::Pause pause;
+    return pause;
+}
+}  // namespace
+
+void RecordingDeleter::setDefaultPause(Pause pause) { defaultPause() = std::move(pause); }
 
 struct RecordingDeleter::Shared {
     mutable std::mutex mutex;
@@ -198,6 +245,23 @@ struct RecordingDeleter::Shared {
     Remover remover;
     StepHook hook;
     NoticesOf noticesOf;
+    Pause pause;                     // unset: the default
+    std::condition_variable wake;    // for the waits on the real clock
+    bool waitsEnded = false;
+
+    // The waits of a deletion: `user`'s, or the real clock's; none once ended.
+    static Pause pauseOf(const std::shared_ptr<Shared>& shared, Pause user) {
+        return [shared, user = std::move(user)](std::chrono::milliseconds d) {
+            {
+                std::unique_lock<std::mutex> lock(shared->mutex);
+                if (!user) return !shared->wake.wait_for(lock, d, [&] { return shared->waitsEnded; });
+                if (shared->waitsEnded) return false;
+            }
+            const bool waited = user(d);
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            return waited && !shared->waitsEnded;
+        };
+    }
 };
 
 RecordingDeleter::RecordingDeleter()
@@ -205,7 +269,21 @@ RecordingDeleter::RecordingDeleter()
 
 RecordingDeleter::~RecordingDeleter() { stop(WorkerThread::Clock::now() + kStopWait); }
 
-bool RecordingDeleter::stop(WorkerThread::Clock::time_point deadline) { return thread_.stop(deadline); }
+bool RecordingDeleter::stop(WorkerThread::Clock::time_point deadline) {
+    endWaits();
+    return thread_.stop(deadline);
+}
+
+void RecordingDeleter::endWaits() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->waitsEnded = true;
+    shared_->wake.notify_all();
+}
+
+void RecordingDeleter::setPause(Pause pause) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->pause = std::move(pause);
+}
 
 void RecordingDeleter::setRemover(Remover remover) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -235,13 +313,14 @@ void RecordingDeleter::request(const QString& path, const FileIdentity& decoded,
         if (user) user(step, privatePath);
     };
     thread_.post([shared = shared_, path, decoded, when, remover, hook = std::move(hook),
-                  noticesOf = shared_->noticesOf] {
+                  noticesOf = shared_->noticesOf,
+                  pause = Shared::pauseOf(shared_, shared_->pause ? shared_->pause : defaultPause())] {
         {
             std::lock_guard<std::mutex> started(shared->mutex);
             shared->pending.pop_front();
             shared->current = path;
         }
-        const QStringList lines = deleteDecoded(path, decoded, when, remover, hook, noticesOf);
+        const QStringList lines = deleteDecoded(path, decoded, when, remover, hook, noticesOf, pause);
         std::lock_guard<std::mutex> ended(shared->mutex);
         shared->lines += lines;
         shared->current.clear();

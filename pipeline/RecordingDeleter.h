@@ -14,7 +14,11 @@
 //   2. Nobody may hold it for writing (a copy that paused is not finished):
 //      FileHolders judges, from the lease (which also keeps any process from
 //      opening it for writing unseen from now on), /proc and the watched
-//      folder's notices. Where that cannot be known, the file is kept.
+//      folder's notices. Where that cannot be known, the file is kept. A hold
+//      a reader may make as well (an open of a process this user cannot see)
+//      is waited for, up to kHolderWait, the file looked at again every
+//      kHolderLookEvery: gone by then, the deletion goes on; the same
+//      judgement decides, on what is seen then.
 //   3. It is renamed to its private name (PrivateNames), without replacing
 //      anything there. A crash between this step and the last leaves the file
 //      under that name: it gets its name back at the next switch-on of the
@@ -54,8 +58,15 @@ public:
     // What the watched folder's notices tell of the file at `path` (none where
     // it is not in that folder). Called on the deleter's thread.
     using NoticesOf = std::function<std::optional<watchedfolder::NoticeFacts>(const QString& path)>;
+    // Waits `d` before the file is looked at again: false when waits were
+    // ended meanwhile (the program quits). Tests substitute a clock of their own.
+    using Pause = std::function<bool(std::chrono::milliseconds d)>;
 
     static constexpr std::chrono::seconds kStopWait{5};
+    // How long a deletion waits for a process this user cannot see to close
+    // the file it has open, and how often it looks again meanwhile.
+    static constexpr std::chrono::seconds kHolderWait{30};
+    static constexpr std::chrono::seconds kHolderLookEvery{1};
 
     RecordingDeleter();
     ~RecordingDeleter();
@@ -65,6 +76,14 @@ public:
     void setRemover(Remover remover);
     void setStepHook(StepHook hook);
     void setNoticesOf(NoticesOf noticesOf);
+    // The waits of the deletions asked for from now on; unset: the default.
+    void setPause(Pause pause);
+    // The default for a whole test program, set before any deleter is made:
+    // a clock of its own for every deleter given none; unset: the real clock.
+    static void setDefaultPause(Pause pause);
+    // Ends the wait under way, and every later one at once (the program quits):
+    // a file still held then is kept, and said so.
+    void endWaits();
 
     // Deletes `path` when it is still `decoded`; `when` ends the line of a file
     // kept because it changed ("while it was decoded").
@@ -77,17 +96,17 @@ public:
     // when one still is.
     bool waitUntilDone(std::chrono::milliseconds limit);
     bool waitUntilDone(WorkerThread::Clock::time_point deadline);
-    // Ends the thread once the deletions asked for are done, or lets it go at
-    // `deadline`; false then. Later requests are dropped.
+    // Ends the waits, and the thread once the deletions asked for are done, or
+    // lets it go at `deadline`; false then. Later requests are dropped.
     bool stop(WorkerThread::Clock::time_point deadline);
     // A line for each deletion that has not ended, saying where its file is
     // now. Empty when none is left.
     QStringList unfinished() const;
 
-    // One deletion, on the calling thread.
+    // One deletion, on the calling thread; without `pause`, a hold is not waited for.
     static QStringList deleteDecoded(const QString& path, const FileIdentity& decoded, const QString& when,
                                      const Remover& remover, const StepHook& hook = {},
-                                     const NoticesOf& noticesOf = {});
+                                     const NoticesOf& noticesOf = {}, const Pause& pause = {});
 
 private:
     struct Shared;  // what the thread and the deleter share; the thread keeps it alive

@@ -6,6 +6,16 @@
 #include "core/TextUtil.h"
 #include "recordings/RecordingFileClass.h"
 
+namespace {
+
+// The bytes of one I/Q sample: the decoding library reads 8, 16, 24 and 32-bit
+// values, an I and a Q each; 0 for any other width.
+uint64_t pairBytes(int64_t bits) {
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32 ? uint64_t(bits / 4) : 0;
+}
+
+}  // namespace
+
 QString RecordingHeader::bandText() const {
     return text::formatHashDot000(lowHz() / 1000000.0) + QStringLiteral(" - ") +
            text::formatHashDot000(highHz() / 1000000.0) + QStringLiteral(" MHz");
@@ -24,13 +34,9 @@ QString RecordingHeader::checkFailure() const {
     if (numberSeconds == 0) {
         // What the decoding library would read, where the file's length is known:
         // less than a second of it is what is wrong, whatever the header says.
-        const uint64_t pair = (bits_per_sample == 8 || bits_per_sample == 16 || bits_per_sample == 24 ||
-                               bits_per_sample == 32)
-                                  ? uint64_t(bits_per_sample / 4)
-                                  : 0;
-        const uint64_t end = dataEnd > 0 && dataEnd < fileBytes ? dataEnd : fileBytes;
-        const uint64_t samples = end > dataStartPositon && pair > 0 ? (end - dataStartPositon) / pair : 0;
-        if (fileBytes > 0 && pair > 0 && samples_per_sec >= 1 && double(samples) < samples_per_sec)
+        const uint64_t samples = samplesHeld();
+        if (fileBytes > 0 && pairBytes(bits_per_sample) > 0 && samples_per_sec >= 1 &&
+            double(samples) < samples_per_sec)
             return QStringLiteral("it holds less than a second of samples (") + QString::number(samples) +
                    QStringLiteral(" I/Q samples at ") + QString::number(samples_per_sec, 'g', 15) +
                    QStringLiteral(" samples/s)");
@@ -45,13 +51,31 @@ QString RecordingHeader::checkFailure() const {
     return {};
 }
 
+uint64_t RecordingHeader::samplesHeld() const {
+    const uint64_t pair = pairBytes(bits_per_sample);
+    const uint64_t end = dataEnd > 0 && dataEnd < fileBytes ? dataEnd : fileBytes;
+    return end > dataStartPositon && pair > 0 ? (end - dataStartPositon) / pair : 0;
+}
+
+double RecordingHeader::lengthSeconds() const {
+    const uint64_t samples = samplesHeld();
+    if (samples > 0 && samples_per_sec >= 1) {
+        const double exact = double(samples) / samples_per_sec;
+        if (int64_t(exact) == numberSeconds) return exact;
+    }
+    return double(numberSeconds);
+}
+
+QString readersWords(const QString& said) {
+    // The reader's sentence goes in brackets before the line's own stop: its own stop is left out.
+    QString words = said;
+    if (words.endsWith(u'.') && !words.endsWith(QStringLiteral(".."))) words.chop(1);
+    return words.isEmpty() ? QString() : QStringLiteral(" (") + words + u')';
+}
+
 QString notRecognisedLine(const QString& path, const AddOutcome& outcome) {
-    // The reader's sentence goes in brackets before the line's own full stop: its own stop is left out.
-    QString said = outcome.errorMessage;
-    if (said.endsWith(u'.') && !said.endsWith(QStringLiteral(".."))) said.chop(1);
-    const QString why = said.isEmpty() ? QString() : QStringLiteral(" (") + said + u')';
-    return QDir::toNativeSeparators(path) + QStringLiteral(" is not a recording this program can read") + why +
-           QStringLiteral(". Skipping.");
+    return QDir::toNativeSeparators(path) + QStringLiteral(" is not a recording this program can read") +
+           readersWords(outcome.errorMessage) + QStringLiteral(". Skipping.");
 }
 
 RecordingHeader readRecordingHeader(RecordingReaderContext context, const QString& path, bool quiet) {

@@ -40,6 +40,13 @@ struct RecordingHeader {
     // The same in words: "131.000 - 133.000 MHz".
     QString bandText() const;
 
+    // The I/Q samples the file holds from its first sample byte to where they
+    // end, as far as its length when read tells; 0 where that is not known.
+    uint64_t samplesHeld() const;
+    // Its length in seconds to the fraction, where the samples it holds give
+    // the length its header states (numberSeconds, whole seconds); else that.
+    double lengthSeconds() const;
+
     // A reader recognised the file: both dates are known.
     bool recognised() const { return dt1.has_value() && dt2.has_value(); }
     // Every field the decoding needs is there.
@@ -72,6 +79,9 @@ struct AddOutcome {
     QStringList readerMessages;  // what the reader would have shown, read quietly
 };
 
+// What a reader said of a file, for a line: " (<what it said>)" without its
+// own full stop; empty when it said nothing.
+QString readersWords(const QString& said);
 // The Debug tab's line for a file handed to the queue that no reader took:
 // "<path> is not a recording this program can read (<what the reader said>). Skipping."
 QString notRecognisedLine(const QString& path, const AddOutcome& outcome);

@@ -217,7 +217,7 @@ void WatchedFolder::takeEvents(const std::vector<Event>& events, QSet<QString>& 
         if (privatenames::hasPrivateForm(name)) {
             const QString before = privatenames::nameBefore(name);
             if (e.gone && !e.renamed && !before.isEmpty() && names_.isKnown(before)) {
-                names_.went(before, true);
+                names_.deletedOnceDecoded(before);
                 taken_[folderKey()].remove(before);
             }
             continue;
@@ -300,7 +300,7 @@ void WatchedFolder::stepArrivals(const Settings& s, LookResult& r) {
             taken_[folderKey()].insert(name, Taken{a.inode, f.size});
             break;
         case Arrival::Outcome::NoRecording:
-            names_.toldNoRecording(name);
+            names_.toldNoRecording(name, a.inode);
             names_.setInode(name, a.inode);
             break;
         case Arrival::Outcome::Skipped:
@@ -349,7 +349,7 @@ LookResult WatchedFolder::look(const Settings& s) {
     if (!absorb(s, newNames, r)) {
         r.labels << QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
                         QFileInfo(QDir::cleanPath(s.directory)).fileName();
-        for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
+        r.waiting = waitingNow();
         listArrivals();
         return r;
     }
@@ -373,7 +373,8 @@ LookResult WatchedFolder::look(const Settings& s) {
         const FileStat f = statFile(pathOf(name));
         taken.insert(name, Taken{f.inode, f.size});
     }
-    for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
+    judgeArrivals(s, false);
+    r.waiting = waitingNow();
     listArrivals();
     return r;
 }
@@ -385,18 +386,45 @@ LookResult WatchedFolder::notTaken(const Settings& s) {
         for (const QString& name : newNames) takeNewName(name, r);
         for (auto it = arrivals_.begin(); it != arrivals_.end();)
             it = goneAway(it->first, statFile(pathOf(it->first)), r) ? arrivals_.erase(it) : std::next(it);
+        // Watching ends here: what the notices tell from now on no longer counts.
+        judgeArrivals(s, true);
     }
     r.labels.clear();
-    for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
+    r.waiting = waitingNow();
     listArrivals();
     return r;
 }
 
-// The list of the files waiting, kept as they change.
+void WatchedFolder::judgeArrivals(const Settings& s, bool anyOwner) {
+    for (auto& [name, a] : arrivals_) a.judgeTake(pathOf(name), s, anyOwner);
+}
+
+std::vector<Waiting> WatchedFolder::waitingNow() const {
+    std::vector<Waiting> waiting;
+    for (const auto& [name, a] : arrivals_) {
+        Waiting w;
+        w.path = native(pathOf(name));
+        w.why = a.why;
+        w.bytes = a.length;
+        w.mayBeRecording = a.mayBeRecording();
+        if (const QString once = nameOnceCopied(name); !once.isEmpty()) w.pathOnceCopied = native(pathOf(once));
+        waiting.push_back(std::move(w));
+    }
+    return waiting;
+}
+
+// The list of the files waiting that a reader would take, kept as they change:
+// a copy under a temporary name is listed under the name it gets too, so the
+// next start finds it by either (the same file: its inode).
 void WatchedFolder::listArrivals() {
     if (arrivalsList_.isEmpty()) return;
     QStringList now;
-    for (const auto& [name, a] : arrivals_) now << filelist::line(a.inode, native(pathOf(name)));
+    for (const auto& [name, a] : arrivals_) {
+        if (!a.mayBeRecording()) continue;
+        now << filelist::line(a.inode, native(pathOf(name)));
+        if (const QString once = nameOnceCopied(name); !once.isEmpty())
+            now << filelist::line(a.inode, native(pathOf(once)));
+    }
     if (now == listed_) return;
     listed_ = now;
     filelist::write(arrivalsList_, now);

@@ -99,6 +99,8 @@ private:
     void takeNewName(const QString& name, LookResult& r);
     bool goneAway(const QString& name, const FileStat& f, LookResult& r);
     void stepArrivals(const Settings& s, LookResult& r);
+    void judgeArrivals(const Settings& s, bool anyOwner);
+    std::vector<Waiting> waitingNow() const;
     void listArrivals();
     QString folderKey() const;
     QString pathOf(const QString& name) const;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/AppServices.h"
@@ -25,6 +26,19 @@ bool basebandRecorderName(const QString& name) {
     return endsWith(name, "Hz.wav") && !startsWith(name, "SDRuno") && !startsWith(name, "Studio1");
 }
 
+// The readers a recording's name chooses, whatever the file holds.
+enum class NamedReader { None, SdrConnect, Sdrpp, WinRadio, Gqrx, SdrSharp, KiwiSdr };
+
+NamedReader readerByName(const QString& name) {
+    if (startsWith(name, "SDRconnect_IQ_")) return NamedReader::SdrConnect;
+    if (startsWith(name, "baseband_")) return NamedReader::Sdrpp;
+    if (endsWith(name, ".ddc")) return NamedReader::WinRadio;
+    if (startsWith(name, "gqrx_")) return NamedReader::Gqrx;
+    if (startsWith(name, "SDRSharp_")) return NamedReader::SdrSharp;
+    if (endsWith(name, "_iq.wav")) return NamedReader::KiwiSdr;
+    return NamedReader::None;
+}
+
 QString byteLine(const HeaderBlock& block, int64_t offset) {
     const uint8_t b = block.u8(offset);
     return QString::number(offset) + ' ' + QString::number(b) + ' ' + QChar(char16_t(b));
@@ -37,6 +51,22 @@ uint64_t statedRecordingLength(const QString& path) {
 }
 
 bool RecordingFileClass::refusedByName(const QString& fileName) { return endsWith(fileName, ".ddc"); }
+
+bool RecordingFileClass::nameChoosesReader(const QString& fileName) {
+    const NamedReader reader = readerByName(fileName);
+    return reader != NamedReader::None && reader != NamedReader::WinRadio;
+}
+
+bool RecordingFileClass::mayBeginRecording(const QByteArray& firstBytes) {
+    if (std::all_of(firstBytes.begin(), firstBytes.end(), [](char c) { return c == 0; })) return true;
+    // What the file holds of `tag` at `at` agrees with it, as far as it goes.
+    const auto agrees = [&](const char* tag, qsizetype at) {
+        const QByteArray held = firstBytes.mid(at, qsizetype(std::strlen(tag)));
+        return QByteArray(tag).startsWith(held.toUpper()) || QByteArray(tag).startsWith(held);
+    };
+    if ((agrees("RIFF", 0) || agrees("RF64", 0)) && agrees("WAVE", 8)) return true;
+    return agrees("\xff\xff\xff\xff", 0);  // Linrad's -1 where a WAV file has its tag
+}
 
 RecordingFileClass::RecordingFileClass(RecordingReaderContext context) : context_(std::move(context)) {}
 RecordingFileClass::~RecordingFileClass() = default;
@@ -75,21 +105,22 @@ void RecordingFileClass::OpenFile(const QString& path) {
     }
 
     // The file's name decides first; the header is not looked at on this road.
-    if (startsWith(name, "SDRconnect_IQ_")) {
+    const NamedReader named = readerByName(name);
+    if (named == NamedReader::SdrConnect) {
         OpenSDRconnectFile(block, name);
         settleSamplesEnd(block);
         return;  // these recordings keep the full sample rate as their bandwidth
     }
-    if (startsWith(name, "baseband_")) {
+    if (named == NamedReader::Sdrpp) {
         OpenSdrppFile(block, name);
-    } else if (refusedByName(name)) {
+    } else if (named == NamedReader::WinRadio) {
         OpenWinRadio(block, name);
         return;
-    } else if (startsWith(name, "gqrx_")) {
+    } else if (named == NamedReader::Gqrx) {
         OpenGqrxFile(block, name);
-    } else if (startsWith(name, "SDRSharp_")) {
+    } else if (named == NamedReader::SdrSharp) {
         OpenSdrSharpFile(block, name);
-    } else if (endsWith(name, "_iq.wav")) {
+    } else if (named == NamedReader::KiwiSdr) {
         OpenKiwiSDRFile(block, name);
     } else {
         debug(QString::fromLatin1(block.raw(0, 44)));

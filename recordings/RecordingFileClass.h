@@ -56,6 +56,13 @@ public:
     // A name no reader ever accepts (a WinRadio ".ddc" recording), whatever the
     // file holds: its first bytes need not be waited for to refuse it.
     static bool refusedByName(const QString& fileName);
+    // A recorder's own name ("gqrx_...", "SDRSharp_...", ...): it chooses the
+    // reader, whatever the file holds.
+    static bool nameChoosesReader(const QString& fileName);
+    // Whether a file's first bytes, as many as it holds so far, may begin a
+    // recording that a reader takes by its header: a RIFF or RF64 WAVE header,
+    // the Linrad mark, or nothing but zero bytes yet (a header written last).
+    static bool mayBeginRecording(const QByteArray& firstBytes);
 
     std::unique_ptr<QFile> ReadStream;  // open from a successful OpenFile until CloseFile
     uint64_t filelength = 0;

@@ -208,6 +208,89 @@ TEST_F(Deletion, AFileWhoseWritersCannotBeSeenIsKept) {
     EXPECT_EQ(contents(path), "decoded");
 }
 
+// Of another user's recording, a hold a reader may make too, which only the
+// folder's notices show (an open, opens counted beyond closes), is waited for
+// within its bound, the file looked at again each second: ended, the file is
+// deleted, and the line says what was seen; still there at the bound, or when
+// the program quits, the file is kept; changed meanwhile, it is kept too.
+// (Before, such a file was kept at once, for good.)
+TEST_F(Deletion, AHoldAReaderMayMakeIsWaitedForAndLookedAtAgain) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    using Facts = watchedfolder::NoticeFacts;
+    const auto openSeen = [](Facts& f) { f.openLast = true, f.opens = 1; };
+    const auto countedOpen = [](Facts& f) { f.opens = 2; };  // a hint: more opens than closes
+    struct Case {
+        const char* what;
+        void (*held)(Facts&);
+        int endsAtLook;       // the look (1, 2, ...) that no longer sees it; 0: none
+        int quitsAtLook;      // the wait that is ended (the program quits); 0: none
+        bool changesMeanwhile;
+        QString line;         // %1: the path
+        int looks;            // the waits that passed
+    };
+    const Case cases[] = {
+        {"an open closed by the second look", openSeen, 2, 0, false,
+         "Deleted file %1: a process this user cannot see had it open as its deletion began, and closed it within 2 "
+         "seconds",
+         2},
+        {"opens counted beyond closes, as often closed by the first look", countedOpen, 1, 0, false,
+         "Deleted file %1: the watched folder's notices showed it opened more often than closed as its deletion "
+         "began, and as often closed within 1 second",
+         1},
+        {"an open never closed", openSeen, 0, 0, false,
+         "Kept file %1: it is still open, perhaps for writing, in a process this user cannot see, 30 seconds after "
+         "its deletion began",
+         30},
+        {"the program quits during the third wait", openSeen, 0, 3, false,
+         "Kept file %1: it is still open, perhaps for writing, in a process this user cannot see, 2 seconds after its "
+         "deletion began",
+         2},
+        {"written to while waited for", openSeen, 2, 0, true,
+         "Kept file %1: it changed as its deletion waited for it to be closed", 1},
+    };
+    // A process of the other user elsewhere: /proc cannot tell every process.
+    QProcess elsewhere;
+    elsewhere.start("setpriv", otheruser::shAsNobody("echo ready; read x", {}));
+    ASSERT_TRUE(elsewhere.waitForReadyRead(30000));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        path = dir.filePath(QStringLiteral("SDRSharp_20240315_12300%1Z_131500000Hz_IQ.wav").arg(++n));
+        native = QDir::toNativeSeparators(path);
+        QProcess copy;  // the other user's, closed: no lease can be taken on it
+        copy.start("setpriv", otheruser::shAsNobody("printf decoded >\"$1\"; chmod 666 \"$1\"", {path}));
+        ASSERT_TRUE(copy.waitForFinished(30000));
+        decoded = *FileIdentity::of(path);
+        int looks = 0, waits = 0;
+        const auto noticesOf = [&](const QString&) {
+            Facts f;
+            f.made = f.writtenSinceMade = true;
+            if (c.endsAtLook == 0 || looks < c.endsAtLook) c.held(f);
+            ++looks;  // (the first is the check before any wait)
+            return std::optional<Facts>(f);
+        };
+        const auto pause = [&](std::chrono::milliseconds d) {
+            EXPECT_EQ(d, RecordingDeleter::kHolderLookEvery);
+            if (++waits == c.quitsAtLook) return false;
+            if (c.changesMeanwhile) write(path, " and more", QIODevice::Append);
+            return true;
+        };
+        QStringList lines;
+        {
+            const otheruser::WithoutRootPowers ordinary;
+            ASSERT_TRUE(ordinary.ok());
+            lines = RecordingDeleter::deleteDecoded(path, decoded, QStringLiteral("while it was decoded"), &::unlink,
+                                                    {}, noticesOf, pause);
+        }
+        EXPECT_EQ(lines, QStringList{c.line.arg(native)});
+        EXPECT_EQ(waits - (c.quitsAtLook ? 1 : 0), c.looks);
+        EXPECT_EQ(QFileInfo::exists(path), c.line.startsWith("Kept"));
+    }
+    elsewhere.closeWriteChannel();
+    ASSERT_TRUE(elsewhere.waitForFinished(30000));
+}
+
 // The deleter's own thread: the deletion is asked for and its line taken later;
 // one that has not ended says where its file is.
 TEST_F(Deletion, RunsOnItsOwnThreadAndSaysWhereAFileIsWhileItRuns) {

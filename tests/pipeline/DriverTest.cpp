@@ -620,6 +620,72 @@ TEST_F(Driver, RecordingsLeftUndecodedAtCloseAreNamed) {
     EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(done));
 }
 
+// A recording stopped before its end (at quit, or aborted) is never said to be
+// stopped at its end: its length is given to the tenth above where its samples
+// tell it, the seconds reached are this recording's own (not those of the one
+// before, ended in the same tick), and a stop in its first or last second says
+// so. (Before, a recording of 2.27 seconds of which nothing was decoded read
+// "stopped at 2 of 2 seconds".)
+TEST_F(Driver, AStopBeforeTheEndNeverReadsAsTheEnd) {
+    // A recording of `samples` I/Q samples at 1000 samples/s, 16 bits (its header: whole seconds).
+    const auto lasting = [this](const QString& name, uint64_t samples) {
+        const QString path = makeFile(name, qint64(44 + 4 * samples));
+        RecordingHeader h = goodHeader(1700000000, int64_t(samples / 1000));
+        h.samples_per_sec = 1000;
+        h.fileBytes = 44 + 4 * samples;
+        reader.headers[path] = h;
+        return path;
+    };
+    struct Case {
+        const char* what;
+        uint64_t samples;
+        int64_t reached;       // whole seconds the library has read of it
+        bool afterAnother;     // started in the tick that ended one read to its 2nd second
+        const char* stopped;   // what the line says
+    };
+    const Case cases[] = {
+        {"nothing of it read, after another", 2270, 0, true, "within the first of its 2.3 seconds"},
+        {"stopped after its 2nd of 2.27 seconds", 2270, 2, false, "at 2 of 2.3 seconds"},
+        {"read to its end, not ended", 2000, 2, false, "within the last of its 2 seconds"},
+        {"halfway", 30000, 13, false, "at 13 of 30 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool abort : {false, true}) {
+            SetUp();
+            const QString path = lasting(QStringLiteral("rec-%1.wav").arg(abort), c.samples);
+            if (c.afterAnother) {
+                driver->queue.append(lasting("before.wav", 2000), 1, "");
+                driver->tick();
+                lib->statusSeconds = 2;
+                lib->feedStatus = 1;
+            }
+            driver->queue.append(path, 2, "");
+            driver->tick();  // (ends the one before, and) starts it
+            ASSERT_TRUE(driver->haveStartedProcessingFile);
+            ASSERT_EQ(QString::fromUtf8(lib->startedPath), path);
+            lib->statusSeconds = c.reached;  // (the library counts each recording from 0)
+            view.debug.clear();
+            if (abort) {
+                driver->AbortAnyProcessing();
+                driver->tick();
+            } else {
+                driver->reportLeftUndecoded();
+            }
+            EXPECT_EQ(standardError.filter("Not decoded to its end"),
+                      QStringList{"Not decoded to its end (stopped " + QString(c.stopped) +
+                                  "): " + QDir::toNativeSeparators(path)});
+            if (!abort) continue;
+            const QString aborted = QString(c.stopped).startsWith("within the last")
+                                        ? QStringLiteral("within its last second")
+                                        : "at second " + QString::number(c.reached);
+            EXPECT_EQ(view.debug.filter("Ending file").value(0).section(", at ", 0, 0),
+                      "Ending file " + QFileInfo(path).fileName() + " of length " + QString::number(c.samples / 1000) +
+                          " seconds, aborted " + aborted);
+        }
+    }
+}
+
 // An abort that comes when the library has finished the recording, before a
 // tick has ended it, ends it as decoded: nothing is said to be stopped.
 TEST_F(Driver, AbortAfterTheLibraryFinishedEndsTheRecordingAsDecoded) {

@@ -4,12 +4,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
 #include "PipelineFakes.h"
 #include "core/RegularFile.h"
 #include "pipeline/PrivateNames.h"
+#include "pipeline/ReaderWouldTake.h"
 #include "../support/OtherUser.h"
 #include "../support/TestFifo.h"
 
@@ -60,6 +62,7 @@ struct Monitor : PipelineFixture {
         view.debug.clear();
         driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver->setDeletionPause([this](std::chrono::milliseconds d) { return deletionClock.pause(d); });
     }
     // Ticks once and returns the labels that tick's look set.
     QStringList tick() {
@@ -255,6 +258,60 @@ TEST_F(Monitor, RecordingCopiedInUnderTheNameOfOneDecodedIsToldOf) {
         for (int i = 0; i < 8; ++i) tick();
         EXPECT_EQ(view.debug.filter("taken for decoding").size(), 2);
         EXPECT_EQ(view.debug.last(), native + " is a new file under the name of a recording taken for decoding" + restOf);
+        EXPECT_TRUE(driver->queue.empty());
+    }
+}
+
+// A writer that goes on appending to a recording already decoded and deleted
+// makes the file anew, without a header: that rest is told of as what it most
+// likely is, also when it comes while the deletion is under way (between the
+// rename and the unlink), and each further such file is told of too. (Before,
+// it was "not a recording this program can read", and the one that came during
+// the deletion, like any after the first, got no line.)
+TEST_F(Monitor, TheRestOfARecordingDecodedAndDeletedIsToldOfAsSuch) {
+    const QString rest =
+        " is a new file under the name of a recording taken for decoding and deleted once decoded, and no reader "
+        "takes it as a recording (No RIFF Field): if it is the rest of that recording (its writer paused for longer "
+        "than the file-watch delay, 3 seconds), the recording was decoded only in part, and the rest cannot be "
+        "decoded on its own. It is kept as it is.";
+    for (const bool duringTheDeletion : {false, true}) {
+        SCOPED_TRACE(duringTheDeletion ? "the rest comes as the recording is being deleted" : "after it was deleted");
+        freshFolder(duringTheDeletion ? 72 : 71);
+        view.fates.clear();
+        app().prefs.prefsDeleteAfterProcessing = true;
+        ASSERT_TRUE(driver->StartMonitoring());
+        const QString path = put("rec.wav", 10);
+        const auto writeTheRest = [path] {
+            QFile f(path);  // opened to append, and made anew
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(QByteArray(20, 'r'));
+        };
+        if (duringTheDeletion)
+            driver->setFileRemover([&](const char* privatePath) {
+                writeTheRest();
+                return ::unlink(privatePath);
+            });
+        for (int i = 0; i < 6; ++i) tick();
+        ASSERT_EQ(driver->queue.size(), 1u);
+        driver->tick();  // started
+        reader.headers.erase(path);  // what comes under the name from now on holds no header
+        lib->feedStatus = 1;
+        driver->tick();  // decoded, and deleted
+        finishDeletions();
+        ASSERT_EQ(view.debug.filter("Deleted file").size(), 1) << view.debug.join("\n").toStdString();
+        if (!duringTheDeletion) writeTheRest();
+        for (int i = 0; i < 8; ++i) tick();
+        const QString told = QDir::toNativeSeparators(path) + rest;
+        EXPECT_EQ(view.fates.filter(" is a new file"), QStringList{told}) << view.fates.join("\n").toStdString();
+        // The same file growing on is told of once; another one under the name is told of too.
+        append(path, QByteArray(20, 'r'));
+        for (int i = 0; i < 8; ++i) tick();
+        QFile::remove(path);
+        tick();
+        append(path, QByteArray(20, 'r'));
+        for (int i = 0; i < 8; ++i) tick();
+        EXPECT_EQ(view.fates.filter(" is a new file"), (QStringList{told, told})) << view.fates.join("\n").toStdString();
+        EXPECT_TRUE(view.fates.filter("not a recording this program can read").isEmpty());
         EXPECT_TRUE(driver->queue.empty());
     }
 }
@@ -767,11 +824,44 @@ TEST_F(MonitorAndWriter, ADecodedFileIsNotDeletedUnderAWriterThatOpenedItAgain) 
             startAsTheOtherUser(recorder, "exec 3>>\"$1\"; echo ready; read x; head -c 100 /dev/zero >&3", {path}));
     });
     EXPECT_TRUE(QFileInfo::exists(path));
+    // waited for, within its bound, then kept
     EXPECT_EQ(view.debug.last(), "Kept file " + QDir::toNativeSeparators(path) +
-                                     ": it is still open, perhaps for writing, in a process this user cannot see");
+                                     ": it is still open, perhaps for writing, in a process this user cannot see, 30 "
+                                     "seconds after its deletion began");
+    EXPECT_EQ(deletionClock.total(), RecordingDeleter::kHolderWait);
     recorder.closeWriteChannel();
     ASSERT_TRUE(recorder.waitForFinished(10000));
     EXPECT_EQ(QFileInfo(path).size(), 10100);
+}
+
+// A reader of another user that has a decoded recording open as its deletion
+// begins (a backup, an indexer), and closes it while the deletion waits: the
+// file is deleted once it is closed, and the line says so. (Before, it was
+// kept for good, "still open, perhaps for writing".)
+TEST_F(MonitorAndWriter, AReaderOpenAsItsDeletionBeginsOnlyDelaysIt) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString path = watchSharedFolder();
+    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
+    tickUntil([&] { return !driver->queue.empty(); }, 8);
+    ASSERT_EQ(driver->queue.size(), 1u);
+    app().prefs.prefsDeleteAfterProcessing = true;
+    driver->tick();  // its decoding starts
+    QProcess backup;
+    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(backup, "exec 3<\"$1\"; echo ready; read x", {path}));
+    deletionClock.holdNext();
+    lib->feedStatus = 1;
+    driver->tick();  // decoded: its deletion begins, and waits
+    ASSERT_TRUE(deletionClock.untilHeld());
+    backup.closeWriteChannel();  // the reader closes meanwhile
+    ASSERT_TRUE(backup.waitForFinished(10000));
+    deletionClock.release();
+    finishDeletions();
+    driver->tick();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(view.debug.last(), "Deleted file " + QDir::toNativeSeparators(path) +
+                                     ": a process this user cannot see had it open as its deletion began, and closed "
+                                     "it within 1 second")
+        << view.debug.join("\n").toStdString();
 }
 
 // A file another user writes elsewhere and links into the folder has a name
@@ -1128,6 +1218,7 @@ TEST_F(Monitor, TheListAtSwitchOffIsWhatALookWouldTakeIn) {
          [](Monitor& m) {
              const QString hidden = m.put(".rec.wav.part", 10);
              ASSERT_TRUE(QFile::rename(hidden, QDir(m.watched).filePath("rec.wav")));
+             m.reader.headers[QDir(m.watched).filePath("rec.wav")] = goodHeader();  // the same file
          },
          {"rec.wav"}},
         {"came and went",
@@ -1153,6 +1244,135 @@ TEST_F(Monitor, TheListAtSwitchOffIsWhatALookWouldTakeIn) {
             expected << "Not decoded (arrived in the watched folder, not taken yet): " + native(name);
         EXPECT_EQ(view.fates.filter("Not decoded"), expected);
     }
+}
+
+// What is named when watching ends (switched off, at quit, at quit with a look
+// that does not come back: then as the last look saw it) is what a reader
+// would take: not a notes file or a log, but a recording, one under a
+// recorder's name whose bytes do not tell yet, and a copy under a copying
+// tool's temporary name, named by the name it gets once copied. The list kept
+// for the next start holds the same. (Before, every file waiting was named,
+// temporaries under their temporary names.)
+TEST_F(Monitor, OnlyFilesAReaderWouldTakeAreNamedWhenWatchingEnds) {
+    enum class End { SwitchedOff, Quit, QuitWithoutAnAnswer };
+    const QString gqrx = QStringLiteral("gqrx_20240315_124500_131600000_2000000_fc.raw");
+    for (const End end : {End::SwitchedOff, End::Quit, End::QuitWithoutAnAnswer}) {
+        SCOPED_TRACE(int(end));
+        freshFolder(60 + int(end));
+        view.fates.clear();
+        const QString list = dir.filePath(QStringLiteral("arrivals-%1").arg(int(end)));
+        driver->monitor.keepArrivalsList(list);
+        std::mutex gate;
+        std::unique_lock<std::mutex> held(gate, std::defer_lock);
+        std::atomic<bool> opening{false};
+        if (end == End::QuitWithoutAnAnswer) {
+            held.lock();
+            driver->monitor.testOpen = [&](const QString& path) {
+                opening = true;
+                const std::lock_guard<std::mutex> wait(gate);  // a file system that hangs
+                return regularfile::probe(path);
+            };
+        }
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        const QString rec = put("rec.wav", 10);
+        put("notes.txt", 10, false);
+        put("decodes.log", 7000, false);
+        put(gqrx, 100, false);  // still being written: its name is a recorder's
+        {
+            QFile copy(QDir(watched).filePath(".copy.wav.Ab12Cd"));  // rsync's temporary, whole
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(wavHead(7000) + QByteArray(7000 - 44, '\0'));
+            QFile part(QDir(watched).filePath("clip.wav.part"));  // a download under way
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+            part.write(wavHead(70000));
+        }
+        tick();
+        ASSERT_EQ(driver->monitor.waitingRows().size(), 6);
+        const QString line = QStringLiteral("Not decoded (arrived in the watched folder, not taken yet): ");
+        const QStringList named{
+            line + native("copy.wav") + " (then still being copied in, under the name .copy.wav.Ab12Cd)",
+            line + native("clip.wav") + " (then still being copied in, under the name clip.wav.part)",
+            line + native(gqrx), line + native("rec.wav")};
+        // The list the next start goes by holds them too, under either name of a copy.
+        QFile listed(list);
+        ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+        const QString listedNow = QString::fromUtf8(listed.readAll());
+        for (const char* name : {".copy.wav.Ab12Cd", "copy.wav", "clip.wav.part", "clip.wav", "rec.wav"})
+            EXPECT_TRUE(listedNow.contains(native(name) + '\n')) << name << listedNow.toStdString();
+        EXPECT_TRUE(listedNow.contains(native(gqrx) + '\n')) << listedNow.toStdString();
+        EXPECT_FALSE(listedNow.contains("notes.txt") || listedNow.contains("decodes.log")) << listedNow.toStdString();
+        switch (end) {
+        case End::SwitchedOff:
+            switchOff();
+            break;
+        case End::Quit:
+            driver->reportLeftUndecoded();
+            break;
+        case End::QuitWithoutAnAnswer:
+            for (int i = 0; i < 10 && !opening; ++i) {
+                driver->monitorTick();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle() || opening; }, 30000));
+            }
+            ASSERT_TRUE(opening);  // the look under way hangs at a test open
+            driver->setQuitDeadline(WorkerThread::Clock::now());
+            driver->reportLeftUndecoded();
+            break;
+        }
+        EXPECT_EQ(view.fates.filter("Not decoded"), named) << view.fates.join("\n").toStdString();
+        if (held.owns_lock()) held.unlock();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        driver->monitor.testOpen = {};
+    }
+}
+
+// The one rule for what is named as a recording left: a reader takes it, or its
+// bytes cannot tell yet; a name refused whatever the file holds is no
+// recording; a copying tool's temporary is judged by the name it will get.
+TEST(ReaderWouldTake, WhatIsTakenForARecording) {
+    using watchedfolder::ReaderTake;
+    QTemporaryDir dir;
+    const QByteArray wav = wavHead(7000) + QByteArray(7000 - 44, '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool recognised;  // what the reader says of it
+        ReaderTake take;
+    };
+    const Case cases[] = {
+        {"rec.wav", "xxxxxxxxxx", true, ReaderTake::Recording},
+        {"notes.txt", "a note\n", false, ReaderTake::NoRecording},
+        {"decodes.log", QByteArray(7000, 'l'), false, ReaderTake::NoRecording},
+        {"placeholder.wav", QByteArray(7000, '\0'), false, ReaderTake::NotKnownYet},  // a header written last
+        {"gqrx_20240315_124500_131600000_2000000_fc.raw", QByteArray(100, 'x'), false, ReaderTake::NotKnownYet},
+        {"gqrx_20240315_124500_131600000_2000000_fc.raw", QByteArray(7000, 'x'), false, ReaderTake::NoRecording},
+        {"winrad.ddc", "xxxxxxxxxx", true, ReaderTake::NoRecording},
+        {"short.wav", "RIF", false, ReaderTake::NotKnownYet},
+        {"short.wav", "RIFX", false, ReaderTake::NoRecording},
+        {"rf64.wav", QByteArray("RF64\0\0\0\0WA"), false, ReaderTake::NotKnownYet},
+        {"linrad", QByteArray("\xff\xff\xff\xffxx"), false, ReaderTake::NotKnownYet},
+        {"plain.wav", wav, false, ReaderTake::NoRecording},  // whole, and refused
+        {".plain.wav.Ab12Cd", wav, false, ReaderTake::NotKnownYet},
+        {"plain.wav.part", wav, false, ReaderTake::NotKnownYet},
+        {".winrad.ddc.Ab12Cd", wav, false, ReaderTake::NoRecording},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.bytes.size()) + " bytes");
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const auto read = [&](const QString&) { return c.recognised ? goodHeader() : RecordingHeader{}; };
+        EXPECT_EQ(watchedfolder::readerWouldTake(path, uint64_t(c.bytes.size()), read), c.take);
+    }
+    // A header that cannot be read now tells nothing.
+    const auto failing = [](const QString&) -> RecordingHeader { throw RecordingIoError(5, "Input/output error"); };
+    EXPECT_EQ(watchedfolder::readerWouldTake(dir.filePath("notes.txt"), 7, failing), ReaderTake::NotKnownYet);
+    const std::pair<const char*, const char*> copies[] = {
+        {".rec.wav.Ab12Cd", "rec.wav"}, {"rec.wav.part", "rec.wav"}, {"rec.wav.PART", "rec.wav"},
+        {".rec.wav", ""},               {".part", ""},               {".rec.wav.Ab12C", ""}};
+    for (const auto& [name, once] : copies) EXPECT_EQ(watchedfolder::nameOnceCopied(name), once) << name;
 }
 
 // A recording taken in part whose writer appends the rest while the folder is
@@ -1304,6 +1524,7 @@ TEST_F(Monitor, ACopyRenamedAsTheFolderWentIsNamedAtSwitchOff) {
     const QString hidden = put(".copy.wav.Xy12Zq", 10);
     tick();
     ASSERT_TRUE(QDir().rename(hidden, QDir(watched).filePath("copy.wav")));
+    reader.headers[QDir(watched).filePath("copy.wav")] = goodHeader();  // the same file
     const QString away = watched + ".away";
     ASSERT_TRUE(QDir().rename(watched, away));
     tick();

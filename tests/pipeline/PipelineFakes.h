@@ -5,10 +5,13 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -222,11 +225,54 @@ inline void monitorLook(ProcessingDriver& driver) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return driver.monitor.idle(); }, 30000)) << "the look did not come back";
 }
 
+// The clock a deletion's waits go by in tests: each wait moves it on at once,
+// unless the test holds the next one, to act while the deletion waits.
+struct DeletionClock {
+    std::mutex m;
+    std::condition_variable cv;
+    std::chrono::milliseconds waited{0};  // guarded by m
+    bool holding = false;                 // guarded by m
+    bool held = false;                    // a wait is held now; guarded by m
+
+    // On the deleter's thread.
+    bool pause(std::chrono::milliseconds d) {
+        std::unique_lock<std::mutex> lock(m);
+        if (holding) {
+            held = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return !holding; });
+            held = false;
+        }
+        waited += d;
+        return true;
+    }
+    // The next wait stays until release().
+    void holdNext() {
+        const std::lock_guard<std::mutex> lock(m);
+        holding = true;
+    }
+    // Until a wait is held; false when none came.
+    bool untilHeld() {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return held; });
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(m);
+        holding = false;
+        cv.notify_all();
+    }
+    std::chrono::milliseconds total() {
+        const std::lock_guard<std::mutex> lock(m);
+        return waited;
+    }
+};
+
 // A driver wired to fakes, with a temporary folder for recordings.
 struct PipelineFixture : ::testing::Test {
     FakeView view;
     FakeSink sink;
     FakeReader reader;
+    DeletionClock deletionClock;
     FakeLibrary* lib = nullptr;
     FakePrompt* prompt = nullptr;
     QTemporaryDir dir;
@@ -253,6 +299,7 @@ struct PipelineFixture : ::testing::Test {
         driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& path, bool q) { return reader(path, q); });
         driver->setClock([this] { return now; });
+        driver->setDeletionPause([this](std::chrono::milliseconds d) { return deletionClock.pause(d); });
         // Decoded messages are handed on in shares of a few milliseconds a turn; a clock
         // that stands still hands them all on in one tick however loaded the machine.
         driver->setSteadyClock([] { return std::chrono::steady_clock::time_point{}; });
@@ -272,6 +319,7 @@ struct PipelineFixture : ::testing::Test {
         finishDeletions();
     }
     void TearDown() override {
+        deletionClock.release();
         driver.reset();
         keptApp.reset();
     }

@@ -14,6 +14,7 @@
 #include "BenchOptions.h"
 #include "FolderWorld.h"
 #include "core/App.h"
+#include "pipeline/RecordingDeleter.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     App theApp;
+    // As in the tests: a deletion's wait for a process to close its file moves on at once.
+    RecordingDeleter::setDefaultPause([](std::chrono::milliseconds) { return true; });
     const QString scratch = QString::fromStdString(dir);
 
     std::map<QString, long long> broken;  // invariant -> seeds that broke it
