@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,9 @@ public:
     // A name no reader ever accepts (a WinRadio ".ddc" recording), whatever the
     // file holds: its first bytes need not be waited for to refuse it.
     static bool refusedByName(const QString& fileName);
+    // How each recorder whose recordings are recognised by their name names them:
+    // the words a refused name's line ends with, one entry per reader.
+    static QStringList nameForms();
 
     std::unique_ptr<QFile> ReadStream;  // open from a successful OpenFile until CloseFile
     uint64_t filelength = 0;
