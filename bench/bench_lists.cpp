@@ -467,6 +467,9 @@ bool decodeCase(App& a, ProbeApplication& qapp, const Options& o) {
         if ((finishedAt >= 0 && now - finishedAt > 11'000'000'000LL) || now > 1'800'000'000'000LL) qapp.quit();
     });
     probe.start();
+    // The longest events are this case's own, not those of a case run before it.
+    qapp.longestMs = qapp.longestCpuMs = 0;
+    qapp.longest.clear();
     qapp.recording = true;
     QApplication::exec();
     qapp.recording = false;

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     // recording that a reader takes by its header: a RIFF or RF64 WAVE header,
     // the Linrad mark, or nothing but zero bytes yet (a header written last).
     static bool mayBeginRecording(const QByteArray& firstBytes);
+    // How each recorder whose recordings are recognised by their name names them:
+    // the words a refused name's line ends with, one entry per reader.
+    static QStringList nameForms();
 
     std::unique_ptr<QFile> ReadStream;  // open from a successful OpenFile until CloseFile
     uint64_t filelength = 0;

@@ -63,6 +63,10 @@ QString dateTimeProblem(const QString& dateText, int64_t year, int64_t month, in
 }
 }  // namespace
 
+QStringList RecordingFileClass::nameForms() {
+    return {kSdrConnectForm, kSdrppForm, kGqrxForm, kSdrSharpForm, kBasebandForm, kKiwiForm};
+}
+
 // ---- WAV files read by their chunks ----
 
 bool RecordingFileClass::takeWavChunks(const HeaderBlock& block, const QString& name, uint64_t& firstSample) {
@@ -132,6 +136,7 @@ void RecordingFileClass::OpenSDRconnectFile(const HeaderBlock& block, const QStr
     setDataStart(firstSample);
     debug("freq: " + QString::number(CenterFreq, 'f', 1) + " numberSeconds: " +
                             QString::number(numberSeconds) + " dt1: " + longDate(dt1) + " dt2: " + longDate(dt2));
+    SetTitleInfo("SDRconnect");
 }
 
 // ---- SDR++: frequency, time and date in the name; rate and samples from the header ----
