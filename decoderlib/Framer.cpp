@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace acars {
@@ -342,11 +343,26 @@ bool inDoubt(double flipChance) { return flipChance >= kInDoubt; }
 
 } // namespace repair
 
+namespace {
+// The median of the finite envelopes; 0 with none.
+float typicalCarrier(const std::vector<float>& envelope)
+{
+    std::vector<float> v;
+    v.reserve(envelope.size());
+    std::copy_if(envelope.begin(), envelope.end(), std::back_inserter(v), [](float e) { return std::isfinite(e); });
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
 CheckedBlock checkBlock(const RawBlock& raw)
 {
     CheckedBlock out;
     out.chars = raw.chars;
     out.carrierHz = raw.carrierHz;
+    out.level = typicalCarrier(raw.carrier);
     const size_t nChars = raw.chars.size();
     const size_t totalBits = nChars * 8 + 16;
     std::vector<uint8_t> all(raw.chars);
