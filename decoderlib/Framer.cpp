@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 
 namespace acars {
@@ -344,16 +343,17 @@ bool inDoubt(double flipChance) { return flipChance >= kInDoubt; }
 } // namespace repair
 
 namespace {
-// The median of the finite envelopes; 0 with none.
+// The mean of the finite envelopes; 0 with none.
 float typicalCarrier(const std::vector<float>& envelope)
 {
-    std::vector<float> v;
-    v.reserve(envelope.size());
-    std::copy_if(envelope.begin(), envelope.end(), std::back_inserter(v), [](float e) { return std::isfinite(e); });
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
+    double sum = 0;
+    size_t n = 0;
+    for (float e : envelope)
+        if (std::isfinite(e)) {
+            sum += e;
+            ++n;
+        }
+    return n > 0 ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
 }
 } // namespace
 
