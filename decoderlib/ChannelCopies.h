@@ -28,9 +28,9 @@ namespace acars {
 
 class ChannelCopies {
 public:
-    // Two channels place the SOH of one burst within a bit of each other (the
-    // branch each takes it from reads the bits at its own phase); this leaves some
-    // four times that.
+    // Two channels place the SOH of one burst up to a bit apart (0.35 ms seen; the
+    // branch each takes it from reads the bits at its own phase); this leaves five
+    // bits, and the same text sent twice starts further apart.
     static constexpr double kSameMomentSeconds = 0.002;
 
     // channel, block, SOH sample
@@ -73,7 +73,7 @@ private:
     int64_t same_;
     Report report_;
     std::vector<std::deque<Reading>> waiting_; // per channel, in its order
-    std::vector<Reading> seen_;                // the whole readings still needed, of every channel
+    std::vector<Reading> seen_;                // the readings still needed, of every channel
 };
 
 } // namespace acars

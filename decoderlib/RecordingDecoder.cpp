@@ -146,9 +146,8 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     int64_t skip = 0;
     // Blocks are counted in channel samples, alike for every channel, until they are
     // reported; a burst with its carrier halfway between two channels is handed over
-    // by one of them.
-    // Then, of the copies of one burst that a receiver driven past full scale puts on
-    // other channels, the strongest reading is handed over.
+    // by one of them, and of the copies of a burst that a receiver driven past full
+    // scale puts on other channels, the strongest reading.
     ChannelCopies copies(offsets.size(), static_cast<int64_t>(ChannelCopies::kSameMomentSeconds * chz.outputRate()),
                          [&](size_t i, const CheckedBlock& b, int64_t channelSample) {
                              const int64_t g = readFrom + chz.inputSample(channelSample + skip);
