@@ -913,13 +913,14 @@ int main(int argc, char** argv)
          {"--case", &which, "all", "start, dropout and centre (default)"},
          {"--rates", &rates, "LIST", "sample rates in S/s of the mirror case (default 12000, 12500,\n"
                                      "14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000,\n"
-                                     "64000) and of the halfway case (default 64000, 250000,\n"
-                                     "2400000)"},
+                                     "64000) and of the halfway and overload cases (default\n"
+                                     "64000, 250000, 2400000)"},
          {"--levels", &levels, "LIST", "C/N0 in dB-Hz, 0 for a recording without noise, of the\n"
                                        "mirror case (default 0, 56, 60, 68, 75, 82, 90) and of the\n"
                                        "halfway case (default 0, 52, 60, 70)"},
          {"--messages", &messages, "N", "the mirror case's messages a sending channel (default 10),\n"
-                                        "the halfway case's an error (default 10)"},
+                                        "the halfway case's an error (default 10), the overload\n"
+                                        "case's a sending channel (default 12)"},
          {"--overdrive", &overdrives, "LIST", "the overload case's carrier levels as shares of full scale\n"
                                               "(default 0.5, 0.8, 1, 1.19, 1.5, 2, 3)"},
          {"--formats", &formatList, "LIST", "the overload case's sample formats (default u8,s16)"},
