@@ -665,6 +665,195 @@ int halfwayCase(const std::vector<std::string>& libraries, const std::vector<dou
     return failures;
 }
 
+// ---- A receiver driven past full scale ----
+
+// Each burst's deliveries: under the channel that sent it, and under others.
+struct Deliveries {
+    int own = 0, other = 0;
+};
+
+// Matches every message of a decoding against the bursts, whatever the channel it
+// came under; a message that matches none is wrong (and listed), a damaged one is
+// passed over.
+std::vector<Deliveries> deliveriesOf(const std::vector<acarsgen::Burst>& bursts, const bench::DecodeResult& r,
+                                     int* wrong, const char* what)
+{
+    std::vector<acarsgen::Burst> anyChannel = bursts;
+    for (acarsgen::Burst& b : anyChannel)
+        b.channelMHz = 0;
+    std::vector<Deliveries> out(bursts.size());
+    for (bench::DecodedMessage m : r.messages) {
+        const double under = m.decoderMHz;
+        m.decoderMHz = 0;
+        const bench::MatchResult one = bench::matchMessages(anyChannel, {m});
+        if (one.damaged > 0)
+            continue;
+        if (one.wrong > 0) {
+            ++*wrong;
+            std::fprintf(stderr, "    %s: wrong under %.3f: %s\n", what, under, one.wrongTexts.front().substr(0, 90).c_str());
+            continue;
+        }
+        std::vector<bool> missed(bursts.size(), false);
+        for (std::size_t i : one.missed)
+            missed[i] = true;
+        for (std::size_t i = 0; i < bursts.size(); ++i)
+            if (!missed[i]) {
+                const bool own = std::fabs(under - bursts[i].channelMHz) < 1e-4;
+                (own ? out[i].own : out[i].other)++;
+                if (verbose && !own)
+                    std::fprintf(stderr, "    %s: copy under %.3f: %s\n", what, under,
+                                 acarsgen::truthLine(bursts[i]).substr(0, 70).c_str());
+                break;
+            }
+    }
+    return out;
+}
+
+// A receiver whose gain is set too high clips I and Q: each burst is then also on
+// the air at three times its distance from the centre, on the other side, and two
+// carriers at once also at twice the one less the other (their intermodulation).
+// Channels are laid out so that those fall on decoded channels. "one": the senders
+// take turns, one carrier on the air at a time; "two": two aircraft at once on
+// neighbouring channels, the second starting up to halfway into the first (as strong,
+// or 10 dB weaker). The
+// carrier's level is given as a share of full scale (the unmodulated carrier's
+// amplitude; its peaks are half as high again), with the noise 30 dB below full
+// scale. Per row, library and core count: the bursts taken once under their own
+// channel, the copies delivered under another, those delivered twice under their
+// own, and those lost.
+int overloadCase(const std::vector<std::string>& libraries, const std::vector<double>& rates,
+                 const std::vector<double>& overdrives, const std::vector<std::string>& formats, int perChannel)
+{
+    struct Layout {
+        const char* name;
+        double centreMHz;
+        std::vector<double> channels, senders;
+        bool together;
+        double secondDb; // the second sender's level against the first's
+    };
+    auto layoutsAt = [](double rate) {
+        std::vector<Layout> l;
+        if (rate < 100000) {
+            // 131.500 lies 6.25 kHz below the centre, its copy 18.75 kHz above: 131.525.
+            l.push_back({"one", 131.50625, {131.5, 131.525}, {131.5, 131.525}, false, 0});
+            // 2 x 131.500 - 131.475 = 131.525.
+            l.push_back({"two", 131.5, {131.475, 131.5, 131.525}, {131.475, 131.5}, true, 0});
+            l.push_back({"two, 10 dB apart", 131.5, {131.475, 131.5, 131.525}, {131.5, 131.475}, true, -10});
+        } else {
+            // 131.500 and 131.525 12.5 kHz either side of the centre, their copies on
+            // 131.550 and 131.475.
+            l.push_back({"one", 131.5125, {131.475, 131.5, 131.525, 131.55}, {131.5, 131.525}, false, 0});
+            // 2 x 131.500 - 131.525 = 131.475 and 2 x 131.525 - 131.500 = 131.550, the
+            // centre placed so that no copy of one carrier falls on a channel.
+            const double centre = rate < 1e6 ? 131.4625 : 131.0;
+            l.push_back({"two", centre, {131.475, 131.5, 131.525, 131.55}, {131.5, 131.525}, true, 0});
+            l.push_back({"two, 10 dB apart", centre, {131.475, 131.5, 131.525, 131.55}, {131.5, 131.525}, true, -10});
+        }
+        return l;
+    };
+    const std::string path = dir + "/bench_edges_overload.iq";
+    std::vector<int> coreCounts{1};
+    if (cores > 1)
+        coreCounts.push_back(cores);
+    int failures = 0;
+    std::printf("\nA receiver driven past full scale: the carrier's level as a share of full scale (its amplitude "
+                "unmodulated; noise 30 dB below full scale), %d messages a sending channel; \"one\": the senders "
+                "taking turns, \"two\": two at once (the second as strong or 10 dB weaker); per cell the bursts taken once under their own channel, the "
+                "copies delivered under another, those twice under their own, and those lost\n\n"
+                "| rate S/s | format | sending | level |",
+                perChannel);
+    for (std::size_t l = 0; l < libraries.size(); ++l)
+        for (int c : coreCounts)
+            std::printf(" library %zu, %d core%s |", l + 1, c, c > 1 ? "s" : "");
+    std::printf("\n|---|---|---|---|");
+    for (std::size_t k = 0; k < libraries.size() * coreCounts.size(); ++k)
+        std::printf("---|");
+    std::printf("\n");
+    for (double rate : rates)
+        for (const std::string& formatName : formats)
+            for (const Layout& layout : layoutsAt(rate))
+                for (double overdrive : overdrives) {
+                    char what[128];
+                    std::snprintf(what, sizeof what, "| %.0f | %s | %s | %.2f |", rate, formatName.c_str(), layout.name,
+                                  overdrive);
+                    if (!only.empty() && std::string(what).find(only) == std::string::npos)
+                        continue;
+                    acarsgen::RecordingSpec spec;
+                    acarsgen::parseSampleFormat(formatName, &spec.format);
+                    spec.centreHz = layout.centreMHz * 1e6;
+                    spec.sampleRate = rate;
+                    spec.seed = 5100 + static_cast<std::uint64_t>(rate) + static_cast<std::uint64_t>(overdrive * 100);
+                    spec.threads = 2;
+                    spec.clipLevel = 1;
+                    acarsgen::TrafficSpec traffic;
+                    traffic.channelsMHz = layout.senders;
+                    traffic.messagesPerChannel = perChannel;
+                    // The carrier's amplitude over full scale, against noise 30 dB down.
+                    traffic.cn0DbHz = 10 * std::log10(overdrive * overdrive * rate / std::pow(10.0, spec.noiseDbfs / 10));
+                    traffic.seed = spec.seed;
+                    std::vector<acarsgen::Burst> bursts = acarsgen::makeTraffic(traffic);
+                    // Laid out anew: one at a time, or in pairs on the air together.
+                    std::vector<acarsgen::Burst> first, second;
+                    for (const acarsgen::Burst& b : bursts)
+                        (b.channelMHz == layout.senders[0] ? first : second).push_back(b);
+                    std::mt19937_64 draw(spec.seed);
+                    std::uniform_real_distribution<double> share(0.0, 0.5);
+                    bursts.clear();
+                    double at = 0.2;
+                    for (std::size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+                        double end = at;
+                        for (std::vector<acarsgen::Burst>* side : {&first, &second}) {
+                            if (i >= side->size())
+                                continue;
+                            acarsgen::Burst b = (*side)[i];
+                            b.timeSec = at;
+                            if (side == &second)
+                                b.cn0DbHz += layout.secondDb;
+                            end = std::max(end, b.timeSec + acarsgen::burstDurationSec(b));
+                            if (layout.together)
+                                at += share(draw) * acarsgen::burstDurationSec(b);
+                            else
+                                at = end + 0.1;
+                            bursts.push_back(b);
+                        }
+                        at = std::max(at, end + 0.1);
+                    }
+                    std::string error;
+                    if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
+                        std::fprintf(stderr, "bench_edges: %s\n", error.c_str());
+                        return failures + 1;
+                    }
+                    std::printf("%s", what);
+                    for (const std::string& library : libraries)
+                        for (int c : coreCounts) {
+                            bench::DecodeRun run = bench::decodeRunFor(library, path, spec, layout.channels);
+                            run.bandwidthHz = rate;
+                            run.cores = c;
+                            const bench::DecodeResult r = bench::runDecode(run);
+                            if (!r.ok) {
+                                std::fprintf(stderr, "bench_edges: decoding failed: %s\n", r.error.c_str());
+                                ++failures;
+                            }
+                            int wrong = 0;
+                            const std::vector<Deliveries> got = deliveriesOf(bursts, r, &wrong, what);
+                            int once = 0, copies = 0, twice = 0, lost = 0;
+                            for (const Deliveries& d : got) {
+                                once += d.own == 1 ? 1 : 0;
+                                copies += d.other;
+                                twice += d.own > 1 ? 1 : 0;
+                                lost += d.own == 0 ? 1 : 0;
+                            }
+                            failures += copies + twice + wrong > 0 ? 1 : 0;
+                            std::printf(" %d, %d copies, %d twice, %d lost%s |", once, copies, twice, lost,
+                                        wrong > 0 ? (", " + std::to_string(wrong) + " wrong").c_str() : "");
+                        }
+                    std::printf("\n");
+                    std::fflush(stdout);
+                }
+    std::filesystem::remove(path);
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -677,6 +866,8 @@ int main(int argc, char** argv)
                                   12, 12.3, 12.4, 12.45, 12.48, 12.5, 12.52, 12.55, 12.6, 12.7, 13};
     int messages = 0; // 0: the case's own
     bool busy = false;
+    std::vector<double> overdrives{0.5, 0.8, 1, 1.19, 1.5, 2, 3};
+    std::string formatList = "u8,s16";
     dir = bench::scratchFolder("bench_edges");
     const bench::Options commandLine("bench_edges", kIntro,
         {{"--case", &which, "start", "a float recording (4 channels at 250 kS/s, 24 messages\n"
@@ -711,16 +902,28 @@ int main(int argc, char** argv)
                                        "each rate and level: per error the bursts that come out once\n"
                                        "(under the sending channel or another), twice and not at\n"
                                        "all, decoded on one core and on --cores"},
+         {"--case", &which, "overload", "a receiver driven past full scale: bursts at --overdrive shares\n"
+                                        "of full scale, each sender alone or two at once, at each rate\n"
+                                        "and --formats, the channels laid out so that what the clipping\n"
+                                        "adds (three times a carrier's distance from the centre, on the\n"
+                                        "other side; twice one carrier less the other) falls on decoded\n"
+                                        "ones: per row the bursts taken once under their own channel,\n"
+                                        "copies under another, twice and lost, on one core and on\n"
+                                        "--cores"},
          {"--case", &which, "all", "start, dropout and centre (default)"},
          {"--rates", &rates, "LIST", "sample rates in S/s of the mirror case (default 12000, 12500,\n"
                                      "14000, 16000, 20000, 22050, 24000, 32000, 44100, 48000,\n"
-                                     "64000) and of the halfway case (default 64000, 250000,\n"
-                                     "2400000)"},
+                                     "64000) and of the halfway and overload cases (default\n"
+                                     "64000, 250000, 2400000)"},
          {"--levels", &levels, "LIST", "C/N0 in dB-Hz, 0 for a recording without noise, of the\n"
                                        "mirror case (default 0, 56, 60, 68, 75, 82, 90) and of the\n"
                                        "halfway case (default 0, 52, 60, 70)"},
          {"--messages", &messages, "N", "the mirror case's messages a sending channel (default 10),\n"
-                                        "the halfway case's an error (default 10)"},
+                                        "the halfway case's an error (default 10), the overload\n"
+                                        "case's a sending channel (default 12)"},
+         {"--overdrive", &overdrives, "LIST", "the overload case's carrier levels as shares of full scale\n"
+                                              "(default 0.5, 0.8, 1, 1.19, 1.5, 2, 3)"},
+         {"--formats", &formatList, "LIST", "the overload case's sample formats (default u8,s16)"},
          {"--busy", &busy, "", "the halfway case with the middle three of five channels sending\n"
                                "at once"},
          {"--errors", &errorsKHz, "LIST", "the halfway case's receiver's errors in kHz (default +-12,\n"
@@ -738,7 +941,7 @@ int main(int argc, char** argv)
     if (const int exit = commandLine.parse(argc, argv); exit >= 0)
         return exit;
     if (which != "start" && which != "centre" && which != "dropout" && which != "mirror" && which != "halfway" &&
-        which != "all") {
+        which != "overload" && which != "all") {
         std::fprintf(stderr, "bench_edges: unknown case %s\n", which.c_str());
         return 2;
     }
@@ -771,6 +974,21 @@ int main(int argc, char** argv)
         failures += halfwayCase(libraries, rates.empty() ? std::vector<double>{64000, 250000, 2400000} : rates,
                                 levels.empty() ? std::vector<double>{0, 52, 60, 70} : levels, errorsKHz,
                                 messages > 0 ? messages : 10, busy);
+    if (which == "overload") {
+        std::vector<std::string> formats;
+        for (std::size_t from = 0; from <= formatList.size();) {
+            const std::size_t comma = std::min(formatList.find(',', from), formatList.size());
+            formats.push_back(formatList.substr(from, comma - from));
+            acarsgen::SampleFormat f;
+            if (!acarsgen::parseSampleFormat(formats.back(), &f)) {
+                std::fprintf(stderr, "bench_edges: unknown format %s\n", formats.back().c_str());
+                return 2;
+            }
+            from = comma + 1;
+        }
+        failures += overloadCase(libraries, rates.empty() ? std::vector<double>{64000, 250000, 2400000} : rates,
+                                 overdrives, formats, messages > 0 ? messages : 12);
+    }
     std::printf("\nload average %.1f at the end\n", bench::loadAverage());
     return failures == 0 ? 0 : 1;
 }

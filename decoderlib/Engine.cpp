@@ -9,6 +9,7 @@
 #include <limits>
 #include <sched.h>
 
+#include "ChannelCopies.h"
 #include "ChannelReach.h"
 #include "MessageFormat.h"
 #include "qorvlib.h"
@@ -323,6 +324,7 @@ int64_t Engine::decode(const Job& job, RecordingParams& p, int64_t total)
     };
     work.stopped = [&] { return abort_.load(); };
     work.channelHz = job.decoderHz;
+    work.sameMoment = static_cast<int64_t>(ChannelCopies::kSameMomentSeconds * rate);
     runStretches(plan, total, reachSamples, sameBlockSamples, work);
     return reached.load();
 }

@@ -342,11 +342,27 @@ bool inDoubt(double flipChance) { return flipChance >= kInDoubt; }
 
 } // namespace repair
 
+namespace {
+// The mean of the finite envelopes; 0 with none.
+float typicalCarrier(const std::vector<float>& envelope)
+{
+    double sum = 0;
+    size_t n = 0;
+    for (float e : envelope)
+        if (std::isfinite(e)) {
+            sum += e;
+            ++n;
+        }
+    return n > 0 ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
+}
+} // namespace
+
 CheckedBlock checkBlock(const RawBlock& raw)
 {
     CheckedBlock out;
     out.chars = raw.chars;
     out.carrierHz = raw.carrierHz;
+    out.level = typicalCarrier(raw.carrier);
     const size_t nChars = raw.chars.size();
     const size_t totalBits = nChars * 8 + 16;
     std::vector<uint8_t> all(raw.chars);

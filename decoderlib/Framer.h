@@ -38,6 +38,8 @@ struct CheckedBlock {
     int corrected = 0;              // bits repaired (the check sequence's and an assumed end included)
     int parityErrors = 0;           // characters left with bad parity (damaged block)
     double carrierHz = 0;           // RawBlock::carrierHz
+    float level = 0;                // the carrier's strength over the block (its mean envelope,
+                                    // RawBlock::carrier); 0: not known
 };
 
 // Checks a block and repairs it when that can be done without doubt: one bit in

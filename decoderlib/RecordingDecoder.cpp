@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Blanker.h"
+#include "ChannelCopies.h"
 #include "ChannelDemod.h"
 #include "ChannelReach.h"
 #include "Channelizer.h"
@@ -145,16 +146,19 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     int64_t skip = 0;
     // Blocks are counted in channel samples, alike for every channel, until they are
     // reported; a burst with its carrier halfway between two channels is handed over
-    // by one of them.
+    // by one of them, and of the copies of a burst that a receiver driven past full
+    // scale puts on other channels, the strongest reading.
+    ChannelCopies copies(offsets.size(), static_cast<int64_t>(ChannelCopies::kSameMomentSeconds * chz.outputRate()),
+                         [&](size_t i, const CheckedBlock& b, int64_t channelSample) {
+                             const int64_t g = readFrom + chz.inputSample(channelSample + skip);
+                             if (g >= ownFrom && g < ownTo)
+                                 report(carried[i].channel, b, g);
+                         });
     std::vector<double> rounded;
     for (double off : offsets)
         rounded.push_back(std::round(off));
     HalfwayTies ties(rounded, static_cast<int64_t>(kSameBlockSeconds * chz.outputRate()),
-                     [&](size_t i, const CheckedBlock& b, int64_t channelSample) {
-                         const int64_t g = readFrom + chz.inputSample(channelSample + skip);
-                         if (g >= ownFrom && g < ownTo)
-                             report(carried[i].channel, b, g);
-                     });
+                     [&](size_t i, const CheckedBlock& b, int64_t channelSample) { copies.offer(i, b, channelSample); });
     std::vector<std::unique_ptr<ChannelDemod>> demods;
     for (size_t i = 0; i < offsets.size(); ++i) {
         demods.push_back(std::make_unique<ChannelDemod>(
@@ -165,6 +169,10 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
     }
     const HalfwayTies::Done done = [&](size_t i, int64_t channelSample) {
         return demods[i]->doneBefore(channelSample);
+    };
+    const ChannelCopies::Done allDone = [&](int64_t channelSample) {
+        return !ties.waitingBefore(channelSample) &&
+               std::all_of(demods.begin(), demods.end(), [&](const auto& d) { return d->doneBefore(channelSample); });
     };
     const int64_t grid = static_cast<int64_t>(demods.front()->stepGrid());
     const int64_t firstOutput = readFrom / block * static_cast<int64_t>(chz.outputPerBlock());
@@ -209,6 +217,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         for (size_t i = 0; i < demods.size(); ++i)
             demods[i]->process(out[i].data() + skipped, out[i].size() - skipped);
         ties.release(done);
+        copies.release(allDone);
         if (!centreChannels.empty())
             dc.afterBlock(pos, chz.windowMean(), blanker.meanPower(), got,
                           std::any_of(centreChannels.begin(), centreChannels.end(),
@@ -221,13 +230,14 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
         if (pos + block >= ownTo + static_cast<int64_t>(kSettleSeconds * rate)) {
             const int64_t ownEndChannel = chz.outputSample(ownTo - readFrom) + 1 - skip;
             if (std::none_of(demods.begin(), demods.end(), [&](const auto& d) { return d->busyBefore(ownEndChannel); }) &&
-                !ties.waitingBefore(ownEndChannel))
+                !ties.waitingBefore(ownEndChannel) && !copies.waitingBefore(ownEndChannel))
                 break;
         }
     }
     for (auto& d : demods)
         d->flush();
     ties.flush();
+    copies.flush();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "ChannelCopies.h"
 #include "HalfwayTies.h"
 
 #include <sys/resource.h>
@@ -54,23 +55,28 @@ StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, doub
     return p;
 }
 
-SeamHandover::SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock, std::vector<double> channelHz)
-    : length_(stretchLength), reach_(reach), same_(sameBlock), channelHz_(std::move(channelHz))
+SeamHandover::SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock, std::vector<double> channelHz,
+                           int64_t sameMoment)
+    : length_(stretchLength), reach_(reach), same_(sameBlock), channelHz_(std::move(channelHz)), sameMoment_(sameMoment)
 {
 }
 
 bool SeamHandover::take(int64_t index, size_t channel, const CheckedBlock& block, int64_t sample)
 {
     const bool copy = std::any_of(previous_.begin(), previous_.end(), [&](const Report& e) {
-        if (std::llabs(e.sample - sample) > same_)
+        const int64_t apart = std::llabs(e.sample - sample);
+        if (e.channel != channel && apart <= sameMoment_ && ChannelCopies::sameBlock(e.block, block))
+            return true;
+        if (apart > same_)
             return false;
         if (e.channel == channel)
             return true;
         return e.channel < channelHz_.size() && channel < channelHz_.size() &&
                HalfwayTies::oneBurst(channelHz_[e.channel], e.block, channelHz_[channel], block);
     });
-    // What the next stretch may report of the same blocks lies within same_ of its cut.
-    if (sample >= cut(index + 1) - 2 * same_)
+    // What the next stretch may report of the same blocks lies within same_ (or
+    // sameMoment_) of its cut.
+    if (sample >= cut(index + 1) - 2 * std::max(same_, sameMoment_))
         tail_.push_back({channel, sample, block});
     return !copy;
 }
@@ -127,7 +133,7 @@ void runStretches(const StretchPlan& plan, int64_t total, int64_t reach, int64_t
             }
         });
 
-    SeamHandover seams(plan.length, reach, sameBlock, work.channelHz);
+    SeamHandover seams(plan.length, reach, sameBlock, work.channelHz, work.sameMoment);
     for (int64_t i = 0; i < plan.count && !work.stopped(); ++i) {
         Stretch& s = *stretches[static_cast<size_t>(i)];
         {

@@ -37,12 +37,16 @@ StretchPlan planStretches(int64_t totalSamples, double rate, int64_t cores, doub
 // cut: a block the earlier stretch placed just past the cut comes out once, not
 // never, and one both placed comes out once, not twice. So does a burst halfway
 // between two channels (HalfwayTies) that the two stretches, each reading it on
-// its own samples, gave to different channels.
+// its own samples, gave to different channels, and a burst read on several
+// channels at once (ChannelCopies) whose readings the two stretches weighed apart.
 class SeamHandover {
 public:
     // `sameBlock`: two reports this close are one block (of one channel, or of
-    // one burst halfway between two channels at `channelHz`, when given).
-    SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock, std::vector<double> channelHz = {});
+    // one burst halfway between two channels at `channelHz`, when given);
+    // `sameMoment`: two reports of different channels this close are one block when
+    // ChannelCopies takes them for one.
+    SeamHandover(int64_t stretchLength, int64_t reach, int64_t sameBlock, std::vector<double> channelHz = {},
+                 int64_t sameMoment = 0);
     // Where the blocks of stretch `index` begin (0 for the first).
     int64_t cut(int64_t index) const { return index > 0 ? index * length_ + reach_ : 0; }
     // A block of stretch `index`, in the order the stretch reported them: whether to
@@ -60,6 +64,7 @@ private:
     };
     int64_t length_, reach_, same_;
     std::vector<double> channelHz_;
+    int64_t sameMoment_;
     std::vector<Report> previous_, tail_;
 };
 
@@ -70,6 +75,7 @@ struct StretchWork {
     std::function<void(int64_t sample)> progress; // decoded up to about this sample
     std::function<bool()> stopped;                // polled; true ends the run soon
     std::vector<double> channelHz;                // each channel's frequency (SeamHandover)
+    int64_t sameMoment = 0;                       // SeamHandover's
 };
 
 // Runs the plan's stretches on its workers, each at most a few stretches ahead of

@@ -41,12 +41,14 @@ inline std::vector<std::string> readAll(acars::Engine& e, int64_t decoder)
 }
 
 // Every message of every decoder, in the order delivered, from one decoding of the
-// recording by an engine that may use `workers` threads on stretches of `shortest`
-// (whole seconds) to 4 s (the receiver's DC offset found afresh every second, where
-// they may start).
+// recording (`bits` per sample) by an engine that may use `workers` threads on
+// stretches of `shortest` (whole seconds) to 4 s (the receiver's DC offset found
+// afresh every second, where they may start); damaged blocks too unless
+// `dropDamaged`.
 inline std::vector<std::vector<std::string>> decodeOnThreads(unsigned workers, const std::string& path,
                                                              const std::vector<double>& channelsHz, double centre,
-                                                             double rate, double shortest)
+                                                             double rate, double shortest, int64_t bits = 16,
+                                                             bool dropDamaged = false)
 {
     acars::Engine::Options opt;
     opt.workers = workers;
@@ -58,9 +60,9 @@ inline std::vector<std::vector<std::string>> decodeOnThreads(unsigned workers, c
     double mhz[8] = {};
     EXPECT_EQ(e.planDecoders(mhz, centre, rate, rate), static_cast<int64_t>(channelsHz.size()));
     for (size_t d = 0; d < channelsHz.size(); ++d)
-        e.setParity(0, static_cast<int64_t>(d)); // damaged blocks too: they must not depend on it either
+        e.setParity(dropDamaged ? 1 : 0, static_cast<int64_t>(d)); // damaged blocks must not depend on it either
     e.setDelay(0);
-    e.processFile(path.c_str(), 0, 16, centre, rate);
+    e.processFile(path.c_str(), 0, bits, centre, rate);
     std::vector<std::vector<std::string>> got(channelsHz.size());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (e.feedStatus() == 0 && std::chrono::steady_clock::now() < until) {

@@ -47,8 +47,10 @@ TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
     // Stretches of 1000 samples cut 50 past their seams: stretch 0 reports SOHs
     // before 1050, stretch 1 from 1040 on; reports of one channel within 10 samples
     // are one block, and so are those of two channels 25 kHz apart of one burst
-    // halfway between them. Stretch 0 has reported its blocks (channel, sample,
-    // text, carrier from the channel); then stretch 1 reports one: is it delivered?
+    // halfway between them, and those of the same block on two channels within 4
+    // samples (a receiver driven past full scale puts copies of a burst on other
+    // channels). Stretch 0 has reported its blocks (channel, sample, text, carrier
+    // from the channel); then stretch 1 reports one: is it delivered?
     struct Report {
         size_t channel;
         int64_t sample;
@@ -67,14 +69,16 @@ TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
         {"the same block, as far apart as one block's reports go", {{0, 1049}}, {0, 1059}, false},
         {"the same block near the start of the later stretch's reports", {{0, 1035}}, {0, 1040}, false},
         {"placed past the cut by the earlier stretch, which left it", {}, {0, 1048}, true},
-        {"on another channel", {{1, 1045}}, {0, 1046}, true},
+        {"another block on another channel", {{1, 1045}}, {0, 1046, 'B'}, true},
         {"further apart than one block", {{0, 1035}}, {0, 1050}, true},
         {"nothing before it", {}, {0, 1051}, true},
         {"a block of stretch 0 far from the cut", {{0, 500}}, {0, 505}, true},
         {"a burst halfway, given to the other channel by the later stretch", {{0, 1049, 'A', 12490}},
          {1, 1051, 'A', -12510}, false},
         {"two bursts halfway, both whole, of different text", {{0, 1049, 'A', 12490}}, {1, 1051, 'B', -12510}, true},
-        {"the same text on another channel, far from halfway", {{0, 1049, 'A', 3000}}, {1, 1051, 'A', -3000}, true},
+        {"the same block on another channel at the same moment, far from halfway", {{0, 1049, 'A', 3000}},
+         {1, 1051, 'A', -3000}, false},
+        {"the same text on another channel, sent a little later", {{0, 1045, 'A', 3000}}, {1, 1051, 'A', -3000}, true},
     };
     auto block = [](const Report& r) {
         acars::CheckedBlock b;
@@ -85,7 +89,7 @@ TEST(Stretches, BlocksAtASeamComeOutOnceAndNeverGetLost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        acars::SeamHandover seams(1000, 50, 10, {131.525e6, 131.55e6});
+        acars::SeamHandover seams(1000, 50, 10, {131.525e6, 131.55e6}, 4);
         EXPECT_EQ(seams.cut(1), 1050);
         for (const Report& r : c.before)
             EXPECT_TRUE(seams.take(0, r.channel, block(r), r.sample)) << "stretch 0 has nothing to compare with";

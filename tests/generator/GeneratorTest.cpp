@@ -660,6 +660,48 @@ TEST(GeneratorLevels, LevelRampAndDcOffset)
     EXPECT_FALSE(renderSamples(spec, {}, 0, 10, &x, &error));
 }
 
+// A receiver driven past its range cuts I and Q each at its clip level, as its
+// converter does, in every format: what lies within is left as it was, and the cut
+// values are counted. The option reads a level above 0 and up to full scale.
+TEST_F(GeneratorFiles, AnOverdrivenReceiverCutsIAndQAtItsClipLevel)
+{
+    RecordingSpec spec = cleanFloatSpec(131.55e6, 48000);
+    spec.noise = true;
+    Burst b = sampleBurst();
+    b.cn0DbHz = 10 * std::log10(0.8 * 0.8 * spec.sampleRate / std::pow(10.0, spec.noiseDbfs / 10)); // 0.8 of full scale
+    spec.durationSec = b.timeSec + burstDurationSec(b);
+    const auto count = static_cast<std::size_t>(spec.durationSec * spec.sampleRate);
+    std::vector<std::complex<float>> whole, cut;
+    std::string error;
+    ASSERT_TRUE(renderSamples(spec, {b}, 0, count, &whole, &error)) << error;
+    spec.clipLevel = 0.5;
+    ASSERT_TRUE(renderSamples(spec, {b}, 0, count, &cut, &error)) << error;
+    std::uint64_t beyond = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        for (int part = 0; part < 2; ++part) {
+            const float w = part ? whole[i].imag() : whole[i].real(), c = part ? cut[i].imag() : cut[i].real();
+            beyond += std::fabs(w) > 0.5f ? 1 : 0;
+            ASSERT_EQ(c, std::fabs(w) > 0.5f ? std::copysign(0.5f, w) : w) << "sample " << i;
+        }
+    EXPECT_GT(beyond, count / 4);
+    for (SampleFormat format : {SampleFormat::U8, SampleFormat::S16, SampleFormat::F32}) {
+        spec.format = format;
+        RecordingStats stats;
+        ASSERT_TRUE(writeRecording(path("clipped"), spec, {b}, &error, &stats)) << error;
+        EXPECT_EQ(stats.clippedValues, beyond) << bitsPerSample(format) << " bits";
+    }
+
+    PathEffects paths;
+    TransmitterSpread transmitters;
+    RecordingSpec read;
+    EXPECT_EQ(readImpairmentOption("--clip", "0.25", &paths, &transmitters, &read, &error), 1);
+    EXPECT_EQ(read.clipLevel, 0.25);
+    for (const char* bad : {"0", "-0.5", "1.5", "half", "0.5,1"})
+        EXPECT_EQ(readImpairmentOption("--clip", bad, &paths, &transmitters, &read, &error), -1) << bad;
+    spec.clipLevel = 2;
+    EXPECT_FALSE(renderSamples(spec, {b}, 0, 10, &cut, &error));
+}
+
 // Rounds of two: every second burst of a channel stronger and elsewhere, after
 // the first or starting within it.
 TEST(GeneratorTraffic, AlternatingRoundsOfAWeakAndAStrongerBurst)

@@ -155,12 +155,16 @@ struct RecordingSpec {
     // is what the WAV header (or the user) says.
     double rateErrorPpm = 0.0;
     Clicks clicks;
+    // A receiver driven past its range (its gain set too high): I and Q are each cut
+    // at +-clipLevel of full scale, as its converter cuts them, before the file's own
+    // format; 0: only the format's full scale cuts (integer formats).
+    double clipLevel = 0.0;
 };
 
 struct RecordingStats {
     std::uint64_t sampleCount = 0;   // complex samples
     std::uint64_t byteCount = 0;     // file size
-    std::uint64_t clippedValues = 0; // I or Q values beyond full scale
+    std::uint64_t clippedValues = 0; // I or Q values beyond full scale, or beyond clipLevel
 };
 
 // Streams the recording to path in blocks (memory does not grow with duration).
@@ -245,7 +249,7 @@ struct TrafficSpec {
 std::vector<Burst> makeTraffic(const TrafficSpec& spec);
 
 // ---- Impairments on the command line (the program's and the benchmarks'):
-// --fading, --second-path, --drift, --rate-error, --clicks and the transmitters'
+// --fading, --second-path, --drift, --rate-error, --clicks, --clip and the transmitters'
 // spread --pre-key, --key-up, --audio-phase, --clock-spread, --carrier-phase and
 // --transmitters
 // (see kImpairmentHelp).

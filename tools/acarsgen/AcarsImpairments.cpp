@@ -21,6 +21,9 @@ const char* const kImpairmentHelp = R"(  --fading KIND,HZ[,K_DB]
   --clicks DB,SAMPLES[,MIN_MS,MAX_MS]
                       impulsive noise: clicks DB above the noise power,
                       SAMPLES long, one every MIN_MS to MAX_MS (default 2,8)
+  --clip LEVEL        a receiver driven past its range: I and Q each cut at
+                      +-LEVEL of full scale (0 < LEVEL <= 1, e.g. 0.5), as its
+                      converter cuts them, in every sample format
 
 How transmitters differ (each burst draws its own value evenly from a span):
   --pre-key BITS[,MOST]
@@ -114,6 +117,12 @@ int readImpairmentOption(const std::string& name, const std::string& value, Path
             recording->clicks.minGapSec = l[2] / 1000;
             recording->clicks.maxGapSec = l[3] / 1000;
         }
+        return 1;
+    }
+    if (name == "--clip") {
+        if (!numbers(value, &l) || l.size() != 1 || !(l[0] > 0 && l[0] <= 1))
+            return bad("clip level");
+        recording->clipLevel = l[0];
         return 1;
     }
     if (name == "--pre-key") {

@@ -267,9 +267,10 @@ std::uint64_t convert(const std::complex<float>* in, std::size_t count, SampleFo
 }
 
 // Samples of block `block` (kBlockSamples from block * kBlockSamples, fewer at the
-// end): the noise, seeded by the block, plus every burst reaching into it.
-void renderBlock(const RecordingSpec& spec, const Prepared& prepared, double noiseSigma, std::int64_t block,
-                 std::int64_t totalSamples, std::complex<float>* out)
+// end): the noise, seeded by the block, plus every burst reaching into it, cut at
+// the clip level; returns the number of I and Q values cut there.
+std::uint64_t renderBlock(const RecordingSpec& spec, const Prepared& prepared, double noiseSigma, std::int64_t block,
+                          std::int64_t totalSamples, std::complex<float>* out)
 {
     const std::int64_t start = block * kBlockSamples;
     const std::int64_t end = std::min(totalSamples, start + kBlockSamples);
@@ -301,6 +302,17 @@ void renderBlock(const RecordingSpec& spec, const Prepared& prepared, double noi
         for (std::size_t i = 0; i < count; ++i)
             out[i] += dc;
     }
+    std::uint64_t cut = 0;
+    if (spec.clipLevel > 0) {
+        const auto level = static_cast<float>(spec.clipLevel);
+        float* v = reinterpret_cast<float*>(out);
+        for (std::size_t i = 0; i < 2 * count; ++i)
+            if (std::fabs(v[i]) > level) {
+                v[i] = std::copysign(level, v[i]);
+                ++cut;
+            }
+    }
+    return cut;
 }
 
 // Checks the recording settings and the bursts and prepares them (sorted by start); the
@@ -322,6 +334,8 @@ bool prepareAll(const RecordingSpec& spec, const std::vector<Burst>& bursts, Pre
         return fail("noise level out of range");
     if (!(std::fabs(spec.dcOffsetI) <= 1.0 && std::fabs(spec.dcOffsetQ) <= 1.0))
         return fail("DC offset must lie within full scale");
+    if (!(spec.clipLevel >= 0 && spec.clipLevel <= 1))
+        return fail("clip level must lie within full scale");
     if (!(std::fabs(spec.rateErrorPpm) < 1e5))
         return fail("sample rate error must lie within 100,000 ppm");
     if (spec.clicks.samples < 0 || spec.clicks.samples > 100000 ||
@@ -455,8 +469,8 @@ bool writeRecording(const std::string& path, const RecordingSpec& spec, const st
     auto makeBlock = [&](std::int64_t block, Work& w) {
         const std::int64_t start = block * kBlockSamples;
         const auto count = static_cast<std::size_t>(std::min(totalSamples, start + kBlockSamples) - start);
-        renderBlock(spec, prepared, noiseSigma, block, totalSamples, w.samples.data());
-        w.clipped = convert(w.samples.data(), count, spec.format, w.bytes.data());
+        w.clipped = renderBlock(spec, prepared, noiseSigma, block, totalSamples, w.samples.data());
+        w.clipped += convert(w.samples.data(), count, spec.format, w.bytes.data());
         w.byteCount = count * bytesPerSample;
     };
 
