@@ -84,6 +84,20 @@ struct Monitor : PipelineFixture {
         return ticks;
     }
     QString native(const QString& name) const { return QDir::toNativeSeparators(QDir(watched).filePath(name)); }
+    // Until everything the monitor and the journal have to do is done: said,
+    // handed back and written.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+    // A new run, keeping its journal at `list`: what the last one left there is said.
+    void restart(const QString& list) {
+        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver->setClock([this] { return now; });
+        driver->monitor.keepJournal(list);
+        settle();
+    }
 };
 
 TEST_F(Monitor, FileIsQueuedOnceAfterItStopsGrowing) {
@@ -1196,103 +1210,84 @@ TEST_F(Monitor, ARecordingTakenInPartThatGrewWhileNotWatchedIsToldOf) {
 }
 
 // A run that ends without a word (killed, a power cut) cannot name the files
-// that waited in the watched folder; the list the monitor keeps of them names
-// those still there at the next start, once. A switch-off names them itself and
-// leaves no list.
+// that waited in the watched folder; the journal the monitor keeps of them
+// names those still there at the next start, once. A switch-off names them
+// itself and leaves nothing listed.
 TEST_F(Monitor, ArrivalsOfARunThatEndedWithoutAWordAreNamedAtTheNextStart) {
-    const QString list = dir.filePath("arrivals");
-    const auto start = [&] {
-        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
-        driver->monitor.keepArrivalsList(list);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
-        QCoreApplication::processEvents();
-    };
-    driver->monitor.keepArrivalsList(list);
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
     ASSERT_TRUE(driver->StartMonitoring());
     put("left.wav", 10);
     const QString gone = put("gone.wav", 10);
     tick();  // both arrived
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     QFile::remove(gone);
     driver.reset();  // ended without a word
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_EQ(view.fates, (QStringList{"Not decoded (arrived in the watched folder, not taken yet, when the program "
                                        "last ended): " + native("left.wav"),
                                        DirectoryMonitor::keptAdvice()}));
     EXPECT_FALSE(QFileInfo::exists(list));
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
 
     ASSERT_TRUE(driver->StartMonitoring());
     put("next.wav", 10);
     tick();
     switchOff();  // named here
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
 }
 
 // The recordings queued or being decoded when a run ended without a word are
-// named at the next start (one replaced since by another file is not); what a
-// decoding ended, or a quit named, is not named again.
+// named at the next start, whatever their names (one replaced since by another
+// file is not); what a decoding ended, or a quit named, is not named again.
 TEST_F(Monitor, RecordingsQueuedWhenARunEndedWithoutAWordAreNamedAtTheNextStart) {
-    const QString list = dir.filePath("queue");
-    const auto listed = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000)); };
-    const auto start = [&] {
-        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
-        driver->setClock([this] { return now; });
-        driver->monitor.keepQueueList(list);
-        listed();
-        QCoreApplication::processEvents();
-    };
-    const auto queue = [&](const QString& path) {
-        driver->queue.append(path, 1, "");
-        now = now.addSecs(2);  // the list is written at most once a second
-        driver->tick();
-        listed();
-    };
-    driver->monitor.keepQueueList(list);
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
     const QString decoding = recording("decoding.wav");
-    const QString queued = recording("queued.wav");
+    const QString queued = recording("two\nlines and a \\.wav");
     const QString replaced = recording("replaced.wav");
-    driver->queue.append(decoding, 1, "");
-    driver->queue.append(queued, 1, "");
-    queue(replaced);
+    for (const QString& path : {decoding, queued, replaced}) ASSERT_TRUE(driver->AddIqFile(path, true));
+    driver->tick();
     ASSERT_TRUE(driver->haveStartedProcessingFile);
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     const QString other = makeFile("other.wav");  // made before the old one goes: another inode
     ASSERT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced).constData()) == 0);
     driver.reset();  // ended without a word
     view.fates.clear();
-    start();
+    restart(list);
     const QString line = QStringLiteral("Not decoded (queued, or being decoded, when the program last ended): ");
     EXPECT_EQ(view.fates, (QStringList{line + QDir::toNativeSeparators(decoding),
                                        line + QDir::toNativeSeparators(queued), DirectoryMonitor::keptAdvice()}));
     EXPECT_FALSE(QFileInfo::exists(list));
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
 
+    // Decoded to its end: off the list at once, the clock standing still.
     lib->feedStatus = 1;  // the library idle in this run
-    queue(queued);
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
+    driver->tick();
     ASSERT_TRUE(driver->haveStartedProcessingFile);
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     lib->feedStatus = 1;  // decoded to its end, nothing queued
-    now = now.addSecs(2);
     driver->tick();
-    listed();
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
 
-    queue(queued);
-    EXPECT_TRUE(QFileInfo::exists(list));
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
     EXPECT_FALSE(driver->reportLeftUndecoded().isEmpty());  // the quit names it
-    listed();
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
     driver.reset();
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
 }
 
