@@ -75,6 +75,8 @@ public:
     // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
     // errno set). Tests substitute failures that root's file system cannot show.
     void setFileRemover(std::function<int(const char* path)> remover) { deleter_.setRemover(std::move(remover)); }
+    // Called between a deletion's steps, on the deleter's thread (tests change the file system there).
+    void setDeletionStepHook(RecordingDeleter::StepHook hook) { deleter_.setStepHook(std::move(hook)); }
     // Where the lines about a recording's fate go besides the Debug tab:
     // standard error, where they can still be read once the window is gone.
 

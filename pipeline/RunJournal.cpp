@@ -66,8 +66,11 @@ QByteArray addRecord(const RunJournal::Entry& e) {
                   QByteArray::number(qulonglong(e.inode)) + ' ' + escaped(QFile::encodeName(e.path)));
 }
 
+// Each line escaped, so that the line feeds between them are the only ones; then all of it.
 QByteArray linesRecord(uint64_t id, const QStringList& lines) {
-    return record("L " + QByteArray::number(qulonglong(id)) + ' ' + escaped(lines.join(u'\n').toUtf8()));
+    QByteArrayList each;
+    for (const QString& line : lines) each << escaped(line.toUtf8());
+    return record("L " + QByteArray::number(qulonglong(id)) + ' ' + escaped(each.join('\n')));
 }
 
 QString damagedLine(const QString& list, const QByteArray& text) {
@@ -146,11 +149,16 @@ std::vector<RunJournal::Entry> RunJournal::read(const QString& path, QStringList
             } else if (ok && op == '=' && f.size() == 3 && f[2].size() == 1 && isState(f[2][0])) {
                 if (auto it = entries.find(id); it != entries.end()) it->second.state = State(f[2][0]);
             } else if (ok && op == 'L' && f.size() >= 3) {
-                QByteArray raw;
-                ok = unescape(payload.mid(f[0].size() + f[1].size() + 2), raw);
+                QByteArray all, one;
+                QStringList said;
+                ok = unescape(payload.mid(f[0].size() + f[1].size() + 2), all);
+                for (const QByteArray& each : all.split('\n')) {
+                    ok = ok && unescape(each, one);
+                    said << QString::fromUtf8(one);
+                }
                 if (auto it = entries.find(id); ok && it != entries.end()) {
                     it->second.state = State::Ended;
-                    it->second.lines = QString::fromUtf8(raw).split(u'\n');
+                    it->second.lines = said;
                 }
             } else if (ok && op == '-' && f.size() == 2) {
                 entries.erase(id);

@@ -433,7 +433,7 @@ uint64_t WatchedFolder::handOver(const QString& name, uint64_t inode) {
 }
 
 void WatchedFolder::noteComing() {
-    if (!journal_) return;
+    if (!journal_ || !notices_->watching()) return;
     for (const QByteArray& raw : notices_->cameSinceNoted()) {
         if (!QByteArrayView(raw).isValidUtf8()) continue;
         const QString name = QString::fromUtf8(raw);
