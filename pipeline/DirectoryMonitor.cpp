@@ -175,8 +175,11 @@ RecordingDeleter::NoticesOf DirectoryMonitor::noticesOf() const {
 
 void DirectoryMonitor::keepJournal(const QString& path, const std::vector<RunJournal::OlderList>& olderLists) {
     post([journal = journal_](Shared& shared) { shared.folder.setJournal(journal); });
-    // (Told on the journal's thread: the way to the main thread holds no state of the monitor's.)
-    journal_->keepAt(path, olderLists, [shared = shared_, this](RunJournal::News news) {
+    // Told on the journal's thread: the way to the main thread, not kept alive
+    // by it (the watched folder in it keeps the journal).
+    journal_->keepAt(path, olderLists, [weak = std::weak_ptr<Shared>(shared_), this](RunJournal::News news) {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared) return;
         ++shared->newsDue;
         shared->toMain([this, news = std::move(news)] { tellJournal(news); });
     });
