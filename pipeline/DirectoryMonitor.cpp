@@ -63,6 +63,7 @@ struct DirectoryMonitor::Shared {
     std::deque<std::function<void()>> handedBack;    // guarded by m
     WatchedFolder folder;                            // the worker thread's alone (but for its notices)
     std::atomic<int> newsDue{0};                     // the journal's news told and not yet said
+    QStringList putBack;                             // the worker thread's alone: the files put back in this run
 
     // From the worker thread: runs `f` on the main thread, unless the monitor
     // has gone (and with it this state: the call is then never run).
@@ -194,7 +195,7 @@ void DirectoryMonitor::tellJournal(RunJournal::News news) {
         return;
     }
     post([this, left = std::move(news.left), journal = journal_](Shared& shared) {
-        const QStringList lines = linesLeftByEarlierRun(left);
+        const QStringList lines = linesLeftByEarlierRun(left, shared.putBack);
         std::vector<uint64_t> ids;
         for (const RunJournal::Entry& e : left) ids.push_back(e.id);
         shared.toMain([this, lines, ids, journal] {
@@ -226,27 +227,34 @@ bool underPrivateName(const QString& nativePath, uint64_t inode) {
 
 }  // namespace
 
-QStringList DirectoryMonitor::linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left) {
+QStringList DirectoryMonitor::linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left, QStringList& putBack) {
     using State = RunJournal::State;
-    QStringList deletions, notDecoded, folders;
+    // A deletion the program ended in the middle of may have left its file under
+    // a private name, in whatever folder it was: it goes back under its own
+    // first (and says so), unless the watched folder's switch-on did.
+    QStringList lines, folders;
+    for (const RunJournal::Entry& e : left) {
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(e.path)).path();
+        if (e.state == State::Deleting && !folders.contains(folder)) folders << folder;
+    }
+    for (const QString& folder : folders) lines << privatenames::putBackUnfinished(folder, &putBack);
+    QStringList deletions, notDecoded;
     QSet<QString> named;
     for (const RunJournal::Entry& e : left) {
         switch (e.state) {
         case State::Ended:
             for (const QString& line : e.lines) deletions << line + QStringLiteral(" (the program last ended before saying so)");
             break;
-        case State::Deleting: {
+        case State::Deleting:
+            if (putBack.contains(e.path)) break;  // said so as it was put back
             if (thereAsItWas(e.path, e.inode))
                 deletions << QStringLiteral("Kept file ") + e.path +
                                  QStringLiteral(": the program ended before it could delete it (it was decoded to its end)");
-            else if (!underPrivateName(e.path, e.inode))  // (one put back below says so itself)
+            else if (!underPrivateName(e.path, e.inode))  // (one that could not be put back was said)
                 deletions << QStringLiteral("File ") + e.path +
                                  QStringLiteral(" is no longer there: the program ended as it was deleting it (it was "
                                                 "decoded to its end)");
-            const QString folder = QFileInfo(QDir::fromNativeSeparators(e.path)).path();
-            if (!folders.contains(folder)) folders << folder;
             break;
-        }
         case State::Arrived:
         case State::Queued:
             if (named.contains(e.path) || !thereAsItWas(e.path, e.inode)) break;
@@ -258,10 +266,6 @@ QStringList DirectoryMonitor::linesLeftByEarlierRun(const std::vector<RunJournal
             break;
         }
     }
-    // A deletion the program ended in the middle of may have left its file under
-    // a private name, in whatever folder it was: it goes back under its own.
-    QStringList lines;
-    for (const QString& folder : folders) lines << privatenames::putBackUnfinished(folder);
     lines << deletions << notDecoded;
     if (!notDecoded.isEmpty()) lines << keptAdvice();
     return lines;
@@ -305,7 +309,7 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         // Files an earlier run left half deleted get their names back first,
         // and so count among the files present at the switch-on.
         if (refusal.isEmpty()) {
-            const QStringList putBack = privatenames::putBackUnfinished(pref);
+            const QStringList putBack = privatenames::putBackUnfinished(pref, &shared.putBack);
             if (!putBack.isEmpty())
                 shared.toMain([this, putBack] {
                     for (const QString& line : putBack) view_.appendFateLine(line);
