@@ -29,6 +29,7 @@ struct Settings {
 struct Ready {
     QString path;  // native
     RecordingHeader header;
+    uint64_t listed = 0;  // its entry in the run's journal (0: none)
 };
 
 // A new file still waiting in the folder, and for what.
@@ -40,6 +41,9 @@ struct Waiting {
     bool mayBeRecording = true;
     // The path a copying tool gives it once its copy is done (native); empty: its own.
     QString pathOnceCopied;
+    // Its entries in the run's journal: under its name, and a copy under the
+    // name it gets too (none: not listed).
+    std::vector<uint64_t> listed;
 };
 
 struct LookResult {

@@ -242,6 +242,7 @@ struct RecordingDeleter::Shared {
     QString current;              // the path under way, empty when none
     QString currentPrivate;       // its private name once renamed
     QStringList lines;
+    std::vector<uint64_t> endedTags;
     Remover remover;
     StepHook hook;
     NoticesOf noticesOf;
@@ -300,12 +301,15 @@ void RecordingDeleter::setNoticesOf(NoticesOf noticesOf) {
     shared_->noticesOf = std::move(noticesOf);
 }
 
-void RecordingDeleter::request(const QString& path, const FileIdentity& decoded, const QString& when) {
+void RecordingDeleter::request(const QString& path, const FileIdentity& decoded, const QString& when, uint64_t tag,
+                               Witness witness) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->pending.push_back(path);
     const Remover remover = shared_->remover ? shared_->remover : Remover(&::unlink);
     // Where the file is while it has its private name, for unfinished().
-    StepHook hook = [shared = shared_, user = shared_->hook](Step step, const QString& privatePath) {
+    StepHook hook = [shared = shared_, user = shared_->hook, beforeRename = witness.beforeRename](
+                        Step step, const QString& privatePath) {
+        if (step == Step::Checked && beforeRename) beforeRename();
         if (step == Step::Renamed) {
             std::lock_guard<std::mutex> renamed(shared->mutex);
             shared->currentPrivate = privatePath;
@@ -313,7 +317,7 @@ void RecordingDeleter::request(const QString& path, const FileIdentity& decoded,
         if (user) user(step, privatePath);
     };
     thread_.post([shared = shared_, path, decoded, when, remover, hook = std::move(hook),
-                  noticesOf = shared_->noticesOf,
+                  noticesOf = shared_->noticesOf, tag, ended = std::move(witness.ended),
                   pause = Shared::pauseOf(shared_, shared_->pause ? shared_->pause : defaultPause())] {
         {
             std::lock_guard<std::mutex> started(shared->mutex);
@@ -321,15 +325,19 @@ void RecordingDeleter::request(const QString& path, const FileIdentity& decoded,
             shared->current = path;
         }
         const QStringList lines = deleteDecoded(path, decoded, when, remover, hook, noticesOf, pause);
-        std::lock_guard<std::mutex> ended(shared->mutex);
+        if (ended) ended(lines);
+        std::lock_guard<std::mutex> done(shared->mutex);
         shared->lines += lines;
+        shared->endedTags.push_back(tag);
         shared->current.clear();
         shared->currentPrivate.clear();
     });
 }
 
-QStringList RecordingDeleter::takeLines() {
+QStringList RecordingDeleter::takeLines(std::vector<uint64_t>* endedTags) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::vector<uint64_t> tags = std::exchange(shared_->endedTags, {});
+    if (endedTags) *endedTags = std::move(tags);
     return std::exchange(shared_->lines, {});
 }
 

@@ -18,11 +18,13 @@
 //      a reader may make as well (an open of a process this user cannot see)
 //      is waited for, up to kHolderWait, the file looked at again every
 //      kHolderLookEvery: gone by then, the deletion goes on; the same
-//      judgement decides, on what is seen then.
+//      judgement decides, on what is seen then. (The run's journal lists the
+//      file as being deleted all the while, from before this step.)
 //   3. It is renamed to its private name (PrivateNames), without replacing
 //      anything there. A crash between this step and the last leaves the file
-//      under that name: it gets its name back at the next switch-on of the
-//      watched folder.
+//      under that name: it gets its name back at the next start (the witness
+//      has the run's journal name its folder first) and at the next switch-on
+//      of the watched folder.
 //   4. The private name must still name the file checked, unchanged, its lease
 //      unbroken and no hold come to it since. Otherwise what was renamed goes
 //      back under its name.
@@ -43,6 +45,7 @@
 #include <memory>
 
 #include <optional>
+#include <vector>
 
 #include "core/FileIdentity.h"
 #include "pipeline/FolderNotices.h"
@@ -61,6 +64,14 @@ public:
     // Waits `d` before the file is looked at again: false when waits were
     // ended meanwhile (the program quits). Tests substitute a clock of their own.
     using Pause = std::function<bool(std::chrono::milliseconds d)>;
+    // What a deletion tells of itself, on the deleter's thread, so that a run
+    // ended in its middle leaves a trace of it: just before the rename (which
+    // may wait, a while, for that trace to be kept), and with the lines it ended
+    // with, before they are handed back.
+    struct Witness {
+        std::function<void()> beforeRename;
+        std::function<void(const QStringList& lines)> ended;
+    };
 
     static constexpr std::chrono::seconds kStopWait{5};
     // How long a deletion waits for a process this user cannot see to close
@@ -86,10 +97,12 @@ public:
     void endWaits();
 
     // Deletes `path` when it is still `decoded`; `when` ends the line of a file
-    // kept because it changed ("while it was decoded").
-    void request(const QString& path, const FileIdentity& decoded, const QString& when);
-    // The lines of the deletions ended since the last call, in order.
-    QStringList takeLines();
+    // kept because it changed ("while it was decoded"). `tag` is given back by
+    // takeLines() once the deletion ended.
+    void request(const QString& path, const FileIdentity& decoded, const QString& when, uint64_t tag = 0,
+                 Witness witness = {});
+    // The lines of the deletions ended since the last call, in order; their tags in `endedTags`.
+    QStringList takeLines(std::vector<uint64_t>* endedTags = nullptr);
     // A deletion is asked for or under way.
     bool busy() const;
     // Waits until no deletion is asked for or under way, at most `limit`; false

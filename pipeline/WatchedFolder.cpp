@@ -8,7 +8,6 @@
 #include <sys/vfs.h>
 #include <utility>
 
-#include "pipeline/FileList.h"
 #include "pipeline/FolderListing.h"
 #include "pipeline/PrivateNames.h"
 
@@ -90,6 +89,11 @@ QString WatchedFolder::refusal(const QString& directory) const {
 }
 
 void WatchedFolder::switchOn(const QString& directory) {
+    if (journal_) {
+        std::vector<uint64_t> went;
+        for (const auto& [name, l] : std::exchange(listed_, {})) unlist(l, went);
+        journal_->remove(went);
+    }
     names_.clear();
     arrivals_.clear();
     carried_ = {};
@@ -105,7 +109,8 @@ void WatchedFolder::switchOff() {
     notices_->unwatch();
     arrivals_.clear();
     carried_ = {};
-    listArrivals();
+    // (Their entries went back with notTaken()'s answer: they go once named.)
+    listed_.clear();
 }
 
 void WatchedFolder::recordNames() {
@@ -295,7 +300,7 @@ void WatchedFolder::stepArrivals(const Settings& s, LookResult& r) {
             ++it;
             continue;
         case Arrival::Outcome::Ready:
-            r.ready.push_back(Ready{native(path), std::move(step.header)});
+            r.ready.push_back(Ready{native(path), std::move(step.header), handOver(name, a.inode)});
             names_.taken(name, a.inode);
             taken_[folderKey()].insert(name, Taken{a.inode, f.size});
             break;
@@ -349,8 +354,7 @@ LookResult WatchedFolder::look(const Settings& s) {
     if (!absorb(s, newNames, r)) {
         r.labels << QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
                         QFileInfo(QDir::cleanPath(s.directory)).fileName();
-        r.waiting = waitingNow();
-        listArrivals();
+        listArrivals(r);
         return r;
     }
     if (arrivals_.empty())
@@ -374,8 +378,7 @@ LookResult WatchedFolder::look(const Settings& s) {
         taken.insert(name, Taken{f.inode, f.size});
     }
     judgeArrivals(s, false);
-    r.waiting = waitingNow();
-    listArrivals();
+    listArrivals(r);
     return r;
 }
 
@@ -390,8 +393,7 @@ LookResult WatchedFolder::notTaken(const Settings& s) {
         judgeArrivals(s, true);
     }
     r.labels.clear();
-    r.waiting = waitingNow();
-    listArrivals();
+    listArrivals(r);
     return r;
 }
 
@@ -399,8 +401,41 @@ void WatchedFolder::judgeArrivals(const Settings& s, bool anyOwner) {
     for (auto& [name, a] : arrivals_) a.judgeTake(pathOf(name), s, anyOwner);
 }
 
-std::vector<Waiting> WatchedFolder::waitingNow() const {
-    std::vector<Waiting> waiting;
+// A file listed in the journal as waiting: a copy under a temporary name is
+// listed under the name it gets too, so the next start finds it by either (the
+// same file: its inode).
+WatchedFolder::Listed WatchedFolder::listUnder(const QString& name, uint64_t inode) {
+    Listed l{journal_->add(RunJournal::State::Arrived, native(pathOf(name)), inode), inode};
+    if (const QString once = nameOnceCopied(name); !once.isEmpty())
+        l.idOnceCopied = journal_->add(RunJournal::State::Arrived, native(pathOf(once)), inode);
+    return l;
+}
+
+void WatchedFolder::unlist(const Listed& l, std::vector<uint64_t>& ids) const {
+    ids.push_back(l.id);
+    if (l.idOnceCopied != 0) ids.push_back(l.idOnceCopied);
+}
+
+// The files waiting that a reader would take (or whose bytes cannot tell yet),
+// listed in the journal as they change (those gone, found no recording, or
+// another file under their name, taken off); every file waiting given back in `r`.
+void WatchedFolder::listArrivals(LookResult& r) {
+    if (journal_) {
+        // (What comes is listed before what went is taken off.)
+        std::vector<uint64_t> went;
+        for (auto it = listed_.begin(); it != listed_.end();) {
+            const auto a = arrivals_.find(it->first);
+            if (a != arrivals_.end() && a->second.inode == it->second.inode && a->second.mayBeRecording()) {
+                ++it;
+                continue;
+            }
+            unlist(it->second, went);
+            it = listed_.erase(it);
+        }
+        for (const auto& [name, a] : arrivals_)
+            if (a.mayBeRecording() && !listed_.count(name)) listed_[name] = listUnder(name, a.inode);
+        journal_->remove(went);
+    }
     for (const auto& [name, a] : arrivals_) {
         Waiting w;
         w.path = native(pathOf(name));
@@ -408,26 +443,45 @@ std::vector<Waiting> WatchedFolder::waitingNow() const {
         w.bytes = a.length;
         w.mayBeRecording = a.mayBeRecording();
         if (const QString once = nameOnceCopied(name); !once.isEmpty()) w.pathOnceCopied = native(pathOf(once));
-        waiting.push_back(std::move(w));
+        if (const auto l = listed_.find(name); l != listed_.end()) unlist(l->second, w.listed);
+        r.waiting.push_back(std::move(w));
     }
-    return waiting;
 }
 
-// The list of the files waiting that a reader would take, kept as they change:
-// a copy under a temporary name is listed under the name it gets too, so the
-// next start finds it by either (the same file: its inode).
-void WatchedFolder::listArrivals() {
-    if (arrivalsList_.isEmpty()) return;
-    QStringList now;
-    for (const auto& [name, a] : arrivals_) {
-        if (!a.mayBeRecording()) continue;
-        now << filelist::line(a.inode, native(pathOf(name)));
-        if (const QString once = nameOnceCopied(name); !once.isEmpty())
-            now << filelist::line(a.inode, native(pathOf(once)));
+// A file found ready leaves the files waiting for the queue: in the journal its
+// entry turns from waiting to queued in one change. Its entry, for the queue.
+uint64_t WatchedFolder::handOver(const QString& name, uint64_t inode) {
+    if (!journal_) return 0;
+    const auto l = listed_.find(name);
+    std::vector<uint64_t> went;
+    uint64_t id = 0;
+    if (l == listed_.end() || l->second.inode != inode) {
+        // Listed as queued before what was listed under its name goes.
+        id = journal_->add(RunJournal::State::Queued, native(pathOf(name)), inode);
+        if (l != listed_.end()) unlist(l->second, went);
+    } else {
+        id = l->second.id;
+        journal_->change(id, RunJournal::State::Queued);
+        if (l->second.idOnceCopied != 0) went.push_back(l->second.idOnceCopied);
     }
-    if (now == listed_) return;
-    listed_ = now;
-    filelist::write(arrivalsList_, now);
+    if (l != listed_.end()) listed_.erase(l);
+    journal_->remove(went);
+    return id;
+}
+
+void WatchedFolder::noteComing() {
+    if (!journal_ || !notices_->watching()) return;
+    for (const QByteArray& raw : notices_->cameSinceNoted()) {
+        if (!QByteArrayView(raw).isValidUtf8()) continue;
+        const QString name = QString::fromUtf8(raw);
+        // What the next look will not take as new is not listed; what no reader
+        // takes is taken off by that look (and never named at the next start).
+        if (privatenames::hasPrivateForm(name) || names_.isKnown(name) || arrivals_.count(name) || listed_.count(name))
+            continue;
+        struct stat st {};
+        if (::stat(QFile::encodeName(pathOf(name)).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        listed_[name] = listUnder(name, uint64_t(st.st_ino));
+    }
 }
 
 }  // namespace watchedfolder

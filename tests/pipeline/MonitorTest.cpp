@@ -6,12 +6,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 
 #include "PipelineFakes.h"
 #include "core/RegularFile.h"
 #include "pipeline/PrivateNames.h"
 #include "pipeline/ReaderWouldTake.h"
+#include "pipeline/RunJournal.h"
 #include "../support/OtherUser.h"
 #include "../support/TestFifo.h"
 
@@ -60,6 +62,9 @@ struct Monitor : PipelineFixture {
         QDir().mkpath(watched);
         app().prefs.prefsIqMonitorDirectory = watched;
         view.debug.clear();
+        newDriver();
+    }
+    void newDriver() {
         driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
         driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
         driver->setDeletionPause([this](std::chrono::milliseconds d) { return deletionClock.pause(d); });
@@ -87,6 +92,19 @@ struct Monitor : PipelineFixture {
         return ticks;
     }
     QString native(const QString& name) const { return QDir::toNativeSeparators(QDir(watched).filePath(name)); }
+    // Until everything the monitor and the journal have to do is done: said,
+    // handed back and written.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+    // A new run, keeping its journal at `list`: what the last one left there is said.
+    void restart(const QString& list) {
+        newDriver();
+        driver->setClock([this] { return now; });
+        driver->monitor.keepJournal(list);
+        settle();
+    }
 };
 
 TEST_F(Monitor, FileIsQueuedOnceAfterItStopsGrowing) {
@@ -632,6 +650,21 @@ struct MonitorAndWriter : Monitor {  // starts a process: see CMakeLists.txt
         p.start("setpriv", otheruser::shAsNobody(script, args));
         ASSERT_TRUE(p.waitForReadyRead(10000));
     }
+    // The other user's recording at `path` copied in, queued and decoded to its
+    // end with deletion after decoding on, while `holder`, a process of that
+    // user, holds it open: its deletion waits, held at its first look again.
+    void decodedWhileAReaderHoldsIt(const QString& path, QProcess& holder) {
+        ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
+        tickUntil([&] { return !driver->queue.empty(); }, 8);
+        ASSERT_EQ(driver->queue.size(), 1u);
+        app().prefs.prefsDeleteAfterProcessing = true;
+        driver->tick();  // its decoding starts
+        ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(holder, "exec 3<\"$1\"; echo ready; read x", {path}));
+        deletionClock.holdNext();
+        lib->feedStatus = 1;
+        driver->tick();  // decoded: its deletion begins, and waits
+        ASSERT_TRUE(deletionClock.untilHeld());
+    }
     QString watchSharedFolder() {
         EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         EXPECT_EQ(::chmod(QFile::encodeName(watched).constData(), 02777), 0);
@@ -841,17 +874,8 @@ TEST_F(MonitorAndWriter, ADecodedFileIsNotDeletedUnderAWriterThatOpenedItAgain) 
 TEST_F(MonitorAndWriter, AReaderOpenAsItsDeletionBeginsOnlyDelaysIt) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString path = watchSharedFolder();
-    ASSERT_NO_FATAL_FAILURE(copiedInByTheOtherUser(path));
-    tickUntil([&] { return !driver->queue.empty(); }, 8);
-    ASSERT_EQ(driver->queue.size(), 1u);
-    app().prefs.prefsDeleteAfterProcessing = true;
-    driver->tick();  // its decoding starts
     QProcess backup;
-    ASSERT_NO_FATAL_FAILURE(startAsTheOtherUser(backup, "exec 3<\"$1\"; echo ready; read x", {path}));
-    deletionClock.holdNext();
-    lib->feedStatus = 1;
-    driver->tick();  // decoded: its deletion begins, and waits
-    ASSERT_TRUE(deletionClock.untilHeld());
+    ASSERT_NO_FATAL_FAILURE(decodedWhileAReaderHoldsIt(path, backup));
     backup.closeWriteChannel();  // the reader closes meanwhile
     ASSERT_TRUE(backup.waitForFinished(10000));
     deletionClock.release();
@@ -1260,8 +1284,8 @@ TEST_F(Monitor, OnlyFilesAReaderWouldTakeAreNamedWhenWatchingEnds) {
         SCOPED_TRACE(int(end));
         freshFolder(60 + int(end));
         view.fates.clear();
-        const QString list = dir.filePath(QStringLiteral("arrivals-%1").arg(int(end)));
-        driver->monitor.keepArrivalsList(list);
+        const QString list = dir.filePath(QStringLiteral("under way-%1").arg(int(end)));
+        driver->monitor.keepJournal(list);
         std::mutex gate;
         std::unique_lock<std::mutex> held(gate, std::defer_lock);
         std::atomic<bool> opening{false};
@@ -1294,14 +1318,15 @@ TEST_F(Monitor, OnlyFilesAReaderWouldTakeAreNamedWhenWatchingEnds) {
             line + native("copy.wav") + " (then still being copied in, under the name .copy.wav.Ab12Cd)",
             line + native("clip.wav") + " (then still being copied in, under the name clip.wav.part)",
             line + native(gqrx), line + native("rec.wav")};
-        // The list the next start goes by holds them too, under either name of a copy.
-        QFile listed(list);
-        ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
-        const QString listedNow = QString::fromUtf8(listed.readAll());
-        for (const char* name : {".copy.wav.Ab12Cd", "copy.wav", "clip.wav.part", "clip.wav", "rec.wav"})
-            EXPECT_TRUE(listedNow.contains(native(name) + '\n')) << name << listedNow.toStdString();
-        EXPECT_TRUE(listedNow.contains(native(gqrx) + '\n')) << listedNow.toStdString();
-        EXPECT_FALSE(listedNow.contains("notes.txt") || listedNow.contains("decodes.log")) << listedNow.toStdString();
+        // The journal the next start goes by holds them too, under either name of a copy.
+        settle();
+        QStringList listedNow, damaged;
+        for (const RunJournal::Entry& e : RunJournal::read(list, &damaged)) listedNow << e.path;
+        listedNow.sort();
+        QStringList expectedListed{native(".copy.wav.Ab12Cd"), native("copy.wav"), native("clip.wav.part"),
+                                   native("clip.wav"), native("rec.wav"), native(gqrx)};
+        expectedListed.sort();
+        EXPECT_EQ(listedNow, expectedListed);
         switch (end) {
         case End::SwitchedOff:
             switchOff();
@@ -1323,6 +1348,54 @@ TEST_F(Monitor, OnlyFilesAReaderWouldTakeAreNamedWhenWatchingEnds) {
         if (held.owns_lock()) held.unlock();
         EXPECT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
         driver->monitor.testOpen = {};
+    }
+}
+
+// A run that ends without a word leaves the same rule to the next start: it
+// names only what a reader would take, whether the files were judged by a look
+// or only listed as the kernel told of them; a copy by whichever of its two
+// names it has by then (renamed since, or still under its temporary name).
+TEST_F(Monitor, OnlyFilesAReaderWouldTakeAreNamedAtTheNextStart) {
+    for (const bool looked : {false, true}) {
+        SCOPED_TRACE(looked ? "a look judged them" : "only listed as they came");
+        freshFolder(looked ? 81 : 80);
+        view.fates.clear();
+        const QString list = dir.filePath(QStringLiteral("under way-next-%1").arg(int(looked)));
+        driver->monitor.keepJournal(list);
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        put("rec.wav", 10);
+        put("notes.txt", 10, false);
+        const QString copying = QDir(watched).filePath(".copy.wav.Ab12Cd");
+        for (const QString& path : {copying, QDir(watched).filePath("clip.wav.part")}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(wavHead(7000) + QByteArray(7000 - 44, '\0'));
+        }
+        QStringList damaged;
+        const auto listedNow = [&] { return RunJournal::read(list, &damaged).size(); };
+        // Each listed, and each copy under both its names, as the kernel told of them.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listedNow() == 6; }, 30000)) << listedNow();
+        if (looked) {
+            tick();
+            settle();
+            EXPECT_EQ(listedNow(), 5u);  // the notes file is no recording
+        }
+        driver.reset();  // ended without a word
+        ASSERT_TRUE(QFile::rename(copying, QDir(watched).filePath("copy.wav")));  // its copy done meanwhile
+        reader.headers[QDir(watched).filePath("copy.wav")] = goodHeader();
+        view.fates.clear();
+        restart(list);
+        const QString line =
+            QStringLiteral("Not decoded (arrived in the watched folder, not taken yet, when the program last ended): ");
+        QStringList named = view.fates.filter("Not decoded");
+        named.sort();
+        EXPECT_EQ(named, (QStringList{line + native("clip.wav.part"), line + native("copy.wav"), line + native("rec.wav")}))
+            << view.fates.join("\n").toStdString();
+        driver.reset();
+        view.fates.clear();
+        restart(list);
+        EXPECT_TRUE(view.fates.isEmpty()) << view.fates.join("\n").toStdString();
     }
 }
 
@@ -1416,104 +1489,369 @@ TEST_F(Monitor, ARecordingTakenInPartThatGrewWhileNotWatchedIsToldOf) {
 }
 
 // A run that ends without a word (killed, a power cut) cannot name the files
-// that waited in the watched folder; the list the monitor keeps of them names
-// those still there at the next start, once. A switch-off names them itself and
-// leaves no list.
+// that waited in the watched folder; the journal the monitor keeps of them
+// names those still there at the next start, once. A switch-off names them
+// itself and leaves nothing listed.
 TEST_F(Monitor, ArrivalsOfARunThatEndedWithoutAWordAreNamedAtTheNextStart) {
-    const QString list = dir.filePath("arrivals");
-    const auto start = [&] {
-        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
-        driver->monitor.keepArrivalsList(list);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
-        QCoreApplication::processEvents();
-    };
-    driver->monitor.keepArrivalsList(list);
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
     ASSERT_TRUE(driver->StartMonitoring());
     put("left.wav", 10);
     const QString gone = put("gone.wav", 10);
     tick();  // both arrived
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     QFile::remove(gone);
     driver.reset();  // ended without a word
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_EQ(view.fates, (QStringList{"Not decoded (arrived in the watched folder, not taken yet, when the program "
                                        "last ended): " + native("left.wav"),
                                        DirectoryMonitor::keptAdvice()}));
     EXPECT_FALSE(QFileInfo::exists(list));
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
 
     ASSERT_TRUE(driver->StartMonitoring());
     put("next.wav", 10);
     tick();
     switchOff();  // named here
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
 }
 
 // The recordings queued or being decoded when a run ended without a word are
-// named at the next start (one replaced since by another file is not); what a
-// decoding ended, or a quit named, is not named again.
+// named at the next start, whatever their names (one replaced since by another
+// file is not); what a decoding ended, or an abort or a quit named, is not
+// named again.
 TEST_F(Monitor, RecordingsQueuedWhenARunEndedWithoutAWordAreNamedAtTheNextStart) {
-    const QString list = dir.filePath("queue");
-    const auto listed = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000)); };
-    const auto start = [&] {
-        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
-        driver->setClock([this] { return now; });
-        driver->monitor.keepQueueList(list);
-        listed();
-        QCoreApplication::processEvents();
-    };
-    const auto queue = [&](const QString& path) {
-        driver->queue.append(path, 1, "");
-        now = now.addSecs(2);  // the list is written at most once a second
-        driver->tick();
-        listed();
-    };
-    driver->monitor.keepQueueList(list);
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
     const QString decoding = recording("decoding.wav");
-    const QString queued = recording("queued.wav");
+    const QString queued = recording("two\nlines and a \\.wav");
     const QString replaced = recording("replaced.wav");
-    driver->queue.append(decoding, 1, "");
-    driver->queue.append(queued, 1, "");
-    queue(replaced);
+    for (const QString& path : {decoding, queued, replaced}) ASSERT_TRUE(driver->AddIqFile(path, true));
+    driver->tick();
     ASSERT_TRUE(driver->haveStartedProcessingFile);
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     const QString other = makeFile("other.wav");  // made before the old one goes: another inode
     ASSERT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced).constData()) == 0);
     driver.reset();  // ended without a word
     view.fates.clear();
-    start();
+    restart(list);
     const QString line = QStringLiteral("Not decoded (queued, or being decoded, when the program last ended): ");
     EXPECT_EQ(view.fates, (QStringList{line + QDir::toNativeSeparators(decoding),
                                        line + QDir::toNativeSeparators(queued), DirectoryMonitor::keptAdvice()}));
     EXPECT_FALSE(QFileInfo::exists(list));
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
 
+    // Decoded to its end: off the list at once, the clock standing still.
     lib->feedStatus = 1;  // the library idle in this run
-    queue(queued);
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
+    driver->tick();
     ASSERT_TRUE(driver->haveStartedProcessingFile);
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     lib->feedStatus = 1;  // decoded to its end, nothing queued
-    now = now.addSecs(2);
     driver->tick();
-    listed();
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
 
-    queue(queued);
-    EXPECT_TRUE(QFileInfo::exists(list));
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
+    driver->AbortAnyProcessing();  // which names it
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(list));
+
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
     EXPECT_FALSE(driver->reportLeftUndecoded().isEmpty());  // the quit names it
-    listed();
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
     driver.reset();
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
+}
+
+// What a run that ended at this moment leaves in its journal for the next
+// start: the states the file `path` is listed in there ("a" waiting, "q"
+// queued or being decoded, "d" being deleted, "e" deleted and not said).
+QString listedOnDisk(const QString& list, const QString& path) {
+    QStringList damaged;
+    QString states;
+    for (const RunJournal::Entry& e : RunJournal::read(list, &damaged))
+        if (e.path == QDir::toNativeSeparators(path)) states += QChar::fromLatin1(char(e.state));
+    EXPECT_TRUE(damaged.isEmpty()) << damaged.join("\n").toStdString();
+    return states;
+}
+
+// From the moment a file comes into the watched folder until it is decoded to
+// its end (and, under deletion, until that is said), the journal lists it, as
+// waiting and then as queued: the look that hands it over changes the one into
+// the other. Decoded to its end, it leaves the journal then, the clock standing still.
+TEST_F(Monitor, ARecordingIsListedAtEveryStepUntilItIsDecodedWhole) {
+    for (const bool deleteAfter : {false, true}) {
+        SCOPED_TRACE(deleteAfter ? "deletion after decoding on" : "deletion after decoding off");
+        freshFolder(deleteAfter ? 2 : 1);
+        driver->setClock([this] { return now; });
+        app().prefs.prefsDeleteAfterProcessing = deleteAfter;
+        const QString list = dir.filePath(QStringLiteral("under way %1").arg(int(deleteAfter)));
+        driver->monitor.keepJournal(list);
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        const QString path = put("a.wav", 10);
+        const auto listed = [&] {
+            settle();
+            return listedOnDisk(list, path);
+        };
+        tick();
+        EXPECT_EQ(listed(), "a");
+        for (int i = 0; i < 10 && driver->queue.empty(); ++i) {
+            tick();
+            EXPECT_EQ(listed(), driver->queue.empty() ? "a" : "q");
+        }
+        ASSERT_EQ(driver->queue.size(), 1u);
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        EXPECT_EQ(listed(), "q");
+        lib->feedStatus = 1;
+        driver->tick();  // decoded to its end
+        if (deleteAfter) {
+            const QString deleting = listed();
+            EXPECT_TRUE(deleting == "d" || deleting == "e") << deleting.toStdString();
+            finishDeletions();
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_EQ(listed(), "");
+        switchOff();
+    }
+}
+
+// A deletion that waits for a reader of another user to close the file stays
+// listed as being deleted all the while: a run ended during the wait has the
+// next start say the file was kept, decoded to its end; a wait that ends with
+// the file still held lists its kept line until that is said.
+TEST_F(MonitorAndWriter, ADeletionWaitingForAHolderIsListedAsBeingDeleted) {
+    if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
+    const QString path = watchSharedFolder();
+    QProcess backup;
+    ASSERT_NO_FATAL_FAILURE(decodedWhileAReaderHoldsIt(path, backup));
+    settle();
+    EXPECT_EQ(listedOnDisk(list, path), "d");
+    const QString duringTheWait = list + " during the wait";
+    ASSERT_TRUE(QFile::copy(list, duringTheWait));
+    deletionClock.release();  // its 30 seconds pass, the reader still there
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listedOnDisk(list, path) == "e"; }, 30000));
+    const QString keptUnsaid = list + " kept, not said";
+    ASSERT_TRUE(QFile::copy(list, keptUnsaid));
+    finishDeletions();
+    const QString kept = "Kept file " + QDir::toNativeSeparators(path) +
+                         ": it is still open, perhaps for writing, in a process this user cannot see, 30 seconds "
+                         "after its deletion began";
+    EXPECT_EQ(view.debug.last(), kept);
+    settle();
+    EXPECT_EQ(listedOnDisk(list, path), "");
+    backup.closeWriteChannel();
+    ASSERT_TRUE(backup.waitForFinished(10000));
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    const std::pair<QString, QString> nextStarts[] = {
+        {duringTheWait, "Kept file " + QDir::toNativeSeparators(path) +
+                            ": the program ended before it could delete it (it was decoded to its end)"},
+        {keptUnsaid, kept + " (the program last ended before saying so)"},
+    };
+    for (const auto& [left, said] : nextStarts) {
+        view.fates.clear();
+        restart(left);
+        EXPECT_EQ(view.fates, QStringList{said});
+    }
+}
+
+// A file that comes into the watched folder is listed as soon as the kernel
+// tells of it, not at the next look (a run killed in between would leave it
+// unnamed); the look takes it in as ever, under the same entry. A folder that
+// comes is not listed.
+TEST_F(Monitor, AFileIsListedAsSoonAsItComesNotAtTheNextLook) {
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    ASSERT_TRUE(QDir(watched).mkdir("a folder"));
+    const QString path = put("came.wav", 10);
+    const auto entries = [&] {
+        QStringList damaged;
+        return RunJournal::read(list, &damaged);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !entries().empty(); }, 30000)) << "not listed without a look";
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0].path, QDir::toNativeSeparators(path));
+    EXPECT_EQ(entries()[0].state, RunJournal::State::Arrived);
+    const uint64_t id = entries()[0].id;
+    EXPECT_TRUE(tick().contains("Found new file: came.wav"));
+    settle();
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0].id, id);
+}
+
+// A deletion of a recording opened by hand (in a folder never watched), its
+// run ended at each step of it: the next start says what became of the file,
+// once, and puts it back where a private name holds it; it never names it as
+// not decoded.
+TEST_F(Monitor, ADeletionCutShortIsToldOfAtTheNextStartWhereverItsFileWas) {
+    enum class Cut { BeforeTheRename, BetweenRenameAndUnlink, AfterTheUnlink, EndedNotSaid, EndedAndSaid };
+    struct Case {
+        Cut cut;
+        const char* what;
+        QString said;  // %1: the file
+        bool watchedNext = false;  // its folder watched from the next start on, before the journal is read
+    };
+    const Case cases[] = {
+        {Cut::BeforeTheRename, "before the rename",
+         "Kept file %1: the program ended before it could delete it (it was decoded to its end)"},
+        {Cut::BetweenRenameAndUnlink, "between the rename and the unlink",
+         "Put back file %1: the program ended as it was deleting it, before it was gone; it is kept"},
+        {Cut::BetweenRenameAndUnlink, "between the rename and the unlink, its folder watched from the next start on",
+         "Put back file %1: the program ended as it was deleting it, before it was gone; it is kept", true},
+        {Cut::AfterTheUnlink, "after the unlink",
+         "File %1 is no longer there: the program ended as it was deleting it (it was decoded to its end)"},
+        {Cut::EndedNotSaid, "once it ended, before its line was said",
+         "Deleted file %1 (the program last ended before saying so)"},
+        {Cut::EndedAndSaid, "once its line was said", ""},
+    };
+    app().prefs.prefsDeleteAfterProcessing = true;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        const QString folder = dir.filePath(QStringLiteral("opened-%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+        f.close();
+        reader.headers[path] = goodHeader();
+        const QString side = path + ".side";
+        const QString list = dir.filePath(QStringLiteral("under way %1").arg(n));
+        const QString atTheEnd = list + " as the run ended";
+        restart(list);
+        // What the journal held when the run ended (nothing left: no file).
+        std::atomic<bool> ended{false};
+        const auto keep = [list, atTheEnd, &ended] {
+            QFile::remove(atTheEnd);
+            if (QFileInfo::exists(list)) {
+                EXPECT_TRUE(QFile::copy(list, atTheEnd));
+            }
+            ended = true;
+        };
+        if (c.cut == Cut::BeforeTheRename) {
+            driver->setDeletionStepHook([&, keep](RecordingDeleter::Step step, const QString&) {
+                if (step != RecordingDeleter::Step::Checked) return;
+                keep();
+                // the file as it stood: the deletion goes on, this name keeps it
+                EXPECT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(side).constData()), 0);
+            });
+        } else if (c.cut == Cut::BetweenRenameAndUnlink) {
+            driver->setFileRemover([keep](const char*) {  // left under its private name
+                keep();
+                return 0;
+            });
+        } else if (c.cut == Cut::AfterTheUnlink) {
+            driver->setFileRemover([keep](const char* p) {
+                const int unlinked = ::unlink(p);
+                keep();
+                return unlinked;
+            });
+        }
+        ASSERT_TRUE(driver->AddIqFile(path, true));  // File > Open
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        lib->feedStatus = 1;
+        driver->tick();  // decoded to its end: deleted
+        if (c.cut == Cut::EndedAndSaid) {
+            finishDeletions();
+            settle();
+            keep();
+        } else if (c.cut == Cut::EndedNotSaid) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listedOnDisk(list, path) == "e"; }, 30000));
+            keep();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 30000));
+        }
+        driver.reset();
+        if (c.cut == Cut::BeforeTheRename) {
+            ASSERT_TRUE(QFile::rename(side, path));
+        }
+        view.fates.clear();
+        const QString next = list + " next";
+        if (QFileInfo::exists(atTheEnd)) {
+            ASSERT_TRUE(QFile::copy(atTheEnd, next));
+        }
+        if (c.watchedNext) {  // the switch-on puts it back before the journal is read
+            freshFolder(100 + n);
+            app().prefs.prefsIqMonitorDirectory = folder;
+            ASSERT_TRUE(driver->StartMonitoring());
+            driver->monitor.keepJournal(next);
+            settle();
+            ASSERT_FALSE(driver->StartMonitoring());
+            settle();
+        } else {
+            restart(next);
+        }
+        const QString native = QDir::toNativeSeparators(path);
+        EXPECT_EQ(view.fates, c.said.isEmpty() ? QStringList() : QStringList{c.said.arg(native)});
+        if (c.cut == Cut::BetweenRenameAndUnlink) {
+            EXPECT_TRUE(QFileInfo::exists(path));
+        }
+        view.fates.clear();
+        restart(next);
+        EXPECT_TRUE(view.fates.isEmpty()) << view.fates.join("\n").toStdString();
+        driver.reset();
+    }
+}
+
+// At quit, what the quit named leaves the journal, written by the journal's
+// own thread, though the watched folder's worker hangs (on a file's test
+// open here): the next start names none of it again.
+TEST_F(Monitor, WhatTheQuitNamedLeavesTheJournalThoughTheWatchedFolderHangs) {
+    const QString list = dir.filePath("under way");
+    std::atomic<bool> held{false}, release{false};
+    driver->monitor.testOpen = [&](const QString&) {
+        held = true;
+        while (!release) QThread::msleep(5);
+        return 0;
+    };
+    driver->monitor.keepJournal(list);
+    const QString opened = recording("opened.wav");
+    ASSERT_TRUE(driver->AddIqFile(opened, true));
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    put("hangs.wav", 10);
+    for (int i = 0; i < 20 && !held; ++i) {
+        driver->monitorTick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held || driver->monitor.idle(); }, 30000));
+    }
+    ASSERT_TRUE(held);
+    driver->setQuitDeadline(WorkerThread::Clock::now() + std::chrono::milliseconds(300));
+    const QStringList lines = driver->reportLeftUndecoded();
+    EXPECT_EQ(lines.filter(QRegularExpression("^Not decoded \\((still queued|arrived in the watched folder, not taken "
+                                              "yet)\\): .*(opened|hangs)\\.wav$"))
+                  .size(),
+              2)
+        << lines.join("\n").toStdString();
+    EXPECT_TRUE(driver->monitor.journal()->waitWritten(WorkerThread::Clock::now() + std::chrono::seconds(30)));
+    QStringList damaged;
+    EXPECT_TRUE(RunJournal::read(list, &damaged).empty());
+    release = true;
+    driver.reset();
+    view.fates.clear();
+    restart(list);
+    EXPECT_TRUE(view.fates.isEmpty()) << view.fates.join("\n").toStdString();
 }
 
 // A copy renamed from its hidden name just before the folder was moved away,
