@@ -321,23 +321,29 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
     post([this, pref, reply](Shared& shared) {
         const QString refusal = shared.folder.refusal(pref);
         // Watched before the answer, so that whatever comes afterwards is new;
-        // its names are recorded after it: the main thread does not wait for a
-        // large folder to be read, and the first look comes after them.
-        // Files an earlier run left half deleted get their names back first,
-        // and so count among the files present at the switch-on.
+        // the rest comes after it: the main thread waits on nothing that reads
+        // the whole folder, however large.
         if (refusal.isEmpty()) {
-            const QStringList putBack = privatenames::putBackUnfinished(pref, &shared.putBack);
-            if (!putBack.isEmpty())
-                shared.toMain([this, putBack] {
-                    for (const QString& line : putBack) view_.appendFateLine(line);
-                });
             shared.folder.switchOn(pref);
             if (journal_->kept())
                 shared.toMain([this, fd = shared.folder.notices()->descriptor()] { noteComing(fd); });
         }
         if (!reply->give(refusal) && !refusal.isEmpty())
             shared.toMain([this, refusal] { refusedLate(refusal); });
-        if (refusal.isEmpty()) shared.folder.recordNames();
+        if (!refusal.isEmpty()) return;
+        // Files an earlier run left half deleted get their names back before
+        // the names are recorded and any look comes: they count among the files
+        // present at the switch-on.
+        QStringList putBack;
+        const QStringList lines = privatenames::putBackUnfinished(pref, &putBack);
+        shared.putBack << putBack;
+        if (!lines.isEmpty())
+            shared.toMain([this, lines] {
+                for (const QString& line : lines) view_.appendFateLine(line);
+            });
+        QSet<QString> names;
+        for (const QString& path : putBack) names.insert(QFileInfo(QDir::fromNativeSeparators(path)).fileName());
+        shared.folder.recordNames(names);
     });
     // A folder that answers at once (nearly all) is switched on or refused here,
     // as the menu command expects; a slow one is switched on, and switched off

@@ -113,7 +113,7 @@ void WatchedFolder::switchOff() {
     listed_.clear();
 }
 
-void WatchedFolder::recordNames() {
+void WatchedFolder::recordNames(QSet<QString> putBack) {
     ++folderReads_;
     QHash<QString, int> spellings;  // names listed, by their case-folded form
     const Listing listing = readListing(directory_);
@@ -123,14 +123,16 @@ void WatchedFolder::recordNames() {
         names_.setInode(it.key(), it.value());
     }
     // The folder was watched before it was read: a name the kernel says came
-    // into it since came after the switch-on, though the listing shows it too;
-    // one it says went away before it came was there at the switch-on, though
-    // the listing may miss it.
+    // into it since came after the switch-on, though the listing shows it too
+    // (but for a file put back under its name then, the first time); one it
+    // says went away before it came was there at the switch-on, though the
+    // listing may miss it.
     Notices notices = notices_->take();
     QSet<QByteArray> came;
     for (const Event& e : notices.events) {
         const bool utf8 = QByteArrayView(e.name).isValidUtf8();
         const QString name = utf8 ? QString::fromUtf8(e.name) : QString();
+        if (e.came && utf8 && putBack.remove(name)) continue;
         if (e.came) {
             came.insert(e.name);
             if (!utf8) {

@@ -14,6 +14,7 @@
 // Not thread-safe: one thread (the monitor's worker) owns an instance. Every
 // call may wait on the file system. notices() may be used from any thread.
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -47,8 +48,10 @@ public:
     void switchOn(const QString& directory);
     // Then knows every name that was in it: none of those files is ever taken.
     // A recording taken from it earlier in this run that has grown since (its
-    // writer went on while the folder was not watched) is told of as such.
-    void recordNames();
+    // writer went on while the folder was not watched) is told of as such. The
+    // names in `putBack` were given back to files an earlier run left half
+    // deleted after the watch began: they were there at the switch-on too.
+    void recordNames(QSet<QString> putBack = {});
     // Stops watching and forgets the files waiting.
     void switchOff();
 
