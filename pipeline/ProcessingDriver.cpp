@@ -402,6 +402,14 @@ void ProcessingDriver::ProcessFile(const QString& path) {
     const auto header = readHeader(path);
     if (!header) return;
     // A recording that is not decoded is never deleted, whatever the reason.
+    // One that no reader takes any more (it changed since it was queued), and
+    // of which the reader said why, gives that reason, as its message box did.
+    if (!header->recognised() && !header->readerMessages.isEmpty()) {
+        const QString said = header->readerMessages.join(QStringLiteral("; "));
+        sayFate(notRecognisedLine(path, AddOutcome{AddOutcome::NotRecognised, 0, said, header->readerMessages},
+                                  skippingAtItsTurn()));
+        return;
+    }
     if (const QString why = header->checkFailure(); !why.isEmpty()) {
         sayFate(native + QStringLiteral(" cannot be decoded: ") + why + QStringLiteral(". ") +
                               skippingAtItsTurn());

@@ -73,16 +73,20 @@ QString readersWords(const QString& said) {
     return words.isEmpty() ? QString() : QStringLiteral(" (") + words + u')';
 }
 
-QString notRecognisedLine(const QString& path, const AddOutcome& outcome) {
+QString notRecognisedLine(const QString& path, const AddOutcome& outcome, const QString& skipping) {
     return QDir::toNativeSeparators(path) + QStringLiteral(" is not a recording this program can read") +
-           readersWords(outcome.errorMessage) + QStringLiteral(". Skipping.");
+           readersWords(outcome.errorMessage) + QStringLiteral(". ") + skipping;
 }
 
 RecordingHeader readRecordingHeader(RecordingReaderContext context, const QString& path, bool quiet) {
     RecordingHeader h;
     // The directory monitor reads stray files too: their complaints are kept
-    // for its debug line instead of raising message boxes.
-    if (quiet) context.message = [&h](const QString& text) { h.readerMessages << text; };
+    // for its debug line instead of raising message boxes. Read aloud, they are
+    // shown and kept, for the line that says why the file is skipped.
+    context.message = [&h, show = quiet ? RecordingReaderContext::Line() : context.message](const QString& text) {
+        h.readerMessages << text;
+        if (show) show(text);
+    };
     RecordingFileClass reader(std::move(context));
     reader.OpenFile(path);
     h.CenterFreq = reader.CenterFreq;

@@ -30,8 +30,7 @@ struct RecordingHeader {
     uint64_t startTimestamp = 0;    // seconds since 1970-01-01
     uint32_t endTimestamp = 0;
     int64_t numberSeconds = 0;
-    // What the reader would have said in message boxes, collected instead when
-    // the header was read quietly.
+    // What the reader said in message boxes (read quietly: would have said).
     QStringList readerMessages;
 
     // The band the recording holds, in Hz: its centre less and plus half its bandwidth.
@@ -84,11 +83,13 @@ struct AddOutcome {
 QString readersWords(const QString& said);
 // The Debug tab's line for a file handed to the queue that no reader took:
 // "<path> is not a recording this program can read (<what the reader said>). Skipping."
-QString notRecognisedLine(const QString& path, const AddOutcome& outcome);
+// (`skipping` ends it).
+QString notRecognisedLine(const QString& path, const AddOutcome& outcome,
+                          const QString& skipping = QStringLiteral("Skipping."));
 
 // Reads a recording's header. `quiet`: the caller is the directory monitor,
 // which must not raise message boxes for stray files; the reader's messages are
-// collected in readerMessages instead. May throw (an I/O error
+// only collected in readerMessages then (otherwise shown and collected). May throw (an I/O error
 // of the platform); the pipeline catches it.
 using RecordingReader = std::function<RecordingHeader(const QString& path, bool quiet)>;
 

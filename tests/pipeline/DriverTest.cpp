@@ -332,17 +332,21 @@ TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
     struct Case {
         const char* name;
         qint64 bytes;
-        const char* why;
+        const char* why;  // what follows the path; %1 the file's name
     };
+    const QString tooShort = " is not a recording this program can read (%1 cannot be read: it holds only %2 bytes, "
+                             "too short to hold a recording's header (this program reads the first 3000 bytes as one))";
     const Case cases[] = {
         // less than a second of samples
         {"gqrx_20240312_100000_131550000_2400000_fc.raw", 48000,
-         "it holds less than a second of samples (6000 I/Q samples at 2400000 samples/s)"},
-        // cut below a header's length after it was queued
-        {"gqrx_20240312_100000_131550000_2400_fc.raw", 100, "its header gives no sample data"},
+         " cannot be decoded: it holds less than a second of samples (6000 I/Q samples at 2400000 samples/s)"},
+        // cut below a header's length after it was queued: the reason its message box gives
+        // (before, "its header gives no sample data")
+        {"gqrx_20240312_100000_131550000_2400_fc.raw", 100, "100"},
         // SDR++ WAVs whose "fmt " chunk states a rate of 0, and one that holds its header only
-        {"baseband_131550000Hz_10-00-00_12-03-2024.wav", -4000, "its header gives no bandwidth (sample rate 0)"},
-        {"baseband_131550000Hz_10-00-01_12-03-2024.wav", -44, "its header gives no sample data"},
+        {"baseband_131550000Hz_10-00-00_12-03-2024.wav", -4000,
+         " cannot be decoded: its header gives no bandwidth (sample rate 0)"},
+        {"baseband_131550000Hz_10-00-01_12-03-2024.wav", -44, "44"},
     };
     for (const bool deleteAfter : {false, true}) {
         for (const Case& c : cases) {
@@ -374,7 +378,8 @@ TEST_F(Driver, UnusableRecordingsFromTheReadersSayWhyTheyAreSkipped) {
             EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
             EXPECT_TRUE(driver->queue.empty());
             EXPECT_TRUE(QFileInfo::exists(path));
-            EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + " cannot be decoded: " + c.why +
+            const QString why = c.why[0] == ' ' ? QString(c.why) : tooShort.arg(c.name, c.why);
+            EXPECT_EQ(view.debug, QStringList{QDir::toNativeSeparators(path) + why +
                                               (deleteAfter ? ". Skipping; the file is kept." : ". Skipping.")});
             view.debug.clear();
         }
@@ -425,8 +430,19 @@ TEST_F(Driver, RefusedAndSkippedRecordingsNameWhatIsWrong) {
         // Opened by hand, both kinds are refused at once: nothing is queued.
         EXPECT_FALSE(driver->AddIqFile(path, true));
         if (c.refused) {
-            EXPECT_EQ(view.debug, QStringList{native + " is not a recording this program can read (" + c.name +
-                                              " cannot be read: " + c.refused + "). Skipping."});
+            const QString line = native + " is not a recording this program can read (" + c.name +
+                                 " cannot be read: " + c.refused + "). Skipping.";
+            EXPECT_EQ(view.debug, QStringList{line});
+            // Queued while it was whole and changed since, it is refused at its turn: its
+            // line gives the reason its message box gives. (Before, "its header gives no
+            // sample data".)
+            view.debug.clear();
+            prompt->messages.clear();
+            driver->queue.append(path, 1, "");
+            driver->tick();
+            EXPECT_FALSE(lib->calls.contains("ProcessAcarsIqFile"));
+            EXPECT_EQ(prompt->messages, QStringList{QString(c.name) + " cannot be read: " + c.refused + "."});
+            EXPECT_EQ(view.debug, QStringList{line});
             continue;
         }
         EXPECT_EQ(view.debug, QStringList{native + " cannot be decoded: " + c.skipped + ". Skipping."});
