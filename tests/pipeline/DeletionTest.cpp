@@ -70,6 +70,12 @@ struct Deletion : ::testing::Test {
     }
 };
 
+// The deletions that start processes, on the calling thread: outside the
+// tests run under ThreadSanitizer (Qt starts a process by a clone that shares
+// the parent's memory, which the sanitizer does not follow; what the child
+// does in it spoils its view of the tests that come after in that process).
+struct DeletionBesideAProcess : Deletion {};
+
 // What another process does between the steps. Before the change a file put
 // under the name after the check was the one deleted.
 TEST_F(Deletion, OnlyTheFileDecodedGoesWhateverHappensBetweenTheSteps) {
@@ -141,7 +147,7 @@ TEST_F(Deletion, OnlyTheFileDecodedGoesWhateverHappensBetweenTheSteps) {
 // A process holding the file open for writing has not finished it: the file is
 // kept and the process named. One that asks to open it for writing while it is
 // being deleted waits, and then finds it back under its name.
-TEST_F(Deletion, AFileAProcessWritesIsKept) {
+TEST_F(DeletionBesideAProcess, AFileAProcessWritesIsKept) {
     {
         QProcess writer;
         writer.start("sh", {"-c", "exec 3>>\"$1\"; echo ready; read x", "sh", path});
@@ -172,7 +178,7 @@ TEST_F(Deletion, AFileAProcessWritesIsKept) {
 // where no lease can be taken on it and that process cannot be looked into:
 // whether it is still written cannot be known, so it is kept, and the line says
 // so. (Before, "nothing seen" was taken for "no writer" and it was deleted.)
-TEST_F(Deletion, AFileWhoseWritersCannotBeSeenIsKept) {
+TEST_F(DeletionBesideAProcess, AFileWhoseWritersCannotBeSeenIsKept) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     path = dir.filePath(QStringLiteral("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav"));
@@ -214,7 +220,7 @@ TEST_F(Deletion, AFileWhoseWritersCannotBeSeenIsKept) {
 // deleted, and the line says what was seen; still there at the bound, or when
 // the program quits, the file is kept; changed meanwhile, it is kept too.
 // (Before, such a file was kept at once, for good.)
-TEST_F(Deletion, AHoldAReaderMayMakeIsWaitedForAndLookedAtAgain) {
+TEST_F(DeletionBesideAProcess, AHoldAReaderMayMakeIsWaitedForAndLookedAtAgain) {
     if (const QString why = otheruser::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     using Facts = watchedfolder::NoticeFacts;
