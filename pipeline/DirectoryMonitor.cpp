@@ -322,28 +322,22 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         const QString refusal = shared.folder.refusal(pref);
         // Watched before the answer, so that whatever comes afterwards is new;
         // the rest comes after it: the main thread waits on nothing that reads
-        // the whole folder, however large.
+        // the whole folder, however large. Where the kernel's notices do not
+        // tell what comes, only a reading of the names before the answer does:
+        // the answer waits for it then.
+        bool recorded = false;
         if (refusal.isEmpty()) {
             shared.folder.switchOn(pref);
             if (journal_->kept())
                 shared.toMain([this, fd = shared.folder.notices()->descriptor()] { noteComing(fd); });
+            if (shared.folder.namesReadAtEveryLook()) {
+                recordPresent(shared, pref);
+                recorded = true;
+            }
         }
         if (!reply->give(refusal) && !refusal.isEmpty())
             shared.toMain([this, refusal] { refusedLate(refusal); });
-        if (!refusal.isEmpty()) return;
-        // Files an earlier run left half deleted get their names back before
-        // the names are recorded and any look comes: they count among the files
-        // present at the switch-on.
-        QStringList putBack;
-        const QStringList lines = privatenames::putBackUnfinished(pref, &putBack);
-        shared.putBack << putBack;
-        if (!lines.isEmpty())
-            shared.toMain([this, lines] {
-                for (const QString& line : lines) view_.appendFateLine(line);
-            });
-        QSet<QString> names;
-        for (const QString& path : putBack) names.insert(QFileInfo(QDir::fromNativeSeparators(path)).fileName());
-        shared.folder.recordNames(names);
+        if (refusal.isEmpty() && !recorded) recordPresent(shared, pref);
     });
     // A folder that answers at once (nearly all) is switched on or refused here,
     // as the menu command expects; a slow one is switched on, and switched off
@@ -354,6 +348,22 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         return false;
     }
     return true;
+}
+
+// On the worker thread, at the switch-on of `folder`, once it is watched: files
+// an earlier run left half deleted get their names back before the names are
+// recorded and any look comes, and so count among the files present.
+void DirectoryMonitor::recordPresent(Shared& shared, const QString& folder) {
+    QStringList putBack;
+    const QStringList lines = privatenames::putBackUnfinished(folder, &putBack);
+    shared.putBack << putBack;
+    if (!lines.isEmpty())
+        shared.toMain([this, lines] {
+            for (const QString& line : lines) view_.appendFateLine(line);
+        });
+    QSet<QString> names;
+    for (const QString& path : putBack) names.insert(QFileInfo(QDir::fromNativeSeparators(path)).fileName());
+    shared.folder.recordNames(names);
 }
 
 void DirectoryMonitor::refusedLate(const QString& refusal) {

@@ -152,6 +152,7 @@ private:
     watchedfolder::Settings lookSettings(const QString& directory);
     void sayNotTaken(const watchedfolder::LookResult& left);
     void tellJournal(RunJournal::News news);
+    void recordPresent(Shared& shared, const QString& folder);
     void noteComing(int descriptor);
 
     const Preferences& prefs_;

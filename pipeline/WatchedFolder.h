@@ -52,6 +52,11 @@ public:
     // names in `putBack` were given back to files an earlier run left half
     // deleted after the watch began: they were there at the switch-on too.
     void recordNames(QSet<QString> putBack = {});
+    // The kernel's notices do not tell of every change in the folder watched
+    // (none could be had, or its file system is a network's): new names are
+    // found by reading its names at every look, and only names read before
+    // something came tell it from what was there.
+    bool namesReadAtEveryLook() const { return remote_; }
     // Stops watching and forgets the files waiting.
     void switchOff();
 

@@ -20,8 +20,7 @@
 #include <unistd.h>
 
 #include "pipeline/RunJournal.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/QStringPrint.h"
 
 namespace {
 

@@ -38,6 +38,21 @@ void append(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// Why the kernel's notices of a folder cannot be had now (this user's inotify
+// instances or watches used up, by tests run side by side perhaps); empty when
+// they can. The watched folder then reads its names every second and says so,
+// and what these tests expect of its notices does not hold.
+QString noticesUnavailable(const QString& folder) {
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    if (fd < 0) return QStringLiteral("no inotify instance can be had: ") + std::strerror(errno);
+    QString why;
+    if (::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE) < 0 &&
+        (errno == ENOSPC || errno == ENOMEM))
+        why = QStringLiteral("no inotify watch can be had: ") + std::strerror(errno);
+    ::close(fd);
+    return why;
+}
+
 struct Monitor : PipelineFixture {
     QString watched;
     void SetUp() override {
@@ -46,6 +61,10 @@ struct Monitor : PipelineFixture {
         QDir().mkpath(watched);
         app().prefs.prefsIqMonitorDirectory = watched;
         app().prefs.prefsFileWaitTime = 3;
+        if (const QString why = noticesUnavailable(watched); !why.isEmpty())
+            GTEST_FAIL() << why.toStdString()
+                         << " (see /proc/sys/fs/inotify/max_user_instances and max_user_watches): these tests need "
+                            "the kernel's notices of the folder they watch";
     }
     QString put(const QString& name, qint64 bytes, bool isRecording = true) {
         const QString path = QDir(watched).filePath(name);
@@ -535,7 +554,7 @@ TEST_F(Monitor, AFileThatCannotOpenNeverStopsTheMonitor) {
         driver->monitor.testOpen = std::ref(opens);
         EXPECT_EQ(tick().last(), "Found new file: b.wav");
         // The other file is queued when it is ready, whatever becomes of this one.
-        EXPECT_EQ(tickUntil([&] { return !driver->queue.empty(); }), due);
+        ASSERT_EQ(tickUntil([&] { return !driver->queue.empty(); }), due);
         EXPECT_TRUE(driver->queue.iqFilesToOpen.front().endsWith("b.wav"));
         const auto aDone = [&] { return !view.debug.isEmpty() || driver->queue.size() == 2; };
         const int ticks = due + tickUntil(aDone);
@@ -1063,6 +1082,9 @@ TEST_F(MonitorWithoutNotices, TheLineIsSaidOnceAndNothingIsLost) {
         ASSERT_EQ(c.useUp(held, dir.filePath(QStringLiteral("held-%1").arg(n))), c.error);
 
         ASSERT_TRUE(driver->StartMonitoring());
+        // One that comes as soon as the switch-on has answered is new too. (Before,
+        // it was taken for one there at the switch-on, and never named.)
+        const QString first = put("first.wav", 10);
         tick();
         const QStringList line{"The kernel's notices of changes in the watched folder " +
                                QDir::toNativeSeparators(watched) + " cannot be had (" + c.reason +
@@ -1076,10 +1098,10 @@ TEST_F(MonitorWithoutNotices, TheLineIsSaidOnceAndNothingIsLost) {
             put("b.wav", 10);
             tick();
         }
-        const int waited = tickUntil([&] { return driver->queue.size() >= 2; });
+        const int waited = tickUntil([&] { return driver->queue.size() >= 3; });
         EXPECT_GE(waited, 3);  // the one written until it stood still for the file-watch delay
         ticks += waited;
-        EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{a, QDir(watched).filePath("b.wav")}));
+        EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{first, a, QDir(watched).filePath("b.wav")}));
         EXPECT_EQ(driver->monitor.folderReads() - reads, uint64_t(ticks));  // at every look
         EXPECT_EQ(view.debug, line);
         EXPECT_EQ(view.fates, line);
@@ -1088,9 +1110,10 @@ TEST_F(MonitorWithoutNotices, TheLineIsSaidOnceAndNothingIsLost) {
         tick();
         const uint64_t watchedAgain = driver->monitor.folderReads();
         const QString later = put("c.wav", 10);
-        tickUntil([&] { return driver->queue.size() >= 3; });
+        tickUntil([&] { return driver->queue.size() >= 4; });
         for (int i = 0; i < 3; ++i) tick();
-        EXPECT_EQ(driver->queue.iqFilesToOpen, (std::vector<QString>{a, QDir(watched).filePath("b.wav"), later}));
+        EXPECT_EQ(driver->queue.iqFilesToOpen,
+                  (std::vector<QString>{first, a, QDir(watched).filePath("b.wav"), later}));
         EXPECT_EQ(driver->monitor.folderReads(), watchedAgain);  // found from the notices
         EXPECT_EQ(view.debug, line);
         EXPECT_FALSE(driver->StartMonitoring());

@@ -20,6 +20,7 @@
 #include "core/IDecoderLibrary.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/RecordingHeader.h"
+#include "tests/support/QStringPrint.h"
 
 struct FakeView : IPipelineView {
     // One tab, on a channel inside goodHeader()'s band: a recording then decodes.

@@ -3,17 +3,15 @@
 // messages in the store as the statistics worker would.
 #include <QApplication>
 #include <QWidget>
-#include <ostream>
 
 #include "messages/NewLogsThread.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/views/MessageListWindow.h"
 #include "ui/views/MessagesWindow.h"
 #include "ui/views/RegisterViews.h"
 #include "ui/views/WindowKiosk.h"
 
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A message as message processing files it: the tail in seven characters, the
 // label as the third field, CR LF line ends.
