@@ -83,6 +83,16 @@ int syncFd(int fd) {
     return rc == 0 || errno == EINVAL ? 0 : errno;
 }
 
+// Makes what was done to the names in the folder of `path` lasting.
+void syncFolderOf(const QString& path) {
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        syncFd(dir);
+        ::close(dir);
+    }
+}
+
 // The mark between a file's name and the number of its new file.
 constexpr char kReplaceMark[] = ".vkq-new-";
 
@@ -147,12 +157,29 @@ int replaceWhole(const QString& path, const QByteArray& bytes) {
     }
     // The rename itself is made lasting by syncing the folder; a failure here
     // leaves the new file in place, so it is not one.
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        syncFd(dir);
-        ::close(dir);
-    }
+    syncFolderOf(target);
+    return 0;
+}
+
+int appendWhole(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || native.contains('\0')) return ENOENT;
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kNotRegular;
+    const bool lengthKnown = error == 0;
+    if (error == 0) error = writeAll(fd, bytes);
+    if (error == 0) error = syncFd(fd);
+    // What went in before the failure is taken out again.
+    if (error != 0 && lengthKnown && ::ftruncate(fd, st.st_size) == 0) syncFd(fd);
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    return error;
+}
+
+int removeLasting(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) return errno;
+    syncFolderOf(path);
     return 0;
 }
 

@@ -32,6 +32,17 @@ bool existsButNotRegular(const QString& path);
 // Returns 0 or the errno value of the step that failed.
 int replaceWhole(const QString& path, const QByteArray& bytes);
 
+// Adds `bytes` at the end of the file at `path`, which must exist, all or
+// nothing: every write checked and flushed to the disk; on any failure the file
+// is cut back to the length it had. Returns 0 or the errno value of the step
+// that failed (ENOENT when there is no file to add to).
+int appendWhole(const QString& path, const QByteArray& bytes);
+
+// Removes the file at `path` and makes that lasting (its folder synced), so a
+// power cut cannot bring it back. Nothing there counts as removed. Returns 0 or
+// the errno value of the step that failed.
+int removeLasting(const QString& path);
+
 // Removes the new files replaceWhole(`path`) leaves beside `path` when the
 // process is ended (SIGKILL, a power cut) before it renames one: regular files
 // of this user named exactly `path` + ".vkq-new-" + the base-36 digits of a

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QSet>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,7 +22,6 @@
 #include "core/Preferences.h"
 #include "core/Prompt.h"
 #include "core/SettingLimits.h"
-#include "pipeline/FileList.h"
 #include "pipeline/PipelineInterfaces.h"
 #include "pipeline/PrivateNames.h"
 #include "pipeline/RecordingDeleter.h"
@@ -60,8 +62,7 @@ struct DirectoryMonitor::Shared {
     DirectoryMonitor::Receiver* receiver = nullptr;  // guarded by m; null once the monitor goes
     std::deque<std::function<void()>> handedBack;    // guarded by m
     WatchedFolder folder;                            // the worker thread's alone (but for its notices)
-    QString queueList;                               // the worker thread's alone, as is:
-    QStringList queueListed;                         // what the queue's list holds now
+    std::atomic<int> newsDue{0};                     // the journal's news told and not yet said
 
     // From the worker thread: runs `f` on the main thread, unless the monitor
     // has gone (and with it this state: the call is then never run).
@@ -144,6 +145,7 @@ DirectoryMonitor::DirectoryMonitor(const Preferences& prefs, AppServices& servic
       services_(services),
       view_(view),
       shared_(std::make_shared<Shared>()),
+      journal_(std::make_shared<RunJournal>()),
       receiver_(std::make_unique<Receiver>(shared_)),
       worker_(WorkerThread::AtStop::DropQueued) {
     shared_->receiver = receiver_.get();
@@ -159,7 +161,8 @@ bool DirectoryMonitor::stop(WorkerThread::Clock::time_point deadline) {
     }
     // A look stuck on a hung file system must not hold up the quit: such a
     // thread is let go, and ends with the process.
-    return worker_.stop(deadline);
+    const bool ended = worker_.stop(deadline);
+    return journal_->stop(deadline) && ended;
 }
 
 void DirectoryMonitor::post(std::function<void(Shared&)> job) {
@@ -170,50 +173,110 @@ RecordingDeleter::NoticesOf DirectoryMonitor::noticesOf() const {
     return [notices = shared_->folder.notices()](const QString& path) { return notices->factsOf(path); };
 }
 
-void DirectoryMonitor::keepArrivalsList(const QString& path) {
-    post([this, path](Shared& shared) {
-        const QStringList left = filelist::leftOver(path);
-        shared.folder.setArrivalsList(path);
-        sayLeftByEarlierRun(shared, left, QStringLiteral("arrived in the watched folder, not taken yet"));
+void DirectoryMonitor::keepJournal(const QString& path, const std::vector<RunJournal::OlderList>& olderLists) {
+    post([journal = journal_](Shared& shared) { shared.folder.setJournal(journal); });
+    // (Told on the journal's thread: the way to the main thread holds no state of the monitor's.)
+    journal_->keepAt(path, olderLists, [shared = shared_, this](RunJournal::News news) {
+        ++shared->newsDue;
+        shared->toMain([this, news = std::move(news)] { tellJournal(news); });
     });
 }
 
-void DirectoryMonitor::keepQueueList(const QString& path) {
-    post([this, path](Shared& shared) {
-        const QStringList left = filelist::leftOver(path);
-        shared.queueList = path;
-        shared.queueListed.clear();
-        sayLeftByEarlierRun(shared, left, QStringLiteral("queued, or being decoded"));
+// On the main thread: the journal's lines said; what an earlier run left looked
+// at on the worker, said, and only then taken off the journal.
+void DirectoryMonitor::tellJournal(RunJournal::News news) {
+    for (const QString& line : news.lines) view_.appendFateLine(line);
+    if (news.left.empty()) {
+        --shared_->newsDue;
+        return;
+    }
+    post([this, left = std::move(news.left), journal = journal_](Shared& shared) {
+        const QStringList lines = linesLeftByEarlierRun(left);
+        std::vector<uint64_t> ids;
+        for (const RunJournal::Entry& e : left) ids.push_back(e.id);
+        shared.toMain([this, lines, ids, journal] {
+            for (const QString& line : lines) view_.appendFateLine(line);
+            journal->remove(ids);
+            --shared_->newsDue;
+        });
     });
 }
 
-// On the worker thread: names the files an earlier run's list left, each with
-// what had become of it when that run ended, then the advice.
-void DirectoryMonitor::sayLeftByEarlierRun(Shared& shared, const QStringList& left, const QString& state) {
-    if (left.isEmpty()) return;
-    QStringList lines;
-    for (const QString& file : left)
-        lines << QStringLiteral("Not decoded (") + state + QStringLiteral(", when the program last ended): ") + file;
-    lines << keptAdvice();
-    shared.toMain([this, lines] {
-        for (const QString& line : lines) view_.appendFateLine(line);
-    });
+namespace {
+
+bool thereAsItWas(const QString& nativePath, uint64_t inode) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(QDir::fromNativeSeparators(nativePath)).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode) && uint64_t(st.st_ino) == inode;
 }
 
-void DirectoryMonitor::listQueue(const QStringList& nativePaths) {
-    post([nativePaths](Shared& shared) {
-        if (shared.queueList.isEmpty()) return;
-        QStringList now;
-        for (const QString& path : nativePaths) {
-            struct stat st {};
-            // One gone meanwhile has its line when its turn comes.
-            if (::stat(QFile::encodeName(QDir::fromNativeSeparators(path)).constData(), &st) == 0 &&
-                S_ISREG(st.st_mode))
-                now << filelist::line(static_cast<unsigned long long>(st.st_ino), path);
+// Whether a deletion left the file under one of the private names it gives.
+bool underPrivateName(const QString& nativePath, uint64_t inode) {
+    const QFileInfo info(QDir::fromNativeSeparators(nativePath));
+    for (int attempt = 0; attempt < privatenames::kAttempts; ++attempt) {
+        const QString at = info.dir().filePath(privatenames::nameFor(info.fileName(), inode, attempt));
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) == 0 && uint64_t(st.st_ino) == inode) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QStringList DirectoryMonitor::linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left) {
+    using State = RunJournal::State;
+    QStringList deletions, notDecoded, folders;
+    QSet<QString> named;
+    for (const RunJournal::Entry& e : left) {
+        switch (e.state) {
+        case State::Ended:
+            for (const QString& line : e.lines) deletions << line + QStringLiteral(" (the program last ended before saying so)");
+            break;
+        case State::Deleting: {
+            if (thereAsItWas(e.path, e.inode))
+                deletions << QStringLiteral("Kept file ") + e.path +
+                                 QStringLiteral(": the program ended before it could delete it (it was decoded to its end)");
+            else if (!underPrivateName(e.path, e.inode))  // (one put back below says so itself)
+                deletions << QStringLiteral("File ") + e.path +
+                                 QStringLiteral(" is no longer there: the program ended as it was deleting it (it was "
+                                                "decoded to its end)");
+            const QString folder = QFileInfo(QDir::fromNativeSeparators(e.path)).path();
+            if (!folders.contains(folder)) folders << folder;
+            break;
         }
-        if (now == shared.queueListed) return;
-        shared.queueListed = now;
-        filelist::write(shared.queueList, now);
+        case State::Arrived:
+        case State::Queued:
+            if (named.contains(e.path) || !thereAsItWas(e.path, e.inode)) break;
+            named.insert(e.path);
+            notDecoded << QStringLiteral("Not decoded (") +
+                              (e.state == State::Arrived ? QStringLiteral("arrived in the watched folder, not taken yet")
+                                                         : QStringLiteral("queued, or being decoded")) +
+                              QStringLiteral(", when the program last ended): ") + e.path;
+            break;
+        }
+    }
+    // A deletion the program ended in the middle of may have left its file under
+    // a private name, in whatever folder it was: it goes back under its own.
+    QStringList lines;
+    for (const QString& folder : folders) lines << privatenames::putBackUnfinished(folder);
+    lines << deletions << notDecoded;
+    if (!notDecoded.isEmpty()) lines << keptAdvice();
+    return lines;
+}
+
+// The names that come into the folder are listed in the journal as the kernel
+// tells of them, not only at the next look: at most every kNoteEveryMs.
+void DirectoryMonitor::noteComing(int descriptor) {
+    if (coming_ || descriptor < 0) return;
+    coming_ = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, receiver_.get());
+    QObject::connect(coming_, &QSocketNotifier::activated, receiver_.get(), [this] {
+        coming_->setEnabled(false);
+        post([this](Shared& shared) {
+            shared.folder.noteComing();
+            shared.toMain([this] {
+                QTimer::singleShot(kNoteEveryMs, receiver_.get(), [this] { coming_->setEnabled(true); });
+            });
+        });
     });
 }
 
@@ -245,6 +308,8 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
                     for (const QString& line : putBack) view_.appendFateLine(line);
                 });
             shared.folder.switchOn(pref);
+            if (journal_->kept())
+                shared.toMain([this, fd = shared.folder.notices()->descriptor()] { noteComing(fd); });
         }
         if (!reply->give(refusal) && !refusal.isEmpty())
             shared.toMain([this, refusal] { refusedLate(refusal); });
@@ -320,8 +385,11 @@ void DirectoryMonitor::applyLook(const watchedfolder::LookResult& result, uint64
     if (current)
         for (const QString& label : result.labels) view_.setMonitorStatus(label);
     for (const QString& line : result.lines) view_.appendFateLine(line);
-    for (const watchedfolder::Ready& ready : result.ready)
+    for (const watchedfolder::Ready& ready : result.ready) {
+        handingOver_ = ready.listed;
         if (handOver) handOver(ready.path, ready.header);
+        handingOver_ = 0;
+    }
     if (!current) {
         if (!result.ready.empty()) view_.refreshQueueWindow();
         return;
@@ -361,6 +429,10 @@ void DirectoryMonitor::sayNotTaken(const watchedfolder::LookResult& left) {
     lines << notTakenLines(paths);
     if (!paths.isEmpty()) lines << keptAdvice();
     for (const QString& line : lines) view_.appendFateLine(line);
+    // Named: no longer for the next start to name.
+    std::vector<uint64_t> ids;
+    for (const watchedfolder::Waiting& w : left.waiting) ids.push_back(w.listed);
+    journal_->remove(ids);
 }
 
 void DirectoryMonitor::switchOff() {
@@ -390,7 +462,7 @@ void DirectoryMonitor::switchOff() {
     }
 }
 
-QStringList DirectoryMonitor::switchOffAtQuit(WorkerThread::Clock::time_point deadline) {
+QStringList DirectoryMonitor::switchOffAtQuit(WorkerThread::Clock::time_point deadline, std::vector<uint64_t>* named) {
     if (!checkingForNewFiles) return {};
     checkingForNewFiles = false;
     ++generation_;
@@ -408,11 +480,13 @@ QStringList DirectoryMonitor::switchOffAtQuit(WorkerThread::Clock::time_point de
     // What a look handed back before the answer: its ready files are queued.
     receiver_->runAll();
     QStringList paths;
-    if (left) {
+    const std::vector<watchedfolder::Waiting>& waiting = left ? left->waiting : waiting_;
+    if (left)
         for (const QString& line : left->lines) view_.appendFateLine(line);
-        for (const watchedfolder::Waiting& w : left->waiting) paths << w.path;
-    } else {  // a folder that does not answer in time: the last look's list
-        for (const watchedfolder::Waiting& w : waiting_) paths << w.path;
+    // (a folder that does not answer in time: the last look's list)
+    for (const watchedfolder::Waiting& w : waiting) {
+        paths << w.path;
+        if (named) named->push_back(w.listed);
     }
     forgetWaiting();
     return notTakenLines(paths);
@@ -423,6 +497,10 @@ QStringList DirectoryMonitor::waitingRows() const {
     for (const watchedfolder::Waiting& w : waiting_)
         rows << QFileInfo(w.path).fileName() + QStringLiteral("  waiting in the watched folder: ") + w.why;
     return rows;
+}
+
+bool DirectoryMonitor::idle() const {
+    return inFlight_ == 0 && answersDue_ == 0 && worker_.idle() && shared_->newsDue == 0 && journal_->settled();
 }
 
 uint64_t DirectoryMonitor::filesLookedAt() const { return shared_->folder.filesLookedAt(); }

@@ -34,10 +34,12 @@
 
 #include "pipeline/RecordingDeleter.h"
 #include "pipeline/RecordingHeader.h"
+#include "pipeline/RunJournal.h"
 #include "pipeline/WatchedFolder.h"
 #include "pipeline/WorkerThread.h"
 
 class AppServices;
+class QSocketNotifier;
 struct Preferences;
 
 class IPipelineView;
@@ -73,6 +75,8 @@ public:
     // look's list is said instead).
     static constexpr int kSwitchOnWaitMs = 1000;
     static constexpr int kNotTakenWaitMs = 250;
+    // The least time between two listings of the names the kernel told came.
+    static constexpr int kNoteEveryMs = 50;
 
     bool checkingForNewFiles = false;
     int64_t timerPeriodMs = 1000;
@@ -90,18 +94,24 @@ public:
     // kNotTakenWaitMs when that is sooner, else the last look's: its lines, not
     // said (what the step found on the way is). What a look under way handed
     // back first is taken in before (its ready files queued, to be named as such).
-    QStringList switchOffAtQuit(WorkerThread::Clock::time_point deadline);
-    // Keeps the list of files waiting in `path` from now on, so that a run that
-    // ends without a word has them named at the next start; names now, once,
-    // those an earlier run's list holds that are still there as they were.
-    void keepArrivalsList(const QString& path);
-    // The same for the recordings queued or being decoded: kept in `path` from
-    // now on, as listQueue gives them; those an earlier run's list holds that
-    // are still there as they were are named now, once.
-    void keepQueueList(const QString& path);
-    // The recordings queued or being decoded now (native paths), listed on the
-    // worker thread; none once the list is kept nowhere.
-    void listQueue(const QStringList& nativePaths);
+    // The journal's entries of the files named go in `named`, for the caller to
+    // remove once it has said them.
+    QStringList switchOffAtQuit(WorkerThread::Clock::time_point deadline, std::vector<uint64_t>* named = nullptr);
+    // Keeps the run's journal (RunJournal) in `path` from now on: the files
+    // waiting in the folder, the recordings queued or being decoded and the
+    // deletions under way are listed there as they change, so that a run that
+    // ends without a word has them named at the next start. Names now, once,
+    // what an earlier run's journal (or `olderLists`) left: each file still there
+    // as it was, a deletion under way (its file put back where a private name
+    // holds it) or ended and not said. The journal's failures are said as they come.
+    void keepJournal(const QString& path, const std::vector<RunJournal::OlderList>& olderLists = {});
+    // The run's journal (keeping nothing on the disk until keepJournal()).
+    const std::shared_ptr<RunJournal>& journal() const { return journal_; }
+    // While handOver runs: the journal's entry of the file handed over (0: none).
+    uint64_t handingOver() const { return handingOver_; }
+    // The lines that name what an earlier run's journal left, looking at each
+    // file (and putting back those a deletion left under a private name).
+    static QStringList linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left);
     // The lines that name files arrived and not taken, and the advice that follows them.
     static QStringList notTakenLines(const QStringList& paths);
     static QString keptAdvice();
@@ -109,7 +119,8 @@ public:
     // from any thread).
     RecordingDeleter::NoticesOf noticesOf() const;
     // Ends the worker by `deadline` (a look stuck on a hung file system is let
-    // go then); nothing it finds afterwards is handed back.
+    // go then), and then the journal's thread, once what it holds is written;
+    // nothing the worker finds afterwards is handed back.
     bool stop(WorkerThread::Clock::time_point deadline);
     // One step of the monitor: asks the worker for a look.
     void CheckForNewFIleTimer_Action();
@@ -118,8 +129,9 @@ public:
     // The queue window's rows for them: "<name>  waiting in the watched folder: <why>".
     QStringList waitingRows() const;
 
-    // No look is on its way back: everything asked for has been seen through.
-    bool idle() const { return inFlight_ == 0 && answersDue_ == 0 && worker_.idle(); }
+    // No look is on its way back, nor anything the journal has to say:
+    // everything asked for has been seen through.
+    bool idle() const;
     // What the looks cost (files looked at one by one, reads of the whole folder).
     uint64_t filesLookedAt() const;
     uint64_t folderReads() const;
@@ -132,14 +144,18 @@ private:
     void forgetWaiting();
     watchedfolder::Settings lookSettings(const QString& directory);
     void sayNotTaken(const watchedfolder::LookResult& left);
-    void sayLeftByEarlierRun(Shared& shared, const QStringList& left, const QString& state);
+    void tellJournal(RunJournal::News news);
+    void noteComing(int descriptor);
 
     const Preferences& prefs_;
     AppServices& services_;
     IPipelineView& view_;
     std::shared_ptr<Shared> shared_;
+    std::shared_ptr<RunJournal> journal_;
     class Receiver;
     std::unique_ptr<Receiver> receiver_;
+    QSocketNotifier* coming_ = nullptr;  // notices waiting: what came is listed (a child of receiver_)
+    uint64_t handingOver_ = 0;
     WorkerThread worker_;
     int inFlight_ = 0;
     int answersDue_ = 0;  // switch-off lists asked for and not yet said

@@ -29,6 +29,7 @@ struct Settings {
 struct Ready {
     QString path;  // native
     RecordingHeader header;
+    uint64_t listed = 0;  // its entry in the run's journal (0: none)
 };
 
 // A new file still waiting in the folder, and for what.
@@ -36,6 +37,7 @@ struct Waiting {
     QString path;  // native
     QString why;   // "waiting for the rest: 1 of 3 MB"
     uint64_t bytes = 0;
+    uint64_t listed = 0;  // its entry in the run's journal (0: none)
 };
 
 struct LookResult {

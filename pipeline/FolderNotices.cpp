@@ -38,6 +38,7 @@ bool FolderNotices::watch(const QString& directory) {
     wd_ = -1;
     directory_ = QDir::cleanPath(directory);
     pending_ = {};
+    noted_ = 0;
     ledger_.clear();
     device_ = inode_ = 0;
     unavailable_.clear();
@@ -48,6 +49,7 @@ bool FolderNotices::watch(const QString& directory) {
     }
     drainLocked();  // what the earlier watch left
     pending_ = {};
+    noted_ = 0;
     wd_ = ::inotify_add_watch(fd_, QFile::encodeName(directory).constData(), kWatchMask);
     if (wd_ < 0) {
         const int error = errno;
@@ -85,7 +87,22 @@ QString FolderNotices::unavailable() const {
 Notices FolderNotices::take() {
     const std::lock_guard<std::mutex> lock(m_);
     drainLocked();
+    noted_ = 0;
     return std::exchange(pending_, {});
+}
+
+std::vector<QByteArray> FolderNotices::cameSinceNoted() {
+    const std::lock_guard<std::mutex> lock(m_);
+    drainLocked();
+    std::vector<QByteArray> came;
+    for (; noted_ < pending_.events.size(); ++noted_)
+        if (pending_.events[noted_].came) came.push_back(pending_.events[noted_].name);
+    return came;
+}
+
+int FolderNotices::descriptor() const {
+    const std::lock_guard<std::mutex> lock(m_);
+    return fd_;
 }
 
 std::optional<NoticeFacts> FolderNotices::factsOf(const QString& path) {

@@ -95,6 +95,12 @@ public:
 
     // The notices since the last take.
     Notices take();
+    // The names that came (made, or moved in) since the last take or the last
+    // call, in order; the notices themselves stay for the next take.
+    std::vector<QByteArray> cameSinceNoted();
+    // The kernel's descriptor the notices are read from (-1 before the first
+    // watch): readable when notices wait. It stays the same from then on.
+    int descriptor() const;
     // What the notices tell of the file at `path`; none where it is not in the
     // folder watched (its folder told by identity, whatever the path's spelling).
     std::optional<NoticeFacts> factsOf(const QString& path);
@@ -111,6 +117,7 @@ private:
     uint64_t device_ = 0, inode_ = 0;  // the folder watched
     QString unavailable_;
     Notices pending_;
+    size_t noted_ = 0;  // of pending_.events, those cameSinceNoted() has given
     NoticeLedger ledger_;
 };
 

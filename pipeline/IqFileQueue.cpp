@@ -5,20 +5,21 @@
 #include <algorithm>
 #include <numeric>
 
-void IqFileQueue::append(const QString& path, int64_t startTimestamp, const QString& description) {
+void IqFileQueue::append(const QString& path, int64_t startTimestamp, const QString& description, uint64_t listed) {
     iqFilesToOpen.push_back(path);
     iqFilesToOpenTimestamps.push_back(startTimestamp);
     iqFilesToOpenTextInfo.push_back(description);
-    ++changes_;
+    iqFilesToOpenListed.push_back(listed);
 }
 
-std::optional<QString> IqFileQueue::takeHead() {
+std::optional<QString> IqFileQueue::takeHead(uint64_t* listed) {
     if (iqFilesToOpen.empty()) return std::nullopt;
     QString head = iqFilesToOpen.front();
     iqFilesToOpen.erase(iqFilesToOpen.begin());
+    if (listed) *listed = iqFilesToOpenListed.empty() ? 0 : iqFilesToOpenListed.front();
+    if (!iqFilesToOpenListed.empty()) iqFilesToOpenListed.erase(iqFilesToOpenListed.begin());
     if (!iqFilesToOpenTimestamps.empty()) iqFilesToOpenTimestamps.erase(iqFilesToOpenTimestamps.begin());
     if (!iqFilesToOpenTextInfo.empty()) iqFilesToOpenTextInfo.erase(iqFilesToOpenTextInfo.begin());
-    ++changes_;
     return head;
 }
 
@@ -26,7 +27,7 @@ void IqFileQueue::clear() {
     iqFilesToOpen.clear();
     iqFilesToOpenTimestamps.clear();
     iqFilesToOpenTextInfo.clear();
-    ++changes_;
+    iqFilesToOpenListed.clear();
 }
 
 void IqFileQueue::sortByStart() {
@@ -36,8 +37,8 @@ void IqFileQueue::sortByStart() {
                      [this](size_t a, size_t b) { return iqFilesToOpenTimestamps[a] < iqFilesToOpenTimestamps[b]; });
     IqFileQueue sorted;
     for (size_t i : order)
-        sorted.append(iqFilesToOpen[i], iqFilesToOpenTimestamps[i], iqFilesToOpenTextInfo[i]);
-    sorted.changes_ = changes_ + 1;
+        sorted.append(iqFilesToOpen[i], iqFilesToOpenTimestamps[i], iqFilesToOpenTextInfo[i],
+                      i < iqFilesToOpenListed.size() ? iqFilesToOpenListed[i] : 0);
     *this = std::move(sorted);
 }
 

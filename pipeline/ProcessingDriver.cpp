@@ -35,7 +35,7 @@ ProcessingDriver::ProcessingDriver(Preferences& prefs, AppStatistics& stats, App
       clock_([] { return QDateTime::currentDateTime(); }) {
     // The watched folder reads headers on its own thread, and hands over what it read.
     monitor.handOver = [this](const QString& path, const RecordingHeader& header) {
-        queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
+        queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header), monitor.handingOver());
     };
     monitor.headerReader = [this]() -> watchedfolder::HeaderReader {
         if (!readerReplaced_) return detachedRecordingReader(prefs_);
@@ -100,7 +100,11 @@ AddOutcome ProcessingDriver::tryAddIqFile(const QString& path, bool quiet) {
     // A header that lacks what the decoding needs would only be skipped at its turn.
     if (const QString why = header.checkFailure(); !why.isEmpty())
         return AddOutcome{AddOutcome::CannotDecode, 0, why, header.readerMessages};
-    queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header));
+    // Listed, so that a run that ends without a word has it named at the next start.
+    const std::optional<FileIdentity> file = FileIdentity::of(path);
+    const uint64_t listed =
+        journal().add(RunJournal::State::Queued, QDir::toNativeSeparators(path), file ? file->inode : 0);
+    queue.append(path, int64_t(header.startTimestamp), IqFileQueue::describe(header), listed);
     return AddOutcome{AddOutcome::Queued, 0, QString(), header.readerMessages};
 }
 
@@ -178,17 +182,22 @@ void ProcessingDriver::AbortAnyProcessing() {
     // dropped from the queue.
     if (haveStartedProcessingFile) IsLibraryDoneProcessingFile();
     QStringList lines = stillQueuedLines();
+    std::vector<uint64_t> named = queue.iqFilesToOpenListed;
     queue.clear();
     const bool decoding = haveStartedProcessingFile && !currentFileAborted_;
     SendFileDoneToLib();
     if (decoding) {
         abortedAtSecond_ = secondReached();
         lines.prepend(stoppedLine(abortedAtSecond_));
+        named.push_back(std::exchange(decodingListed_, 0));
     }
     UpdateWindowIqFilesToProcess();
-    if (lines.isEmpty()) return;
-    lines << DirectoryMonitor::keptAdvice();
-    for (const QString& line : lines) sayFate(line);
+    if (!lines.isEmpty()) {
+        lines << DirectoryMonitor::keptAdvice();
+        for (const QString& line : lines) sayFate(line);
+    }
+    // Named: not for the next start to name again.
+    journal().remove(named);
 }
 
 int64_t ProcessingDriver::secondReached() {
@@ -220,20 +229,30 @@ QStringList ProcessingDriver::reportLeftUndecoded() {
         toldUnfinished_ = true;  // said once, however often the window's end asks
         for (const QString& line : deleter_.unfinished()) sayFate(line);
     }
-    // What is named here is not named again at the next start.
-    monitor.listQueue({});
     // The watched folder first: what a look under way took joins the queue.
-    const QStringList notTaken = monitor.switchOffAtQuit(*quitDeadline_);
+    std::vector<uint64_t> named;
+    const QStringList notTaken = monitor.switchOffAtQuit(*quitDeadline_, &named);
     if (haveStartedProcessingFile) {
         haveStartedProcessingFile = false;  // said once: an aborted one was named at its abort
         if (!currentFileAborted_) lines << stoppedLine(secondReached());
+        named.push_back(std::exchange(decodingListed_, 0));
     }
     lines << stillQueuedLines();
+    named.insert(named.end(), queue.iqFilesToOpenListed.begin(), queue.iqFilesToOpenListed.end());
     queue.clear();
     lines << notTaken;
-    if (lines.isEmpty()) return lines;
-    lines << DirectoryMonitor::keptAdvice();
-    for (const QString& line : lines) sayFate(line);
+    if (!lines.isEmpty()) {
+        lines << DirectoryMonitor::keptAdvice();
+        for (const QString& line : lines) sayFate(line);
+    }
+    // What is named here is not named again at the next start: taken off the
+    // journal, by its own thread, whatever became of the watched folder's.
+    journal().remove(named);
+    if (!journal().waitWritten(*quitDeadline_) && !toldNotWritten_) {
+        toldNotWritten_ = true;
+        sayFate(QStringLiteral("The list of recordings under way could not be written before the program ended: the "
+                               "next start may name again recordings named here."));
+    }
     return lines;
 }
 
@@ -244,7 +263,9 @@ bool ProcessingDriver::finishDeletions(std::chrono::milliseconds limit) {
 }
 
 void ProcessingDriver::sayDeletionsEnded() {
-    for (const QString& line : deleter_.takeLines()) sayFate(line);
+    std::vector<uint64_t> ended;
+    for (const QString& line : deleter_.takeLines(&ended)) sayFate(line);
+    journal().remove(ended);
 }
 
 void ProcessingDriver::sayFate(const QString& line) { view_.appendFateLine(line); }
@@ -296,25 +317,16 @@ void ProcessingDriver::tickSteps() {
     // same file queued twice, and the lines keep their order.
     if (IsLibraryDoneProcessingFile() && !queue.empty() && !deleter_.busy()) {
         sayDeletionsEnded();  // a deletion that ended since this tick began says so first
-        const auto head = queue.takeHead();
+        uint64_t listed = 0;
+        const auto head = queue.takeHead(&listed);
         ProcessFile(*head);
+        // Started, it stays listed until its decoding ends; skipped, it has had its line.
+        if (haveStartedProcessingFile)
+            decodingListed_ = listed;
+        else
+            journal().remove(listed);
         UpdateWindowIqFilesToProcess();
     }
-    listQueueIfChanged();
-}
-
-void ProcessingDriver::listQueueIfChanged() {
-    const QString current = haveStartedProcessingFile ? theProcessingStats.file : QString();
-    if (queue.changes() == queueListedChanges_ && current == queueListedCurrent_) return;
-    const QDateTime now = clock_();
-    if (queueListedAt_ && std::abs(queueListedAt_->msecsTo(now)) < 1000) return;
-    queueListedAt_ = now;
-    queueListedChanges_ = queue.changes();
-    queueListedCurrent_ = current;
-    QStringList paths;
-    if (!current.isEmpty()) paths << QDir::toNativeSeparators(current);
-    for (const QString& path : queue.iqFilesToOpen) paths << QDir::toNativeSeparators(path);
-    monitor.listQueue(paths);
 }
 
 bool ProcessingDriver::IsLibraryDoneProcessingFile() {
@@ -324,6 +336,10 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
         const bool aborted = currentFileAborted_;
         FinishedWithFile();
         currentFileAborted_ = false;
+        // Decoded to its end (or aborted, and named then): no longer listed as
+        // being decoded, unless as being deleted.
+        const uint64_t listed = std::exchange(decodingListed_, 0);
+        bool deleting = false;
         // Only a recording decoded to its end on every tab channel inside its
         // band is deleted: one stopped before its end, one shorter than its
         // header states, or one with a tab's channel inside its band that the
@@ -343,8 +359,10 @@ bool ProcessingDriver::IsLibraryDoneProcessingFile() {
                 sayFate(kept + QStringLiteral(": what follows its samples was not decoded (") +
                         notDecodedAfterSamples_ + u')');
             else
-                DeleteFileIfNeeded(theProcessingStats.file, decodedAs_, QStringLiteral("while it was decoded"));
+                deleting = DeleteFileIfNeeded(theProcessingStats.file, decodedAs_,
+                                              QStringLiteral("while it was decoded"), listed);
         }
+        if (!deleting) journal().remove(listed);
     }
     return true;
 }
@@ -536,19 +554,31 @@ void ProcessingDriver::FinishedWithFile() {
     processedSeconds = elapsed > 0 ? int64_t(elapsed) : 0;
 }
 
-void ProcessingDriver::DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected,
-                                          const QString& when) {
-    if (!prefs_.prefsDeleteAfterProcessing) return;
-    if (path.isEmpty()) return;
+bool ProcessingDriver::DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected,
+                                          const QString& when, uint64_t listed) {
+    if (!prefs_.prefsDeleteAfterProcessing) return false;
+    if (path.isEmpty()) return false;
     // Without the file's identity when its decoding started, any file under its
     // name might be taken for it.
     if (!expected) {
         sayFate(QStringLiteral("Kept file ") + QDir::toNativeSeparators(path) +
                 QStringLiteral(": it could not be identified ") + when);
-        return;
+        return false;
     }
-    // Looked at, renamed and unlinked off the main thread; the line comes at a later tick.
-    deleter_.request(path, *expected, when);
+    // Looked at, renamed and unlinked off the main thread; the line comes at a
+    // later tick. The journal lists the deletion, with its folder, before the
+    // rename, and its lines once it ends, until they are said: a run ended in
+    // between has the file put back, or the lines said, at the next start.
+    const std::shared_ptr<RunJournal> listing = monitor.journal();
+    if (listed != 0)
+        listing->change(listed, RunJournal::State::Deleting);
+    else
+        listed = listing->add(RunJournal::State::Deleting, QDir::toNativeSeparators(path), expected->inode);
+    RecordingDeleter::Witness witness;
+    witness.beforeRename = [listing] { listing->waitWritten(WorkerThread::Clock::now() + RecordingDeleter::kStopWait); };
+    witness.ended = [listing, listed](const QStringList& lines) { listing->ended(listed, lines); };
+    deleter_.request(path, *expected, when, listed, std::move(witness));
+    return true;
 }
 
 void ProcessingDriver::SendFileDoneToLib() {

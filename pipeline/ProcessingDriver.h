@@ -75,6 +75,8 @@ public:
     // How a decoded recording is deleted: ::unlink's contract (0, or -1 with
     // errno set). Tests substitute failures that root's file system cannot show.
     void setFileRemover(std::function<int(const char* path)> remover) { deleter_.setRemover(std::move(remover)); }
+    // Called between a deletion's steps, on the deleter's thread (tests change the file system there).
+    void setDeletionStepHook(RecordingDeleter::StepHook hook) { deleter_.setStepHook(std::move(hook)); }
     // Where the lines about a recording's fate go besides the Debug tab:
     // standard error, where they can still be read once the window is gone.
 
@@ -226,18 +228,20 @@ private:
     QStringList stillQueuedLines() const;
     // Has the file deleted when so set and it still is the file `expected`
     // names; otherwise it is kept with a line saying why. `when` ends that line.
-    void DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected, const QString& when);
+    // True when its deletion was asked for: its journal entry `listed` (or a new
+    // one) then lists the deletion until its lines are said.
+    bool DeleteFileIfNeeded(const QString& path, const std::optional<FileIdentity>& expected, const QString& when,
+                            uint64_t listed = 0);
     // A line about what becomes of a recording: the Debug tab and standard error.
     void sayFate(const QString& line);
-    // Writes the lines of the deletions that have ended.
+    // Writes the lines of the deletions that have ended, and takes them off the journal.
     void sayDeletionsEnded();
     void tickSteps();
-    // Has the monitor list the recordings queued or being decoded when they
-    // changed, at most once a second (a burst of thousands changes them at every tick).
-    void listQueueIfChanged();
-    uint64_t queueListedChanges_ = 0;
-    QString queueListedCurrent_;
-    std::optional<QDateTime> queueListedAt_;
+    // The run's journal, where the recordings queued, being decoded and being
+    // deleted are listed (the monitor's, which lists the files waiting there too).
+    RunJournal& journal() { return *monitor.journal(); }
+    uint64_t decodingListed_ = 0;  // the journal's entry of the recording being decoded
+    bool toldNotWritten_ = false;  // the journal not written by the quit's end was said
     double nowSeconds1904() const;
     QString nowTimeText() const;
     std::optional<RecordingHeader> readHeader(const QString& path);

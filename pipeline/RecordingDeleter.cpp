@@ -195,6 +195,7 @@ struct RecordingDeleter::Shared {
     QString current;              // the path under way, empty when none
     QString currentPrivate;       // its private name once renamed
     QStringList lines;
+    std::vector<uint64_t> endedTags;
     Remover remover;
     StepHook hook;
     NoticesOf noticesOf;
@@ -222,12 +223,15 @@ void RecordingDeleter::setNoticesOf(NoticesOf noticesOf) {
     shared_->noticesOf = std::move(noticesOf);
 }
 
-void RecordingDeleter::request(const QString& path, const FileIdentity& decoded, const QString& when) {
+void RecordingDeleter::request(const QString& path, const FileIdentity& decoded, const QString& when, uint64_t tag,
+                               Witness witness) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->pending.push_back(path);
     const Remover remover = shared_->remover ? shared_->remover : Remover(&::unlink);
     // Where the file is while it has its private name, for unfinished().
-    StepHook hook = [shared = shared_, user = shared_->hook](Step step, const QString& privatePath) {
+    StepHook hook = [shared = shared_, user = shared_->hook, beforeRename = witness.beforeRename](
+                        Step step, const QString& privatePath) {
+        if (step == Step::Checked && beforeRename) beforeRename();
         if (step == Step::Renamed) {
             std::lock_guard<std::mutex> renamed(shared->mutex);
             shared->currentPrivate = privatePath;
@@ -235,22 +239,26 @@ void RecordingDeleter::request(const QString& path, const FileIdentity& decoded,
         if (user) user(step, privatePath);
     };
     thread_.post([shared = shared_, path, decoded, when, remover, hook = std::move(hook),
-                  noticesOf = shared_->noticesOf] {
+                  noticesOf = shared_->noticesOf, tag, ended = std::move(witness.ended)] {
         {
             std::lock_guard<std::mutex> started(shared->mutex);
             shared->pending.pop_front();
             shared->current = path;
         }
         const QStringList lines = deleteDecoded(path, decoded, when, remover, hook, noticesOf);
-        std::lock_guard<std::mutex> ended(shared->mutex);
+        if (ended) ended(lines);
+        std::lock_guard<std::mutex> done(shared->mutex);
         shared->lines += lines;
+        shared->endedTags.push_back(tag);
         shared->current.clear();
         shared->currentPrivate.clear();
     });
 }
 
-QStringList RecordingDeleter::takeLines() {
+QStringList RecordingDeleter::takeLines(std::vector<uint64_t>* endedTags) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::vector<uint64_t> tags = std::exchange(shared_->endedTags, {});
+    if (endedTags) *endedTags = std::move(tags);
     return std::exchange(shared_->lines, {});
 }
 

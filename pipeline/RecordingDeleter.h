@@ -17,8 +17,9 @@
 //      folder's notices. Where that cannot be known, the file is kept.
 //   3. It is renamed to its private name (PrivateNames), without replacing
 //      anything there. A crash between this step and the last leaves the file
-//      under that name: it gets its name back at the next switch-on of the
-//      watched folder.
+//      under that name: it gets its name back at the next start (the witness
+//      has the run's journal name its folder first) and at the next switch-on
+//      of the watched folder.
 //   4. The private name must still name the file checked, unchanged, its lease
 //      unbroken and no hold come to it since. Otherwise what was renamed goes
 //      back under its name.
@@ -39,6 +40,7 @@
 #include <memory>
 
 #include <optional>
+#include <vector>
 
 #include "core/FileIdentity.h"
 #include "pipeline/FolderNotices.h"
@@ -54,6 +56,14 @@ public:
     // What the watched folder's notices tell of the file at `path` (none where
     // it is not in that folder). Called on the deleter's thread.
     using NoticesOf = std::function<std::optional<watchedfolder::NoticeFacts>(const QString& path)>;
+    // What a deletion tells of itself, on the deleter's thread, so that a run
+    // ended in its middle leaves a trace of it: just before the rename (which
+    // may wait, a while, for that trace to be kept), and with the lines it ended
+    // with, before they are handed back.
+    struct Witness {
+        std::function<void()> beforeRename;
+        std::function<void(const QStringList& lines)> ended;
+    };
 
     static constexpr std::chrono::seconds kStopWait{5};
 
@@ -67,10 +77,12 @@ public:
     void setNoticesOf(NoticesOf noticesOf);
 
     // Deletes `path` when it is still `decoded`; `when` ends the line of a file
-    // kept because it changed ("while it was decoded").
-    void request(const QString& path, const FileIdentity& decoded, const QString& when);
-    // The lines of the deletions ended since the last call, in order.
-    QStringList takeLines();
+    // kept because it changed ("while it was decoded"). `tag` is given back by
+    // takeLines() once the deletion ended.
+    void request(const QString& path, const FileIdentity& decoded, const QString& when, uint64_t tag = 0,
+                 Witness witness = {});
+    // The lines of the deletions ended since the last call, in order; their tags in `endedTags`.
+    QStringList takeLines(std::vector<uint64_t>* endedTags = nullptr);
     // A deletion is asked for or under way.
     bool busy() const;
     // Waits until no deletion is asked for or under way, at most `limit`; false

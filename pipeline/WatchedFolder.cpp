@@ -8,7 +8,6 @@
 #include <sys/vfs.h>
 #include <utility>
 
-#include "pipeline/FileList.h"
 #include "pipeline/FolderListing.h"
 #include "pipeline/PrivateNames.h"
 
@@ -90,6 +89,8 @@ QString WatchedFolder::refusal(const QString& directory) const {
 }
 
 void WatchedFolder::switchOn(const QString& directory) {
+    if (journal_)
+        for (const auto& [name, l] : std::exchange(listed_, {})) journal_->remove(l.id);
     names_.clear();
     arrivals_.clear();
     carried_ = {};
@@ -105,7 +106,8 @@ void WatchedFolder::switchOff() {
     notices_->unwatch();
     arrivals_.clear();
     carried_ = {};
-    listArrivals();
+    // (Their entries went back with notTaken()'s answer: they go once named.)
+    listed_.clear();
 }
 
 void WatchedFolder::recordNames() {
@@ -295,7 +297,7 @@ void WatchedFolder::stepArrivals(const Settings& s, LookResult& r) {
             ++it;
             continue;
         case Arrival::Outcome::Ready:
-            r.ready.push_back(Ready{native(path), std::move(step.header)});
+            r.ready.push_back(Ready{native(path), std::move(step.header), handOver(name, a.inode)});
             names_.taken(name, a.inode);
             taken_[folderKey()].insert(name, Taken{a.inode, f.size});
             break;
@@ -349,8 +351,7 @@ LookResult WatchedFolder::look(const Settings& s) {
     if (!absorb(s, newNames, r)) {
         r.labels << QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") +
                         QFileInfo(QDir::cleanPath(s.directory)).fileName();
-        for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
-        listArrivals();
+        listArrivals(r);
         return r;
     }
     if (arrivals_.empty())
@@ -373,8 +374,7 @@ LookResult WatchedFolder::look(const Settings& s) {
         const FileStat f = statFile(pathOf(name));
         taken.insert(name, Taken{f.inode, f.size});
     }
-    for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
-    listArrivals();
+    listArrivals(r);
     return r;
 }
 
@@ -387,19 +387,64 @@ LookResult WatchedFolder::notTaken(const Settings& s) {
             it = goneAway(it->first, statFile(pathOf(it->first)), r) ? arrivals_.erase(it) : std::next(it);
     }
     r.labels.clear();
-    for (const auto& [name, a] : arrivals_) r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length});
-    listArrivals();
+    listArrivals(r);
     return r;
 }
 
-// The list of the files waiting, kept as they change.
-void WatchedFolder::listArrivals() {
-    if (arrivalsList_.isEmpty()) return;
-    QStringList now;
-    for (const auto& [name, a] : arrivals_) now << filelist::line(a.inode, native(pathOf(name)));
-    if (now == listed_) return;
-    listed_ = now;
-    filelist::write(arrivalsList_, now);
+// The files waiting, listed in the journal as they change (those gone, or
+// another file under their name, taken off), and given back in `r`.
+void WatchedFolder::listArrivals(LookResult& r) {
+    if (journal_) {
+        for (auto it = listed_.begin(); it != listed_.end();) {
+            const auto a = arrivals_.find(it->first);
+            if (a != arrivals_.end() && a->second.inode == it->second.inode) {
+                ++it;
+                continue;
+            }
+            journal_->remove(it->second.id);
+            it = listed_.erase(it);
+        }
+        for (const auto& [name, a] : arrivals_)
+            if (!listed_.count(name))
+                listed_[name] = Listed{journal_->add(RunJournal::State::Arrived, native(pathOf(name)), a.inode), a.inode};
+    }
+    for (const auto& [name, a] : arrivals_) {
+        const auto l = listed_.find(name);
+        r.waiting.push_back(Waiting{native(pathOf(name)), a.why, a.length, l == listed_.end() ? 0 : l->second.id});
+    }
+}
+
+// A file found ready leaves the files waiting for the queue: in the journal its
+// entry turns from waiting to queued in one change. Its entry, for the queue.
+uint64_t WatchedFolder::handOver(const QString& name, uint64_t inode) {
+    if (!journal_) return 0;
+    const auto l = listed_.find(name);
+    if (l == listed_.end() || l->second.inode != inode) {
+        if (l != listed_.end()) {
+            journal_->remove(l->second.id);
+            listed_.erase(l);
+        }
+        return journal_->add(RunJournal::State::Queued, native(pathOf(name)), inode);
+    }
+    const uint64_t id = l->second.id;
+    listed_.erase(l);
+    journal_->change(id, RunJournal::State::Queued);
+    return id;
+}
+
+void WatchedFolder::noteComing() {
+    if (!journal_ || !notices_->watching()) return;
+    for (const QByteArray& raw : notices_->cameSinceNoted()) {
+        if (!QByteArrayView(raw).isValidUtf8()) continue;
+        const QString name = QString::fromUtf8(raw);
+        // What the next look will not take as new is not listed.
+        if (privatenames::hasPrivateForm(name) || names_.isKnown(name) || arrivals_.count(name) || listed_.count(name))
+            continue;
+        struct stat st {};
+        if (::stat(QFile::encodeName(pathOf(name)).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const uint64_t inode = uint64_t(st.st_ino);
+        listed_[name] = Listed{journal_->add(RunJournal::State::Arrived, native(pathOf(name)), inode), inode};
+    }
 }
 
 }  // namespace watchedfolder

@@ -26,6 +26,7 @@
 #include "pipeline/FolderLook.h"
 #include "pipeline/FolderNotices.h"
 #include "pipeline/NamesSeen.h"
+#include "pipeline/RunJournal.h"
 
 namespace watchedfolder {
 
@@ -60,10 +61,17 @@ public:
     // in name order; `lines` says what the step found on the way.
     LookResult notTaken(const Settings& settings);
 
-    // Where the files waiting are listed as they change, so that a run that
-    // ends without a word (killed, a power cut) has them named at the next
-    // start; empty: nowhere. The list is removed at the switch-off.
-    void setArrivalsList(const QString& path) { arrivalsList_ = path; }
+    // The run's journal, where the files waiting are listed as they change, so
+    // that a run that ends without a word (killed, a power cut) has them named
+    // at the next start; none: nowhere. A file handed over changes to queued
+    // there (Ready::listed), in the same step. What notTaken() gives back keeps
+    // its entries (Waiting::listed) for the caller to remove once it has named them.
+    void setJournal(std::shared_ptr<RunJournal> journal) { journal_ = std::move(journal); }
+    // Lists at once, between two looks, the files that came into the folder
+    // since and will be taken in as new by the next look (which goes on as ever),
+    // so that a run ending before that look leaves them named too. Looks only at
+    // the new names the kernel told of.
+    void noteComing();
 
     // The kernel's notices of the folder watched, for the deleter's question of
     // a file's writers.
@@ -99,7 +107,8 @@ private:
     void takeNewName(const QString& name, LookResult& r);
     bool goneAway(const QString& name, const FileStat& f, LookResult& r);
     void stepArrivals(const Settings& s, LookResult& r);
-    void listArrivals();
+    void listArrivals(LookResult& r);
+    uint64_t handOver(const QString& name, uint64_t inode);
     QString folderKey() const;
     QString pathOf(const QString& name) const;
     QString nativeFolder() const;
@@ -119,8 +128,13 @@ private:
     // The recordings handed over in this run, by folder (its device and inode)
     // and name, as they were then, or when their new content was last told of.
     QHash<QString, QHash<QString, Taken>> taken_;
-    QString arrivalsList_;
-    QStringList listed_;  // what the list of arrivals holds now
+    // The files waiting (or seen coming) as the journal lists them, by name.
+    struct Listed {
+        uint64_t id = 0;
+        uint64_t inode = 0;
+    };
+    std::shared_ptr<RunJournal> journal_;
+    std::map<QString, Listed> listed_;
 
     std::atomic<uint64_t> filesLookedAt_{0};
     std::atomic<uint64_t> folderReads_{0};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include "core/AppPaths.h"
 #include "core/Preferences.h"
@@ -28,6 +29,27 @@ bool holdsOpen(qint64 pid, const QString& path) {
         const ssize_t n = ::readlink((fds + e->d_name).constData(), target, sizeof target);
         if (n > 0 && QFile::decodeName(QByteArray(target, int(n))) == path) found = true;
     }
+    ::closedir(d);
+    return found;
+}
+
+// True when the process watches a folder through the kernel's notices (its
+// watched folder, once monitoring is on).
+bool watchesAFolder(qint64 pid) {
+    const QString fdinfo = QStringLiteral("/proc/%1/fdinfo").arg(pid);
+    for (const QString& fd : QDir(fdinfo).entryList(QDir::Files)) {
+        QFile f(QDir(fdinfo).filePath(fd));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains("\ninotify wd:")) return true;
+    }
+    return false;
+}
+
+// True when some name in `folder` (hidden ones too) holds the file with this inode.
+bool named(const QString& folder, ino_t inode) {
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) found = found || e->d_ino == inode;
     ::closedir(d);
     return found;
 }
@@ -135,6 +157,36 @@ TEST_F(Quit, RecordingsLeftByAKilledRunAreNamedAtTheNextStart) {
                                  u'\n'))
             << err.toStdString();
     }
+}
+
+// Killed just as it deleted a recording it decoded (the file and its private
+// name gone, its line not yet said), the program says the deletion once: the
+// killed run, or else the next start.
+TEST_F(Quit, ADeletionThatEndedJustBeforeAKillIsSaidOnce) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    for (int i = 0; i < 600 && !watchesAFolder(program.processId()); ++i) QThread::msleep(50);
+    // A recording of 3 seconds, taken, decoded and deleted: the program is
+    // killed as soon as no name holds it any more.
+    const QString path = QDir(watched).filePath(QStringLiteral("st_2024-01-15T11_10_00Z_131550.00_iq.wav"));
+    writeKiwiRecording(path, 3);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    for (int i = 0; i < 30000 && named(watched, st.st_ino); ++i) QThread::usleep(2000);
+    ASSERT_FALSE(named(watched, st.st_ino)) << program.readAllStandardError().toStdString();
+    ::kill(pid_t(program.processId()), SIGKILL);
+    const QString deleted = QDir::toNativeSeparators(path);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString killed = QString::fromUtf8(program.readAllStandardError());
+    ASSERT_NO_FATAL_FAILURE(launch());
+    QThread::msleep(1000);
+    const QString next = killed + terminate();
+    QStringList said;
+    for (const QString& line : next.split(u'\n'))
+        if (line.contains(deleted) && !line.startsWith(QStringLiteral("qorvlib: "))) said << line;
+    ASSERT_EQ(said.size(), 1) << next.toStdString();
+    EXPECT_TRUE(said[0] == "Deleted file " + deleted || said[0] == "Deleted file " + deleted + " (the program last ended before saying so)" ||
+                said[0] == "File " + deleted + " is no longer there: the program ended as it was deleting it (it was decoded to its end)")
+        << said[0].toStdString();
 }
 
 }  // namespace

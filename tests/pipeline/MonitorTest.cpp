@@ -5,11 +5,13 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 
 #include "PipelineFakes.h"
 #include "core/RegularFile.h"
 #include "pipeline/PrivateNames.h"
+#include "pipeline/RunJournal.h"
 #include "../support/OtherUser.h"
 #include "../support/TestFifo.h"
 
@@ -84,6 +86,20 @@ struct Monitor : PipelineFixture {
         return ticks;
     }
     QString native(const QString& name) const { return QDir::toNativeSeparators(QDir(watched).filePath(name)); }
+    // Until everything the monitor and the journal have to do is done: said,
+    // handed back and written.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+    // A new run, keeping its journal at `list`: what the last one left there is said.
+    void restart(const QString& list) {
+        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
+        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
+        driver->setClock([this] { return now; });
+        driver->monitor.keepJournal(list);
+        settle();
+    }
 };
 
 TEST_F(Monitor, FileIsQueuedOnceAfterItStopsGrowing) {
@@ -1196,104 +1212,314 @@ TEST_F(Monitor, ARecordingTakenInPartThatGrewWhileNotWatchedIsToldOf) {
 }
 
 // A run that ends without a word (killed, a power cut) cannot name the files
-// that waited in the watched folder; the list the monitor keeps of them names
-// those still there at the next start, once. A switch-off names them itself and
-// leaves no list.
+// that waited in the watched folder; the journal the monitor keeps of them
+// names those still there at the next start, once. A switch-off names them
+// itself and leaves nothing listed.
 TEST_F(Monitor, ArrivalsOfARunThatEndedWithoutAWordAreNamedAtTheNextStart) {
-    const QString list = dir.filePath("arrivals");
-    const auto start = [&] {
-        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
-        driver->monitor.keepArrivalsList(list);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000));
-        QCoreApplication::processEvents();
-    };
-    driver->monitor.keepArrivalsList(list);
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
     ASSERT_TRUE(driver->StartMonitoring());
     put("left.wav", 10);
     const QString gone = put("gone.wav", 10);
     tick();  // both arrived
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     QFile::remove(gone);
     driver.reset();  // ended without a word
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_EQ(view.fates, (QStringList{"Not decoded (arrived in the watched folder, not taken yet, when the program "
                                        "last ended): " + native("left.wav"),
                                        DirectoryMonitor::keptAdvice()}));
     EXPECT_FALSE(QFileInfo::exists(list));
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
 
     ASSERT_TRUE(driver->StartMonitoring());
     put("next.wav", 10);
     tick();
     switchOff();  // named here
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
 }
 
 // The recordings queued or being decoded when a run ended without a word are
-// named at the next start (one replaced since by another file is not); what a
-// decoding ended, or a quit named, is not named again.
+// named at the next start, whatever their names (one replaced since by another
+// file is not); what a decoding ended, or an abort or a quit named, is not
+// named again.
 TEST_F(Monitor, RecordingsQueuedWhenARunEndedWithoutAWordAreNamedAtTheNextStart) {
-    const QString list = dir.filePath("queue");
-    const auto listed = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return driver->monitor.idle(); }, 30000)); };
-    const auto start = [&] {
-        driver = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view, sink);
-        driver->setRecordingReader([this](const QString& p, bool q) { return reader(p, q); });
-        driver->setClock([this] { return now; });
-        driver->monitor.keepQueueList(list);
-        listed();
-        QCoreApplication::processEvents();
-    };
-    const auto queue = [&](const QString& path) {
-        driver->queue.append(path, 1, "");
-        now = now.addSecs(2);  // the list is written at most once a second
-        driver->tick();
-        listed();
-    };
-    driver->monitor.keepQueueList(list);
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
     const QString decoding = recording("decoding.wav");
-    const QString queued = recording("queued.wav");
+    const QString queued = recording("two\nlines and a \\.wav");
     const QString replaced = recording("replaced.wav");
-    driver->queue.append(decoding, 1, "");
-    driver->queue.append(queued, 1, "");
-    queue(replaced);
+    for (const QString& path : {decoding, queued, replaced}) ASSERT_TRUE(driver->AddIqFile(path, true));
+    driver->tick();
     ASSERT_TRUE(driver->haveStartedProcessingFile);
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     const QString other = makeFile("other.wav");  // made before the old one goes: another inode
     ASSERT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced).constData()) == 0);
     driver.reset();  // ended without a word
     view.fates.clear();
-    start();
+    restart(list);
     const QString line = QStringLiteral("Not decoded (queued, or being decoded, when the program last ended): ");
     EXPECT_EQ(view.fates, (QStringList{line + QDir::toNativeSeparators(decoding),
                                        line + QDir::toNativeSeparators(queued), DirectoryMonitor::keptAdvice()}));
     EXPECT_FALSE(QFileInfo::exists(list));
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
 
+    // Decoded to its end: off the list at once, the clock standing still.
     lib->feedStatus = 1;  // the library idle in this run
-    queue(queued);
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
+    driver->tick();
     ASSERT_TRUE(driver->haveStartedProcessingFile);
+    settle();
     EXPECT_TRUE(QFileInfo::exists(list));
     lib->feedStatus = 1;  // decoded to its end, nothing queued
-    now = now.addSecs(2);
     driver->tick();
-    listed();
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
 
-    queue(queued);
-    EXPECT_TRUE(QFileInfo::exists(list));
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
+    driver->AbortAnyProcessing();  // which names it
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(list));
+
+    ASSERT_TRUE(driver->AddIqFile(queued, true));
     EXPECT_FALSE(driver->reportLeftUndecoded().isEmpty());  // the quit names it
-    listed();
+    settle();
     EXPECT_FALSE(QFileInfo::exists(list));
     driver.reset();
     view.fates.clear();
-    start();
+    restart(list);
     EXPECT_TRUE(view.fates.isEmpty());
+}
+
+// What a run that ended at this moment leaves in its journal for the next
+// start: the states the file `path` is listed in there ("a" waiting, "q"
+// queued or being decoded, "d" being deleted, "e" deleted and not said).
+QString listedOnDisk(const QString& list, const QString& path) {
+    QStringList damaged;
+    QString states;
+    for (const RunJournal::Entry& e : RunJournal::read(list, &damaged))
+        if (e.path == QDir::toNativeSeparators(path)) states += QChar::fromLatin1(char(e.state));
+    EXPECT_TRUE(damaged.isEmpty()) << damaged.join("\n").toStdString();
+    return states;
+}
+
+// From the moment a file comes into the watched folder until it is decoded to
+// its end (and, under deletion, until that is said), the journal lists it, as
+// waiting and then as queued: the look that hands it over changes the one into
+// the other. Decoded to its end, it leaves the journal then, the clock standing still.
+TEST_F(Monitor, ARecordingIsListedAtEveryStepUntilItIsDecodedWhole) {
+    for (const bool deleteAfter : {false, true}) {
+        SCOPED_TRACE(deleteAfter ? "deletion after decoding on" : "deletion after decoding off");
+        freshFolder(deleteAfter ? 2 : 1);
+        driver->setClock([this] { return now; });
+        app().prefs.prefsDeleteAfterProcessing = deleteAfter;
+        const QString list = dir.filePath(QStringLiteral("under way %1").arg(int(deleteAfter)));
+        driver->monitor.keepJournal(list);
+        ASSERT_TRUE(driver->StartMonitoring());
+        tick();
+        const QString path = put("a.wav", 10);
+        const auto listed = [&] {
+            settle();
+            return listedOnDisk(list, path);
+        };
+        tick();
+        EXPECT_EQ(listed(), "a");
+        for (int i = 0; i < 10 && driver->queue.empty(); ++i) {
+            tick();
+            EXPECT_EQ(listed(), driver->queue.empty() ? "a" : "q");
+        }
+        ASSERT_EQ(driver->queue.size(), 1u);
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        EXPECT_EQ(listed(), "q");
+        lib->feedStatus = 1;
+        driver->tick();  // decoded to its end
+        if (deleteAfter) {
+            const QString deleting = listed();
+            EXPECT_TRUE(deleting == "d" || deleting == "e") << deleting.toStdString();
+            finishDeletions();
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_EQ(listed(), "");
+        switchOff();
+    }
+}
+
+// A file that comes into the watched folder is listed as soon as the kernel
+// tells of it, not at the next look (a run killed in between would leave it
+// unnamed); the look takes it in as ever, under the same entry. A folder that
+// comes is not listed.
+TEST_F(Monitor, AFileIsListedAsSoonAsItComesNotAtTheNextLook) {
+    const QString list = dir.filePath("under way");
+    driver->monitor.keepJournal(list);
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    ASSERT_TRUE(QDir(watched).mkdir("a folder"));
+    const QString path = put("came.wav", 10);
+    const auto entries = [&] {
+        QStringList damaged;
+        return RunJournal::read(list, &damaged);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !entries().empty(); }, 30000)) << "not listed without a look";
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0].path, QDir::toNativeSeparators(path));
+    EXPECT_EQ(entries()[0].state, RunJournal::State::Arrived);
+    const uint64_t id = entries()[0].id;
+    EXPECT_TRUE(tick().contains("Found new file: came.wav"));
+    settle();
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0].id, id);
+}
+
+// A deletion of a recording opened by hand (in a folder never watched), its
+// run ended at each step of it: the next start says what became of the file,
+// once, and puts it back where a private name holds it; it never names it as
+// not decoded.
+TEST_F(Monitor, ADeletionCutShortIsToldOfAtTheNextStartWhereverItsFileWas) {
+    enum class Cut { BeforeTheRename, BetweenRenameAndUnlink, AfterTheUnlink, EndedNotSaid, EndedAndSaid };
+    struct Case {
+        Cut cut;
+        const char* what;
+        QString said;  // %1: the file
+    };
+    const Case cases[] = {
+        {Cut::BeforeTheRename, "before the rename",
+         "Kept file %1: the program ended before it could delete it (it was decoded to its end)"},
+        {Cut::BetweenRenameAndUnlink, "between the rename and the unlink",
+         "Put back file %1: the program ended as it was deleting it, before it was gone; it is kept"},
+        {Cut::AfterTheUnlink, "after the unlink",
+         "File %1 is no longer there: the program ended as it was deleting it (it was decoded to its end)"},
+        {Cut::EndedNotSaid, "once it ended, before its line was said",
+         "Deleted file %1 (the program last ended before saying so)"},
+        {Cut::EndedAndSaid, "once its line was said", ""},
+    };
+    app().prefs.prefsDeleteAfterProcessing = true;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        const QString folder = dir.filePath(QStringLiteral("opened-%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath("SDRSharp_20240315_123000Z_131500000Hz_IQ.wav");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+        f.close();
+        reader.headers[path] = goodHeader();
+        const QString side = path + ".side";
+        const QString list = dir.filePath(QStringLiteral("under way %1").arg(n));
+        const QString atTheEnd = list + " as the run ended";
+        restart(list);
+        // What the journal held when the run ended (nothing left: no file).
+        std::atomic<bool> ended{false};
+        const auto keep = [list, atTheEnd, &ended] {
+            QFile::remove(atTheEnd);
+            if (QFileInfo::exists(list)) {
+                EXPECT_TRUE(QFile::copy(list, atTheEnd));
+            }
+            ended = true;
+        };
+        if (c.cut == Cut::BeforeTheRename) {
+            driver->setDeletionStepHook([&, keep](RecordingDeleter::Step step, const QString&) {
+                if (step != RecordingDeleter::Step::Checked) return;
+                keep();
+                // the file as it stood: the deletion goes on, this name keeps it
+                EXPECT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(side).constData()), 0);
+            });
+        } else if (c.cut == Cut::BetweenRenameAndUnlink) {
+            driver->setFileRemover([keep](const char*) {  // left under its private name
+                keep();
+                return 0;
+            });
+        } else if (c.cut == Cut::AfterTheUnlink) {
+            driver->setFileRemover([keep](const char* p) {
+                const int unlinked = ::unlink(p);
+                keep();
+                return unlinked;
+            });
+        }
+        ASSERT_TRUE(driver->AddIqFile(path, true));  // File > Open
+        driver->tick();
+        ASSERT_TRUE(driver->haveStartedProcessingFile);
+        lib->feedStatus = 1;
+        driver->tick();  // decoded to its end: deleted
+        if (c.cut == Cut::EndedAndSaid) {
+            finishDeletions();
+            settle();
+            keep();
+        } else if (c.cut == Cut::EndedNotSaid) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listedOnDisk(list, path) == "e"; }, 30000));
+            keep();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 30000));
+        }
+        driver.reset();
+        if (c.cut == Cut::BeforeTheRename) {
+            ASSERT_TRUE(QFile::rename(side, path));
+        }
+        view.fates.clear();
+        const QString next = list + " next";
+        if (QFileInfo::exists(atTheEnd)) {
+            ASSERT_TRUE(QFile::copy(atTheEnd, next));
+        }
+        restart(next);
+        const QString native = QDir::toNativeSeparators(path);
+        EXPECT_EQ(view.fates, c.said.isEmpty() ? QStringList() : QStringList{c.said.arg(native)});
+        if (c.cut == Cut::BetweenRenameAndUnlink) {
+            EXPECT_TRUE(QFileInfo::exists(path));
+        }
+        view.fates.clear();
+        restart(next);
+        EXPECT_TRUE(view.fates.isEmpty()) << view.fates.join("\n").toStdString();
+        driver.reset();
+    }
+}
+
+// At quit, what the quit named leaves the journal, written by the journal's
+// own thread, though the watched folder's worker hangs (on a file's test
+// open here): the next start names none of it again.
+TEST_F(Monitor, WhatTheQuitNamedLeavesTheJournalThoughTheWatchedFolderHangs) {
+    const QString list = dir.filePath("under way");
+    std::atomic<bool> held{false}, release{false};
+    driver->monitor.testOpen = [&](const QString&) {
+        held = true;
+        while (!release) QThread::msleep(5);
+        return 0;
+    };
+    driver->monitor.keepJournal(list);
+    const QString opened = recording("opened.wav");
+    ASSERT_TRUE(driver->AddIqFile(opened, true));
+    ASSERT_TRUE(driver->StartMonitoring());
+    tick();
+    put("hangs.wav", 10);
+    for (int i = 0; i < 20 && !held; ++i) {
+        driver->monitorTick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held || driver->monitor.idle(); }, 30000));
+    }
+    ASSERT_TRUE(held);
+    driver->setQuitDeadline(WorkerThread::Clock::now() + std::chrono::milliseconds(300));
+    const QStringList lines = driver->reportLeftUndecoded();
+    EXPECT_EQ(lines.filter(QRegularExpression("^Not decoded \\((still queued|arrived in the watched folder, not taken "
+                                              "yet)\\): .*(opened|hangs)\\.wav$"))
+                  .size(),
+              2)
+        << lines.join("\n").toStdString();
+    EXPECT_TRUE(driver->monitor.journal()->waitWritten(WorkerThread::Clock::now() + std::chrono::seconds(30)));
+    QStringList damaged;
+    EXPECT_TRUE(RunJournal::read(list, &damaged).empty());
+    release = true;
+    driver.reset();
+    view.fates.clear();
+    restart(list);
+    EXPECT_TRUE(view.fates.isEmpty()) << view.fates.join("\n").toStdString();
 }
 
 // A copy renamed from its hidden name just before the folder was moved away,

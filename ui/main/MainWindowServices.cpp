@@ -12,14 +12,15 @@ MainWindowServices::MainWindowServices(Window1& window)
     : driver(app().prefs, app().stats, app().services, app().wavType, window, *this),
       processor(app().prefs, app().stats, app().services, app().KioskWindowIsOpen, window, *this, *this),
       window_(window) {
-    // The files waiting in the watched folder, and the recordings queued or being
-    // decoded, are listed in the data folder as they change: those a run that
-    // ended without a word left are named at the next.
+    // The files waiting in the watched folder, the recordings queued or being
+    // decoded and the deletions under way are listed in the data folder as they
+    // change: what a run that ended without a word left is named at the next
+    // (also from the two lists earlier versions kept).
     const QString data = apppaths::vendorFolder();
-    if (!data.isEmpty()) {
-        driver.monitor.keepArrivalsList(data + QStringLiteral("/VKQ Pexarin ACARS arrivals"));
-        driver.monitor.keepQueueList(data + QStringLiteral("/VKQ Pexarin ACARS queue"));
-    }
+    if (!data.isEmpty())
+        driver.monitor.keepJournal(data + QStringLiteral("/VKQ Pexarin ACARS under way"),
+                                   {{data + QStringLiteral("/VKQ Pexarin ACARS arrivals"), RunJournal::State::Arrived},
+                                    {data + QStringLiteral("/VKQ Pexarin ACARS queue"), RunJournal::State::Queued}});
 }
 
 // The window hands on what waits before it goes (closeLog); by now only the log is left to close.
