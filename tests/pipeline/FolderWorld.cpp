@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <pwd.h>
 #include <random>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include "core/App.h"
 #include "core/RegularFile.h"
 #include "pipeline/ProcessingDriver.h"
+#include "pipeline/RunJournal.h"
 #include "tests/support/KeptAppState.h"
 #include "tests/support/OtherUser.h"
 
@@ -52,6 +55,7 @@ const QString kTrueLines = QStringLiteral("true lines");
 const QString kNamedIsLeft = QStringLiteral("named is left");
 const QString kAfterKill = QStringLiteral("named after a kill");
 const QString kListsKept = QStringLiteral("lists kept");
+const QString kLeftOpen = QStringLiteral("nothing left open");
 
 // Looks after the last change to a whole, closed file by which it must have been
 // queued: the file-watch delay is 1 s, a look a second, so it is due at the third.
@@ -72,9 +76,16 @@ constexpr int kLongPauseLooks = 6;
 constexpr int64_t kLongPauseLookMs = 60000;
 // The program's clock starts here (its time is moved on with the looks, never slept).
 constexpr qint64 kEpochMs = 1710504000000;  // 2024-03-15 12:00 UTC
-// The lists the program keeps in its data folder, as the main window names them.
-const QString kArrivalsList = QStringLiteral("VKQ Pexarin ACARS arrivals");
-const QString kQueueList = QStringLiteral("VKQ Pexarin ACARS queue");
+// The list the program keeps in its data folder of what it has not finished
+// with, as the main window names it.
+const QString kJournal = QStringLiteral("VKQ Pexarin ACARS under way");
+// How soon the list is tried again after a failed write (the program's own is a
+// second of real time; the world's seconds pass faster).
+constexpr std::chrono::milliseconds kJournalRetry{10};
+// How long the program's event loop runs before a kill, at most, until what the
+// kernel told came is read (the program lists it at most every 50 ms; where
+// nothing reads it, as while the folder is not watched, it stays unread).
+constexpr int kEventLoopBeforeKillMs = 100;
 // What a file system of its own for the data folder holds: enough for the lists.
 constexpr const char* kDataFolderSize = "size=64k,mode=0755";
 
@@ -674,8 +685,8 @@ public:
             handedOver(path);
             handOver(path, header);
         };
-        driver_->monitor.keepArrivalsList(data_ + '/' + kArrivalsList);
-        driver_->monitor.keepQueueList(data_ + '/' + kQueueList);
+        driver_->monitor.journal()->setRetryEvery(kJournalRetry);
+        driver_->monitor.keepJournal(data_ + '/' + kJournal);
     }
 
     ~World() {
@@ -730,8 +741,27 @@ public:
         driver_->reportLeftUndecoded();
         takeLines(/*quit=*/true);
         finalChecks();
+        driver_.reset();
+        programGone(/*lookHeld=*/false);
         outcome_.notes = notes_;
         return std::move(outcome_);
+    }
+
+    // The program is gone (quit, or killed): no watch of its folder is left
+    // open, but for one a look held for good by a kill keeps (a thread of this
+    // process, where a killed process has none). Whatever is left is closed, so
+    // that the next program has the kernel's notices to be had.
+    void programGone(bool lookHeld) {
+        int left = 0;
+        for (const int fd : descriptorsTo("anon_inode:inotify"))
+            if (std::find(inotifyBefore_.begin(), inotifyBefore_.end(), fd) == inotifyBefore_.end()) {
+                ::close(fd);
+                ++left;
+            }
+        if (left > 0 && !lookHeld)
+            fail(kLeftOpen, QStringLiteral("%1 watch(es) of the folder (the kernel's notices) left open once the "
+                                           "program is gone")
+                                .arg(left));
     }
 
 private:
@@ -1770,9 +1800,13 @@ private:
         QDeadlineTimer deadline(30000);
         QTimer wake;  // the monitor's thread may go idle just after its answer came
         wake.start(2);
-        while (!driver_->monitor.idle() && !(orHeld && slowOpen_->held()) && !deadline.hasExpired())
+        // (What it saw when it stopped: a journal that cannot be written is
+        // tried again meanwhile, and is not idle for that moment.)
+        for (;;) {
+            if (driver_->monitor.idle() || (orHeld && slowOpen_->held())) return true;
+            if (deadline.hasExpired()) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return driver_->monitor.idle() || (orHeld && slowOpen_->held());
+        }
     }
     void decodeTheQueue() {
         for (int i = 0; i < 200 && (!driver_->queue.empty() || decoding_); ++i) advanceDriver();
@@ -1803,9 +1837,6 @@ private:
         }
         startedInTick_.reset();
         driver_->tick();
-        // What the tick handed the monitor's thread (the queue's list) is done
-        // before the world goes on: a kill, a full data folder come after it.
-        if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("the monitor's thread did not end what a tick asked"));
         if (!waitForDeletions()) {
             takeLines();
             return;
@@ -1962,31 +1993,59 @@ private:
         std::map<int, int> decodedWhole;  // file -> the step its whole decoding ended
         int underPrivate = -1;        // the file a kill between rename and unlink left under its private name
         int deletedUnsaid = -1;       // the file a kill after the unlink left deleted, its line not said
-        QString arrivalsOnDisk, queueOnDisk;  // the lists as the killed program left them
+        std::vector<RunJournal::Entry> onDisk;  // the journal as the killed program left it
         bool outageSaid = false;      // the data folder could not be written, and the program had said so
         QString outage;               // how the data folder could not be written, and since when; empty: it could
     };
-    static QString readAll(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
     // Where the lists left by the killed program name `path` (for what a failure says).
     QString inLists(const KillFacts& k, const QString& path) const {
-        QStringList spellings = {path};
-        for (const auto& [link, folder] : {std::pair{linkA_, a_}, std::pair{linkB_, b_}})
-            if (path.startsWith(folder + '/')) spellings << link + path.mid(folder.size());
-        const auto names = [&](const QString& list) {
-            return std::any_of(spellings.begin(), spellings.end(), [&](const QString& p) { return list.contains(p); });
-        };
-        const bool arrivals = names(k.arrivalsOnDisk), queue = names(k.queueOnDisk);
-        return QStringLiteral(" (the killed program's lists on disk: %1%2)")
-            .arg(arrivals && queue ? QStringLiteral("both name it")
-                 : arrivals        ? QStringLiteral("the arrivals list names it")
-                 : queue           ? QStringLiteral("the queue list names it")
-                                   : QStringLiteral("neither names it"),
+        QStringList states;
+        for (const RunJournal::Entry& e : k.onDisk) {
+            if (real(QDir::fromNativeSeparators(e.path)) != path) continue;
+            switch (e.state) {
+            case RunJournal::State::Arrived: states << QStringLiteral("waiting"); break;
+            case RunJournal::State::Queued: states << QStringLiteral("queued"); break;
+            case RunJournal::State::Deleting: states << QStringLiteral("being deleted"); break;
+            case RunJournal::State::Ended: states << QStringLiteral("deleted, its lines not said"); break;
+            }
+        }
+        return QStringLiteral(" (the killed program's journal on disk: %1%2)")
+            .arg(states.isEmpty() ? QStringLiteral("it is not listed") : QStringLiteral("listed as ") + states.join(", "),
                  k.outage.isEmpty() ? QString() : QStringLiteral("; ") + k.outage);
     }
     bool decodingUnderWay() const { return decoding_ && decoding_->file >= 0; }
+    // The program's event loop runs until it has read what the kernel told of
+    // its folder (at most `ms`), and then until it has done what it asked for.
+    void runEventLoop(int ms) {
+        const auto unread = [this] {
+            for (const int fd : descriptorsTo("anon_inode:inotify")) {
+                int bytes = 0;
+                if (std::find(inotifyBefore_.begin(), inotifyBefore_.end(), fd) == inotifyBefore_.end() &&
+                    ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0)
+                    return true;
+            }
+            return false;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QTimer wake;
+        wake.start(2);
+        while (clock.elapsed() < ms && unread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // (a look held for a kill never ends)
+        if (!lookCameBack(/*orHeld=*/true))
+            fail(kQueuedOnce, QStringLiteral("the program's thread did not end what it was asked"));
+    }
+    // Once the data folder can be written again: the journal is written (it is
+    // tried again soon), and what the program then says is taken in.
+    void journalWrittenAgain() {
+        const QDeadlineTimer deadline(5000);
+        const std::shared_ptr<RunJournal> journal = driver_->monitor.journal();
+        while (!journal->waitWritten(WorkerThread::Clock::now()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        lookCameBack();
+        takeLines();
+    }
     // Advances the program, at most a few seconds, until `reached` holds after
     // one of its steps (a look, a tick); whether it came. The world goes on
     // meanwhile, as at a tick: writers write their next parts.
@@ -2070,6 +2129,7 @@ private:
     // open stays there), nothing of it runs or writes afterwards, its
     // descriptors are closed. What it left is what the next start has.
     KillFacts killProgram(const QString& where) {
+        runEventLoop(kEventLoopBeforeKillMs);
         takeLines();
         KillFacts k;
         k.step = step_;
@@ -2104,9 +2164,8 @@ private:
                 }
             }
         }
-        k.arrivalsOnDisk = readAll(data_ + '/' + kArrivalsList);
-        k.queueOnDisk = readAll(data_ + '/' + kQueueList);
         if (outage_) {
+            updateOutage();
             k.outage = QStringLiteral("the data folder %1 since step %2").arg(outage_->what).arg(outage_->step);
             k.outageSaid = endOutage();
             k.outage += k.outageSaid ? QStringLiteral(", said") : QStringLiteral(", not said");
@@ -2114,6 +2173,13 @@ private:
             k.outage = pastOutage_;
         }
 
+        // The journal as the kill finds it: what was changed is written (where it
+        // can be); its thread ends, and nothing the killed program does from here
+        // on reaches it.
+        const std::shared_ptr<RunJournal> journal = driver_->monitor.journal();
+        journal->waitWritten(WorkerThread::Clock::now() + std::chrono::seconds(5));
+        journal->stop(WorkerThread::Clock::now() + std::chrono::seconds(5));
+        k.onDisk = RunJournal::read(data_ + '/' + kJournal, nullptr);
         const bool deletionHeld = gate_->reached();
         if (deletionHeld) gate_->go();  // it ends in the killed program: its line is never handed on
         lib_->closeFile();
@@ -2127,12 +2193,10 @@ private:
         if (session_) endSession();
         pendingNamed_.reset();
         namedAtOff_.clear();
+        const bool lookHeld = slowOpen_->held();
         driver_.reset();
         lib_ = nullptr;
-        // What a look held for good still has open: the kernel's notices.
-        const std::vector<int> before = inotifyBefore_;
-        for (const int fd : descriptorsTo("anon_inode:inotify"))
-            if (std::find(before.begin(), before.end(), fd) == before.end()) ::close(fd);
+        programGone(/*lookHeld=*/lookHeld);
         for (const int fd : descriptorsTo(QFile::encodeName(root_ + '/'))) ::close(fd);
         startedInTick_.reset();
         openAtDeletion_.reset();
@@ -2150,13 +2214,13 @@ private:
     void restartProgram(const KillFacts& k, bool watch) {
         const qsizetype linesFrom = view_.fates.size();
         restarting_ = true;
+        if (outageNow()) startOutage();
         startProgram();
         if (watch) switchOnOff();
         if (!lookCameBack()) fail(kAfterKill, QStringLiteral("the next start's lines did not come"));
         QCoreApplication::processEvents();  // (lines handed back just before the thread went idle)
         takeLines();
         restarting_ = false;
-        if (outageNow()) startOutage(/*atStart=*/true);
         checkAfterKill(k, linesFrom);
     }
 
@@ -2168,8 +2232,11 @@ private:
             for (const QString& p : pathsIn(line)) (line.startsWith(kNotDecoded) ? named : said)[p] << line;
         }
         const QString killed = QStringLiteral("killed %1 at step %2: ").arg(k.where).arg(k.step);
-        const auto excused = [&](const QString& what) {
+        const auto excused = [&](const QString& what, int id = -1) {
             if (!k.outageSaid) return false;
+            // (nor is a line owed it at the end)
+            owed_.erase(std::remove_if(owed_.begin(), owed_.end(), [id](const Owed& o) { return o.file == id; }),
+                        owed_.end());
             outcome_.exempted << QStringLiteral("step %1: %2 (the data folder could not be written, and the program "
                                                 "said so)")
                                      .arg(step_)
@@ -2184,7 +2251,7 @@ private:
                 path + (n == 0 ? QStringLiteral(" is not named at the next start")
                                : QStringLiteral(" is named %1 times at the next start").arg(n)) +
                 QStringLiteral(", though %1 and was not decoded whole").arg(why) + inLists(k, path);
-            if (!excused(what)) fail(kAfterKill, killed + what);
+            if (!excused(what, id)) fail(kAfterKill, killed + what);
         }
         for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
             const std::optional<int> id = fileAt(it.key());
@@ -2237,9 +2304,7 @@ private:
     struct Outage {
         int step = 0;
         QString what;  // "was full", "was read-only", "was full and read-only"
-        QStringList arrivals, queue;
-        bool due = false;
-        int queueChanged = 0;  // step ends in a row at which the queue differed
+        bool due = false;  // a write of the journal failed
         QStringList lines;
         QHash<QString, int> byList;
     };
@@ -2249,34 +2314,19 @@ private:
                : dataFull_                ? QStringLiteral("was full")
                                           : QStringLiteral("was read-only");
     }
-    // What the program's lists hold now by its own account.
-    std::pair<QStringList, QStringList> programLists() const {
-        QStringList arrivals, queue;
-        if (watching())
-            for (const watchedfolder::Waiting& w : driver_->monitor.waiting()) arrivals << w.path;
-        if (driver_->haveStartedProcessingFile) queue << QDir::toNativeSeparators(driver_->theProcessingStats.file);
-        for (const QString& p : driver_->queue.iqFilesToOpen) queue << p;
-        arrivals.sort();
-        queue.sort();
-        return {arrivals, queue};
-    }
-    void startOutage(bool atStart = false) {
+    void startOutage() {
         Outage o;
         o.step = step_;
         o.what = outageText();
-        if (!atStart) std::tie(o.arrivals, o.queue) = programLists();
-        // A start in a read-only data folder cannot remove the lists it has read.
-        if (atStart && dataReadOnly_)
-            o.due = QFileInfo::exists(data_ + '/' + kArrivalsList) || QFileInfo::exists(data_ + '/' + kQueueList);
         outage_ = o;
     }
-    // At the end of each step: a write of a list the program keeps came.
+    // At the end of each step (the program's threads done with what it
+    // asked): a write of the journal came and failed.
     void updateOutage() {
         if (!outage_ || !driver_) return;
-        const auto [arrivals, queue] = programLists();
-        if (arrivals != outage_->arrivals) outage_->due = true;  // (written at the look that changed them)
-        outage_->queueChanged = queue != outage_->queue ? outage_->queueChanged + 1 : 0;
-        if (outage_->queueChanged >= 2) outage_->due = true;  // (listed at most once a second)
+        lookCameBack(/*orHeld=*/true);  // (the journal's thread has tried what it was given)
+        takeLines();
+        if (!driver_->monitor.journal()->waitWritten(WorkerThread::Clock::now())) outage_->due = true;
     }
     void listLine(const QString& line) {
         if (!outage_) {
@@ -2285,10 +2335,7 @@ private:
             return;
         }
         outage_->lines << line;
-        const QString list = line.contains(kArrivalsList) ? kArrivalsList
-                             : line.contains(kQueueList)  ? kQueueList
-                                                          : data_;
-        if (++outage_->byList[list] == 3)
+        if (++outage_->byList[line.contains(kJournal) ? kJournal : data_] == 3)
             fail(kListsKept, QStringLiteral("said a third time while the data folder %1: ").arg(outage_->what) + line);
     }
     // The outage ends (or the program that met it): was it said when it had to be?
@@ -2297,8 +2344,8 @@ private:
         outageEndedStep_ = step_;
         pastOutage_ = QStringLiteral("the data folder %1 from step %2 to %3").arg(o.what).arg(o.step).arg(step_);
         if (o.due && o.lines.isEmpty())
-            fail(kListsKept, QStringLiteral("the data folder %1 from step %2 on, a list of files waiting or queued "
-                                            "changed meanwhile and could not be written, and nothing said so")
+            fail(kListsKept, QStringLiteral("the data folder %1 from step %2 on, the list of files waiting or queued "
+                                            "could not be written, and nothing said so")
                                  .arg(o.what)
                                  .arg(o.step));
         return !o.lines.isEmpty();
@@ -2307,6 +2354,9 @@ private:
     QString toggleDataFolder(bool full, int steps = 0) {
         const QString name = kindName(full ? Kind::DataFolderFull : Kind::DataFolderReadOnly);
         const bool was = outageNow();
+        // What the program was writing is written first (or has failed).
+        if (!lookCameBack(/*orHeld=*/true)) fail(kListsKept, QStringLiteral("the program's threads did not end their work"));
+        takeLines();
         if (full) {
             if (!dataMounted_) return name + QStringLiteral(": no file system of its own to fill");
             if (!dataFull_) {
@@ -2324,7 +2374,11 @@ private:
             ::chmod(QFile::encodeName(data_).constData(), dataReadOnly_ ? 0555 : 0755);
         }
         if (!was && outageNow()) startOutage();
-        if (was && !outageNow()) endOutage();
+        if (was && !outageNow()) {
+            updateOutage();
+            journalWrittenAgain();
+            endOutage();
+        }
         if (outage_ && !outage_->what.contains(QLatin1String(" and "))) outage_->what = outageText();
         const bool now = full ? dataFull_ : dataReadOnly_;
         (full ? dataFullFor_ : dataReadOnlyFor_) = now ? steps : 0;
@@ -2555,7 +2609,7 @@ QString kindName(Kind kind) {
 
 QStringList invariants() {
     return {kQueuedOnce, kNotAtSwitchOn, kNoIdleLine, kSafeDeletion, kFatesSaid, kDecodedOnce,
-            kBoundedWait, kTrueLines, kNamedIsLeft, kAfterKill, kListsKept};
+            kBoundedWait, kTrueLines, kNamedIsLeft, kAfterKill, kListsKept, kLeftOpen};
 }
 
 std::vector<Op> generate(uint64_t seed, int count) {

@@ -86,6 +86,8 @@
 //                    and nothing about the lists is said while they can be
 //                    written; after the data folder can be written again, a
 //                    kill finds the lists whole (see "named after a kill")
+//   nothing left open once the program is gone (quit, or killed), no watch of
+//                    its folder (the kernel's notices) is left open
 //
 // Each sequence runs in a folder of its own under `scratch`, with writer
 // processes of this user and, when this process runs as root, of an

@@ -123,6 +123,8 @@ TEST(FolderWorld, AfterAKillTheNextStartNamesWhatWasNotDecodedOnce) { expectHold
 
 TEST(FolderWorld, AListThatCannotBeWrittenIsSaid) { expectHolds(QStringLiteral("lists kept")); }
 
+TEST(FolderWorld, NothingIsLeftOpenOnceTheProgramIsGone) { expectHolds(QStringLiteral("nothing left open")); }
+
 }  // namespace
 
 namespace {
