@@ -63,6 +63,7 @@ struct DirectoryMonitor::Shared {
     std::deque<std::function<void()>> handedBack;    // guarded by m
     WatchedFolder folder;                            // the worker thread's alone (but for its notices)
     std::atomic<int> newsDue{0};                     // the journal's news told and not yet said
+    QStringList putBack;                             // the worker thread's alone: the files put back in this run
 
     // From the worker thread: runs `f` on the main thread, unless the monitor
     // has gone (and with it this state: the call is then never run).
@@ -175,8 +176,11 @@ RecordingDeleter::NoticesOf DirectoryMonitor::noticesOf() const {
 
 void DirectoryMonitor::keepJournal(const QString& path, const std::vector<RunJournal::OlderList>& olderLists) {
     post([journal = journal_](Shared& shared) { shared.folder.setJournal(journal); });
-    // (Told on the journal's thread: the way to the main thread holds no state of the monitor's.)
-    journal_->keepAt(path, olderLists, [shared = shared_, this](RunJournal::News news) {
+    // Told on the journal's thread: the way to the main thread, not kept alive
+    // by it (the watched folder in it keeps the journal).
+    journal_->keepAt(path, olderLists, [weak = std::weak_ptr<Shared>(shared_), this](RunJournal::News news) {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared) return;
         ++shared->newsDue;
         shared->toMain([this, news = std::move(news)] { tellJournal(news); });
     });
@@ -191,7 +195,7 @@ void DirectoryMonitor::tellJournal(RunJournal::News news) {
         return;
     }
     post([this, left = std::move(news.left), journal = journal_](Shared& shared) {
-        const QStringList lines = linesLeftByEarlierRun(left);
+        const QStringList lines = linesLeftByEarlierRun(left, shared.putBack);
         std::vector<uint64_t> ids;
         for (const RunJournal::Entry& e : left) ids.push_back(e.id);
         shared.toMain([this, lines, ids, journal] {
@@ -223,27 +227,34 @@ bool underPrivateName(const QString& nativePath, uint64_t inode) {
 
 }  // namespace
 
-QStringList DirectoryMonitor::linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left) {
+QStringList DirectoryMonitor::linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left, QStringList& putBack) {
     using State = RunJournal::State;
-    QStringList deletions, notDecoded, folders;
+    // A deletion the program ended in the middle of may have left its file under
+    // a private name, in whatever folder it was: it goes back under its own
+    // first (and says so), unless the watched folder's switch-on did.
+    QStringList lines, folders;
+    for (const RunJournal::Entry& e : left) {
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(e.path)).path();
+        if (e.state == State::Deleting && !folders.contains(folder)) folders << folder;
+    }
+    for (const QString& folder : folders) lines << privatenames::putBackUnfinished(folder, &putBack);
+    QStringList deletions, notDecoded;
     QSet<QString> named;
     for (const RunJournal::Entry& e : left) {
         switch (e.state) {
         case State::Ended:
             for (const QString& line : e.lines) deletions << line + QStringLiteral(" (the program last ended before saying so)");
             break;
-        case State::Deleting: {
+        case State::Deleting:
+            if (putBack.contains(e.path)) break;  // said so as it was put back
             if (thereAsItWas(e.path, e.inode))
                 deletions << QStringLiteral("Kept file ") + e.path +
                                  QStringLiteral(": the program ended before it could delete it (it was decoded to its end)");
-            else if (!underPrivateName(e.path, e.inode))  // (one put back below says so itself)
+            else if (!underPrivateName(e.path, e.inode))  // (one that could not be put back was said)
                 deletions << QStringLiteral("File ") + e.path +
                                  QStringLiteral(" is no longer there: the program ended as it was deleting it (it was "
                                                 "decoded to its end)");
-            const QString folder = QFileInfo(QDir::fromNativeSeparators(e.path)).path();
-            if (!folders.contains(folder)) folders << folder;
             break;
-        }
         case State::Arrived:
         case State::Queued:
             if (named.contains(e.path) || !thereAsItWas(e.path, e.inode)) break;
@@ -255,10 +266,6 @@ QStringList DirectoryMonitor::linesLeftByEarlierRun(const std::vector<RunJournal
             break;
         }
     }
-    // A deletion the program ended in the middle of may have left its file under
-    // a private name, in whatever folder it was: it goes back under its own.
-    QStringList lines;
-    for (const QString& folder : folders) lines << privatenames::putBackUnfinished(folder);
     lines << deletions << notDecoded;
     if (!notDecoded.isEmpty()) lines << keptAdvice();
     return lines;
@@ -302,7 +309,7 @@ bool DirectoryMonitor::BuildInitialCheckFilesArray() {
         // Files an earlier run left half deleted get their names back first,
         // and so count among the files present at the switch-on.
         if (refusal.isEmpty()) {
-            const QStringList putBack = privatenames::putBackUnfinished(pref);
+            const QStringList putBack = privatenames::putBackUnfinished(pref, &shared.putBack);
             if (!putBack.isEmpty())
                 shared.toMain([this, putBack] {
                     for (const QString& line : putBack) view_.appendFateLine(line);

@@ -110,8 +110,9 @@ public:
     // While handOver runs: the journal's entry of the file handed over (0: none).
     uint64_t handingOver() const { return handingOver_; }
     // The lines that name what an earlier run's journal left, looking at each
-    // file (and putting back those a deletion left under a private name).
-    static QStringList linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left);
+    // file (and putting back those a deletion left under a private name); the
+    // files put back in this run are in `putBack`, and those put back now join them.
+    static QStringList linesLeftByEarlierRun(const std::vector<RunJournal::Entry>& left, QStringList& putBack);
     // The lines that name files arrived and not taken, and the advice that follows them.
     static QStringList notTakenLines(const QStringList& paths);
     static QString keptAdvice();

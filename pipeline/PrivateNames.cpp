@@ -126,7 +126,7 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData());
 }
 
-QStringList putBackUnfinished(const QString& folder) {
+QStringList putBackUnfinished(const QString& folder, QStringList* putBack) {
     QStringList lines;
     const QDir dir(folder);
     struct stat folderStat {};
@@ -151,6 +151,7 @@ QStringList putBackUnfinished(const QString& folder) {
         if (renameNoReplace(privateNative, QFile::encodeName(original)) == 0) {
             lines << QStringLiteral("Put back file ") + native +
                          QStringLiteral(": the program ended as it was deleting it, before it was gone; it is kept");
+            if (putBack) *putBack << native;
             continue;
         }
         const int error = errno;

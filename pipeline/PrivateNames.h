@@ -61,6 +61,7 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to);
 // never deleted: it goes back under its name when that is free, and otherwise
 // stays where it is, said with why. Names this process's deletions are using,
 // and names of the private form the program did not give, are passed over.
-QStringList putBackUnfinished(const QString& folder);
+// The native paths of the files put back are added to `putBack`.
+QStringList putBackUnfinished(const QString& folder, QStringList* putBack = nullptr);
 
 }  // namespace privatenames

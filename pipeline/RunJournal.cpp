@@ -4,6 +4,7 @@
 #include <QFile>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -80,11 +81,19 @@ QString damagedLine(const QString& list, const QByteArray& text) {
            (text.size() > kQuoteBytes ? QStringLiteral("...") : QString());
 }
 
-// The lines of a file, the last one cut off (no line feed) included; false when it cannot be read.
-bool readLines(const QString& path, QList<QByteArray>& lines, bool& cutOff) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray all = file.read(64 * 1024 * 1024);
+// The lines of a file, the last one cut off (no line feed) included; false
+// when there is none. One that is there and cannot be read is said in `said`.
+bool readLines(const QString& path, QList<QByteArray>& lines, bool& cutOff, QStringList& said) {
+    int error = 0;
+    const std::unique_ptr<QFile> file = regularfile::openForReading(path, &error);
+    if (!file) {
+        if (error != ENOENT)
+            said << QDir::toNativeSeparators(path) + QStringLiteral(" cannot be read (") +
+                        regularfile::reasonAndNumber(error) +
+                        QStringLiteral("): what the program last left in it is not named.");
+        return false;
+    }
+    const QByteArray all = file->read(64 * 1024 * 1024);
     lines = all.split('\n');
     cutOff = !lines.isEmpty() && !lines.last().isEmpty();
     if (!cutOff) lines.removeLast();
@@ -96,7 +105,7 @@ std::vector<RunJournal::Entry> readOlderList(const QString& path, RunJournal::St
     std::vector<RunJournal::Entry> out;
     QList<QByteArray> lines;
     bool cutOff = false;
-    if (!readLines(path, lines, cutOff)) return out;
+    if (!readLines(path, lines, cutOff, damaged)) return out;
     for (const QByteArray& line : lines) {
         const qsizetype blank = line.indexOf(' ');
         bool ok = blank > 0;
@@ -123,7 +132,7 @@ std::vector<RunJournal::Entry> RunJournal::read(const QString& path, QStringList
     QList<QByteArray> lines;
     bool cutOff = false;
     QStringList bad;
-    if (readLines(path, lines, cutOff) && !lines.isEmpty()) {
+    if (readLines(path, lines, cutOff, bad) && !lines.isEmpty()) {
         if (lines.first() != kHeading) bad << damagedLine(path, lines.first());
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray& line = lines[i];

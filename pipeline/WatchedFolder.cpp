@@ -395,18 +395,21 @@ LookResult WatchedFolder::notTaken(const Settings& s) {
 // another file under their name, taken off), and given back in `r`.
 void WatchedFolder::listArrivals(LookResult& r) {
     if (journal_) {
+        // (What comes is listed before what went is taken off.)
+        std::vector<uint64_t> went;
         for (auto it = listed_.begin(); it != listed_.end();) {
             const auto a = arrivals_.find(it->first);
             if (a != arrivals_.end() && a->second.inode == it->second.inode) {
                 ++it;
                 continue;
             }
-            journal_->remove(it->second.id);
+            went.push_back(it->second.id);
             it = listed_.erase(it);
         }
         for (const auto& [name, a] : arrivals_)
             if (!listed_.count(name))
                 listed_[name] = Listed{journal_->add(RunJournal::State::Arrived, native(pathOf(name)), a.inode), a.inode};
+        journal_->remove(went);
     }
     for (const auto& [name, a] : arrivals_) {
         const auto l = listed_.find(name);
@@ -420,11 +423,13 @@ uint64_t WatchedFolder::handOver(const QString& name, uint64_t inode) {
     if (!journal_) return 0;
     const auto l = listed_.find(name);
     if (l == listed_.end() || l->second.inode != inode) {
+        // Listed as queued before what was listed under its name goes.
+        const uint64_t id = journal_->add(RunJournal::State::Queued, native(pathOf(name)), inode);
         if (l != listed_.end()) {
             journal_->remove(l->second.id);
             listed_.erase(l);
         }
-        return journal_->add(RunJournal::State::Queued, native(pathOf(name)), inode);
+        return id;
     }
     const uint64_t id = l->second.id;
     listed_.erase(l);

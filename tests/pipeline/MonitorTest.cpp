@@ -1389,12 +1389,15 @@ TEST_F(Monitor, ADeletionCutShortIsToldOfAtTheNextStartWhereverItsFileWas) {
         Cut cut;
         const char* what;
         QString said;  // %1: the file
+        bool watchedNext = false;  // its folder watched from the next start on, before the journal is read
     };
     const Case cases[] = {
         {Cut::BeforeTheRename, "before the rename",
          "Kept file %1: the program ended before it could delete it (it was decoded to its end)"},
         {Cut::BetweenRenameAndUnlink, "between the rename and the unlink",
          "Put back file %1: the program ended as it was deleting it, before it was gone; it is kept"},
+        {Cut::BetweenRenameAndUnlink, "between the rename and the unlink, its folder watched from the next start on",
+         "Put back file %1: the program ended as it was deleting it, before it was gone; it is kept", true},
         {Cut::AfterTheUnlink, "after the unlink",
          "File %1 is no longer there: the program ended as it was deleting it (it was decoded to its end)"},
         {Cut::EndedNotSaid, "once it ended, before its line was said",
@@ -1470,7 +1473,17 @@ TEST_F(Monitor, ADeletionCutShortIsToldOfAtTheNextStartWhereverItsFileWas) {
         if (QFileInfo::exists(atTheEnd)) {
             ASSERT_TRUE(QFile::copy(atTheEnd, next));
         }
-        restart(next);
+        if (c.watchedNext) {  // the switch-on puts it back before the journal is read
+            freshFolder(100 + n);
+            app().prefs.prefsIqMonitorDirectory = folder;
+            ASSERT_TRUE(driver->StartMonitoring());
+            driver->monitor.keepJournal(next);
+            settle();
+            ASSERT_FALSE(driver->StartMonitoring());
+            settle();
+        } else {
+            restart(next);
+        }
         const QString native = QDir::toNativeSeparators(path);
         EXPECT_EQ(view.fates, c.said.isEmpty() ? QStringList() : QStringList{c.said.arg(native)});
         if (c.cut == Cut::BetweenRenameAndUnlink) {
