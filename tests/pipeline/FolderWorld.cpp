@@ -1,13 +1,16 @@
 #include "FolderWorld.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +24,9 @@
 #include <optional>
 #include <pwd.h>
 #include <random>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <cstring>
 #include <sys/wait.h>
@@ -30,6 +36,7 @@
 #include "core/App.h"
 #include "core/RegularFile.h"
 #include "pipeline/ProcessingDriver.h"
+#include "pipeline/RunJournal.h"
 #include "tests/support/KeptAppState.h"
 #include "tests/support/OtherUser.h"
 
@@ -46,6 +53,9 @@ const QString kDecodedOnce = QStringLiteral("decoded once");
 const QString kBoundedWait = QStringLiteral("bounded wait");
 const QString kTrueLines = QStringLiteral("true lines");
 const QString kNamedIsLeft = QStringLiteral("named is left");
+const QString kAfterKill = QStringLiteral("named after a kill");
+const QString kListsKept = QStringLiteral("lists kept");
+const QString kLeftOpen = QStringLiteral("nothing left open");
 
 // Looks after the last change to a whole, closed file by which it must have been
 // queued: the file-watch delay is 1 s, a look a second, so it is due at the third.
@@ -61,6 +71,23 @@ constexpr int kNoticesAloneBoundSeconds = 300;
 // How long a test open held up for a switch-off waits to be let go before it
 // goes on by itself (a slow file system answers in the end).
 constexpr int kSlowOpenMs = 1000;
+// Six minutes in which nothing happens: looks a minute apart.
+constexpr int kLongPauseLooks = 6;
+constexpr int64_t kLongPauseLookMs = 60000;
+// The program's clock starts here (its time is moved on with the looks, never slept).
+constexpr qint64 kEpochMs = 1710504000000;  // 2024-03-15 12:00 UTC
+// The list the program keeps in its data folder of what it has not finished
+// with, as the main window names it.
+const QString kJournal = QStringLiteral("VKQ Pexarin ACARS under way");
+// How soon the list is tried again after a failed write (the program's own is a
+// second of real time; the world's seconds pass faster).
+constexpr std::chrono::milliseconds kJournalRetry{10};
+// How long the program's event loop runs before a kill, at most, until what the
+// kernel told came is read (the program lists it at most every 50 ms; where
+// nothing reads it, as while the folder is not watched, it stays unread).
+constexpr int kEventLoopBeforeKillMs = 100;
+// What a file system of its own for the data folder holds: enough for the lists.
+constexpr const char* kDataFolderSize = "size=64k,mode=0755";
 
 // A process that writes one file through one descriptor as it is told: it
 // opens the file for appending, writes bytes, closes it. Each command is
@@ -253,6 +280,10 @@ struct File {
     bool unseenEndSaid = false;  // its exemption was listed
     bool stalled = false;       // told of as whole, free and not queued
     qint64 readEnd = 0;         // where its last decoding stopped reading
+    int64_t changedAtLook = 0;  // the program's looks before it last changed
+    int64_t arrivedAtLook = 0;  // the program's looks before it arrived
+    QString privatePath;        // the private name a kill in its deletion left it under
+    int decodeEndedStep = -1;   // when its last decoding ended, whole or not
     bool whole() const { return written >= finalBytes; }
 };
 
@@ -331,11 +362,16 @@ private:
 
 // A test open that a switch-off can find held up: once armed, the next one
 // waits until it is let go (or kSlowOpenMs have passed) before it opens.
+// `forKill`: the open is held until let go, however long; the program is
+// killed meanwhile, and it is never let go (the thread stays where it is, as
+// a killed process's would, and writes nothing more). The monitor's thread
+// then keeps this alive: it is shared with the test open that waits in it.
 class SlowOpen {
 public:
-    void arm() {
+    void arm(bool forKill = false) {
         const std::lock_guard<std::mutex> lock(m_);
         armed_ = true;
+        forKill_ = forKill;
         held_ = released_ = false;
     }
     void disarm() {
@@ -358,7 +394,10 @@ public:
             if (armed_) {
                 armed_ = false;
                 held_ = true;
-                cv_.wait_for(lock, std::chrono::milliseconds(kSlowOpenMs), [this] { return released_; });
+                if (forKill_)
+                    cv_.wait(lock, [this] { return released_; });
+                else
+                    cv_.wait_for(lock, std::chrono::milliseconds(kSlowOpenMs), [this] { return released_; });
                 held_ = false;
             }
         }
@@ -368,8 +407,114 @@ public:
 private:
     std::mutex m_;
     std::condition_variable cv_;
-    bool armed_ = false, held_ = false, released_ = false;
+    bool armed_ = false, forKill_ = false, held_ = false, released_ = false;
 };
+
+// How the program's deletions unlink (the deleter's remover, on its thread).
+// The file system may refuse them; and once armed, the next deletion that
+// comes to its unlink (the file renamed to its private name, checked) stops
+// there for a kill: its file left under the private name, or unlinked with
+// its line not yet said. It waits until the kill lets it end, so that the
+// lines of the deletion are not handed on before; what it does then writes
+// nothing (the line stays in the killed program).
+class DeletionGate {
+public:
+    enum class Mode { None, LeaveRenamed, AfterUnlink };
+    std::atomic<bool> refuse{false};
+
+    void arm(Mode mode) {
+        const std::lock_guard<std::mutex> lock(m_);
+        mode_ = mode;
+        reached_ = go_ = false;
+    }
+    void disarm() {
+        const std::lock_guard<std::mutex> lock(m_);
+        mode_ = Mode::None;
+    }
+    bool armed() const {
+        const std::lock_guard<std::mutex> lock(m_);
+        return mode_ != Mode::None || reached_;
+    }
+    bool reached() const {
+        const std::lock_guard<std::mutex> lock(m_);
+        return reached_;
+    }
+    Mode reachedIn() const {
+        const std::lock_guard<std::mutex> lock(m_);
+        return reachedMode_;
+    }
+    QString privatePath() const {
+        const std::lock_guard<std::mutex> lock(m_);
+        return privatePath_;
+    }
+    // The kill has come: the deletion held may end (in the killed program).
+    void go() {
+        const std::lock_guard<std::mutex> lock(m_);
+        go_ = true;
+        cv_.notify_all();
+    }
+    // On the deleter's thread.
+    int remove(const char* path) {
+        if (refuse.load()) {
+            errno = EBUSY;
+            return -1;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        if (mode_ == Mode::None) {
+            lock.unlock();
+            return ::unlink(path);
+        }
+        reachedMode_ = std::exchange(mode_, Mode::None);
+        int result = 0;
+        int error = 0;
+        if (reachedMode_ == Mode::AfterUnlink) {
+            result = ::unlink(path);
+            error = errno;
+        }
+        privatePath_ = QFile::decodeName(path);
+        reached_ = true;
+        cv_.wait_for(lock, std::chrono::seconds(30), [this] { return go_; });
+        errno = error;
+        return result;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    Mode mode_ = Mode::None, reachedMode_ = Mode::None;
+    bool reached_ = false, go_ = false;
+    QString privatePath_;
+};
+
+// This process's descriptors whose target (as /proc shows it: a path, or
+// "anon_inode:inotify") starts with `prefix`.
+std::vector<int> descriptorsTo(const QByteArray& prefix) {
+    std::vector<int> out;
+    const QStringList names = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& n : names) {
+        bool ok = false;
+        const int fd = n.toInt(&ok);
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + n.toLatin1();
+        const ssize_t got = ok ? ::readlink(link.constData(), target, sizeof target) : -1;
+        if (got > 0 && QByteArrayView(target, got).startsWith(prefix)) out.push_back(fd);
+    }
+    return out;
+}
+
+// The data folder on a file system of its own, small enough to fill: as root,
+// in a private mount namespace of this thread's (and of the threads and
+// processes it starts from now on), made once for the test program. Empty, or
+// why it cannot be had.
+QString mountSmallDataFolder(const QString& folder) {
+    if (::geteuid() != 0) return QStringLiteral("not running as root, no file system can be mounted");
+    static const bool privateMounts =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!privateMounts) return QStringLiteral("no private mount namespace");
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, kDataFolderSize) != 0)
+        return QStringLiteral("no file system could be mounted there (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
 
 // The sample bytes of a WAV copied in, and where they end.
 struct OddWav {
@@ -459,7 +604,10 @@ public:
         a_ = root + "/watch-a";
         b_ = root + "/watch-b";
         aside_ = root + "/aside";
-        for (const QString& d : {a_, b_, aside_}) QDir().mkpath(d);
+        dataFileSystem_ = root + "/data-fs";
+        data_ = dataFileSystem_ + "/data";
+        opened_ = root + "/opened";
+        for (const QString& d : {a_, b_, aside_, dataFileSystem_, opened_}) QDir().mkpath(d);
         ::chmod(QFile::encodeName(root).constData(), 0755);
         // Each watched folder's other spelling: a symbolic link to it.
         linkA_ = root + "/link-a";
@@ -494,40 +642,59 @@ public:
             addFile(d + "/notes.txt", false, 10, 10);
         }
 
+        // The data folder's file system can be filled only where it is one of its own.
+        if (const QString why = mountSmallDataFolder(dataFileSystem_); why.isEmpty())
+            dataMounted_ = true;
+        else
+            notes_ << QStringLiteral("a full data folder left out: ") + why;
+        QDir().mkpath(data_);
+
         keptApp_.emplace(app());
-        auto l = std::make_unique<WorldLibrary>();
-        lib_ = l.get();
-        lib_->started = [this](const QString& p, int64_t start, int64_t end) { decodingStarted(p, start, end); };
-        app().services.setDecoderLibrary(std::move(l));
         keptApp_->setPrompt(std::make_unique<FakePrompt>());
         app().prefs.prefsDeleteAfterProcessing = deleteAfter;
         app().prefs.prefsSuppressParityErrors = false;
         app().prefs.dataFeedDelay = 100;
         app().prefs.prefsFileWaitTime = 1;
         app().prefs.prefsIqMonitorDirectory = a_;
+        realReader_ = detachedRecordingReader(app().prefs);
+        startProgram();
+    }
+
+    // The program starts, as the main window starts it: with its decoding
+    // library, its pipeline, and the lists of its data folder kept (what a run
+    // that ended without a word left in them named now).
+    void startProgram() {
+        pastOutage_.clear();
+        auto l = std::make_unique<WorldLibrary>();
+        lib_ = l.get();
+        lib_->started = [this](const QString& p, int64_t start, int64_t end) { decodingStarted(p, start, end); };
+        app().services.setDecoderLibrary(std::move(l));
+        inotifyBefore_ = descriptorsTo("anon_inode:inotify");
         driver_ = std::make_unique<ProcessingDriver>(app().prefs, app().stats, app().services, app().wavType, view_,
                                                      sink_);
-        realReader_ = detachedRecordingReader(app().prefs);
+        driver_->setClock([this] { return QDateTime::fromMSecsSinceEpoch(kEpochMs + nowMs_); });
         driver_->setRecordingReader([this](const QString& path, bool) { return headerOf(path); });
-        driver_->monitor.testOpen = [this](const QString& path) { return slowOpen_.open(path); };
-        driver_->setFileRemover([this](const char* p) {
-            if (failDeletions_.load()) {
-                errno = EBUSY;
-                return -1;
-            }
-            return ::unlink(p);
-        });
+        slowOpen_ = std::make_shared<SlowOpen>();
+        driver_->monitor.testOpen = [slow = slowOpen_](const QString& path) { return slow->open(path); };
+        const bool refuse = gate_ && gate_->refuse.load();
+        gate_ = std::make_shared<DeletionGate>();
+        gate_->refuse.store(refuse);
+        driver_->setFileRemover([gate = gate_](const char* p) { return gate->remove(p); });
         auto handOver = driver_->monitor.handOver;
         driver_->monitor.handOver = [this, handOver](const QString& path, const RecordingHeader& header) {
             handedOver(path);
             handOver(path, header);
         };
+        driver_->monitor.journal()->setRetryEvery(kJournalRetry);
+        driver_->monitor.keepJournal(data_ + '/' + kJournal);
     }
 
     ~World() {
         jobs_.clear();  // the writers end
         driver_.reset();
         keptApp_.reset();
+        ::chmod(QFile::encodeName(data_).constData(), 0755);
+        if (dataMounted_) ::umount2(QFile::encodeName(dataFileSystem_).constData(), MNT_DETACH);
     }
 
     Outcome run(const std::vector<Op>& ops) {
@@ -543,11 +710,15 @@ public:
             pending();
             log(QString::number(step_) + (ops[i].quick ? QStringLiteral(" + ") : QStringLiteral(" ")) + apply(ops[i]));
             takeLines();
+            updateOutage();
         }
         advance();
-        // The end: every writer done, the folder in place, time to settle and decode.
+        // The end: every writer done, the folder in place, the data folder
+        // writable, time to settle and decode.
         ++step_;
         pending();
+        if (dataFull_) log(QString::number(step_) + ' ' + toggleDataFolder(true));
+        if (dataReadOnly_) log(QString::number(step_) + ' ' + toggleDataFolder(false));
         for (size_t j = 0; j < jobs_.size(); ++j)
             if (!jobs_[j].done) finishJob(int(j));
         log(QString::number(step_) + QStringLiteral(" every writer finishes"));
@@ -570,8 +741,27 @@ public:
         driver_->reportLeftUndecoded();
         takeLines(/*quit=*/true);
         finalChecks();
+        driver_.reset();
+        programGone(/*lookHeld=*/false);
         outcome_.notes = notes_;
         return std::move(outcome_);
+    }
+
+    // The program is gone (quit, or killed): no watch of its folder is left
+    // open, but for one a look held for good by a kill keeps (a thread of this
+    // process, where a killed process has none). Whatever is left is closed, so
+    // that the next program has the kernel's notices to be had.
+    void programGone(bool lookHeld) {
+        int left = 0;
+        for (const int fd : descriptorsTo("anon_inode:inotify"))
+            if (std::find(inotifyBefore_.begin(), inotifyBefore_.end(), fd) == inotifyBefore_.end()) {
+                ::close(fd);
+                ++left;
+            }
+        if (left > 0 && !lookHeld)
+            fail(kLeftOpen, QStringLiteral("%1 watch(es) of the folder (the kernel's notices) left open once the "
+                                           "program is gone")
+                                .arg(left));
     }
 
 private:
@@ -606,6 +796,7 @@ private:
         f.wav = recording && path.endsWith(QLatin1String(".wav"));
         f.finalBytes = finalBytes;
         f.written = written;
+        f.changedAtLook = looks_;
         files_.push_back(f);
         const int id = int(files_.size()) - 1;
         byPath_[path] = id;
@@ -681,7 +872,10 @@ private:
     }
     void touched(const QString& path) {
         settled_.remove(path);
-        if (const auto id = fileAt(path)) files_[size_t(*id)].quietLooks = 0;
+        if (const auto id = fileAt(path)) {
+            files_[size_t(*id)].quietLooks = 0;
+            files_[size_t(*id)].changedAtLook = looks_;
+        }
     }
     // A file came under `path` (made, or moved in): new there when its name was
     // not seen since the switch-on.
@@ -691,7 +885,9 @@ private:
         f.unseenEnd = File::UnseenEnd::None;
         f.arrivedSession = -1;
         f.arrivedStep = step_;
+        f.arrivedAtLook = looks_;
         f.quietLooks = 0;
+        f.changedAtLook = looks_;
         f.decodedWhole = false;
         settled_.remove(f.path);
         if (session_ && !away_ && folderOf(f.path) == session_->folder && !session_->seen.contains(nameOf(f.path)))
@@ -874,6 +1070,9 @@ private:
             away_.reset();
             comingBack_ = true;  // until the program's next look watches it again
         }
+        if (dataFullFor_ > 0 && --dataFullFor_ == 0) log(QString::number(step_) + QStringLiteral(" (") + toggleDataFolder(true) + ')');
+        if (dataReadOnlyFor_ > 0 && --dataReadOnlyFor_ == 0)
+            log(QString::number(step_) + QStringLiteral(" (") + toggleDataFolder(false) + ')');
         if (switchOnIn_ > 0 && --switchOnIn_ == 0 && !watching()) {
             switchOnOff();
             log(QString::number(step_) + QStringLiteral(" (monitoring is switched on again)"));
@@ -1172,8 +1371,8 @@ private:
             app().prefs.prefsDeleteAfterProcessing = !app().prefs.prefsDeleteAfterProcessing;
             return name + (app().prefs.prefsDeleteAfterProcessing ? QStringLiteral(": on") : QStringLiteral(": off"));
         case Kind::FailDeletions:
-            failDeletions_.store(!failDeletions_.load());
-            return name + (failDeletions_.load() ? QStringLiteral(": refused") : QStringLiteral(": allowed"));
+            gate_->refuse.store(!gate_->refuse.load());
+            return name + (gate_->refuse.load() ? QStringLiteral(": refused") : QStringLiteral(": allowed"));
         case Kind::SecondOpener: {
             if (away_) return name + QStringLiteral(": the folder is away");
             const auto ids = preferWaiting(filesIn(currentReal(), [](const File& f) { return f.recording && f.job < 0 && f.whole(); }));
@@ -1307,23 +1506,24 @@ private:
             if (driver_->monitor.waiting().empty()) return name + QStringLiteral(": nothing waiting");
             // Looks, until one is held up in a test open.
             for (int i = 0; i < kSettleLooks; ++i) {
-                slowOpen_.arm();
+                slowOpen_->arm();
+                ++looks_;
                 driver_->monitorTick();
                 if (!lookCameBack(true)) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
-                if (!slowOpen_.held()) {
+                if (!slowOpen_->held()) {
                     afterLook();
                     advanceDriver();
                     continue;
                 }
                 switchOnOff(/*waitForList=*/false);  // off, while the look waits
-                slowOpen_.release();
+                slowOpen_->release();
                 if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
                 afterLook();
                 switchOnIn_ = 1 + int(op.a % 3);
                 return name + QStringLiteral(": off during a look held up in a test open, on again in %1 steps")
                                   .arg(switchOnIn_);
             }
-            slowOpen_.disarm();
+            slowOpen_->disarm();
             return name + QStringLiteral(": no look came to a test open");
         }
         case Kind::OddWav: {
@@ -1345,6 +1545,36 @@ private:
             touched(path);
             arrived(id);
             return name + ' ' + fileName + QStringLiteral(" (%1)").arg(QLatin1String(w.what));
+        }
+        case Kind::Kill:
+            return killAndStart(op);
+        case Kind::DataFolderFull:
+            return toggleDataFolder(true, 2 + int(op.a % 5));
+        case Kind::DataFolderReadOnly:
+            return toggleDataFolder(false, 2 + int(op.a % 5));
+        case Kind::LongPause: {
+            for (const int j : activeJobs([](const Job& j) { return j.mode == Mode::Reopening; })) finishJob(j);
+            driver_->monitor.timerPeriodMs = kLongPauseLookMs;
+            for (int i = 0; i < kLongPauseLooks; ++i) advance();
+            checkWaitsEnded();
+            driver_->monitor.timerPeriodMs = 1000;
+            return name + QStringLiteral(": %1 minutes pass in which nothing happens")
+                              .arg(kLongPauseLooks * kLongPauseLookMs / 60000);
+        }
+        case Kind::OpenByHand: {
+            const QString path = opened_ + QStringLiteral("/rec_%1.wav").arg(++made_);
+            const qint64 total = 44 + kBlock * (3 + op.a % 4);
+            writeWhole(path, true, total);
+            const int id = addFile(path, true, total, total);
+            QStringList said;
+            if (!driver_->addChosenFile(path, said)) return name + ' ' + nameOf(path) + QStringLiteral(" (failed)");
+            driver_->SortIqFiles();
+            File& f = files_[size_t(id)];
+            f.handedStep = step_;
+            f.writtenWhenHanded = f.written;
+            settled_.insert(path, step_);
+            ++outcome_.queued;
+            return name + ' ' + nameOf(path) + QStringLiteral(" (from a folder not watched)");
         }
         case Kind::Tick:
             return name;
@@ -1475,10 +1705,16 @@ private:
     // A second of the watched folder: the monitor's look, when it watches.
     void look() {
         if (watching()) {
+            ++looks_;
             driver_->monitorTick();
             if (!lookCameBack()) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
             otherNotice();  // (the look read the notices)
             overflowed_ = false;
+            lastLookStep_ = step_;
+            // (FOLDERWORLD_TRACE: what each file waits for, after each look, among the steps)
+            if (qEnvironmentVariableIsSet("FOLDERWORLD_TRACE"))
+                for (const watchedfolder::Waiting& w : driver_->monitor.waiting())
+                    log(QStringLiteral("   [look %1, t=%2] %3: %4").arg(looks_).arg(nowMs_).arg(nameOf(w.path), w.why));
             afterLook();
         }
     }
@@ -1526,6 +1762,37 @@ private:
                                      .arg(kNoticesAloneBoundSeconds);
         return true;
     }
+    // How long a file has not changed as the program counts it: its looks
+    // since, each the period of the looks now.
+    int64_t quietMs(const File& f) const { return (looks_ - f.changedAtLook) * driver_->monitor.timerPeriodMs; }
+    // Why a file may be taken though short of its stated length, or while
+    // another user's writer holds it: it has not changed for the bound of a
+    // hold only the notices show, which is also that of a WAV shorter than its
+    // header states (minutes in which nothing happened). Empty: it may not.
+    QString takenAtItsBound(const File& f) const {
+        if (quietMs(f) + driver_->monitor.timerPeriodMs < kNoticesAloneBoundSeconds * 1000) return {};
+        return QStringLiteral("it had not changed for %1 seconds (looks of %2 seconds), the bound of a hold only the "
+                              "notices show and of a WAV shorter than its header states")
+            .arg(quietMs(f) / 1000)
+            .arg(driver_->monitor.timerPeriodMs / 1000);
+    }
+    // After minutes in which nothing happened, in looks a minute apart: a file
+    // whose last close (or change) the notices cannot show, whole, held by
+    // nobody and unchanged all that while, is past the bound of its wait.
+    void checkWaitsEnded() {
+        if (!session_ || away_ || !watching()) return;
+        for (const int id : filesIn(session_->folder)) {
+            const File& f = files_[size_t(id)];
+            if (!f.recording || f.arrivedSession != session_->id || session_->handed.value(f.path) > 0 ||
+                f.unseenEnd == File::UnseenEnd::None || !f.whole() || opened(id) ||
+                quietMs(f) < kNoticesAloneBoundSeconds * 1000 + kLongPauseLookMs)
+                continue;
+            fail(kBoundedWait, f.path + QStringLiteral(" has not changed for %1 seconds, past the bound of %2 seconds "
+                                                       "of a hold only the notices show, and is not queued")
+                                            .arg(quietMs(f) / 1000)
+                                            .arg(kNoticesAloneBoundSeconds));
+        }
+    }
     // Waits for the look's result to reach the main thread, woken by it rather
     // than polling; false after 30 seconds. With `orHeld`, also stops (true)
     // once the look is held up in a slow test open.
@@ -1533,22 +1800,30 @@ private:
         QDeadlineTimer deadline(30000);
         QTimer wake;  // the monitor's thread may go idle just after its answer came
         wake.start(2);
-        while (!driver_->monitor.idle() && !(orHeld && slowOpen_.held()) && !deadline.hasExpired())
+        // (What it saw when it stopped: a journal that cannot be written is
+        // tried again meanwhile, and is not idle for that moment.)
+        for (;;) {
+            if (driver_->monitor.idle() || (orHeld && slowOpen_->held())) return true;
+            if (deadline.hasExpired()) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return driver_->monitor.idle() || (orHeld && slowOpen_.held());
+        }
     }
     void decodeTheQueue() {
         for (int i = 0; i < 200 && (!driver_->queue.empty() || decoding_); ++i) advanceDriver();
         advanceDriver();
         takeLines();
     }
+    // Half a second of the program's: a tick of its driver. Returns at once,
+    // its deletion not waited for, when the deletion is held for a kill.
     void advanceDriver() {
+        nowMs_ += driver_->monitor.timerPeriodMs / 2;
         if (decoding_ && --decoding_->ticksLeft <= 0) {
             if (decoding_->file >= 0) {
                 File& f = files_[size_t(decoding_->file)];
                 f.decodedWhole = decoding_->wholeAtStart && f.written == decoding_->writtenAtStart && f.present &&
                                  decoding_->readEnd >= (f.sampleEnd > 0 ? f.sampleEnd : f.written);
                 if (f.decodedWhole) f.decodedStep = step_;
+                f.decodeEndedStep = step_;
                 f.readEnd = decoding_->readEnd;
             }
             const int ended = decoding_->file;
@@ -1562,7 +1837,10 @@ private:
         }
         startedInTick_.reset();
         driver_->tick();
-        driver_->finishDeletions(std::chrono::seconds(30));
+        if (!waitForDeletions()) {
+            takeLines();
+            return;
+        }
         // (a deletion reads the notices, and renames its file)
         if (!startedInTick_) otherNotice();
         takeLines();
@@ -1572,6 +1850,20 @@ private:
                                                 "began without a line saying what becomes of them"));
         startedInTick_.reset();
         checkDeletions();
+    }
+    // Waits for the deletions asked for, and takes their lines; false when one
+    // is held at the gate, its lines not to be taken (a kill comes there).
+    bool waitForDeletions() {
+        if (!gate_->armed()) {
+            driver_->finishDeletions(std::chrono::seconds(30));
+            return true;
+        }
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (gate_->reached()) return false;
+            if (driver_->finishDeletions(std::chrono::milliseconds(2))) return true;
+        }
+        return true;
     }
     void decodingStarted(const QString& spelled, int64_t start, int64_t dataEnd) {
         const QString path = real(spelled);
@@ -1615,10 +1907,11 @@ private:
         if (folderOf(path) == s.folder && s.presentAtOn.contains(name) && f.arrivedSession != s.id)
             fail(kNotAtSwitchOn, path + QStringLiteral(" was there at the switch-on and was queued"));
         if (++s.handed[path] > 1) fail(kQueuedOnce, path + QStringLiteral(" was queued again"));
+        const QString atItsBound = takenAtItsBound(f);
         if (unseenWriter(f)) {
             // See unseenWriter(): its deletion is what must not happen. But a
             // file whose header states its length is not queued short.
-            if (!f.whole() && f.wav)
+            if (!f.whole() && f.wav && atItsBound.isEmpty())
                 fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of the %2 bytes its header states, while "
                                                         "another user's writer held it")
                                              .arg(f.written)
@@ -1632,9 +1925,20 @@ private:
                                          .arg(f.finalBytes);
             return;
         }
-        if (!f.whole()) {
+        // Another user's writer holds it (this user's the program sees, and waits for).
+        const bool othersHold = f.job >= 0 && jobs_[size_t(f.job)].open && jobs_[size_t(f.job)].otherUser;
+        const bool held = f.job >= 0 && jobs_[size_t(f.job)].open;
+        if ((!f.whole() || held) && !atItsBound.isEmpty() && (!held || othersHold)) {
+            outcome_.exempted << QStringLiteral("step %1: %2 queued at %3 of %4 bytes%5: %6")
+                                     .arg(step_)
+                                     .arg(path)
+                                     .arg(f.written)
+                                     .arg(f.finalBytes)
+                                     .arg(held ? QStringLiteral(" while another user's writer held it") : QString(),
+                                          atItsBound);
+        } else if (!f.whole()) {
             fail(kQueuedOnce, path + QStringLiteral(" was queued at %1 of %2 bytes").arg(f.written).arg(f.finalBytes));
-        } else if (f.job >= 0 && jobs_[size_t(f.job)].open) {
+        } else if (held) {
             if (const QString why = hiddenWriter(f, false); !why.isEmpty())
                 outcome_.exempted << QStringLiteral("step %1: %2 queued while another user's writer held it without "
                                                     "writing since its open: %3")
@@ -1650,7 +1954,11 @@ private:
             File& f = files_[i];
             if (!f.present || isAway(f.path)) continue;
             struct stat st {};
-            if (::lstat(QFile::encodeName(f.path).constData(), &st) == 0) continue;
+            if (::lstat(QFile::encodeName(f.path).constData(), &st) == 0) {
+                f.privatePath.clear();  // (put back, if it was under its private name)
+                continue;
+            }
+            if (!f.privatePath.isEmpty() && ::lstat(QFile::encodeName(f.privatePath).constData(), &st) == 0) continue;
             f.present = false;
             byPath_.remove(f.path);
             ++outcome_.deleted;
@@ -1676,6 +1984,409 @@ private:
         }
     }
 
+    // ---- a kill, and the next start ----
+    // What the world knew when the program was killed, for what the next start must say.
+    struct KillFacts {
+        int step = 0;
+        QString where;
+        std::map<int, QString> owed;  // file -> why it is owed a line (waited, queued, being decoded)
+        std::map<int, int> decodedWhole;  // file -> the step its whole decoding ended
+        int underPrivate = -1;        // the file a kill between rename and unlink left under its private name
+        int deletedUnsaid = -1;       // the file a kill after the unlink left deleted, its line not said
+        std::vector<RunJournal::Entry> onDisk;  // the journal as the killed program left it
+        bool outageSaid = false;      // the data folder could not be written, and the program had said so
+        QString outage;               // how the data folder could not be written, and since when; empty: it could
+    };
+    // Where the lists left by the killed program name `path` (for what a failure says).
+    QString inLists(const KillFacts& k, const QString& path) const {
+        QStringList states;
+        for (const RunJournal::Entry& e : k.onDisk) {
+            if (real(QDir::fromNativeSeparators(e.path)) != path) continue;
+            switch (e.state) {
+            case RunJournal::State::Arrived: states << QStringLiteral("waiting"); break;
+            case RunJournal::State::Queued: states << QStringLiteral("queued"); break;
+            case RunJournal::State::Deleting: states << QStringLiteral("being deleted"); break;
+            case RunJournal::State::Ended: states << QStringLiteral("deleted, its lines not said"); break;
+            }
+        }
+        return QStringLiteral(" (the killed program's journal on disk: %1%2)")
+            .arg(states.isEmpty() ? QStringLiteral("it is not listed") : QStringLiteral("listed as ") + states.join(", "),
+                 k.outage.isEmpty() ? QString() : QStringLiteral("; ") + k.outage);
+    }
+    bool decodingUnderWay() const { return decoding_ && decoding_->file >= 0; }
+    // The program's event loop runs until it has read what the kernel told of
+    // its folder (at most `ms`), and then until it has done what it asked for.
+    void runEventLoop(int ms) {
+        const auto unread = [this] {
+            for (const int fd : descriptorsTo("anon_inode:inotify")) {
+                int bytes = 0;
+                if (std::find(inotifyBefore_.begin(), inotifyBefore_.end(), fd) == inotifyBefore_.end() &&
+                    ::ioctl(fd, FIONREAD, &bytes) == 0 && bytes > 0)
+                    return true;
+            }
+            return false;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QTimer wake;
+        wake.start(2);
+        while (clock.elapsed() < ms && unread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // (a look held for a kill never ends)
+        if (!lookCameBack(/*orHeld=*/true))
+            fail(kQueuedOnce, QStringLiteral("the program's thread did not end what it was asked"));
+    }
+    // Once the data folder can be written again: the journal is written (it is
+    // tried again soon), and what the program then says is taken in.
+    void journalWrittenAgain() {
+        const QDeadlineTimer deadline(5000);
+        const std::shared_ptr<RunJournal> journal = driver_->monitor.journal();
+        while (!journal->waitWritten(WorkerThread::Clock::now()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        lookCameBack();
+        takeLines();
+    }
+    // Advances the program, at most a few seconds, until `reached` holds after
+    // one of its steps (a look, a tick); whether it came. The world goes on
+    // meanwhile, as at a tick: writers write their next parts.
+    bool advanceUntil(const std::function<bool()>& reached) {
+        for (int i = 0; i < kSettleLooks; ++i) {
+            if (reached()) return true;
+            if (i > 0) pending();
+            look();
+            if (reached()) return true;
+            advanceDriver();
+            if (reached()) return true;
+            advanceDriver();
+        }
+        return reached();
+    }
+    // A look held up in its test open, for a kill (the look never goes on); whether one came.
+    bool holdALook() {
+        if (!watching()) return false;
+        for (int i = 0; i < kSettleLooks; ++i) {
+            slowOpen_->arm(/*forKill=*/true);
+            ++looks_;
+            driver_->monitorTick();
+            if (!lookCameBack(true)) fail(kQueuedOnce, QStringLiteral("a look did not come back"));
+            if (slowOpen_->held()) return true;
+            slowOpen_->disarm();
+            lastLookStep_ = step_;
+            afterLook();
+            advanceDriver();
+            advanceDriver();
+            pending();
+        }
+        return false;
+    }
+
+    QString killAndStart(const Op& op) {
+        const QString name = kindName(Kind::Kill);
+        if (away_) return name + QStringLiteral(": the folder is away");
+        static const char* const points[] = {
+            "between-seconds", "after-a-look",         "after-a-look-and-a-tick", "in-a-look",
+            "in-a-decoding",   "between-rename-and-unlink", "after-unlink"};
+        static const char* const lacking[] = {"", "", "", "no look came to a test open", "no decoding came",
+                                              "no deletion came", "no deletion came"};
+        const int point = int(op.a % std::size(points));
+        bool reached = true;
+        switch (point) {
+        case 1:
+            look();
+            break;
+        case 2:
+            look();
+            advanceDriver();
+            break;
+        case 3:
+            reached = holdALook();
+            break;
+        case 4:
+            reached = advanceUntil([this] { return decodingUnderWay(); });
+            break;
+        case 5:
+        case 6:
+            gate_->arm(point == 5 ? DeletionGate::Mode::LeaveRenamed : DeletionGate::Mode::AfterUnlink);
+            reached = advanceUntil([this] { return gate_->reached(); });
+            if (!reached) gate_->disarm();
+            break;
+        default:
+            break;
+        }
+        const bool watched = (watching() || switchOnIn_ > 0) && !away_;
+        const bool startWatching = watched && op.b % 3 != 0;
+        KillFacts k = killProgram(QString::fromLatin1(points[point]));
+        restartProgram(k, startWatching);
+        switchOnIn_ = watched && !startWatching ? 1 + int(op.b / 3 % 3) : 0;
+        QString what = name + ' ' + points[point];
+        if (!reached) what += QStringLiteral(": ") + lacking[point] + QStringLiteral(" within %1 seconds, killed then").arg(kSettleLooks);
+        return what + (startWatching ? QStringLiteral(", started again watching")
+                       : watched     ? QStringLiteral(", started again, watching %1 steps later").arg(switchOnIn_)
+                                     : QStringLiteral(", started again"));
+    }
+
+    // The program killed: its threads stop where they are (one held in a test
+    // open stays there), nothing of it runs or writes afterwards, its
+    // descriptors are closed. What it left is what the next start has.
+    KillFacts killProgram(const QString& where) {
+        runEventLoop(kEventLoopBeforeKillMs);
+        takeLines();
+        KillFacts k;
+        k.step = step_;
+        k.where = where;
+        if (session_ && !away_)
+            for (const int id : leftUntaken()) {
+                const File& f = files_[size_t(id)];
+                if (nameOf(f.path).startsWith(u'.')) continue;
+                k.owed[id] = QStringLiteral("it arrived at step %1 and waited%2")
+                                 .arg(f.arrivedStep)
+                                 .arg(f.arrivedAtLook == looks_ ? QStringLiteral(", no look having come since")
+                                                                : QString());
+            }
+        for (const QString& spelled : driver_->queue.iqFilesToOpen)
+            if (const std::optional<int> id = fileAt(real(QDir::fromNativeSeparators(spelled))))
+                k.owed[*id] = QStringLiteral("it was queued at step %1").arg(files_[size_t(*id)].handedStep);
+        if (decodingUnderWay() && files_[size_t(decoding_->file)].present)
+            k.owed[decoding_->file] = QStringLiteral("it was being decoded");
+        for (size_t i = 0; i < files_.size(); ++i)
+            if (files_[i].present && files_[i].decodedWhole && !k.owed.count(int(i))) k.decodedWhole[int(i)] = files_[i].decodedStep;
+        if (gate_->reached()) {
+            // ".<name>.vkq-deleting-<letters>": the file the deletion was at
+            const QString privatePath = gate_->privatePath();
+            const QString privateName = nameOf(privatePath);
+            const QString original = folderOf(privatePath) + '/' + privateName.mid(1, privateName.indexOf(QLatin1String(".vkq-deleting-")) - 1);
+            if (const std::optional<int> id = fileAt(original)) {
+                if (gate_->reachedIn() == DeletionGate::Mode::LeaveRenamed) {
+                    k.underPrivate = *id;
+                    files_[size_t(*id)].privatePath = privatePath;
+                } else {
+                    k.deletedUnsaid = *id;
+                }
+            }
+        }
+        if (outage_) {
+            updateOutage();
+            k.outage = QStringLiteral("the data folder %1 since step %2").arg(outage_->what).arg(outage_->step);
+            k.outageSaid = endOutage();
+            k.outage += k.outageSaid ? QStringLiteral(", said") : QStringLiteral(", not said");
+        } else if (!pastOutage_.isEmpty()) {
+            k.outage = pastOutage_;
+        }
+
+        // The journal as the kill finds it: what was changed is written (where it
+        // can be); its thread ends, and nothing the killed program does from here
+        // on reaches it.
+        const std::shared_ptr<RunJournal> journal = driver_->monitor.journal();
+        journal->waitWritten(WorkerThread::Clock::now() + std::chrono::seconds(5));
+        journal->stop(WorkerThread::Clock::now() + std::chrono::seconds(5));
+        k.onDisk = RunJournal::read(data_ + '/' + kJournal, nullptr);
+        const bool deletionHeld = gate_->reached();
+        if (deletionHeld) gate_->go();  // it ends in the killed program: its line is never handed on
+        lib_->closeFile();
+        if (decoding_) {
+            if (decoding_->file >= 0) closedBy(decoding_->file, kLibrary);
+            decoding_.reset();
+        }
+        // Nothing is waited for but the end of a deletion let go just now (memory only).
+        driver_->setQuitDeadline(WorkerThread::Clock::now() +
+                                 (deletionHeld ? std::chrono::milliseconds(5000) : std::chrono::milliseconds(100)));
+        if (session_) endSession();
+        pendingNamed_.reset();
+        namedAtOff_.clear();
+        const bool lookHeld = slowOpen_->held();
+        driver_.reset();
+        lib_ = nullptr;
+        programGone(/*lookHeld=*/lookHeld);
+        for (const int fd : descriptorsTo(QFile::encodeName(root_ + '/'))) ::close(fd);
+        startedInTick_.reset();
+        openAtDeletion_.reset();
+        overflowed_ = false;
+        comingBack_ = false;
+        otherNotice();
+        forgetNotices();
+        checkDeletions();  // what a deletion let go removed
+        ++outcome_.kills;
+        return k;
+    }
+
+    // The next start on the same data folder, watching or not; then what it
+    // said is checked against what the kill left.
+    void restartProgram(const KillFacts& k, bool watch) {
+        const qsizetype linesFrom = view_.fates.size();
+        restarting_ = true;
+        if (outageNow()) startOutage();
+        startProgram();
+        if (watch) switchOnOff();
+        if (!lookCameBack()) fail(kAfterKill, QStringLiteral("the next start's lines did not come"));
+        QCoreApplication::processEvents();  // (lines handed back just before the thread went idle)
+        takeLines();
+        restarting_ = false;
+        checkAfterKill(k, linesFrom);
+    }
+
+    void checkAfterKill(const KillFacts& k, qsizetype linesFrom) {
+        static const QString kNotDecoded = QStringLiteral("Not decoded");
+        QMap<QString, QStringList> named, said;  // "Not decoded" lines naming a path, and the others
+        for (qsizetype i = linesFrom; i < view_.fates.size(); ++i) {
+            const QString& line = view_.fates[i];
+            for (const QString& p : pathsIn(line)) (line.startsWith(kNotDecoded) ? named : said)[p] << line;
+        }
+        const QString killed = QStringLiteral("killed %1 at step %2: ").arg(k.where).arg(k.step);
+        const auto excused = [&](const QString& what, int id = -1) {
+            if (!k.outageSaid) return false;
+            // (nor is a line owed it at the end)
+            owed_.erase(std::remove_if(owed_.begin(), owed_.end(), [id](const Owed& o) { return o.file == id; }),
+                        owed_.end());
+            outcome_.exempted << QStringLiteral("step %1: %2 (the data folder could not be written, and the program "
+                                                "said so)")
+                                     .arg(step_)
+                                     .arg(what);
+            return true;
+        };
+        for (const auto& [id, why] : k.owed) {
+            const QString& path = files_[size_t(id)].path;
+            const qsizetype n = named.value(path).size();
+            if (n == 1) continue;
+            const QString what =
+                path + (n == 0 ? QStringLiteral(" is not named at the next start")
+                               : QStringLiteral(" is named %1 times at the next start").arg(n)) +
+                QStringLiteral(", though %1 and was not decoded whole").arg(why) + inLists(k, path);
+            if (!excused(what, id)) fail(kAfterKill, killed + what);
+        }
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
+            const std::optional<int> id = fileAt(it.key());
+            if (id && k.owed.count(*id)) continue;
+            const auto whole = id ? k.decodedWhole.find(*id) : k.decodedWhole.end();
+            const auto earlier = namedAtStart_.constFind(it.key());
+            const QString what =
+                earlier != namedAtStart_.constEnd()
+                    ? it.key() + QStringLiteral(" was named already at the start after the kill at step %1, and is "
+                                                "named again")
+                                     .arg(earlier.value())
+                : whole != k.decodedWhole.end()
+                    ? it.key() + QStringLiteral(" was decoded whole (step %1) and is named at the next start as not "
+                                                "decoded")
+                                     .arg(whole->second)
+                : id && files_[size_t(*id)].decodeEndedStep >= files_[size_t(*id)].handedStep &&
+                          files_[size_t(*id)].handedStep >= 0
+                    ? it.key() + QStringLiteral(" was decoded (step %1; not whole, as the program chose, and kept) and "
+                                                "is named at the next start as not decoded")
+                                     .arg(files_[size_t(*id)].decodeEndedStep)
+                : id && !files_[size_t(*id)].recording
+                    ? it.key() + QStringLiteral(" is no recording (its reader refuses it) and is named at the next "
+                                                "start as not decoded")
+                    : it.key() + QStringLiteral(" is named at the next start as not decoded, though it neither "
+                                                "waited nor was queued");
+            if (!excused(what)) fail(kAfterKill, killed + what + inLists(k, it.key()) + QStringLiteral(": ") + it.value().first());
+        }
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it) namedAtStart_.insert(it.key(), k.step);
+        if (k.deletedUnsaid >= 0) {
+            const QString& path = files_[size_t(k.deletedUnsaid)].path;
+            if (said.value(path).isEmpty())
+                fail(kAfterKill, killed + path + QStringLiteral(" was deleted just before the kill, its line not yet "
+                                                                "said, and the next start says nothing of it") +
+                                     inLists(k, path));
+        }
+        if (k.underPrivate >= 0) {
+            const File& f = files_[size_t(k.underPrivate)];
+            struct stat st {};
+            if (!f.privatePath.isEmpty() && ::lstat(QFile::encodeName(f.path).constData(), &st) != 0)
+                fail(kAfterKill, killed + f.path + QStringLiteral(" was left under its private name %1 by the kill, "
+                                                                  "and the next start does not put it back")
+                                                       .arg(nameOf(f.privatePath)));
+        }
+    }
+
+    // ---- the data folder full or read-only ----
+    // While it cannot be written: what the program's lists would hold at its
+    // start, whether they changed since (a write came that failed), and the
+    // lines that said so.
+    struct Outage {
+        int step = 0;
+        QString what;  // "was full", "was read-only", "was full and read-only"
+        bool due = false;  // a write of the journal failed
+        QStringList lines;
+        QHash<QString, int> byList;
+    };
+    bool outageNow() const { return dataFull_ || dataReadOnly_; }
+    QString outageText() const {
+        return dataFull_ && dataReadOnly_ ? QStringLiteral("was full and read-only")
+               : dataFull_                ? QStringLiteral("was full")
+                                          : QStringLiteral("was read-only");
+    }
+    void startOutage() {
+        Outage o;
+        o.step = step_;
+        o.what = outageText();
+        outage_ = o;
+    }
+    // At the end of each step (the program's threads done with what it
+    // asked): a write of the journal came and failed.
+    void updateOutage() {
+        if (!outage_ || !driver_) return;
+        lookCameBack(/*orHeld=*/true);  // (the journal's thread has tried what it was given)
+        takeLines();
+        if (!driver_->monitor.journal()->waitWritten(WorkerThread::Clock::now())) outage_->due = true;
+    }
+    void listLine(const QString& line) {
+        if (!outage_) {
+            if (step_ - outageEndedStep_ > 2)
+                fail(kListsKept, QStringLiteral("said while the data folder could be written: ") + line);
+            return;
+        }
+        outage_->lines << line;
+        if (++outage_->byList[line.contains(kJournal) ? kJournal : data_] == 3)
+            fail(kListsKept, QStringLiteral("said a third time while the data folder %1: ").arg(outage_->what) + line);
+    }
+    // The outage ends (or the program that met it): was it said when it had to be?
+    bool endOutage() {
+        const Outage o = *std::exchange(outage_, std::nullopt);
+        outageEndedStep_ = step_;
+        pastOutage_ = QStringLiteral("the data folder %1 from step %2 to %3").arg(o.what).arg(o.step).arg(step_);
+        if (o.due && o.lines.isEmpty())
+            fail(kListsKept, QStringLiteral("the data folder %1 from step %2 on, the list of files waiting or queued "
+                                            "could not be written, and nothing said so")
+                                 .arg(o.what)
+                                 .arg(o.step));
+        return !o.lines.isEmpty();
+    }
+    // `steps` > 0: it comes back by itself after as many steps.
+    QString toggleDataFolder(bool full, int steps = 0) {
+        const QString name = kindName(full ? Kind::DataFolderFull : Kind::DataFolderReadOnly);
+        const bool was = outageNow();
+        // What the program was writing is written first (or has failed).
+        if (!lookCameBack(/*orHeld=*/true)) fail(kListsKept, QStringLiteral("the program's threads did not end their work"));
+        takeLines();
+        if (full) {
+            if (!dataMounted_) return name + QStringLiteral(": no file system of its own to fill");
+            if (!dataFull_) {
+                QFile filler(dataFileSystem_ + QStringLiteral("/filler"));
+                if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return name + QStringLiteral(" (failed)");
+                const QByteArray block(4096, 'f');
+                while (filler.write(block) == block.size()) {}
+                while (filler.write("f", 1) == 1) {}
+            } else {
+                QFile::remove(dataFileSystem_ + QStringLiteral("/filler"));
+            }
+            dataFull_ = !dataFull_;
+        } else {
+            dataReadOnly_ = !dataReadOnly_;
+            ::chmod(QFile::encodeName(data_).constData(), dataReadOnly_ ? 0555 : 0755);
+        }
+        if (!was && outageNow()) startOutage();
+        if (was && !outageNow()) {
+            updateOutage();
+            journalWrittenAgain();
+            endOutage();
+        }
+        if (outage_ && !outage_->what.contains(QLatin1String(" and "))) outage_->what = outageText();
+        const bool now = full ? dataFull_ : dataReadOnly_;
+        (full ? dataFullFor_ : dataReadOnlyFor_) = now ? steps : 0;
+        return name + (full ? (dataFull_ ? QStringLiteral(": full") : QStringLiteral(": room again"))
+                            : (dataReadOnly_ ? QStringLiteral(": read-only") : QStringLiteral(": writable"))) +
+               (now && steps > 0 ? QStringLiteral(" for %1 steps").arg(steps) : QString());
+    }
+
     // ---- the lines ----
     // The paths a line names.
     QStringList pathsIn(const QString& line) const {
@@ -1694,7 +2405,8 @@ private:
     }
     static bool aboutDecoding(const QString& line) {
         for (const char* start :
-             {"Deleted file", "Kept file", "Could not delete", "Did not delete", "The other file stays", "Not decoded"})
+             {"Deleted file", "Kept file", "Could not delete", "Did not delete", "The other file stays", "Not decoded",
+              "Put back file"})
             if (line.startsWith(QLatin1String(start))) return true;
         return line.contains(QLatin1String("cannot be decoded")) || line.contains(QLatin1String(" is not decoded in ")) || line.contains(QLatin1String("no longer there. Skipping")) ||
                line.contains(QLatin1String("Decoding what it holds"));
@@ -1707,7 +2419,9 @@ private:
             lines_.push_back({step_, line});
             outcome_.lines << QString::number(step_) + QStringLiteral(": ") + line;
             checkTrue(line);
-            if (quit) continue;
+            if (line.contains(data_)) listLine(line);
+            // (a start after a kill: what it names is checked as what the kill left)
+            if (quit || restarting_) continue;
             if (line.contains(kPastStatedEnd)) {
                 checkSamplesEndLine(line);
                 continue;
@@ -1788,7 +2502,7 @@ private:
         for (const QString& line : view_.debug)
             if (line.contains(root_) && !view_.fates.contains(line))
                 fail(kFatesSaid, QStringLiteral("not on standard error: ") + line);
-        for (const QString& d : {a_, b_})
+        for (const QString& d : {a_, b_, aside_, opened_})
             for (const QString& n : QDir(d).entryList(QDir::Files | QDir::Hidden))
                 if (n.contains(QLatin1String(".vkq-deleting-")))
                     fail(kSafeDeletion, d + '/' + n + QStringLiteral(" is left under a private name"));
@@ -1818,9 +2532,13 @@ private:
 
     QString root_, a_, b_, aside_, linkA_, linkB_;
     std::function<RecordingHeader(const QString&)> realReader_;
-    SlowOpen slowOpen_;
+    std::shared_ptr<SlowOpen> slowOpen_;
     std::optional<PendingNamed> pendingNamed_;
+    std::optional<Outage> outage_;
+    int outageEndedStep_ = -100;
+    QString pastOutage_;  // the last outage the program running now met, once it has ended
     QSet<QString> namedAtOff_;  // named at the last switch-off, until the next switch-on
+    QHash<QString, int> namedAtStart_;  // named at a start after a kill: the step of the kill
     std::optional<OpenAtDeletion> openAtDeletion_;
     int otherUid_ = -1, otherGid_ = -1;
     QStringList notes_;
@@ -1829,7 +2547,16 @@ private:
     FakeSink sink_;
     WorldLibrary* lib_ = nullptr;
     std::unique_ptr<ProcessingDriver> driver_;
-    std::atomic<bool> failDeletions_{false};
+    std::shared_ptr<DeletionGate> gate_;
+    QString dataFileSystem_, data_, opened_;  // (the data folder's file system: where it is filled)
+    bool dataMounted_ = false;  // the data folder is a file system of its own
+    bool dataFull_ = false, dataReadOnly_ = false;
+    int dataFullFor_ = 0, dataReadOnlyFor_ = 0;  // steps until it comes back by itself
+    std::vector<int> inotifyBefore_;  // the watches open before the program started
+    int64_t nowMs_ = 0;         // the program's clock, moved on with its looks and ticks
+    int lastLookStep_ = -1;     // the step of the last look that came back
+    int64_t looks_ = 0;         // the program's looks so far
+    bool restarting_ = false;   // the lines taken are those of a start after a kill
 
     std::vector<File> files_;
     QHash<QString, int> byPath_;
@@ -1874,19 +2601,22 @@ QString kindName(Kind kind) {
                                         "choose-other",   "switch",      "delete-after",   "fail-deletions",
                                         "second-opener",  "reader-holds", "link-in",     "close-in-overflow",
                                         "truncate",       "open-at-deletion", "slow-look-switch-off", "odd-wav",
-                                        "choose-spelling", "tick"};
+                                        "choose-spelling", "kill",        "data-folder-full", "data-folder-read-only",
+                                        "long-pause",     "open-by-hand", "tick"};
+    static_assert(std::size(names) == size_t(Kind::Tick) + 1);
     return QString::fromLatin1(names[int(kind)]);
 }
 
 QStringList invariants() {
-    return {kQueuedOnce, kNotAtSwitchOn, kNoIdleLine, kSafeDeletion, kFatesSaid,
-            kDecodedOnce, kBoundedWait, kTrueLines, kNamedIsLeft};
+    return {kQueuedOnce, kNotAtSwitchOn, kNoIdleLine, kSafeDeletion, kFatesSaid, kDecodedOnce,
+            kBoundedWait, kTrueLines, kNamedIsLeft, kAfterKill, kListsKept, kLeftOpen};
 }
 
 std::vector<Op> generate(uint64_t seed, int count) {
     std::mt19937_64 rng(seed);
     // How often each kind comes, in the order of Kind.
-    static const int weights[] = {16, 12, 5, 4, 8, 6, 5, 5, 4, 5, 2, 3, 3, 4, 3, 2, 4, 4, 3, 3, 3, 3, 2, 4, 2, 6};
+    static const int weights[] = {16, 12, 5, 4, 8, 6, 5, 5, 4, 5, 2, 3, 3, 4, 3, 2, 4, 4, 3, 3,
+                                  3, 3, 2, 4, 2, 6, 2, 2, 2, 3, 6};
     static_assert(std::size(weights) == size_t(Kind::Tick) + 1);
     std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
     std::vector<Op> ops;

@@ -8,9 +8,12 @@
 // overflows the kernel's queue of notices, also as a writer closes its file;
 // the folder moved away and back; another folder, or another spelling of the
 // same folder (a symbolic link), chosen; monitoring and deletion after decoding
-// switched off and on, also while a look is held up in a slow test open),
-// applied to a program pipeline with fake decoding, and what must always hold
-// checked after every step and at the end.
+// switched off and on, also while a look is held up in a slow test open; a
+// recording opened by hand; minutes in which nothing happens; the program's
+// data folder full or read-only; the program killed at any point of a look, a
+// hand-over, a decoding or a deletion, and started again), applied to a
+// program pipeline with fake decoding, and what must always hold checked after
+// every step and at the end.
 //
 // The world does not only act between the program's steps: an operation may
 // come in the same second as the one before it (no look between them), so the
@@ -67,6 +70,24 @@
 //                    and is not queued afterwards, and each recording left
 //                    (arrived while watched, not queued once the look under
 //                    way has come back) is named
+//   named after a kill  the program killed (its threads stopped where they
+//                    were, nothing of it written afterwards) and started again
+//                    on the same data folder: each recording that waited
+//                    (arrived while watched and not taken, whether a look had
+//                    seen it yet or not), was queued or was being decoded, and
+//                    was not decoded whole, is named as not decoded once at the
+//                    next start; no other file is, none decoded whole; a
+//                    deletion that had removed its file is said, at the latest
+//                    then; a file left under its private name is back under its
+//                    own (wherever it was, watched or opened by hand)
+//   lists kept       while the data folder is full or read-only, a list of
+//                    files waiting or queued that could not be written is said
+//                    (at most twice: as it fails and as it is written again),
+//                    and nothing about the lists is said while they can be
+//                    written; after the data folder can be written again, a
+//                    kill finds the lists whole (see "named after a kill")
+//   nothing left open once the program is gone (quit, or killed), no watch of
+//                    its folder (the kernel's notices) is left open
 //
 // Each sequence runs in a folder of its own under `scratch`, with writer
 // processes of this user and, when this process runs as root, of an
@@ -111,6 +132,11 @@ enum class Kind : uint8_t {
     OddWav,          // a WAV whose samples run past its "data" chunk's stated size (or, as a control, one
                      // with a LIST chunk after its samples) copied in
     ChooseSpelling,  // the watched folder chosen again under another spelling (a symbolic link to it, or back)
+    Kill,            // the program killed at a point of its work (a: which), and started again (b: watching or not)
+    DataFolderFull,  // the file system of the program's data folder fills up, or has room again
+    DataFolderReadOnly,  // the program's data folder made read-only, or writable again
+    LongPause,       // nothing happens for six minutes (the writers that reopen between parts finish first)
+    OpenByHand,      // a recording in a folder not watched is opened by hand (File > Open)
     Tick,            // nothing happens for a second
 };
 
@@ -139,6 +165,7 @@ struct Outcome {
     int operations = 0;
     int queued = 0;    // recordings the watched folder handed over
     int deleted = 0;   // recordings the program deleted
+    int kills = 0;     // times the program was killed and started again
     QStringList lines;  // every line about a file, in order
     // What no program can see, allowed and listed (see "queued once" and "safe
     // deletion"): each recording queued or deleted while a writer the program

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "FolderWorld.h"
 
@@ -21,9 +22,11 @@ struct SeedRun {
 };
 
 constexpr int kOperations = 40;
-// Seeds whose runs, between them, carry out every kind of operation (deletion
-// after decoding on at the start for the odd ones).
-constexpr uint64_t kSeeds[] = {2, 7, 8, 24, 27, 28};
+// Seeds whose runs, between them, carry out every kind of operation and kill
+// the program at every point of its work (deletion after decoding on at the
+// start for the odd ones); a program that loses what a kill leaves, or lists
+// nothing of what it cannot write, fails them.
+constexpr uint64_t kSeeds[] = {16, 116, 122, 171, 189, 284};
 
 // The runs are made once, at the first test that asks, and only read afterwards:
 // the same seeds give the same runs whichever test comes first.
@@ -66,10 +69,11 @@ void expectHolds(const QString& invariant) {
 }
 
 // The fixed runs carry out each kind of operation at least once (not only
-// find nothing to do it to), and every operation asked for.
+// find nothing to do it to), kill the program at each point of its work, and
+// carry out every operation asked for.
 TEST(FolderWorld, TheFixedRunsCarryOutEveryKindOfOperation) {
     int operations = 0;
-    QSet<QString> done;
+    QSet<QString> done, killedAt;
     for (const SeedRun& r : fixedSeedRuns()) {
         operations += r.outcome.operations;
         for (const folderworld::Failure& f : r.outcome.failures)
@@ -78,14 +82,23 @@ TEST(FolderWorld, TheFixedRunsCarryOutEveryKindOfOperation) {
             QStringList words = step.split(u' ');
             if (words.size() >= 3 && words[1] == QLatin1String("+")) words.removeAt(1);  // (in the same second)
             if (words.size() >= 2 && !step.contains(QLatin1String(": no ")) && !step.contains(QLatin1String(": nothing")) &&
-                !step.contains(QLatin1String(" is away")) && !step.contains(QLatin1String("(failed)")))
+                !step.contains(QLatin1String(" is away")) && !step.contains(QLatin1String("(failed)")) &&
+                !step.contains(QLatin1String(", killed then"))) {
                 done.insert(words[1].section(u':', 0, 0));
+                if (words[1] == QLatin1String("kill") && words.size() >= 3) killedAt.insert(words[2].section(u',', 0, 0));
+            }
         }
     }
     EXPECT_EQ(operations, int(std::size(kSeeds)) * kOperations);
-    for (int k = 0; k <= int(folderworld::Kind::Tick); ++k)
+    for (int k = 0; k <= int(folderworld::Kind::Tick); ++k) {
+        // (a file system of its own for the data folder needs root)
+        if (folderworld::Kind(k) == folderworld::Kind::DataFolderFull && ::geteuid() != 0) continue;
         EXPECT_TRUE(done.contains(folderworld::kindName(folderworld::Kind(k))))
             << folderworld::kindName(folderworld::Kind(k)).toStdString() << " never carried out";
+    }
+    for (const char* point : {"between-seconds", "after-a-look", "after-a-look-and-a-tick", "in-a-look",
+                              "in-a-decoding", "between-rename-and-unlink", "after-unlink"})
+        EXPECT_TRUE(killedAt.contains(QLatin1String(point))) << "never killed " << point;
 }
 
 TEST(FolderWorld, EachRecordingThatArrivedWholeIsQueuedOnce) { expectHolds(QStringLiteral("queued once")); }
@@ -105,6 +118,12 @@ TEST(FolderWorld, EveryWaitEnds) { expectHolds(QStringLiteral("bounded wait")); 
 TEST(FolderWorld, EveryLineAboutAnOpenFileIsTrue) { expectHolds(QStringLiteral("true lines")); }
 
 TEST(FolderWorld, WhatTheSwitchOffNamesIsWhatIsLeft) { expectHolds(QStringLiteral("named is left")); }
+
+TEST(FolderWorld, AfterAKillTheNextStartNamesWhatWasNotDecodedOnce) { expectHolds(QStringLiteral("named after a kill")); }
+
+TEST(FolderWorld, AListThatCannotBeWrittenIsSaid) { expectHolds(QStringLiteral("lists kept")); }
+
+TEST(FolderWorld, NothingIsLeftOpenOnceTheProgramIsGone) { expectHolds(QStringLiteral("nothing left open")); }
 
 }  // namespace
 
@@ -285,6 +304,81 @@ TEST(FolderWorldOps, TheSwitchOffNamesWhatIsLeft) {
          std::vector<Op>{{Kind::HiddenThenRename}, quick({Kind::SwitchOffOn})} + ticks(4)},
         {"the kernel's queue of notices overflowed, then monitoring switched off in the same second", false,
          std::vector<Op>{{Kind::Overflow}, quick({Kind::SwitchOffOn})} + ticks(4)},
+    });
+}
+
+// A kill (a: where, see Kind::Kill; b: 1 starts again watching, 0 not, watching a step later).
+Op kill(uint32_t point, uint32_t watchingAgain = 1) { return Op{Kind::Kill, point, watchingAgain}; }
+enum KillPoint : uint32_t {
+    kBetweenSeconds,
+    kAfterALook,
+    kAfterALookAndATick,
+    kInALook,
+    kInADecoding,
+    kBetweenRenameAndUnlink,
+    kAfterUnlink
+};
+
+TEST(FolderWorldOps, KillAndStartAgain) {
+    // A recording copied in is taken at the fourth look after it came: the
+    // look of a kill that comes in the same second as the third tick after it.
+    const std::vector<Op> copiedAndWaited = std::vector<Op>{kCopied} + ticks(3);
+    expectCasesHold({
+        {"a recording copied in, the program killed before any look: it is named at the next start", false,
+         std::vector<Op>{kCopied, quick(kill(kBetweenSeconds))} + ticks(4)},
+        {"killed just after the look that took a recording, before a tick listed the queue: it is named", false,
+         copiedAndWaited + std::vector<Op>{quick(kill(kAfterALook))} + ticks(4)},
+        {"the same a tick later, its decoding begun", false,
+         copiedAndWaited + std::vector<Op>{quick(kill(kAfterALookAndATick))} + ticks(4)},
+        {"killed while a look waits in the test open of a recording: it is named", false,
+         std::vector<Op>{kCopied, kill(kInALook)} + ticks(4)},
+        {"killed while a recording is decoded: it is named", true, std::vector<Op>{kCopied, kill(kInADecoding)} + ticks(4)},
+        {"killed within the second its decoding ended, deletion after decoding off: it is not named", false,
+         copiedAndWaited + std::vector<Op>{{Kind::Tick}, quick(kill(kBetweenSeconds))} + ticks(4)},
+        {"killed as a deletion had renamed its file: the next start puts it back", true,
+         std::vector<Op>{kCopied, kill(kBetweenRenameAndUnlink)} + ticks(4)},
+        {"the same, started again not watching", true,
+         std::vector<Op>{kCopied, kill(kBetweenRenameAndUnlink, 0)} + ticks(4)},
+        {"the same with a recording opened by hand from a folder not watched: it is put back there", true,
+         std::vector<Op>{{Kind::OpenByHand}, quick(kill(kBetweenRenameAndUnlink))} + ticks(4)},
+        {"killed just after a deletion unlinked its file, before its line: the next start says it", true,
+         std::vector<Op>{kCopied, kill(kAfterUnlink)} + ticks(4)},
+        {"a notes file copied in and seen by a look, then a kill: it is not named", false,
+         std::vector<Op>{{Kind::Create, 7, 0}, kill(kAfterALook)} + ticks(4)},
+    });
+}
+
+// The data folder full (a: 3 steps) or read-only while the lists change.
+TEST(FolderWorldOps, DataFolderFullOrReadOnly) {
+    const Op full{Kind::DataFolderFull, 1}, readOnly{Kind::DataFolderReadOnly, 1};
+    expectCasesHold({
+        {"the data folder full as a recording arrives and is seen, room again, then a kill: it is named and the "
+         "failed write was said",
+         false, std::vector<Op>{full, kCopied} + ticks(3) + std::vector<Op>{quick(kill(kBetweenSeconds))} + ticks(4)},
+        {"the same with the data folder read-only", false,
+         std::vector<Op>{readOnly, kCopied} + ticks(3) + std::vector<Op>{quick(kill(kBetweenSeconds))} + ticks(4)},
+        {"read-only as a waiting recording is taken and decoded, writable again, then a kill: it is not named", false,
+         std::vector<Op>{kCopied, {Kind::DataFolderReadOnly, 4}} + ticks(5) + std::vector<Op>{kill(kBetweenSeconds)} +
+             ticks(4)},
+        {"a kill while the data folder is read-only, then another: what the first start named is not named again",
+         false, std::vector<Op>{kCopied, readOnly, quick(kill(kBetweenSeconds)), kill(kBetweenSeconds)} + ticks(4)},
+    });
+}
+
+// Minutes in which nothing happens, in looks a minute apart: the waits on a
+// hold only the notices show end within their bound.
+TEST(FolderWorldOps, BoundedWaitsEndInMinutesOfNothing) {
+    expectCasesHold({
+        {"another user's writer finishes its file and closes it as the notices overflow: it is queued within six "
+         "minutes",
+         true, std::vector<Op>{kOthersRecording, {Kind::CloseInOverflow}, {Kind::LongPause}} + ticks(3)},
+        {"another user truncates a recording by path: the same", true,
+         std::vector<Op>{kOthersRecording, kFinish, {Kind::Truncate}, {Kind::LongPause}} + ticks(3)},
+        {"another user's writer writes its file whole and holds it: taken at the bound, kept at its deletion", true,
+         std::vector<Op>{kOthersRecording, {Kind::Write}, {Kind::Write}, {Kind::Write}, {Kind::Write}, {Kind::LongPause}} +
+             ticks(3)},
+        {"then a kill: what was queued at the bound is named", true,
+         std::vector<Op>{kOthersRecording, {Kind::CloseInOverflow}, {Kind::LongPause}, kill(kBetweenSeconds)} + ticks(3)},
     });
 }
 

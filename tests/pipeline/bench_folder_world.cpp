@@ -28,8 +28,10 @@ moved out and in, deleted, truncated by path; the kernel's queue of notices
 overflowed, also as a writer closes; a writer opening a file as its deletion
 starts; the folder moved away and back; another folder, or another spelling of
 it, chosen; monitoring and deletion switched off and on, also during a slow
-look), some operations in the same second as the one before, and checks what
-must always hold. Deletion after decoding starts on for odd seeds. Prints every
+look; a recording opened by hand; six minutes in which nothing happens; the
+data folder full or read-only; the program killed in a look, a hand-over, a
+decoding or a deletion, and started again), some operations in the same second
+as the one before, and checks what must always hold. Deletion after decoding starts on for odd seeds. Prints every
 seed that broke something, with its operations, and every exemption (what no
 program can see of another user's writer, allowed), with why.
 
