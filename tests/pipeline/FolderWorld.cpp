@@ -1010,8 +1010,12 @@ private:
             j.viaOtherName = false;
             openedBy(j.file, jobId);
         }
-        const QByteArray head = f.written == 0 && f.wav ? wavHead(uint32_t(f.finalBytes))
-                                                                                      : QByteArray();
+        // A notes file begins with text: a file of nothing but zero bytes may
+        // still be a recording whose header is written last.
+        const QByteArray head = f.written != 0 ? QByteArray()
+                                : f.wav        ? wavHead(uint32_t(f.finalBytes))
+                                : !f.recording ? QByteArrayLiteral("Heard on 131.550 MHz this morning:\n")
+                                               : QByteArray();
         bytes = std::min(std::max<qint64>(bytes, head.size()), f.finalBytes - f.written);
         if (bytes > 0 && !w->write(bytes, head)) return false;
         f.written += bytes;
