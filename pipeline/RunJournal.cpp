@@ -264,12 +264,18 @@ void RunJournal::Core::run(const std::shared_ptr<Core>& core) {
         }
         const uint64_t target = c.made;
         const bool empty = c.entries.empty();
+        // With nothing to hold the file is removed. After a failed write,
+        // though, only a write that goes through shows that the folder takes
+        // them again (a file that is not there is "removed" in a read-only
+        // folder too): the heading alone is written then, and removed next.
+        const bool prove = empty && c.failing != 0;
+        const bool removeFile = empty && !prove;
         const bool whole = c.rewrite || empty || (c.fileBytes > kCompactAbove && c.fileBytes > 2 * c.liveBytes);
-        const QByteArray bytes = whole ? (empty ? QByteArray() : c.whole()) : c.records;
+        const QByteArray bytes = whole ? (removeFile ? QByteArray() : c.whole()) : c.records;
         c.records.clear();
         const QString path = c.path;
         lock.unlock();
-        int error = whole ? (empty ? regularfile::removeLasting(path) : regularfile::replaceWhole(path, bytes))
+        int error = whole ? (removeFile ? regularfile::removeLasting(path) : regularfile::replaceWhole(path, bytes))
                           : regularfile::appendWhole(path, bytes);
         lock.lock();
         if (!whole && error == ENOENT) {  // the file went (or was never made): written whole at once
@@ -285,6 +291,7 @@ void RunJournal::Core::run(const std::shared_ptr<Core>& core) {
             if (c.failing != 0)
                 said << QStringLiteral("The list of recordings under way, ") + list + QStringLiteral(", is written again.");
             c.failing = 0;
+            if (prove) ++c.made;  // (the heading goes at the next turn)
         } else {
             c.rewrite = true;
             if (c.failing == 0)

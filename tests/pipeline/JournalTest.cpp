@@ -249,4 +249,34 @@ TEST(Journal, AFailedWriteLeavesTheListAsItWasIsSaidOnceAndIsTriedAgain) {
     }
 }
 
+// A list emptied while it cannot be written, that was never on the disk: no
+// write went through, so nothing says it is written again, and a failure after
+// it is the same outage, not said again. Once the folder takes writes that is
+// said, though nothing is left to list, and no file is left behind.
+TEST(Journal, AListEmptiedWhileItCannotBeWrittenIsNotSaidWrittenAgainUntilItIs) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("not yet made"));
+    const QString path = QDir(folder).filePath("under way");
+    RunJournal journal;
+    journal.setRetryEvery(std::chrono::milliseconds(20));
+    Told told;
+    journal.keepAt(path, {}, told.teller());
+    const QString list = QStringLiteral("The list of recordings under way, ") + path;
+    const uint64_t first = journal.add(State::Arrived, QStringLiteral("/r/first.wav"), 1);
+    EXPECT_FALSE(journal.waitWritten(kFar()));
+    journal.remove(first);  // (named as watching ended, say)
+    QTest::qWait(100);      // tried again a few times meanwhile
+    const uint64_t second = journal.add(State::Arrived, QStringLiteral("/r/second.wav"), 2);
+    QTest::qWait(100);
+    journal.remove(second);
+    QTest::qWait(100);
+    ASSERT_EQ(told.linesNow().size(), 1) << told.linesNow().join("\n").toStdString();
+    EXPECT_TRUE(told.linesNow()[0].startsWith(list + QStringLiteral(", cannot be written: ")));
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return journal.waitWritten(RunJournal::Clock::now()); }, 30000));
+    EXPECT_EQ(told.linesNow().mid(1), QStringList{list + QStringLiteral(", is written again.")});
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 }  // namespace
