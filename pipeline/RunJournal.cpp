@@ -312,12 +312,16 @@ void RunJournal::Core::run(const std::shared_ptr<Core>& core) {
         news.lines << said;
         const Teller tell = c.tell;
         const std::vector<OlderList> older = error == 0 ? std::exchange(c.olderLists, {}) : std::vector<OlderList>();
-        ++c.telling;
-        lock.unlock();
-        for (const OlderList& o : older) regularfile::removeLasting(o.path);
-        if (tell && (!news.lines.isEmpty() || !news.left.empty())) tell(std::move(news));
-        lock.lock();
-        --c.telling;
+        const bool told = tell && (!news.lines.isEmpty() || !news.left.empty());
+        // (A retry that fails again has nothing to tell: the journal stays settled through it.)
+        if (told || !older.empty()) {
+            ++c.telling;
+            lock.unlock();
+            for (const OlderList& o : older) regularfile::removeLasting(o.path);
+            if (told) tell(std::move(news));
+            lock.lock();
+            --c.telling;
+        }
         c.started = true;
     }
     c.finished = true;

@@ -1804,8 +1804,6 @@ private:
         QDeadlineTimer deadline(30000);
         QTimer wake;  // the monitor's thread may go idle just after its answer came
         wake.start(2);
-        // (What it saw when it stopped: a journal that cannot be written is
-        // tried again meanwhile, and is not idle for that moment.)
         for (;;) {
             if (driver_->monitor.idle() || (orHeld && slowOpen_->held())) return true;
             if (deadline.hasExpired()) return false;
