@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace acars {
 namespace {
@@ -12,6 +13,11 @@ namespace {
 // A line stands out when its bin holds this many times the mean power of the bins
 // searched (noise alone reaches it about once in 1,500 searches).
 constexpr float kLineRatio = 12;
+// Carriers this near the channel frequency (a receiver's error up to 70 ppm at 131
+// MHz, the search as wide as it was before it reached halfway to the next channel
+// of a 25 kHz plan) are preferred to a line further off (the counts of the click
+// benchmarks at 48 kS/s stay the same with this anywhere from 4 to 12 kHz).
+constexpr double kNearHz = 9500;
 // Lines where the channel's filter passes less than this share of the power (40 dB
 // down) are not weighed against the one found: what shows there is the filter's.
 constexpr float kFaintest = 1e-4f;
@@ -173,24 +179,54 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
     };
     double hz = line ? lineHz(peak) : 0;
     const double slack = spanSlack(rate_);
+    // The strongest bin from `from` to `to` beyond the IF filter's reach of the line found.
+    auto strongestApart = [&](long from, long to) {
+        std::pair<long, float> best{0, -1.0f};
+        for (long k = from; k <= to; ++k)
+            if (std::labs(k - peak) > reachBins_ && power(k) > best.second)
+                best = {k, power(k)};
+        return best;
+    };
     // A line past halfway to the channel below, where both channels read it and the
     // lower one's reading is kept, is left to that channel when another line stands
     // out in the span beyond the IF filter's reach of it: a burst of this channel's
     // own, on the air at the same time, which the channel would otherwise miss.
     if (line && hz < searchLowHz_ - slack) {
-        long other = 0;
-        float otherPower = -1;
-        for (long k = peakLow_; k <= high; ++k)
-            if (std::labs(k - peak) > reachBins_ && power(k) > otherPower) {
-                otherPower = power(k);
-                other = k;
-            }
+        const auto [other, otherPower] = strongestApart(peakLow_, high);
         const double otherHz = otherPower > kLineRatio * mean ? lineHz(other) : 0;
         if (otherPower > kLineRatio * mean && otherHz >= searchLowHz_ - slack &&
             otherHz <= searchHighHz_ + slack + sharedHighHz_) {
             peak = other;
             peakPower = otherPower;
             hz = otherHz;
+        }
+    }
+    // A receiver's error moves every carrier alike: a line far off the channel
+    // frequency while another stands out near it is not the channel's burst, which
+    // is the near one. Where the search reaches the recording's centre (a low rate,
+    // the channel a search's width from it), a click there, a pulse of a few
+    // milliseconds on the receiver's DC, is as narrow as the search's bins and
+    // often stronger than the burst's carrier; taken, it would tune the chain away
+    // from the pre-key it is reading. The near line stands out from the band's
+    // level without the far line and what the IF filter would pass around it (the
+    // pulse's spread raises the mean of all).
+    if (line && std::fabs(hz) > kNearHz) {
+        const long nearest = static_cast<long>(kNearHz / binHz);
+        const auto [other, otherPower] = strongestApart(std::max(peakLow_, -nearest), std::min(peakHigh_, nearest));
+        float rest = 0;
+        long restBins = 0;
+        for (long k = meanLow_; k <= meanHigh_; ++k)
+            if (std::labs(k - peak) > reachBins_) {
+                rest += power(k);
+                ++restBins;
+            }
+        if (restBins > 0 && otherPower > kLineRatio * rest / static_cast<float>(restBins)) {
+            const double otherHz = lineHz(other);
+            if (std::fabs(otherHz) <= kNearHz) {
+                peak = other;
+                peakPower = otherPower;
+                hz = otherHz;
+            }
         }
     }
     const bool inSpan = line && hz >= searchLowHz_ - slack - sharedLowHz_ && hz <= searchHighHz_ + slack + sharedHighHz_;

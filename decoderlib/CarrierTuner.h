@@ -8,7 +8,11 @@
 // another channel of the plan, but for the overlap with a decoded neighbour's search
 // there: RecordingDecoder.cpp, HalfwayTies.h), with an FFT of the
 // last few milliseconds, so a receiver's frequency error of tens of ppm costs
-// nothing. The filter is the same as a channel filter of that half-width centred on
+// nothing. A line far off the channel (beyond 9.5 kHz, where the search reaches
+// only for a receiver's large error) is taken only while none stands out near it:
+// the error moves every carrier alike, and what stands far off beside a burst near
+// the channel is not a carrier of the plan (at a low rate, a click on the
+// recording's centre). The filter is the same as a channel filter of that half-width centred on
 // the carrier, so a burst on frequency meets the same filter as without the search.
 #include <array>
 #include <cstdint>
