@@ -13,10 +13,11 @@ namespace {
 // A line stands out when its bin holds this many times the mean power of the bins
 // searched (noise alone reaches it about once in 1,500 searches).
 constexpr float kLineRatio = 12;
-// Carriers this near the channel frequency (a receiver's error up to 70 ppm at 131
-// MHz, the search as wide as it was before it reached halfway to the next channel
-// of a 25 kHz plan) are preferred to a line further off (the counts of the click
-// benchmarks at 48 kS/s stay the same with this anywhere from 4 to 12 kHz).
+// A line on the recording's centre this far off the channel (a receiver's error of
+// more than 70 ppm at 131 MHz, as far as the search went before it reached halfway
+// to the next channel of a 25 kHz plan) is taken only while no line near the
+// channel stands out (the counts of the click benchmarks at 48 kS/s stay the same
+// with this anywhere from 4 to 12 kHz).
 constexpr double kNearHz = 9500;
 // Lines where the channel's filter passes less than this share of the power (40 dB
 // down) are not weighed against the one found: what shows there is the filter's.
@@ -201,16 +202,16 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
             hz = otherHz;
         }
     }
-    // A receiver's error moves every carrier alike: a line far off the channel
-    // frequency while another stands out near it is not the channel's burst, which
-    // is the near one. Where the search reaches the recording's centre (a low rate,
-    // the channel a search's width from it), a click there, a pulse of a few
-    // milliseconds on the receiver's DC, is as narrow as the search's bins and
-    // often stronger than the burst's carrier; taken, it would tune the chain away
-    // from the pre-key it is reading. The near line stands out from the band's
-    // level without the far line and what the IF filter would pass around it (the
-    // pulse's spread raises the mean of all).
-    if (line && std::fabs(hz) > kNearHz) {
+    // The receiver puts its own DC offset on the recording's centre, and its steps
+    // and clicks: where the search reaches the centre from far off the channel (a
+    // low rate, the channel halfway between the centre and the next channel), a
+    // click there of a few milliseconds is a line as narrow as a carrier's and often
+    // stronger than the burst's. Taken, it would tune the chain away from the
+    // pre-key it is reading, step after step. A line near the channel that stands
+    // out from the band's level without the centre's line and what the IF filter
+    // would pass around it (the click's spread raises the mean of all) is taken
+    // instead.
+    if (line && std::fabs(centreHz_) > kNearHz && std::fabs(hz - centreHz_) <= binHz) {
         const long nearest = static_cast<long>(kNearHz / binHz);
         const auto [other, otherPower] = strongestApart(std::max(peakLow_, -nearest), std::min(peakHigh_, nearest));
         float rest = 0;
