@@ -1,5 +1,6 @@
 // Decoding speed: × real time on one core and on all cores, and peak memory, for
-// generated recordings of 8 channels at 2.4 MS/s and 30 channels at 10 MS/s.
+// generated recordings of 8 channels at 2.4 MS/s and 30 channels at 10 MS/s, or
+// at each sample rate the receivers behind the supported recorders offer.
 #include "AcarsGenerator.h"
 #include "BenchOptions.h"
 #include "BenchSupport.h"
@@ -44,6 +45,81 @@ std::vector<Case> allCases()
     // A low rate: both channels near the centre, where the receiver's DC offset is taken out.
     Case low{"2ch48k", 48000, 131.0625, {131.050, 131.075}};
     return {eight, eightAt2M, thirty, low};
+}
+
+// The sample rates the receivers behind the supported recorders offer (--rates
+// common): sound cards and Linrad (8-96 kS/s), KiwiSDR (12 and 20.25 kS/s),
+// Perseus (48 kS/s-2 MS/s), ELAD (192 kS/s-6.144 MS/s), RFSpace (SDR-IQ 196,078
+// S/s, NetSDR and CloudIQ), Airspy HF+ (192-912 kS/s), RTL-SDR (240 kS/s-3.2
+// MS/s, the steps its programs list), Airspy R2 and Mini (10, 6, 3 and 2.5 MS/s
+// and their halvings), SDRplay (2-10 MS/s and its decimations) and HackRF (2-20
+// MS/s).
+const double kRecorderRates[] = {
+    8000,    11025,   12000,   16000,   20250,   22050,   24000,   32000,   44100,   48000,   62500,    64000,
+    96000,   125000,  156250,  187500,  192000,  196078,  240000,  250000,  256000,  300000,  312500,   375000,
+    384000,  456000,  500000,  625000,  750000,  768000,  912000,  960000,  1e6,     1024000, 1152000,  1.2e6,
+    1.25e6,  1.4e6,   1.44e6,  1.5e6,   1536000, 1.6e6,   1792000, 1.8e6,   1.92e6,  2e6,     2048000,  2160000,
+    2.4e6,   2.5e6,   2560000, 2.8e6,   2880000, 3e6,     3072000, 3.2e6,   4e6,     5e6,     6e6,      6144000,
+    7e6,     8e6,     8192000, 9e6,     10e6,    12e6,    12288000, 12.5e6, 16e6,    20e6,
+};
+
+// The case that suits a sample rate, as the guide's table of rates takes them: the
+// 8 channels of 8ch that its band holds from 1.9 MS/s up, those around 131.5 MHz
+// below, and 2ch48k below 72 kS/s (its first channel alone, on the centre, below
+// the channel rate of 38.4 kS/s).
+Case caseForRate(double rate)
+{
+    const std::vector<Case> cases = allCases();
+    Case c = rate >= 72000 ? cases[0] : cases[3];
+    if (rate < 38400)
+        c.centreMHz = 131.05;
+    else if (rate < 1.9e6 && rate >= 72000)
+        c.centreMHz = 131.5;
+    c.rate = rate;
+    return c;
+}
+
+std::string shownRate(double rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, rate >= 1e6 ? "%.6g MS/s" : "%.6g kS/s", rate >= 1e6 ? rate / 1e6 : rate / 1e3);
+    return text;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Per core setting: the median CPU of each library and, with several, the median
+// (and range) of each one's CPU over the first's, decoding by decoding.
+void printCpuSummary(const std::string& name, const std::vector<std::vector<std::vector<double>>>& cpu,
+                     const std::vector<bool>& settings)
+{
+    for (size_t s = 0; s < settings.size(); ++s) {
+        const auto& byLibrary = cpu[s];
+        if (byLibrary.empty() || byLibrary[0].size() + byLibrary.size() < 3)
+            continue;
+        std::string line = name + (settings[s] ? ", 1 core" : ", all cores") + ": median CPU s";
+        char text[160];
+        for (size_t l = 0; l < byLibrary.size(); ++l) {
+            std::snprintf(text, sizeof text, " %s%.3f", l ? "/ " : "", median(byLibrary[l]));
+            line += text;
+        }
+        for (size_t l = 1; l < byLibrary.size(); ++l) {
+            std::vector<double> ratios;
+            for (size_t r = 0; r < std::min(byLibrary[0].size(), byLibrary[l].size()); ++r)
+                if (byLibrary[0][r] > 0)
+                    ratios.push_back(byLibrary[l][r] / byLibrary[0][r]);
+            if (ratios.empty())
+                continue;
+            std::snprintf(text, sizeof text, "; library %zu over 1: %.2f (%.2f-%.2f)", l + 1, median(ratios),
+                          *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+            line += text;
+        }
+        std::printf("      (%s, %zu decodings each)\n", line.c_str(), byLibrary[0].size());
+    }
 }
 
 // Aborts the feed at moments spread over the first half of the decoding (as
@@ -92,7 +168,7 @@ int main(int argc, char** argv)
     std::vector<std::string> libraries;
     acarsgen::SampleFormat format = acarsgen::SampleFormat::S16;
     bool keep = false;
-    std::string cores = "both";
+    std::string cores = "both", rates;
     int repeat = 1, aborts = 0;
     const bench::Options commandLine("bench_speed", kIntro,
         {{"--seconds", &seconds, "SEC", "length of each recording (default 60)"},
@@ -106,6 +182,13 @@ int main(int argc, char** argv)
          {"--rate", &rate, "SPS", "the recordings' sample rate instead of the case's (e.g.\n"
                                   "2048000); the case's channels the band holds are kept\n"
                                   "(with --centre where the case's centre holds none)"},
+         {"--rates", &rates, "LIST", "instead of --case, --centre and --rate: each of these\n"
+                                     "comma-separated sample rates, or every rate the\n"
+                                     "receivers behind the supported recorders offer (common),\n"
+                                     "with the case that suits it (8ch from 1.9 MS/s up,\n"
+                                     "centred on 131.5 MHz below, 2ch48k below 72 kS/s, its\n"
+                                     "first channel alone below 38.4 kS/s); with --repeat or\n"
+                                     "several libraries, each rate's median CPU and ratios"},
          {"--format", bench::formatReader(&format), "FMT", "u8, s16, s24 or f32 (default s16)"},
          {"--cn0", &cn0, "DBHZ", "carrier-to-noise density of the bursts (default 55)"},
          {"--cores", &cores, "WHICH", "1 (pinned to one core), all, or both (default)"},
@@ -120,10 +203,22 @@ int main(int argc, char** argv)
                                            "decoded by each in turn (to compare builds side by side)"}});
     if (const int exit = commandLine.parse(argc, argv); exit >= 0)
         return exit;
-    if (rate != 0 && !(rate >= 6000 && rate <= 1e8)) {
-        std::fprintf(stderr, "bench_speed: --rate must lie between 6000 and 100000000 samples/s\n");
+    std::vector<double> rateList;
+    if (rates == "common")
+        rateList.assign(std::begin(kRecorderRates), std::end(kRecorderRates));
+    else if (!rates.empty() && !bench::readReals(rates, &rateList)) {
+        std::fprintf(stderr, "bench_speed: --rates takes common or comma-separated sample rates\n");
         return 2;
     }
+    if (!rates.empty() && (which != "all" || centreMHz != 0 || rate != 0)) {
+        std::fprintf(stderr, "bench_speed: --rates chooses each rate's case and centre; give no --case, --centre or --rate\n");
+        return 2;
+    }
+    for (double r : rateList.empty() ? std::vector<double>{rate} : rateList)
+        if (r != 0 && !(r >= 6000 && r <= 1e8)) {
+            std::fprintf(stderr, "bench_speed: sample rates must lie between 6000 and 100000000 samples/s\n");
+            return 2;
+        }
     if (!(seconds >= 2)) {
         std::fprintf(stderr, "bench_speed: --seconds must be at least 2\n");
         return 2;
@@ -147,17 +242,28 @@ int main(int argc, char** argv)
         std::printf("library %zu: %s\n", l + 1, libraries[l].c_str());
     std::printf("%-5s %6s %5s %4s %8s | %-5s %9s %8s %8s %8s %5s  %s\n", "case", "MS/s", "bits", "ch", "seconds",
                 "cores", "x realtm", "wall s", "cpu s", "peak MB", "load", "decoded");
-    int failures = 0;
-    for (Case c : allCases()) {
+    std::vector<Case> chosen;
+    for (double r : rateList)
+        chosen.push_back(caseForRate(r));
+    for (Case c : rateList.empty() ? allCases() : std::vector<Case>{}) {
         if (which != "all" && which != c.name)
             continue;
         if (rate > 0)
             c.rate = rate;
         if (centreMHz > 0)
             c.centreMHz = centreMHz;
-        if (centreMHz > 0 || rate > 0) {
-            // The band the library is given: 90 % of the rate (decodeRunFor).
-            std::erase_if(c.channelsMHz, [&](double ch) { return std::fabs(ch - c.centreMHz) + 0.004 > 0.45 * c.rate / 1e6; });
+        chosen.push_back(c);
+    }
+    const bool trim = centreMHz > 0 || rate > 0 || !rateList.empty();
+    int failures = 0;
+    for (Case c : chosen) {
+        if (trim) {
+            // The band the library is given: 90 % of the rate (decodeRunFor); a channel
+            // on the centre stays at any rate.
+            std::erase_if(c.channelsMHz, [&](double ch) {
+                const double off = std::fabs(ch - c.centreMHz);
+                return off > 1e-7 && off + 0.004 > 0.45 * c.rate / 1e6;
+            });
             if (c.channelsMHz.empty()) {
                 std::fprintf(stderr, "bench_speed: the band of case %s holds none of its channels (see --centre)\n",
                              c.name.c_str());
@@ -180,7 +286,7 @@ int main(int argc, char** argv)
         spec.durationSec = seconds;
         spec.seed = 42;
         spec.threads = 2; // a shared machine; the recording does not depend on it
-        const std::string path = dir + "/bench_speed_" + c.name + (rate > 0 ? "_" + std::to_string(std::lround(rate)) : "") + ".iq";
+        const std::string path = dir + "/bench_speed_" + c.name + (trim ? "_" + std::to_string(std::lround(c.rate)) : "") + ".iq";
         std::string error;
         const double g0 = bench::nowSec();
         if (!acarsgen::writeRecording(path, spec, bursts, &error)) {
@@ -197,6 +303,12 @@ int main(int argc, char** argv)
             continue;
         }
         long baseRss = 0;
+        // CPU seconds by core setting (one core first), library and repetition.
+        std::vector<bool> settings;
+        for (bool oneCore : {true, false})
+            if (std::find(pinnings.begin(), pinnings.end(), oneCore) != pinnings.end())
+                settings.push_back(oneCore);
+        std::vector<std::vector<std::vector<double>>> cpu(settings.size(), std::vector<std::vector<double>>(libraries.size()));
         for (bool oneCore : pinnings) {
             for (size_t l = 0; l < libraries.size(); ++l) {
                 run.libraryPath = libraries[l];
@@ -209,6 +321,7 @@ int main(int argc, char** argv)
                     continue;
                 }
                 baseRss = r.baseRssKb;
+                cpu[std::find(settings.begin(), settings.end(), oneCore) - settings.begin()][l].push_back(r.cpuSec);
                 const bench::MatchResult m = bench::matchMessages(bursts, r.messages);
                 const std::string coreText = oneCore ? "1" : std::to_string(bench::usableCores());
                 std::printf("%-5s %6.4g %5d %4zu %8.1f | %-5s %9.1f %8.2f %8.3f %8.1f %5.1f  %d/%zu exact, %d wrong\n",
@@ -218,6 +331,7 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
+        printCpuSummary(c.name + " at " + shownRate(c.rate), cpu, settings);
         std::printf("      (recording generated in %.1f s, C/N0 %.0f dB-Hz, modulation index 0.5; peak memory includes"
                     " %.1f MB the decoding process had before loading the library)\n",
                     genSec, cn0, static_cast<double>(baseRss) / 1024.0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace acars {
 namespace {
@@ -12,6 +13,12 @@ namespace {
 // A line stands out when its bin holds this many times the mean power of the bins
 // searched (noise alone reaches it about once in 1,500 searches).
 constexpr float kLineRatio = 12;
+// A line on the recording's centre this far off the channel (a receiver's error of
+// more than 70 ppm at 131 MHz, as far as the search went before it reached halfway
+// to the next channel of a 25 kHz plan) is taken only while no line near the
+// channel stands out (the counts of the click benchmarks at 48 kS/s stay the same
+// with this anywhere from 4 to 12 kHz).
+constexpr double kNearHz = 9500;
 // Lines where the channel's filter passes less than this share of the power (40 dB
 // down) are not weighed against the one found: what shows there is the filter's.
 constexpr float kFaintest = 1e-4f;
@@ -173,24 +180,54 @@ std::optional<double> CarrierTuner::findCarrier(const cf* x)
     };
     double hz = line ? lineHz(peak) : 0;
     const double slack = spanSlack(rate_);
+    // The strongest bin from `from` to `to` beyond the IF filter's reach of the line found.
+    auto strongestApart = [&](long from, long to) {
+        std::pair<long, float> best{0, -1.0f};
+        for (long k = from; k <= to; ++k)
+            if (std::labs(k - peak) > reachBins_ && power(k) > best.second)
+                best = {k, power(k)};
+        return best;
+    };
     // A line past halfway to the channel below, where both channels read it and the
     // lower one's reading is kept, is left to that channel when another line stands
     // out in the span beyond the IF filter's reach of it: a burst of this channel's
     // own, on the air at the same time, which the channel would otherwise miss.
     if (line && hz < searchLowHz_ - slack) {
-        long other = 0;
-        float otherPower = -1;
-        for (long k = peakLow_; k <= high; ++k)
-            if (std::labs(k - peak) > reachBins_ && power(k) > otherPower) {
-                otherPower = power(k);
-                other = k;
-            }
+        const auto [other, otherPower] = strongestApart(peakLow_, high);
         const double otherHz = otherPower > kLineRatio * mean ? lineHz(other) : 0;
         if (otherPower > kLineRatio * mean && otherHz >= searchLowHz_ - slack &&
             otherHz <= searchHighHz_ + slack + sharedHighHz_) {
             peak = other;
             peakPower = otherPower;
             hz = otherHz;
+        }
+    }
+    // The receiver puts its own DC offset on the recording's centre, and its steps
+    // and clicks: where the search reaches the centre from far off the channel (a
+    // low rate, the channel halfway between the centre and the next channel), a
+    // click there of a few milliseconds is a line as narrow as a carrier's and often
+    // stronger than the burst's. Taken, it would tune the chain away from the
+    // pre-key it is reading, step after step. A line near the channel that stands
+    // out from the band's level without the centre's line and what the IF filter
+    // would pass around it (the click's spread raises the mean of all) is taken
+    // instead.
+    if (line && std::fabs(centreHz_) > kNearHz && std::fabs(hz - centreHz_) <= binHz) {
+        const long nearest = static_cast<long>(kNearHz / binHz);
+        const auto [other, otherPower] = strongestApart(std::max(peakLow_, -nearest), std::min(peakHigh_, nearest));
+        float rest = 0;
+        long restBins = 0;
+        for (long k = meanLow_; k <= meanHigh_; ++k)
+            if (std::labs(k - peak) > reachBins_) {
+                rest += power(k);
+                ++restBins;
+            }
+        if (restBins > 0 && otherPower > kLineRatio * rest / static_cast<float>(restBins)) {
+            const double otherHz = lineHz(other);
+            if (std::fabs(otherHz) <= kNearHz) {
+                peak = other;
+                peakPower = otherPower;
+                hz = otherHz;
+            }
         }
     }
     const bool inSpan = line && hz >= searchLowHz_ - slack - sharedLowHz_ && hz <= searchHighHz_ + slack + sharedHighHz_;

@@ -8,8 +8,12 @@
 // another channel of the plan, but for the overlap with a decoded neighbour's search
 // there: RecordingDecoder.cpp, HalfwayTies.h), with an FFT of the
 // last few milliseconds, so a receiver's frequency error of tens of ppm costs
-// nothing. The filter is the same as a channel filter of that half-width centred on
-// the carrier, so a burst on frequency meets the same filter as without the search.
+// nothing. A line on the recording's centre frequency far off the channel (beyond
+// 9.5 kHz, where the search reaches only for a receiver's large error) is taken
+// only while none stands out near the channel: the receiver puts its own DC
+// offset there, with its steps and clicks. The filter is the same as a channel
+// filter of that half-width centred on the carrier, so a burst on frequency meets
+// the same filter as without the search.
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -57,6 +61,9 @@ public:
     // share of its pass band's: the search then weighs the lines where it falls off
     // at their strength before it.
     void setResponse(std::vector<float> powerGain);
+    // Where the recording's centre frequency lies from the channel frequency, in Hz
+    // (unknown until set: no line is then taken for the receiver's own).
+    void setCentre(double hz) { centreHz_ = hz; }
     // The last search found none because the burst on the air is not this
     // channel's: its carrier lies beside the span, where the IF filter would reach
     // it from the line found.
@@ -99,6 +106,7 @@ private:
     FftPlan plan_;
     std::vector<float> hann_;
     std::vector<float> response_; // empty: flat
+    double centreHz_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 } // namespace acars

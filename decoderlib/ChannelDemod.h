@@ -57,6 +57,8 @@ public:
 
     // The power gain of the channel's filter before the chain (CarrierTuner::setResponse).
     void setChannelResponse(std::vector<float> powerGain) { tuner_.setResponse(std::move(powerGain)); }
+    // Where the recording's centre frequency lies from the channel's (CarrierTuner::setCentre).
+    void setRecordingCentre(double hz) { tuner_.setCentre(hz); }
     void process(const cf* in, size_t n);
     void flush(); // end of input: hand over what is pending
     // A block starting before this sample is being read or waits to be handed over.

@@ -166,6 +166,7 @@ bool decodeStretch(const RecordingParams& p, int64_t ownFrom, int64_t ownTo, con
             [&ties, i](const CheckedBlock& b, int64_t channelSample) { ties.offer(i, b, channelSample); },
             carried[i].search, CarrierTuner::Span{carried[i].reach.bandLowHz, carried[i].reach.bandHighHz}));
         demods.back()->setChannelResponse(chz.powerResponse(i, CarrierTuner::kFftSize));
+        demods.back()->setRecordingCentre(-std::round(offsets[i]));
     }
     const HalfwayTies::Done done = [&](size_t i, int64_t channelSample) {
         return demods[i]->doneBefore(channelSample);

@@ -58,8 +58,14 @@ struct Tally {
 Tally tally(const std::vector<std::vector<std::string>>& msgs, const std::vector<double>& decoderMHz,
             const std::vector<acarsgen::Burst>& sent)
 {
-    // The message without its time: header before " [", text after "]\r\n".
-    auto key = [](const std::string& header, const std::string& text) { return header + "|" + text; };
+    // The message without its time: header before " [", text after "]\r\n" (an
+    // uplink's behind the 10 blanks of its empty flight), without the blanks and
+    // line ends that close it.
+    auto key = [](const std::string& header, std::string text) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+        return header + "|" + text;
+    };
     Tally t;
     t.found.assign(sent.size(), false);
     for (size_t d = 0; d < msgs.size(); ++d)
@@ -72,7 +78,8 @@ Tally tally(const std::vector<std::vector<std::string>>& msgs, const std::vector
                     continue;
                 const std::string header = b.address + "  " + b.label + " Mode:" + b.mode + " Block:" + b.blockId +
                                            " Ack:" + (b.ack == acarsgen::kNak ? '!' : b.ack);
-                if (key(m.substr(0, open), m.substr(close + 3)) != key(header, b.text))
+                if (key(m.substr(0, open), m.substr(close + 3)) !=
+                    key(header, (b.isDownlink() ? "" : std::string(10, ' ')) + b.text))
                     continue;
                 matched = true;
                 (t.found[i] ? t.repeated : t.exact)++;
@@ -918,6 +925,49 @@ TEST(Decoding, ClicksAtLowSampleRatesAreFilledFromTheirNeighbours)
         LibraryHarness h;
         ASSERT_EQ(h.plan({131.55e6}, centre, c.rate, c.rate), 1);
         const Tally t = tally(decode(h, rec, centre, c.rate), {131.55}, bursts);
+        EXPECT_GE(t.exact, c.least);
+        EXPECT_EQ(t.wrong, 0);
+        EXPECT_EQ(t.repeated, 0);
+    }
+}
+
+// At 48 kS/s with the centre halfway between two channels 25 kHz apart, each
+// channel's carrier search reaches the centre, where the generator's clicks (a
+// constant added to 100-150 samples, 2-3 ms here) stand as a line as narrow as a
+// carrier's, often stronger than the burst's. Read as the carrier, it would tune
+// the chain away from the pre-key it is reading, over and over. Recordings of the
+// hunt for wrong messages (bench_hunt --rate 48000 --centre 131.0625 --kinds clicks)
+// where that cost most of a channel's messages: each keeps at least the count
+// taken once the chain keeps to the burst near its channel, and nothing wrong.
+TEST(Decoding, ClicksOnTheCentreBetweenTwoChannelsDoNotTakeTheirBursts)
+{
+    const double rate = 48000, centre = 131.0625e6;
+    struct Case {
+        uint64_t seed;
+        double cn0, clickDb;
+        int clickSamples, bitErrors, least;
+    } cases[] = {{13200012, 56.5, 20, 138, 0, 50},
+                 {13200001, 54, 15, 109, 0, 50},
+                 {13200017, 53, 16, 133, 0, 50},
+                 {13200013, 60.5, 19, 147, 2, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "--seed " << c.seed << " --cn0 " << c.cn0 << " --clicks " << c.clickDb
+                                          << "," << c.clickSamples << " --bit-errors " << c.bitErrors);
+        acarsgen::TrafficSpec traffic;
+        traffic.channelsMHz = {131.05, 131.075};
+        traffic.messagesPerChannel = 25;
+        traffic.cn0DbHz = c.cn0;
+        traffic.bitErrors = c.bitErrors;
+        traffic.seed = c.seed;
+        const auto bursts = acarsgen::makeTraffic(traffic);
+        auto s = spec(centre, rate, 0, true);
+        s.seed = c.seed;
+        s.clicks.samples = c.clickSamples;
+        s.clicks.db = c.clickDb;
+        Recording rec(s, bursts);
+        LibraryHarness h;
+        ASSERT_EQ(h.plan({131.05e6, 131.075e6}, centre, rate, rate * 0.9), 2);
+        const Tally t = tally(decode(h, rec, centre, rate), traffic.channelsMHz, bursts);
         EXPECT_GE(t.exact, c.least);
         EXPECT_EQ(t.wrong, 0);
         EXPECT_EQ(t.repeated, 0);

@@ -246,6 +246,38 @@ TEST(CarrierTuner, WhereTwoChannelsSearchesOverlapHalfwayTheChannelBelowKeepsThe
     }
 }
 
+// A click on the recording's centre, 12.5 kHz from the channel (a constant added to
+// 138 samples, 20 dB over the noise), seen by the channel as a line there stronger
+// than a burst's carrier beside it. With the centre known to lie there, the burst
+// near the channel is taken; the centre's line only while nothing stands out near
+// the channel, and a line elsewhere as before.
+TEST(CarrierTuner, AClickOnTheRecordingsCentreLeavesTheBurstNearTheChannel)
+{
+    struct Case {
+        const char* what;
+        bool burst;
+        double clickHz, centreHz, found;
+    } cases[] = {{"burst and click, the centre known", true, 12500, 12500, 0},
+                 {"burst and click, the centre not known", true, 12500, NAN, 12500},
+                 {"the click alone", false, 12500, 12500, 12500},
+                 {"a line beside the centre", true, 11000, 12500, 11000}};
+    const size_t at = static_cast<size_t>(0.03 * kRate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto x = channel(c.burst ? std::vector<acarsgen::Burst>{message(0.01, 0, 50)} : std::vector<acarsgen::Burst>{}, 0.05);
+        const double noise = std::sqrt(1e-3); // -30 dBFS over the band
+        for (size_t n = at + 60; n < at + 60 + 138; ++n)
+            x[n] += std::polar(static_cast<float>(10 * noise),
+                               static_cast<float>(2 * M_PI * c.clickHz * static_cast<double>(n) / kRate + 1));
+        acars::CarrierTuner t(kRate, 3500);
+        if (!std::isnan(c.centreHz))
+            t.setCentre(c.centreHz);
+        const auto f = t.findCarrier(x.data() + at);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_NEAR(*f, c.found, 150);
+    }
+}
+
 TEST(CarrierTuner, BringsTheCarrierToZeroAndStopsWhatLiesBeyondTheIfWidth)
 {
     // A tone at the tuning passes at full level (as 0 Hz, one output per two inputs);
