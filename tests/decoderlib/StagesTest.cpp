@@ -7,6 +7,7 @@
 #include <complex>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -947,4 +948,59 @@ TEST(SampleReader, SamplesEndAtTheStatedEnd)
     }
     acars::SampleReader none;
     EXPECT_FALSE(none.open(path, 12, 16, 12));  // an end at the data start: no sample
+}
+
+// Short reads come from a window read ahead, long ones straight from the file:
+// pieces of every length, forward, back over what was read (as the DC offset's
+// look ahead and the blocks after it do) and over the samples' end, give what
+// one read of the whole gives, in every width.
+TEST(SampleReader, PiecesReadAsTheWholeIsRead)
+{
+    QTemporaryDir dir;
+    constexpr size_t kSamples = 100000; // several windows
+    constexpr int64_t kHeader = 44;
+    for (const int bits : {8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string path = dir.filePath(QStringLiteral("r%1.iq").arg(bits)).toStdString();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << std::string(kHeader, 'h');
+            uint32_t state = 12345;
+            for (size_t i = 0; i < 2 * kSamples; ++i) {
+                state = state * 1664525u + 1013904223u;
+                if (bits == 32) {
+                    const float v = static_cast<float>(static_cast<int>(state >> 8) - (1 << 23)) / (1 << 23);
+                    out.write(reinterpret_cast<const char*>(&v), sizeof v);
+                } else {
+                    out.write(reinterpret_cast<const char*>(&state), bits / 8); // little-endian
+                }
+            }
+        }
+        acars::SampleReader whole;
+        ASSERT_TRUE(whole.open(path, kHeader, bits));
+        ASSERT_EQ(whole.totalSamples(), int64_t(kSamples));
+        std::vector<cf> expected(kSamples);
+        ASSERT_EQ(whole.read(0, expected.data(), kSamples), kSamples);
+
+        acars::SampleReader reader;
+        ASSERT_TRUE(reader.open(path, kHeader, bits));
+        std::mt19937 random(static_cast<unsigned>(bits));
+        std::vector<cf> got(40000);
+        int64_t pos = 0;
+        for (int k = 0; k < 400; ++k) {
+            // Mostly on from where the last piece ended, now and then back or far ahead.
+            const int jump = static_cast<int>(random() % 8);
+            if (jump == 0)
+                pos = std::max<int64_t>(0, pos - static_cast<int64_t>(random() % 30000));
+            else if (jump == 1)
+                pos = static_cast<int64_t>(random() % (kSamples + 10));
+            const size_t n = random() % 5 == 0 ? random() % 40000 : 1 + random() % 3000;
+            const size_t read = reader.read(pos, got.data(), n);
+            const size_t left = pos < int64_t(kSamples) ? kSamples - static_cast<size_t>(pos) : 0;
+            ASSERT_EQ(read, std::min(n, left)) << pos << " " << n;
+            for (size_t i = 0; i < read; ++i)
+                ASSERT_EQ(got[i], expected[static_cast<size_t>(pos) + i]) << pos << " " << n << " " << i;
+            pos = std::min<int64_t>(pos + static_cast<int64_t>(read), kSamples);
+        }
+    }
 }
