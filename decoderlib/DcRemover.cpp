@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Ranks.h"
 #include "Simd.h"
 
 namespace acars {
@@ -115,26 +116,15 @@ QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
 bool finite(std::complex<double> v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
 // The value with `share` of v below it.
-double quantile(std::vector<double>& v, double share)
+double quantile(Ranks& ranks, std::vector<double>& v, double share)
 {
-    const auto at = v.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(v.size() - 1) * share);
-    std::nth_element(v.begin(), at, v.end());
-    return *at;
+    return ranks.at(v, static_cast<size_t>(static_cast<double>(v.size() - 1) * share));
 }
 
 // The mean of the middle half of v: a few values far out do not move it.
-double middleMean(std::vector<double>& v)
+double middleMean(Ranks& ranks, std::vector<double>& v)
 {
-    const size_t n = v.size();
-    if (n < 4)
-        return quantile(v, 0.5);
-    const auto lo = v.begin() + static_cast<std::ptrdiff_t>(n / 4), hi = v.begin() + static_cast<std::ptrdiff_t>(n - n / 4);
-    std::nth_element(v.begin(), lo, v.end());
-    std::nth_element(lo, hi, v.end());
-    double sum = 0;
-    for (auto it = lo; it != hi; ++it)
-        sum += *it;
-    return sum / static_cast<double>(hi - lo);
+    return v.size() < 4 ? quantile(ranks, v, 0.5) : ranks.middleMean(v);
 }
 
 } // namespace
@@ -148,14 +138,19 @@ DcRemover::DcRemover(double sampleRate, double timeConstantSeconds)
 {
 }
 
-DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
+DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
 {
     if (n == 0)
         return {};
     const size_t parts = std::max<size_t>(1, n / part_), len = n / parts; // the rest of n left out
     const double count = static_cast<double>(len);
-    std::vector<std::complex<double>> mean(parts), moment(parts);
-    std::vector<double> power(parts);
+    // Held from one measure to the next, so that none allocates.
+    std::vector<std::complex<double>>& mean = scratch_.mean;
+    std::vector<std::complex<double>>& moment = scratch_.moment;
+    std::vector<double>& power = scratch_.power;
+    mean.resize(parts);
+    moment.resize(parts);
+    power.resize(parts);
     for (size_t p = 0; p < parts; ++p) {
         const Sums s = sumValues(reinterpret_cast<const float*>(x + p * len), 2 * len);
         mean[p] = s.sum / count;
@@ -164,18 +159,20 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
     }
     // Parts far out of the middle half of them (a click, damaged values) are left
     // out of the mean and of the filtered values beside them.
-    std::vector<double> work(parts);
+    std::vector<double>& work = scratch_.work;
+    work.resize(parts);
     std::complex<double> middle;
     for (size_t p = 0; p < parts; ++p)
         work[p] = mean[p].real();
-    middle.real(middleMean(work));
+    middle.real(middleMean(scratch_.ranks, work));
     for (size_t p = 0; p < parts; ++p)
         work[p] = mean[p].imag();
-    middle.imag(middleMean(work));
+    middle.imag(middleMean(scratch_.ranks, work));
     for (size_t p = 0; p < parts; ++p)
         work[p] = std::norm(mean[p] - middle);
-    std::vector<double> spread = work;
-    const double outlying = kOutlying * quantile(spread, 0.5);
+    std::vector<double>& spread = scratch_.spread;
+    spread = work;
+    const double outlying = kOutlying * quantile(scratch_.ranks, spread, 0.5);
     std::complex<double> sum = 0;
     size_t kept = 0;
     for (size_t p = 0; p < parts; ++p)
@@ -185,7 +182,7 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
         }
     Stretch st;
     st.mean = sum / static_cast<double>(kept);
-    st.power = quantile(power, 0.5);
+    st.power = quantile(scratch_.ranks, power, 0.5);
     // The triangle over parts p and p + 1: weights 1 .. len rising over the first,
     // len - 1 .. 0 falling over the second.
     double all = 0;
@@ -229,7 +226,7 @@ void DcRemover::prime(const std::vector<Stretch>& stretches)
         std::vector<double> spread;
         for (const Stretch* s : noisy)
             spread.push_back(s->centrePower);
-        const double quiet = quantile(spread, 0.25);
+        const double quiet = quantile(scratch_.ranks, spread, 0.25);
         for (const Stretch* s : noisy)
             if (s->centrePower <= quiet)
                 clear.push_back(s);
@@ -242,8 +239,8 @@ void DcRemover::prime(const std::vector<Stretch>& stretches)
         im.push_back(s->mean.imag());
         power.push_back(s->power);
     }
-    dc_ = {quantile(re, 0.5), quantile(im, 0.5)};
-    level_ = quantile(power, 0.5);
+    dc_ = {quantile(scratch_.ranks, re, 0.5), quantile(scratch_.ranks, im, 0.5)};
+    level_ = quantile(scratch_.ranks, power, 0.5);
 }
 
 void DcRemover::add(std::complex<double> mean, double power, size_t n)

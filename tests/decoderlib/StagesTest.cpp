@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -17,6 +18,7 @@
 #include "CarrierTuner.h"
 #include "ChannelDemod.h"
 #include "DcRemover.h"
+#include "Ranks.h"
 #include "MskDemod.h"
 #include "SampleReader.h"
 #include "Squelch.h"
@@ -524,6 +526,57 @@ TEST(ChannelDemod, ABurstStartingAnyTimeAfterADropoutComesOutAndTheSquelchShutsA
             EXPECT_EQ(blocks, 1);
             EXPECT_FALSE(d.open());
         }
+}
+
+// The DC offset's order statistics are those std::nth_element gives, to the bit:
+// the value at each place, and the mean of the middle half summed in the order it
+// leaves them, over values as measures give them (samples of integer recordings,
+// means of a few, floats of every size) and those that make the quick way step
+// aside (NaN, zeros of both signs, infinities, sums that round).
+TEST(Ranks, TheValuesAndMiddleMeansOfNthElement)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    const auto draw = [&](int kind) -> double {
+        const double u = uniform(random);
+        switch (kind) {
+        case 0: return std::round(u * 32768) / 32768;        // a 16-bit sample
+        case 1: return std::round(u * 128) / 128 / 5;        // the mean of five 8-bit ones
+        case 2: return static_cast<float>(u * std::exp(40 * uniform(random))); // floats of every size
+        case 3: return std::round(u * 3);                    // few values, many ties
+        case 4: return random() % 3 == 0 ? (random() % 2 ? 0.0 : -0.0) : std::round(u * 4) / 4;
+        case 5: return std::ldexp(std::round(std::ldexp(u, 47)), -47); // sums that just round
+        default: {
+            const double specials[] = {INFINITY, -INFINITY, NAN, 5e-324, -5e-324, 1e308, -1e308, 0.5};
+            return random() % 4 == 0 ? specials[random() % 8] : u;
+        }
+        }
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
+    acars::Ranks ranks;
+    for (int kind = 0; kind <= 6; ++kind) {
+        for (const size_t n : {1u, 4u, 5u, 17u, 31u, 192u, 240u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << n << " values");
+            std::vector<double> values(n);
+            for (double& v : values)
+                v = draw(kind);
+            for (size_t k = 0; k < n; k += std::max<size_t>(1, n / 13)) {
+                std::vector<double> mine = values, theirs = values;
+                std::nth_element(theirs.begin(), theirs.begin() + static_cast<long>(k), theirs.end());
+                EXPECT_TRUE(same(ranks.at(mine, k), theirs[k])) << k;
+            }
+            if (n < 4)
+                continue;
+            std::vector<double> mine = values, theirs = values;
+            const size_t lo = n / 4, hi = n - n / 4;
+            std::nth_element(theirs.begin(), theirs.begin() + static_cast<long>(lo), theirs.end());
+            std::nth_element(theirs.begin() + static_cast<long>(lo), theirs.begin() + static_cast<long>(hi), theirs.end());
+            double sum = 0;
+            for (size_t i = lo; i < hi; ++i)
+                sum += theirs[i];
+            EXPECT_TRUE(same(ranks.middleMean(mine), sum / static_cast<double>(hi - lo)));
+        }
+    }
 }
 
 // The receiver's offset is found at the start of a stretch from every other 20 ms

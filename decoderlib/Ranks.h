@@ -1,0 +1,38 @@
+#pragma once
+// Order statistics of a few hundred values at a time, as the DC offset's measures
+// take them (thousands of times per second of a low-rate recording). They give
+// exactly the values std::nth_element gives, found from the values' bits: a radix
+// selection whose steps do not hang on comparisons a branch predictor cannot
+// guess, several times quicker on such values.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace acars {
+
+class Ranks {
+public:
+    // The value at place k (0-based) of v sorted ascending: the one std::nth_element
+    // puts there. v may be reordered.
+    double at(std::vector<double>& v, size_t k);
+    // The mean of the middle half of v, places n/4 .. n - n/4 - 1 (a few values far
+    // out do not move it): their sum, in the order std::nth_element leaves them,
+    // over their count. v has at least 4 values and may be reordered.
+    double middleMean(std::vector<double>& v);
+
+private:
+    // Copies v to work on; false with a NaN among its values, whose place
+    // std::nth_element's steps alone decide.
+    bool load(const std::vector<double>& v);
+    // The value at place k of what load() took, or false where the bits cannot
+    // tell which value std::nth_element would give (zeros of both signs there).
+    bool pick(size_t k, double* value);
+    // Whether every sum of any of v's values is exact, so that the order they are
+    // summed in changes nothing.
+    static bool exactSums(const std::vector<double>& v);
+
+    std::vector<double> values_, below_, above_;
+    bool bothZeros_ = false;
+};
+
+} // namespace acars
