@@ -61,22 +61,28 @@ struct Sums {
 // over the lanes one by one, and the compiler then uses whole vectors for all three.
 typedef float HalfLanes __attribute__((vector_size(kLanes / 2 * sizeof(float))));
 
-QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
+// Less than one run of lanes (a part of a few samples, at a low sample rate): the
+// lanes' sums below, lane by lane as they would be made, without the lanes left
+// empty, which add nothing. In the run, placed 0, each value weighted adds nothing
+// either. (Every product here is exact, fused with the sum after it or not: it is
+// worked out alike wherever it is built, and called without a call per part.)
+inline Sums fewSums(const float* v, size_t values)
 {
     Sums s;
-    if (values < kLanes) {
-        // Less than one run of lanes (a part of a few samples, at a low sample rate):
-        // the lanes' sums below, lane by lane as they would be made, without the
-        // lanes left empty, which add nothing. In the run, placed 0, each value
-        // weighted adds nothing either.
-        for (size_t j = 0; j < values; j += 2) {
-            const std::complex<double> a(0.0f + v[j], 0.0f + v[j + 1]);
-            s.sum += a;
-            s.moment += static_cast<double>(j / 2) * a;
-            s.power += static_cast<double>(0.0f + v[j] * v[j]) + (0.0f + v[j + 1] * v[j + 1]);
-        }
-        return s;
+    for (size_t j = 0; j < values; j += 2) {
+        const std::complex<double> a(0.0f + v[j], 0.0f + v[j + 1]);
+        s.sum += a;
+        s.moment += static_cast<double>(j / 2) * a;
+        s.power += static_cast<double>(0.0f + v[j] * v[j]) + (0.0f + v[j + 1] * v[j + 1]);
     }
+    return s;
+}
+
+QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
+{
+    if (values < kLanes)
+        return fewSums(v, values);
+    Sums s;
     // Lane j of the k-th run of kLanes floats holds sample 8k + j/2.
     HalfLanes acc0 = {}, acc1 = {}, weighted0 = {}, weighted1 = {}, sq0 = {}, sq1 = {};
     size_t i = 0;
@@ -127,6 +133,27 @@ double middleMean(Ranks& ranks, std::vector<double>& v)
     return v.size() < 4 ? quantile(ranks, v, 0.5) : ranks.middleMean(v);
 }
 
+// Whether no value of v lies beyond `times` its median (quantile(v, 0.5)), told
+// without finding the median where it stands above a tenth of the largest value
+// (what noise alone gives in most stretches): then the largest value is within
+// `times` any value the median could be, to the rounding of that product.
+bool noneBeyond(const std::vector<double>& v, double times)
+{
+    double most = 0;
+    for (double x : v) {
+        if (!(x >= 0))
+            return false; // a NaN (or a value no spread takes)
+        most = std::max(most, x);
+    }
+    double floor = most / times;
+    while (floor * times < most)
+        floor = std::nextafter(floor, INFINITY);
+    size_t below = 0;
+    for (double x : v)
+        below += x < floor;
+    return below <= static_cast<size_t>(static_cast<double>(v.size() - 1) * 0.5);
+}
+
 } // namespace
 
 DcRemover::DcRemover(double sampleRate, double timeConstantSeconds)
@@ -151,11 +178,16 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
     mean.resize(parts);
     moment.resize(parts);
     power.resize(parts);
+    // Over a part of 2^k samples the product by its inverse is the quotient, to the bit.
+    const bool twoPower = (len & (len - 1)) == 0;
+    const double inverse = 1 / count;
+    const auto per = [&](auto v) { return twoPower ? v * inverse : v / count; };
     for (size_t p = 0; p < parts; ++p) {
-        const Sums s = sumValues(reinterpret_cast<const float*>(x + p * len), 2 * len);
-        mean[p] = s.sum / count;
-        moment[p] = s.moment / count;
-        power[p] = s.power / count;
+        const float* values = reinterpret_cast<const float*>(x + p * len);
+        const Sums s = 2 * len < kLanes ? fewSums(values, 2 * len) : sumValues(values, 2 * len);
+        mean[p] = per(s.sum);
+        moment[p] = per(s.moment);
+        power[p] = per(s.power);
     }
     // Parts far out of the middle half of them (a click, damaged values) are left
     // out of the mean and of the filtered values beside them.
@@ -170,9 +202,13 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
     middle.imag(middleMean(scratch_.ranks, work));
     for (size_t p = 0; p < parts; ++p)
         work[p] = std::norm(mean[p] - middle);
-    std::vector<double>& spread = scratch_.spread;
-    spread = work;
-    const double outlying = kOutlying * quantile(scratch_.ranks, spread, 0.5);
+    // Where no part lies that far out, every part is kept whatever the median.
+    double outlying = INFINITY;
+    if (!noneBeyond(work, kOutlying)) {
+        std::vector<double>& spread = scratch_.spread;
+        spread = work;
+        outlying = kOutlying * quantile(scratch_.ranks, spread, 0.5);
+    }
     std::complex<double> sum = 0;
     size_t kept = 0;
     for (size_t p = 0; p < parts; ++p)
@@ -191,7 +227,7 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
     for (size_t p = 0; p + 1 < parts; ++p)
         if (work[p] <= outlying && work[p + 1] <= outlying) {
             const std::complex<double> d =
-                (moment[p] + mean[p] + (count - 1) * mean[p + 1] - moment[p + 1]) / count - st.mean;
+                per(moment[p] + mean[p] + (count - 1) * mean[p + 1] - moment[p + 1]) - st.mean;
             all += std::norm(d);
             line += d * d;
             ++used;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace acars {
 namespace {
@@ -11,10 +10,53 @@ namespace {
 constexpr uint64_t kSign = uint64_t(1) << 63;
 constexpr uint64_t kExponent = uint64_t(0x7FF) << 52;
 constexpr uint64_t kMantissa = (uint64_t(1) << 52) - 1;
+constexpr int kNone = 1 << 20;
+
+// The exponent of the lowest bit set in a value's bits (sign left out), kNone for a
+// zero; an infinity or NaN counts as its own exponent.
+int lowestBit(uint64_t b)
+{
+    if (b == 0)
+        return kNone;
+    const auto exponent = static_cast<int>(b >> 52);
+    const uint64_t mantissa = exponent ? (b & kMantissa) | (kMantissa + 1) : b & kMantissa;
+    return (exponent ? exponent : 1) - 1075 + std::countr_zero(mantissa);
+}
+
+// Place k of a[0, n): each pass writes every value both to the front of its own
+// array (kept where below the pivot) and to the front of the other (kept where
+// above), without a branch on it, and goes on in the part that holds place k, or
+// stops where k falls among the values equal to the pivot. b has room for n values.
+double select(double* a, double* b, size_t n, size_t k)
+{
+    for (int pass = 0; n > 8 && pass < 64; ++pass) {
+        const double x = a[0], y = a[n / 2], z = a[n - 1];
+        const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
+        size_t under = 0, over = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double w = a[i];
+            a[under] = w;
+            b[over] = w;
+            under += w < pivot;
+            over += pivot < w;
+        }
+        if (k < under) {
+            n = under;
+        } else if (k < n - over) {
+            return pivot;
+        } else {
+            k -= n - over;
+            n = over;
+            std::swap(a, b);
+        }
+    }
+    std::nth_element(a, a + k, a + n);
+    return a[k];
+}
 
 } // namespace
 
-bool Ranks::load(const std::vector<double>& v)
+bool Ranks::load(const std::vector<double>& v, bool sums)
 {
     const size_t n = v.size();
     values_.assign(v.begin(), v.end());
@@ -27,22 +69,35 @@ bool Ranks::load(const std::vector<double>& v)
         positiveZeros += b == 0;
     }
     bothZeros_ = negativeZeros > 0 && positiveZeros > 0;
+    exactSums_ = false;
+    if (sums && !nan) {
+        // Every value a whole multiple of 2^lowest; all of them together below
+        // 2^(top + 1) (below 2^(top + 2) however their sum rounded): within 53 bits
+        // where lowest is no lower than top - 51, and so is every sum of some of them.
+        double size[4] = {};
+        int lowest = kNone;
+        for (size_t i = 0; i < n; ++i) {
+            size[i % 4] += std::fabs(v[i]);
+            lowest = std::min(lowest, lowestBit(std::bit_cast<uint64_t>(v[i]) & ~kSign));
+        }
+        const double all = (size[0] + size[1]) + (size[2] + size[3]);
+        exactSums_ = all == 0 || (all < INFINITY && lowest >= std::ilogb(all) - 51);
+    }
     return !nan;
 }
 
-bool Ranks::pick(size_t k, double* value)
+bool Ranks::pick(size_t k, size_t l, double* atK, double* atL)
 {
-    // Quickselect whose partition does not branch on the values: each pass writes
-    // every value both to the front of its own array (kept where below the pivot)
-    // and to the front of the other (kept where above), and goes on in the part
-    // that holds place k, or stops where k falls among the values equal to the pivot.
     const size_t n = values_.size();
-    below_.assign(values_.begin(), values_.end());
-    above_.resize(n);
-    double* a = below_.data();
-    double* b = above_.data();
+    first_.assign(values_.begin(), values_.end());
+    second_.resize(n);
+    third_.resize(n);
+    // Both places in one part: the passes that keep them together serve both.
+    double* a = first_.data();
+    double* b = second_.data();
     size_t left = n;
-    for (int pass = 0; left > 8 && pass < 64; ++pass) {
+    bool done = false;
+    for (int pass = 0; left > 8 && pass < 64 && !done; ++pass) {
         const double x = a[0], y = a[left / 2], z = a[left - 1];
         const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
         size_t under = 0, over = 0;
@@ -53,30 +108,36 @@ bool Ranks::pick(size_t k, double* value)
             under += w < pivot;
             over += pivot < w;
         }
-        if (k < under) {
+        const size_t equalTo = left - over;
+        if (l < under) {
             left = under;
-        } else if (k < left - over) {
-            *value = pivot;
-            left = 0;
-        } else {
-            k -= left - over;
+        } else if (k >= equalTo) {
+            k -= equalTo;
+            l -= equalTo;
             left = over;
             std::swap(a, b);
+        } else {
+            // Apart: k below or among the equal values, l among them or above.
+            *atK = k < under ? select(a, third_.data(), under, k) : pivot;
+            *atL = l >= equalTo ? select(b, a, over, l - equalTo) : pivot;
+            done = true;
         }
     }
-    if (left > 0) {
+    if (!done) {
         std::nth_element(a, a + k, a + left);
-        *value = a[k];
+        *atK = a[k];
+        std::nth_element(a + k, a + l, a + left);
+        *atL = a[l];
     }
-    // std::nth_element takes -0 and +0 for one value: which of them it leaves there
-    // depends on its own steps.
-    return !(*value == 0 && bothZeros_);
+    // std::nth_element takes -0 and +0 for one value: which of them it leaves at a
+    // place depends on its own steps.
+    return !(bothZeros_ && (*atK == 0 || *atL == 0));
 }
 
 double Ranks::at(std::vector<double>& v, size_t k)
 {
     double value;
-    if (load(v) && pick(k, &value))
+    if (load(v, false) && pick(k, k, &value, &value))
         return value;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k];
@@ -86,22 +147,19 @@ double Ranks::middleMean(std::vector<double>& v)
 {
     const size_t n = v.size(), lo = n / 4, hi = n - n / 4;
     const auto count = static_cast<double>(hi - lo);
+    // Values whose sums round (the means of parts of a length no power of two, as a
+    // rule) go the ordinary way at once: their sum hangs on the order.
+    const bool worth = n == 0 || std::bit_cast<uint64_t>(v[0]) << 12 == 0 ||
+                       lowestBit(std::bit_cast<uint64_t>(v[0]) & ~kSign) >= std::ilogb(v[0]) - 40;
     double low, high;
-    if (exactSums(v) && load(v) && pick(lo, &low) && pick(hi - 1, &high)) {
+    if (worth && load(v, true) && exactSums_ && pick(lo, hi - 1, &low, &high)) {
         // The middle half: every value between the two ends, and as many of each
         // end as the places from lo to hi hold, summed in any order.
         double sum[4] = {};
-        size_t upToLow = 0, belowHigh = 0, i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (size_t j = 0; j < 4; ++j) {
-                const double x = v[i + j];
-                sum[j] += x > low && x < high ? x : 0.0;
-                upToLow += x <= low;
-                belowHigh += x < high;
-            }
-        for (; i < n; ++i) {
+        size_t upToLow = 0, belowHigh = 0;
+        for (size_t i = 0; i < n; ++i) {
             const double x = v[i];
-            sum[0] += x > low && x < high ? x : 0.0;
+            sum[i % 4] += x > low && x < high ? x : 0.0;
             upToLow += x <= low;
             belowHigh += x < high;
         }
@@ -116,37 +174,6 @@ double Ranks::middleMean(std::vector<double>& v)
     for (size_t i = lo; i < hi; ++i)
         sum += v[i];
     return sum / count;
-}
-
-bool Ranks::exactSums(const std::vector<double>& v)
-{
-    // Every value a whole multiple of 2^(top - 51), where all of them together stay
-    // below 2^(top + 1) (below 2^(top + 2) however their sum rounded): every sum of
-    // some of them is a whole multiple of that within 53 bits.
-    double size[4] = {};
-    const size_t n = v.size();
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (size_t j = 0; j < 4; ++j)
-            size[j] += std::fabs(v[i + j]);
-    for (; i < n; ++i)
-        size[0] += std::fabs(v[i]);
-    const double all = (size[0] + size[1]) + (size[2] + size[3]);
-    if (!(all < INFINITY))
-        return false;
-    if (all == 0)
-        return true;
-    const int least = std::ilogb(all) - 51;
-    for (const double x : v) {
-        const uint64_t b = std::bit_cast<uint64_t>(x) & ~kSign;
-        if (b == 0)
-            continue;
-        const auto exponent = static_cast<int>(b >> 52);
-        const uint64_t mantissa = exponent ? (b & kMantissa) | (kMantissa + 1) : b & kMantissa;
-        if ((exponent ? exponent : 1) - 1075 + std::countr_zero(mantissa) < least)
-            return false;
-    }
-    return true;
 }
 
 } // namespace acars

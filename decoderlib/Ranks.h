@@ -1,9 +1,9 @@
 #pragma once
 // Order statistics of a few hundred values at a time, as the DC offset's measures
 // take them (thousands of times per second of a low-rate recording). They give
-// exactly the values std::nth_element gives, found from the values' bits: a radix
-// selection whose steps do not hang on comparisons a branch predictor cannot
-// guess, several times quicker on such values.
+// exactly the values std::nth_element gives, found by a selection whose steps do
+// not hang on comparisons a branch predictor cannot guess: several times quicker
+// on such values.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,18 +21,20 @@ public:
     double middleMean(std::vector<double>& v);
 
 private:
-    // Copies v to work on; false with a NaN among its values, whose place
+    // Copies v to work on, noting the signs of its zeros and, with `sums`, whether
+    // every sum of its values is exact; false with a NaN among them, whose place
     // std::nth_element's steps alone decide.
-    bool load(const std::vector<double>& v);
-    // The value at place k of what load() took, or false where the bits cannot
-    // tell which value std::nth_element would give (zeros of both signs there).
-    bool pick(size_t k, double* value);
-    // Whether every sum of any of v's values is exact, so that the order they are
-    // summed in changes nothing.
-    static bool exactSums(const std::vector<double>& v);
+    bool load(const std::vector<double>& v, bool sums);
+    // The values at places k and l >= k of what load() took, or false where the
+    // bits cannot tell which value std::nth_element would give (zeros of both signs
+    // there).
+    bool pick(size_t k, size_t l, double* atK, double* atL);
 
-    std::vector<double> values_, below_, above_;
+    std::vector<double> values_, first_, second_, third_;
     bool bothZeros_ = false;
+    // Every sum of any of the values is exact: the order they are summed in
+    // changes nothing.
+    bool exactSums_ = false;
 };
 
 } // namespace acars

@@ -565,16 +565,20 @@ TEST(Ranks, TheValuesAndMiddleMeansOfNthElement)
                 std::nth_element(theirs.begin(), theirs.begin() + static_cast<long>(k), theirs.end());
                 EXPECT_TRUE(same(ranks.at(mine, k), theirs[k])) << k;
             }
-            if (n < 4)
-                continue;
-            std::vector<double> mine = values, theirs = values;
-            const size_t lo = n / 4, hi = n - n / 4;
-            std::nth_element(theirs.begin(), theirs.begin() + static_cast<long>(lo), theirs.end());
-            std::nth_element(theirs.begin() + static_cast<long>(lo), theirs.begin() + static_cast<long>(hi), theirs.end());
-            double sum = 0;
-            for (size_t i = lo; i < hi; ++i)
-                sum += theirs[i];
-            EXPECT_TRUE(same(ranks.middleMean(mine), sum / static_cast<double>(hi - lo)));
+            // The middle half's two ends fall anywhere in the steps' parts: many draws.
+            for (int round = 0; round < 40 && n >= 4; ++round) {
+                for (double& v : values)
+                    v = draw(kind);
+                std::vector<double> mine = values, theirs = values;
+                const size_t lo = n / 4, hi = n - n / 4;
+                std::nth_element(theirs.begin(), theirs.begin() + static_cast<long>(lo), theirs.end());
+                std::nth_element(theirs.begin() + static_cast<long>(lo), theirs.begin() + static_cast<long>(hi),
+                                 theirs.end());
+                double sum = 0;
+                for (size_t i = lo; i < hi; ++i)
+                    sum += theirs[i];
+                ASSERT_TRUE(same(ranks.middleMean(mine), sum / static_cast<double>(hi - lo))) << round;
+            }
         }
     }
 }
