@@ -121,7 +121,7 @@ QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
 
 bool finite(std::complex<double> v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
-// The value with `share` of v below it.
+// The value with `share` of v below it; v is used up.
 double quantile(Ranks& ranks, std::vector<double>& v, double share)
 {
     return ranks.at(v, static_cast<size_t>(static_cast<double>(v.size() - 1) * share));

@@ -56,10 +56,9 @@ double select(double* a, double* b, size_t n, size_t k)
 
 } // namespace
 
-bool Ranks::load(const std::vector<double>& v, bool sums)
+bool Ranks::inspect(const std::vector<double>& v, bool sums)
 {
     const size_t n = v.size();
-    values_.assign(v.begin(), v.end());
     bool nan = false;
     size_t negativeZeros = 0, positiveZeros = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -86,14 +85,12 @@ bool Ranks::load(const std::vector<double>& v, bool sums)
     return !nan;
 }
 
-bool Ranks::pick(size_t k, size_t l, double* atK, double* atL)
+bool Ranks::pick(double* values, size_t n, size_t k, size_t l, double* atK, double* atL)
 {
-    const size_t n = values_.size();
-    first_.assign(values_.begin(), values_.end());
     second_.resize(n);
     third_.resize(n);
     // Both places in one part: the passes that keep them together serve both.
-    double* a = first_.data();
+    double* a = values;
     double* b = second_.data();
     size_t left = n;
     bool done = false;
@@ -136,8 +133,10 @@ bool Ranks::pick(size_t k, size_t l, double* atK, double* atL)
 
 double Ranks::at(std::vector<double>& v, size_t k)
 {
+    // The values themselves are worked in (they may be reordered), unless zeros of
+    // both signs may leave the answer to std::nth_element's steps.
     double value;
-    if (load(v, false) && pick(k, k, &value, &value))
+    if (inspect(v, false) && !bothZeros_ && pick(v.data(), v.size(), k, k, &value, &value))
         return value;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k];
@@ -152,7 +151,8 @@ double Ranks::middleMean(std::vector<double>& v)
     const bool worth = n == 0 || std::bit_cast<uint64_t>(v[0]) << 12 == 0 ||
                        lowestBit(std::bit_cast<uint64_t>(v[0]) & ~kSign) >= std::ilogb(v[0]) - 40;
     double low, high;
-    if (worth && load(v, true) && exactSums_ && pick(lo, hi - 1, &low, &high)) {
+    if (worth && inspect(v, true) && exactSums_ &&
+        (values_.assign(v.begin(), v.end()), pick(values_.data(), n, lo, hi - 1, &low, &high))) {
         // The middle half: every value between the two ends, and as many of each
         // end as the places from lo to hi hold, summed in any order.
         double sum[4] = {};
