@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace acars {
 namespace {
 constexpr double kSmoothSeconds = 0.001; // envelope smoothing before the level follows it
@@ -49,19 +53,23 @@ struct Agc {
     bool on;
 
     // One magnitude in, its audio sample out; every step rounded on its own.
+    // `Plain`: the AGC on and without a hang, which the hang count then never
+    // leaves at 0 (the steps are the same, those of the hang left out).
+    template <bool Plain = false>
     float step(float mag)
     {
         smooth += rounded((mag - smooth) * aSmooth);
         float env;
-        if (on) {
+        if (Plain || on) {
             // Up at the attack's pace; down after the hang at the decay's (in selects
             // rather than branches: on noise either way is as likely).
             const bool up = smooth > level;
-            const bool hold = !up && hang > 0;
+            const bool hold = !Plain && !up && hang > 0;
             const float attack = (attackStep <= 0 || level <= 0) ? smooth : std::min(smooth, level * attackStep);
             const float decay = level + rounded((smooth - level) * aDecay);
             level = up ? attack : hold ? level : decay;
-            hang = up ? hangSamples : hold ? hang - 1 : hang;
+            if (!Plain)
+                hang = up ? hangSamples : hold ? hang - 1 : hang;
             // Limited, so that the moment a carrier appears above a level still low it
             // cannot kick the loops that follow.
             env = std::min(mag / std::max(level, minLevel), kMostGain);
@@ -71,6 +79,7 @@ struct Agc {
         dc += rounded((env - dc) * aDc);
         return env - dc;
     }
+    bool plain() const { return on && hangSamples <= 0; }
 };
 
 // What follows the carrier from one sample to the next, carried from call to call:
@@ -80,10 +89,59 @@ struct Follower {
     cf phase;      // the carrier's phasor at 0 Hz, smoothed over about a bit
     cf turning;    // what turns the carrier to 0 Hz
     float turnRate; // and its step per sample
+    cf step;       // the turn over two samples at that rate
     cf turned;     // the phasor's turn summed over the samples of the stretch so far
     size_t fill;   // samples of the stretch so far
     float across;  // the power across the phase on the last sample followed
 };
+
+// The carrier followed on a run of samples: each followed sample's value, the value
+// turned to 0 Hz and the smoothed phasor.
+struct Followed {
+    const float *xRe, *xIm, *yRe, *yIm, *pRe, *pIm;
+};
+
+// The power across the phasor's phase on followed sample j: what the value turned to
+// 0 Hz holds at right angles to the phasor, on the scale of its power.
+template <bool Fused>
+inline float acrossOne(const Followed& f, size_t j)
+{
+    const float p = mulAdd<Fused>(f.pRe[j], f.pRe[j], rounded(f.pIm[j] * f.pIm[j]));
+    const float across = mulAdd<Fused>(-f.pIm[j], f.yRe[j], rounded(f.pRe[j] * f.yIm[j]));
+    // With no carrier to turn to, half the power lies across any phase.
+    const float half = mulAdd<Fused>(f.xIm[j], f.xIm[j], rounded(f.xRe[j] * f.xRe[j])) / 2;
+    return p > 0 ? rounded(across * across) / p : half;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+// acrossOne<true> on followed samples 0 .. 8 * blocks - 1, eight at a time in the
+// same steps (a product rounded on its own is one multiply, a fused one one fused
+// multiply-add), each value written for its sample and the one after it, from q on.
+// Returns how many followed samples that was.
+[[gnu::target("arch=x86-64-v3")]] size_t acrossByEights(const Followed& f, size_t blocks, float* q)
+{
+    const __m256 zero = _mm256_setzero_ps(), halve = _mm256_set1_ps(0.5f);
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t j = 8 * b;
+        const __m256 pr = _mm256_loadu_ps(f.pRe + j), pi = _mm256_loadu_ps(f.pIm + j);
+        const __m256 yr = _mm256_loadu_ps(f.yRe + j), yi = _mm256_loadu_ps(f.yIm + j);
+        const __m256 xr = _mm256_loadu_ps(f.xRe + j), xi = _mm256_loadu_ps(f.xIm + j);
+        const __m256 p = _mm256_fmadd_ps(pr, pr, _mm256_mul_ps(pi, pi));
+        const __m256 across = _mm256_fnmadd_ps(pi, yr, _mm256_mul_ps(pr, yi));
+        const __m256 half = _mm256_mul_ps(_mm256_fmadd_ps(xi, xi, _mm256_mul_ps(xr, xr)), halve);
+        const __m256 turned = _mm256_div_ps(_mm256_mul_ps(across, across), p);
+        const __m256 v = _mm256_blendv_ps(half, turned, _mm256_cmp_ps(p, zero, _CMP_GT_OQ));
+        // v0 v0 v1 v1 .. v7 v7
+        const __m256 low = _mm256_unpacklo_ps(v, v), high = _mm256_unpackhi_ps(v, v);
+        _mm256_storeu_ps(q + 2 * j, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(q + 2 * j + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    }
+    return 8 * blocks;
+}
+#else
+inline size_t acrossByEights(const Followed&, size_t, float*) { return 0; }
+#endif
 
 // The AGC over the magnitudes, and beside it the carrier turned to 0 Hz, its phasor
 // smoothed, and the power at right angles to it. The AGC goes from sample to sample;
@@ -95,7 +153,7 @@ struct Follower {
 // one rounding at a time, so that what the compiler makes of the loop around them
 // changes none of them. The rest is worked out after them, run by run, where it needs
 // no chain.
-template <bool Fused>
+template <bool Fused, bool Plain>
 [[gnu::always_inline]] inline void detectFollowingBody(const cf* in, const float* mags, size_t n, Agc& agcState,
                                                        float aPhase, Follower& state, float* audio,
                                                        float* __restrict quadrature)
@@ -105,10 +163,11 @@ template <bool Fused>
     float phRe = state.phase.real(), phIm = state.phase.imag();
     float tRe = state.turning.real(), tIm = state.turning.imag();
     float turnRate = state.turnRate;
+    float sRe = state.step.real(), sIm = state.step.imag();
     float turnedRe = state.turned.real(), turnedIm = state.turned.imag();
     size_t fill = state.fill;
     float lastAcross = state.across;
-    float yRe[kPairs], yIm[kPairs], pRe[kPairs], pIm[kPairs], out[kTurnSamples];
+    float xRe[kPairs], xIm[kPairs], yRe[kPairs], yIm[kPairs], pRe[kPairs], pIm[kPairs], out[kTurnSamples];
     size_t from = 0;
     while (from < n) {
         const size_t len = std::min(n - from, kTurnSamples - fill);
@@ -118,19 +177,16 @@ template <bool Fused>
         // A call that ended on the first sample of a pair: its second comes first here.
         const size_t first = fill % 2;
         if (first != 0) {
-            out[0] = agc.step(m[0]);
+            out[0] = agc.step<Plain>(m[0]);
             q[0] = lastAcross;
         }
         const size_t followed = (len - first + 1) / 2;
-        // The turn over two samples.
-        const cf step = std::polar(1.0f, -2 * turnRate);
-        const float sRe = step.real(), sIm = step.imag();
         for (size_t j = 0; j < followed; ++j) {
             const size_t i = first + 2 * j;
-            const float xRe = x[i].real(), xIm = x[i].imag();
+            const float xr = x[i].real(), xi = x[i].imag();
             // y = x * turning
-            const float yr = rounded(tRe * xRe) - rounded(tIm * xIm);
-            const float yi = rounded(tRe * xIm) + rounded(tIm * xRe);
+            const float yr = rounded(tRe * xr) - rounded(tIm * xi);
+            const float yi = rounded(tRe * xi) + rounded(tIm * xr);
             // turning *= step
             const float nextRe = mulAdd<Fused>(tRe, sRe, -rounded(sIm * tIm));
             const float nextIm = mulAdd<Fused>(tIm, sRe, rounded(sIm * tRe));
@@ -142,21 +198,25 @@ template <bool Fused>
             phIm = mulAdd<Fused>(yi - phIm, aPhase, phIm);
             turnedRe += mulAdd<Fused>(bRe, phRe, rounded(phIm * bIm));
             turnedIm += mulAdd<Fused>(-bIm, phRe, rounded(phIm * bRe));
+            xRe[j] = xr;
+            xIm[j] = xi;
             yRe[j] = yr;
             yIm[j] = yi;
             pRe[j] = phRe;
             pIm[j] = phIm;
-            out[i] = agc.step(m[i]);
+            out[i] = agc.step<Plain>(m[i]);
             if (i + 1 < len)
-                out[i + 1] = agc.step(m[i + 1]);
+                out[i + 1] = agc.step<Plain>(m[i + 1]);
         }
-        for (size_t j = 0; j < followed; ++j) {
+        // The pairs whose both samples lie in this call, eight at a time where the
+        // build has the vectors for it; the rest one by one.
+        const Followed f{xRe, xIm, yRe, yIm, pRe, pIm};
+        size_t j = Fused ? acrossByEights(f, (len - first) / 2 / 8, q + first) : 0;
+        if (j > 0)
+            lastAcross = q[first + 2 * j - 1];
+        for (; j < followed; ++j) {
             const size_t i = first + 2 * j;
-            const float p = mulAdd<Fused>(pRe[j], pRe[j], rounded(pIm[j] * pIm[j]));
-            const float across = mulAdd<Fused>(-pIm[j], yRe[j], rounded(pRe[j] * yIm[j]));
-            // With no carrier to turn to, half the power lies across any phase.
-            const float half = mulAdd<Fused>(x[i].imag(), x[i].imag(), rounded(x[i].real() * x[i].real())) / 2;
-            const float v = p > 0 ? rounded(across * across) / p : half;
+            const float v = acrossOne<Fused>(f, j);
             q[i] = v;
             if (i + 1 < len)
                 q[i + 1] = v;
@@ -171,13 +231,17 @@ template <bool Fused>
             tRe /= size;
             tIm /= size;
             // The phasor's turn from one followed sample to the next spans two samples.
-            if (mulAdd<Fused>(turnedRe, turnedRe, rounded(turnedIm * turnedIm)) > 0)
+            if (mulAdd<Fused>(turnedRe, turnedRe, rounded(turnedIm * turnedIm)) > 0) {
                 turnRate = std::clamp(turnRate + kTurnFollow * std::arg(cf(turnedRe, turnedIm)) / 2, -kMostTurn, kMostTurn);
+                const cf step = std::polar(1.0f, -2 * turnRate);
+                sRe = step.real();
+                sIm = step.imag();
+            }
             turnedRe = turnedIm = 0;
         }
     }
     agcState = agc;
-    state = {{phRe, phIm}, {tRe, tIm}, turnRate, {turnedRe, turnedIm}, fill, lastAcross};
+    state = {{phRe, phIm}, {tRe, tIm}, turnRate, {sRe, sIm}, {turnedRe, turnedIm}, fill, lastAcross};
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
@@ -188,14 +252,20 @@ template <bool Fused>
                                                        float aPhase, Follower& follower, float* audio,
                                                        float* quadrature)
 {
-    detectFollowingBody<true>(in, mags, n, agc, aPhase, follower, audio, quadrature);
+    if (agc.plain())
+        detectFollowingBody<true, true>(in, mags, n, agc, aPhase, follower, audio, quadrature);
+    else
+        detectFollowingBody<true, false>(in, mags, n, agc, aPhase, follower, audio, quadrature);
 }
 [[gnu::target("default")]]
 #endif
 void detectFollowing(const cf* in, const float* mags, size_t n, Agc& agc, float aPhase, Follower& follower,
                      float* audio, float* quadrature)
 {
-    detectFollowingBody<false>(in, mags, n, agc, aPhase, follower, audio, quadrature);
+    if (agc.plain())
+        detectFollowingBody<false, true>(in, mags, n, agc, aPhase, follower, audio, quadrature);
+    else
+        detectFollowingBody<false, false>(in, mags, n, agc, aPhase, follower, audio, quadrature);
 }
 } // namespace
 
@@ -228,6 +298,7 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
         phase_ = {};
         turning_ = {1, 0};
         turnRate_ = 0;
+        step_ = std::polar(1.0f, -2 * turnRate_);
         turned_ = {};
         fill_ = 0;
         across_ = 0;
@@ -244,11 +315,12 @@ void AmDetector::process(const cf* in, size_t n, float* audio, float* envelope, 
         // leave it off, and the tuner only centres it when a burst begins), so that
         // the smoothed phasor neither lags it nor turns with the audio; the turn left
         // over moves the turning for the next samples.
-        Follower follower{phase_, turning_, turnRate_, turned_, fill_, across_};
+        Follower follower{phase_, turning_, turnRate_, step_, turned_, fill_, across_};
         detectFollowing(in, mags, n, agc, aPhase_, follower, audio, quadrature);
         phase_ = follower.phase;
         turning_ = follower.turning;
         turnRate_ = follower.turnRate;
+        step_ = follower.step;
         turned_ = follower.turned;
         fill_ = follower.fill;
         across_ = follower.across;

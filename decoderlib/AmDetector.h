@@ -32,6 +32,7 @@ private:
     cf phase_{0, 0};    // the carrier's phasor at 0 Hz, smoothed over about a bit
     cf turning_{1, 0};  // what turns the carrier to 0 Hz
     float turnRate_ = 0; // and its step per sample
+    cf step_{1, 0};      // the turn over two samples at that rate
     cf turned_{0, 0};    // the phasor's turn over the samples since the turning last moved
     size_t fill_ = 0;    // how many samples that is
     float across_ = 0;   // the noise beside the carrier on the last sample it was followed on

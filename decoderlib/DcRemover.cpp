@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Ranks.h"
 #include "Simd.h"
 
 namespace acars {
@@ -60,22 +61,28 @@ struct Sums {
 // over the lanes one by one, and the compiler then uses whole vectors for all three.
 typedef float HalfLanes __attribute__((vector_size(kLanes / 2 * sizeof(float))));
 
-QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
+// Less than one run of lanes (a part of a few samples, at a low sample rate): the
+// lanes' sums below, lane by lane as they would be made, without the lanes left
+// empty, which add nothing. In the run, placed 0, each value weighted adds nothing
+// either. (Every product here is exact, fused with the sum after it or not: it is
+// worked out alike wherever it is built, and called without a call per part.)
+inline Sums fewSums(const float* v, size_t values)
 {
     Sums s;
-    if (values < kLanes) {
-        // Less than one run of lanes (a part of a few samples, at a low sample rate):
-        // the lanes' sums below, lane by lane as they would be made, without the
-        // lanes left empty, which add nothing. In the run, placed 0, each value
-        // weighted adds nothing either.
-        for (size_t j = 0; j < values; j += 2) {
-            const std::complex<double> a(0.0f + v[j], 0.0f + v[j + 1]);
-            s.sum += a;
-            s.moment += static_cast<double>(j / 2) * a;
-            s.power += static_cast<double>(0.0f + v[j] * v[j]) + (0.0f + v[j + 1] * v[j + 1]);
-        }
-        return s;
+    for (size_t j = 0; j < values; j += 2) {
+        const std::complex<double> a(0.0f + v[j], 0.0f + v[j + 1]);
+        s.sum += a;
+        s.moment += static_cast<double>(j / 2) * a;
+        s.power += static_cast<double>(0.0f + v[j] * v[j]) + (0.0f + v[j + 1] * v[j + 1]);
     }
+    return s;
+}
+
+QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
+{
+    if (values < kLanes)
+        return fewSums(v, values);
+    Sums s;
     // Lane j of the k-th run of kLanes floats holds sample 8k + j/2.
     HalfLanes acc0 = {}, acc1 = {}, weighted0 = {}, weighted1 = {}, sq0 = {}, sq1 = {};
     size_t i = 0;
@@ -114,27 +121,37 @@ QORV_HOT_LOOP Sums sumValues(const float* v, size_t values)
 
 bool finite(std::complex<double> v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
-// The value with `share` of v below it.
-double quantile(std::vector<double>& v, double share)
+// The value with `share` of v below it; v is used up.
+double quantile(Ranks& ranks, std::vector<double>& v, double share)
 {
-    const auto at = v.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(v.size() - 1) * share);
-    std::nth_element(v.begin(), at, v.end());
-    return *at;
+    return ranks.at(v, static_cast<size_t>(static_cast<double>(v.size() - 1) * share));
 }
 
 // The mean of the middle half of v: a few values far out do not move it.
-double middleMean(std::vector<double>& v)
+double middleMean(Ranks& ranks, std::vector<double>& v)
 {
-    const size_t n = v.size();
-    if (n < 4)
-        return quantile(v, 0.5);
-    const auto lo = v.begin() + static_cast<std::ptrdiff_t>(n / 4), hi = v.begin() + static_cast<std::ptrdiff_t>(n - n / 4);
-    std::nth_element(v.begin(), lo, v.end());
-    std::nth_element(lo, hi, v.end());
-    double sum = 0;
-    for (auto it = lo; it != hi; ++it)
-        sum += *it;
-    return sum / static_cast<double>(hi - lo);
+    return v.size() < 4 ? quantile(ranks, v, 0.5) : ranks.middleMean(v);
+}
+
+// Whether no value of v lies beyond `times` its median (quantile(v, 0.5)), told
+// without finding the median where it stands above a tenth of the largest value
+// (what noise alone gives in most stretches): then the largest value is within
+// `times` any value the median could be, to the rounding of that product.
+bool noneBeyond(const std::vector<double>& v, double times)
+{
+    double most = 0;
+    for (double x : v) {
+        if (!(x >= 0))
+            return false; // a NaN (or a value no spread takes)
+        most = std::max(most, x);
+    }
+    double floor = most / times;
+    while (floor * times < most)
+        floor = std::nextafter(floor, INFINITY);
+    size_t below = 0;
+    for (double x : v)
+        below += x < floor;
+    return below <= static_cast<size_t>(static_cast<double>(v.size() - 1) * 0.5);
 }
 
 } // namespace
@@ -148,34 +165,50 @@ DcRemover::DcRemover(double sampleRate, double timeConstantSeconds)
 {
 }
 
-DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
+DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
 {
     if (n == 0)
         return {};
     const size_t parts = std::max<size_t>(1, n / part_), len = n / parts; // the rest of n left out
     const double count = static_cast<double>(len);
-    std::vector<std::complex<double>> mean(parts), moment(parts);
-    std::vector<double> power(parts);
+    // Held from one measure to the next, so that none allocates.
+    std::vector<std::complex<double>>& mean = scratch_.mean;
+    std::vector<std::complex<double>>& moment = scratch_.moment;
+    std::vector<double>& power = scratch_.power;
+    mean.resize(parts);
+    moment.resize(parts);
+    power.resize(parts);
+    // Over a part of 2^k samples the product by its inverse is the quotient, to the bit.
+    const bool twoPower = (len & (len - 1)) == 0;
+    const double inverse = 1 / count;
+    const auto per = [&](auto v) { return twoPower ? v * inverse : v / count; };
     for (size_t p = 0; p < parts; ++p) {
-        const Sums s = sumValues(reinterpret_cast<const float*>(x + p * len), 2 * len);
-        mean[p] = s.sum / count;
-        moment[p] = s.moment / count;
-        power[p] = s.power / count;
+        const float* values = reinterpret_cast<const float*>(x + p * len);
+        const Sums s = 2 * len < kLanes ? fewSums(values, 2 * len) : sumValues(values, 2 * len);
+        mean[p] = per(s.sum);
+        moment[p] = per(s.moment);
+        power[p] = per(s.power);
     }
     // Parts far out of the middle half of them (a click, damaged values) are left
     // out of the mean and of the filtered values beside them.
-    std::vector<double> work(parts);
+    std::vector<double>& work = scratch_.work;
+    work.resize(parts);
     std::complex<double> middle;
     for (size_t p = 0; p < parts; ++p)
         work[p] = mean[p].real();
-    middle.real(middleMean(work));
+    middle.real(middleMean(scratch_.ranks, work));
     for (size_t p = 0; p < parts; ++p)
         work[p] = mean[p].imag();
-    middle.imag(middleMean(work));
+    middle.imag(middleMean(scratch_.ranks, work));
     for (size_t p = 0; p < parts; ++p)
         work[p] = std::norm(mean[p] - middle);
-    std::vector<double> spread = work;
-    const double outlying = kOutlying * quantile(spread, 0.5);
+    // Where no part lies that far out, every part is kept whatever the median.
+    double outlying = INFINITY;
+    if (!noneBeyond(work, kOutlying)) {
+        std::vector<double>& spread = scratch_.spread;
+        spread = work;
+        outlying = kOutlying * quantile(scratch_.ranks, spread, 0.5);
+    }
     std::complex<double> sum = 0;
     size_t kept = 0;
     for (size_t p = 0; p < parts; ++p)
@@ -185,7 +218,7 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
         }
     Stretch st;
     st.mean = sum / static_cast<double>(kept);
-    st.power = quantile(power, 0.5);
+    st.power = quantile(scratch_.ranks, power, 0.5);
     // The triangle over parts p and p + 1: weights 1 .. len rising over the first,
     // len - 1 .. 0 falling over the second.
     double all = 0;
@@ -194,7 +227,7 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n) const
     for (size_t p = 0; p + 1 < parts; ++p)
         if (work[p] <= outlying && work[p + 1] <= outlying) {
             const std::complex<double> d =
-                (moment[p] + mean[p] + (count - 1) * mean[p + 1] - moment[p + 1]) / count - st.mean;
+                per(moment[p] + mean[p] + (count - 1) * mean[p + 1] - moment[p + 1]) - st.mean;
             all += std::norm(d);
             line += d * d;
             ++used;
@@ -229,7 +262,7 @@ void DcRemover::prime(const std::vector<Stretch>& stretches)
         std::vector<double> spread;
         for (const Stretch* s : noisy)
             spread.push_back(s->centrePower);
-        const double quiet = quantile(spread, 0.25);
+        const double quiet = quantile(scratch_.ranks, spread, 0.25);
         for (const Stretch* s : noisy)
             if (s->centrePower <= quiet)
                 clear.push_back(s);
@@ -242,8 +275,8 @@ void DcRemover::prime(const std::vector<Stretch>& stretches)
         im.push_back(s->mean.imag());
         power.push_back(s->power);
     }
-    dc_ = {quantile(re, 0.5), quantile(im, 0.5)};
-    level_ = quantile(power, 0.5);
+    dc_ = {quantile(scratch_.ranks, re, 0.5), quantile(scratch_.ranks, im, 0.5)};
+    level_ = quantile(scratch_.ranks, power, 0.5);
 }
 
 void DcRemover::add(std::complex<double> mean, double power, size_t n)

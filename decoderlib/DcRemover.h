@@ -39,6 +39,7 @@
 #include <deque>
 #include <vector>
 
+#include "Ranks.h"
 #include "SampleReader.h"
 
 namespace acars {
@@ -53,7 +54,7 @@ public:
         double centrePower = 0; // power about the mean within a few kHz of the centre
         double alongLine = 0;   // the share of it along one line through the mean
     };
-    Stretch measure(const cf* x, size_t n) const;
+    Stretch measure(const cf* x, size_t n);
 
     // Length of the stretches whose measures prime() takes.
     size_t primeStretch() const { return primeStretch_; }
@@ -93,6 +94,12 @@ private:
     std::complex<double> dc_{0, 0};
     double level_ = 0; // mean power of the input the offset was found in; 0: not known
     double before_ = 0; // mean power of the block added before
+    // What measure() and prime() work in, kept from one call to the next.
+    struct Scratch {
+        std::vector<std::complex<double>> mean, moment;
+        std::vector<double> power, work, spread;
+        Ranks ranks;
+    } scratch_;
 };
 
 } // namespace acars

@@ -20,9 +20,18 @@ constexpr size_t kAckIndex = 8;
 constexpr uint8_t kStx = 0x02, kEtx = 0x03, kEtb = 0x17, kNak = 0x15, kDel = 0x7F;
 constexpr uint8_t kEtxSent = 0x83, kEtbSent = 0x97; // with their parity bits
 
+// Bits set, without the library call a build for the baseline makes of the builtin.
+constexpr int bitsSet(uint64_t v)
+{
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
 bool oneBitFrom(uint8_t c, uint8_t target) { return __builtin_popcount(static_cast<unsigned>(c ^ target)) == 1; }
 
-uint16_t crcStep(uint16_t crc, unsigned bit)
+constexpr uint16_t crcStep(uint16_t crc, unsigned bit)
 {
     const bool fb = ((crc ^ bit) & 1u) != 0;
     crc >>= 1;
@@ -233,10 +242,21 @@ private:
 
 uint16_t crc16(const uint8_t* data, size_t n)
 {
+    // A byte at a time: the eight steps of a byte's bits, least significant first,
+    // from what the register's low byte and the data byte give together.
+    static constexpr auto table = [] {
+        std::array<uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            uint16_t crc = static_cast<uint16_t>(i);
+            for (int b = 0; b < 8; ++b)
+                crc = crcStep(crc, 0);
+            t[i] = crc;
+        }
+        return t;
+    }();
     uint16_t crc = 0;
     for (size_t i = 0; i < n; ++i)
-        for (int b = 0; b < 8; ++b)
-            crc = crcStep(crc, data[i] >> b & 1u);
+        crc = static_cast<uint16_t>(crc >> 8 ^ table[(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 
@@ -571,7 +591,7 @@ void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
         static const uint64_t pattern = syncPattern();
         const uint64_t mask = (uint64_t(1) << kSyncBits) - 1;
         const uint64_t h = history_ >> (64 - kSyncBits);
-        const int d = __builtin_popcountll((h ^ pattern) & mask);
+        const int d = bitsSet((h ^ pattern) & mask);
         const int dInv = kSyncBits - d; // distance to the inverted pattern
         if (d <= kSyncTolerance || dInv <= kSyncTolerance) {
             invert_ = dInv < d;

@@ -16,6 +16,10 @@
 namespace acars {
 namespace {
 
+// The window read ahead for short reads: some hundred milliseconds at the low
+// sample rates whose blocks are short.
+constexpr size_t kAheadBytes = 64 * 1024;
+
 QORV_HOT_LOOP void fromUnsigned8(const uint8_t* p, float* f, size_t values)
 {
     for (size_t i = 0; i < values; ++i)
@@ -109,6 +113,8 @@ bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataS
     }
     dataStart_ = dataStart;
     bytesPerValue_ = static_cast<int>(bitsPerSample / 8);
+    aheadFrom_ = 0;
+    aheadBytes_ = 0;
     const int64_t end = dataEnd > 0 && dataEnd < st.st_size ? dataEnd : st.st_size;
     total_ = end > dataStart ? (end - dataStart) / (2 * bytesPerValue_) : 0;
     if (total_ <= 0) {
@@ -119,6 +125,18 @@ bool SampleReader::open(std::shared_ptr<const RecordingFile> file, int64_t dataS
     return true;
 }
 
+size_t SampleReader::readBytes(int64_t at, uint8_t* dst, size_t bytes) const
+{
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t r = ::pread(file_->fd(), dst + got, bytes - got, static_cast<off_t>(at + static_cast<int64_t>(got)));
+        if (r <= 0)
+            break; // a file cut short while we read: stop at what we have
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
 size_t SampleReader::read(int64_t pos, cf* out, size_t n)
 {
     if (!file_ || pos < 0 || pos >= total_)
@@ -126,36 +144,47 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
     if (static_cast<int64_t>(n) > total_ - pos)
         n = static_cast<size_t>(total_ - pos);
     const size_t frame = 2 * static_cast<size_t>(bytesPerValue_);
-    // 16-bit samples land in 16-bit storage, to be converted without another copy;
-    // floats in out itself, to be bounded there.
     const size_t bytes = n * frame;
-    uint8_t* dst;
-    if (bytesPerValue_ == 2) {
-        wide_.resize(2 * n);
-        dst = reinterpret_cast<uint8_t*>(wide_.data());
-    } else if (bytesPerValue_ == 4 && std::endian::native == std::endian::little) {
-        dst = reinterpret_cast<uint8_t*>(out);
+    const int64_t base = dataStart_ + pos * static_cast<int64_t>(frame);
+    const uint8_t* p;
+    size_t got;
+    if (bytes < kAheadBytes) {
+        if (base < aheadFrom_ || base + static_cast<int64_t>(bytes) > aheadFrom_ + static_cast<int64_t>(aheadBytes_)) {
+            // The window from here on, as far as the samples go.
+            const int64_t end = dataStart_ + total_ * static_cast<int64_t>(frame);
+            const auto want = static_cast<size_t>(std::min<int64_t>(kAheadBytes / frame * frame, end - base));
+            ahead_.resize(kAheadBytes / sizeof(int16_t));
+            aheadFrom_ = base;
+            aheadBytes_ = readBytes(base, reinterpret_cast<uint8_t*>(ahead_.data()), want);
+        }
+        const auto into = static_cast<size_t>(base - aheadFrom_);
+        p = reinterpret_cast<const uint8_t*>(ahead_.data()) + into;
+        got = std::min(bytes, aheadBytes_ - into);
     } else {
-        raw_.resize(bytes);
-        dst = raw_.data();
-    }
-    size_t got = 0;
-    const off_t base = static_cast<off_t>(dataStart_ + pos * static_cast<int64_t>(frame));
-    while (got < bytes) {
-        const ssize_t r = ::pread(file_->fd(), dst + got, bytes - got, base + static_cast<off_t>(got));
-        if (r <= 0)
-            break; // a file cut short while we read: stop at what we have
-        got += static_cast<size_t>(r);
+        // 16-bit samples land in 16-bit storage, to be converted without another
+        // copy; floats in out itself, to be bounded there.
+        uint8_t* dst;
+        if (bytesPerValue_ == 2) {
+            wide_.resize(2 * n);
+            dst = reinterpret_cast<uint8_t*>(wide_.data());
+        } else if (bytesPerValue_ == 4 && std::endian::native == std::endian::little) {
+            dst = reinterpret_cast<uint8_t*>(out);
+        } else {
+            raw_.resize(bytes);
+            dst = raw_.data();
+        }
+        got = readBytes(base, dst, bytes);
+        p = dst;
     }
     n = got / frame;
-    const uint8_t* p = dst;
     switch (bytesPerValue_) {
     case 1: // value by value into the floats of out (complex<float> is float[2])
         fromUnsigned8(p, reinterpret_cast<float*>(out), 2 * n);
         break;
     case 2:
         if constexpr (std::endian::native == std::endian::little) {
-            fromSigned16(wide_.data(), reinterpret_cast<float*>(out), 2 * n);
+            // p lies in 16-bit storage (the window, or wide_), on a whole sample.
+            fromSigned16(reinterpret_cast<const int16_t*>(p), reinterpret_cast<float*>(out), 2 * n);
             break;
         }
         for (size_t i = 0; i < n; ++i, p += 4) {
@@ -172,7 +201,10 @@ size_t SampleReader::read(int64_t pos, cf* out, size_t n)
         }
         break;
     default: // IEEE floats, little-endian
-        if constexpr (std::endian::native != std::endian::little) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (p != reinterpret_cast<const uint8_t*>(out))
+                std::memcpy(out, p, n * frame);
+        } else {
             for (size_t i = 0; i < 2 * n; ++i, p += 4) {
                 const uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
                 reinterpret_cast<float*>(out)[i] = std::bit_cast<float>(bits);

@@ -61,9 +61,15 @@ public:
     // after one that succeeded.
     const std::string& problem() const { return problem_; }
     // Reads up to n samples from sample index pos; returns how many were read.
+    // Short reads are served from a window of the file read ahead in one call
+    // (a few hundred samples at a time, as a low sample rate's blocks come, would
+    // otherwise cost a call to the system each); long ones are read straight.
     size_t read(int64_t pos, cf* out, size_t n);
 
 private:
+    // Reads bytes from the file's byte `at` into dst; fewer where the file ends first.
+    size_t readBytes(int64_t at, uint8_t* dst, size_t bytes) const;
+
     std::shared_ptr<const RecordingFile> file_;
     int64_t dataStart_ = 0;
     int bytesPerValue_ = 2;
@@ -71,6 +77,11 @@ private:
     std::string problem_;
     std::vector<uint8_t> raw_;
     std::vector<int16_t> wide_;
+    // The window read ahead: its bytes from the file's byte aheadFrom_ on, held as
+    // 16-bit values (what most recordings hold; the others are read bytewise).
+    std::vector<int16_t> ahead_;
+    int64_t aheadFrom_ = 0;
+    size_t aheadBytes_ = 0;
 };
 
 } // namespace acars

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "CarrierTuner.h"
 #include "ChannelDemod.h"
 #include "DcRemover.h"
+#include "Ranks.h"
 #include "MskDemod.h"
 #include "SampleReader.h"
 #include "Squelch.h"
@@ -525,6 +528,61 @@ TEST(ChannelDemod, ABurstStartingAnyTimeAfterADropoutComesOutAndTheSquelchShutsA
         }
 }
 
+// The DC offset's order statistics are those std::nth_element gives, to the bit:
+// the value at each place, and the mean of the middle half summed in the order it
+// leaves them, over values as measures give them (samples of integer recordings,
+// means of a few, floats of every size) and those that make the quick way step
+// aside (NaN, zeros of both signs, infinities, sums that round).
+TEST(Ranks, TheValuesAndMiddleMeansOfNthElement)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    const auto draw = [&](int kind) -> double {
+        const double u = uniform(random);
+        switch (kind) {
+        case 0: return std::round(u * 32768) / 32768;        // a 16-bit sample
+        case 1: return std::round(u * 128) / 128 / 5;        // the mean of five 8-bit ones
+        case 2: return static_cast<float>(u * std::exp(40 * uniform(random))); // floats of every size
+        case 3: return std::round(u * 3);                    // few values, many ties
+        case 4: return random() % 3 == 0 ? (random() % 2 ? 0.0 : -0.0) : std::round(u * 4) / 4;
+        case 5: return std::ldexp(std::round(std::ldexp(u, 47)), -47); // sums that just round
+        default: {
+            const double specials[] = {INFINITY, -INFINITY, NAN, 5e-324, -5e-324, 1e308, -1e308, 0.5};
+            return random() % 4 == 0 ? specials[random() % 8] : u;
+        }
+        }
+    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
+    acars::Ranks ranks;
+    for (int kind = 0; kind <= 6; ++kind) {
+        for (const size_t n : {1u, 4u, 5u, 17u, 31u, 192u, 240u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << n << " values");
+            std::vector<double> values(n);
+            for (double& v : values)
+                v = draw(kind);
+            for (size_t k = 0; k < n; k += std::max<size_t>(1, n / 13)) {
+                std::vector<double> mine = values, theirs = values;
+                std::nth_element(theirs.begin(), theirs.begin() + static_cast<long>(k), theirs.end());
+                EXPECT_TRUE(same(ranks.at(mine, k), theirs[k])) << k;
+            }
+            // The middle half's two ends fall anywhere in the steps' parts: many draws.
+            for (int round = 0; round < 40 && n >= 4; ++round) {
+                for (double& v : values)
+                    v = draw(kind);
+                std::vector<double> mine = values, theirs = values;
+                const size_t lo = n / 4, hi = n - n / 4;
+                std::nth_element(theirs.begin(), theirs.begin() + static_cast<long>(lo), theirs.end());
+                std::nth_element(theirs.begin() + static_cast<long>(lo), theirs.begin() + static_cast<long>(hi),
+                                 theirs.end());
+                double sum = 0;
+                for (size_t i = lo; i < hi; ++i)
+                    sum += theirs[i];
+                ASSERT_TRUE(same(ranks.middleMean(mine), sum / static_cast<double>(hi - lo))) << round;
+            }
+        }
+    }
+}
+
 // The receiver's offset is found at the start of a stretch from every other 20 ms
 // of its first second, as the decoder measures it: beside bursts whose carriers sit
 // right on the centre for all of that second but a gap, a strong burst on a
@@ -947,4 +1005,59 @@ TEST(SampleReader, SamplesEndAtTheStatedEnd)
     }
     acars::SampleReader none;
     EXPECT_FALSE(none.open(path, 12, 16, 12));  // an end at the data start: no sample
+}
+
+// Short reads come from a window read ahead, long ones straight from the file:
+// pieces of every length, forward, back over what was read (as the DC offset's
+// look ahead and the blocks after it do) and over the samples' end, give what
+// one read of the whole gives, in every width.
+TEST(SampleReader, PiecesReadAsTheWholeIsRead)
+{
+    QTemporaryDir dir;
+    constexpr size_t kSamples = 100000; // several windows
+    constexpr int64_t kHeader = 44;
+    for (const int bits : {8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        const std::string path = dir.filePath(QStringLiteral("r%1.iq").arg(bits)).toStdString();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << std::string(kHeader, 'h');
+            uint32_t state = 12345;
+            for (size_t i = 0; i < 2 * kSamples; ++i) {
+                state = state * 1664525u + 1013904223u;
+                if (bits == 32) {
+                    const float v = static_cast<float>(static_cast<int>(state >> 8) - (1 << 23)) / (1 << 23);
+                    out.write(reinterpret_cast<const char*>(&v), sizeof v);
+                } else {
+                    out.write(reinterpret_cast<const char*>(&state), bits / 8); // little-endian
+                }
+            }
+        }
+        acars::SampleReader whole;
+        ASSERT_TRUE(whole.open(path, kHeader, bits));
+        ASSERT_EQ(whole.totalSamples(), int64_t(kSamples));
+        std::vector<cf> expected(kSamples);
+        ASSERT_EQ(whole.read(0, expected.data(), kSamples), kSamples);
+
+        acars::SampleReader reader;
+        ASSERT_TRUE(reader.open(path, kHeader, bits));
+        std::mt19937 random(static_cast<unsigned>(bits));
+        std::vector<cf> got(40000);
+        int64_t pos = 0;
+        for (int k = 0; k < 400; ++k) {
+            // Mostly on from where the last piece ended, now and then back or far ahead.
+            const int jump = static_cast<int>(random() % 8);
+            if (jump == 0)
+                pos = std::max<int64_t>(0, pos - static_cast<int64_t>(random() % 30000));
+            else if (jump == 1)
+                pos = static_cast<int64_t>(random() % (kSamples + 10));
+            const size_t n = random() % 5 == 0 ? random() % 40000 : 1 + random() % 3000;
+            const size_t read = reader.read(pos, got.data(), n);
+            const size_t left = pos < int64_t(kSamples) ? kSamples - static_cast<size_t>(pos) : 0;
+            ASSERT_EQ(read, std::min(n, left)) << pos << " " << n;
+            for (size_t i = 0; i < read; ++i)
+                ASSERT_EQ(got[i], expected[static_cast<size_t>(pos) + i]) << pos << " " << n << " " << i;
+            pos = std::min<int64_t>(pos + static_cast<int64_t>(read), kSamples);
+        }
+    }
 }

@@ -1,0 +1,179 @@
+#include "Ranks.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace acars {
+namespace {
+
+constexpr uint64_t kSign = uint64_t(1) << 63;
+constexpr uint64_t kExponent = uint64_t(0x7FF) << 52;
+constexpr uint64_t kMantissa = (uint64_t(1) << 52) - 1;
+constexpr int kNone = 1 << 20;
+
+// The exponent of the lowest bit set in a value's bits (sign left out), kNone for a
+// zero; an infinity or NaN counts as its own exponent.
+int lowestBit(uint64_t b)
+{
+    if (b == 0)
+        return kNone;
+    const auto exponent = static_cast<int>(b >> 52);
+    const uint64_t mantissa = exponent ? (b & kMantissa) | (kMantissa + 1) : b & kMantissa;
+    return (exponent ? exponent : 1) - 1075 + std::countr_zero(mantissa);
+}
+
+// Place k of a[0, n): each pass writes every value both to the front of its own
+// array (kept where below the pivot) and to the front of the other (kept where
+// above), without a branch on it, and goes on in the part that holds place k, or
+// stops where k falls among the values equal to the pivot. b has room for n values.
+double select(double* a, double* b, size_t n, size_t k)
+{
+    for (int pass = 0; n > 8 && pass < 64; ++pass) {
+        const double x = a[0], y = a[n / 2], z = a[n - 1];
+        const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
+        size_t under = 0, over = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double w = a[i];
+            a[under] = w;
+            b[over] = w;
+            under += w < pivot;
+            over += pivot < w;
+        }
+        if (k < under) {
+            n = under;
+        } else if (k < n - over) {
+            return pivot;
+        } else {
+            k -= n - over;
+            n = over;
+            std::swap(a, b);
+        }
+    }
+    std::nth_element(a, a + k, a + n);
+    return a[k];
+}
+
+} // namespace
+
+bool Ranks::inspect(const std::vector<double>& v, bool sums)
+{
+    const size_t n = v.size();
+    bool nan = false;
+    size_t negativeZeros = 0, positiveZeros = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t b = std::bit_cast<uint64_t>(v[i]);
+        nan |= (b & ~kSign) > kExponent;
+        negativeZeros += b == kSign;
+        positiveZeros += b == 0;
+    }
+    bothZeros_ = negativeZeros > 0 && positiveZeros > 0;
+    exactSums_ = false;
+    if (sums && !nan) {
+        // Every value a whole multiple of 2^lowest; all of them together below
+        // 2^(top + 1) (below 2^(top + 2) however their sum rounded): within 53 bits
+        // where lowest is no lower than top - 51, and so is every sum of some of them.
+        double size[4] = {};
+        int lowest = kNone;
+        for (size_t i = 0; i < n; ++i) {
+            size[i % 4] += std::fabs(v[i]);
+            lowest = std::min(lowest, lowestBit(std::bit_cast<uint64_t>(v[i]) & ~kSign));
+        }
+        const double all = (size[0] + size[1]) + (size[2] + size[3]);
+        exactSums_ = all == 0 || (all < INFINITY && lowest >= std::ilogb(all) - 51);
+    }
+    return !nan;
+}
+
+bool Ranks::pick(double* values, size_t n, size_t k, size_t l, double* atK, double* atL)
+{
+    second_.resize(n);
+    third_.resize(n);
+    // Both places in one part: the passes that keep them together serve both.
+    double* a = values;
+    double* b = second_.data();
+    size_t left = n;
+    bool done = false;
+    for (int pass = 0; left > 8 && pass < 64 && !done; ++pass) {
+        const double x = a[0], y = a[left / 2], z = a[left - 1];
+        const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
+        size_t under = 0, over = 0;
+        for (size_t i = 0; i < left; ++i) {
+            const double w = a[i];
+            a[under] = w;
+            b[over] = w;
+            under += w < pivot;
+            over += pivot < w;
+        }
+        const size_t equalTo = left - over;
+        if (l < under) {
+            left = under;
+        } else if (k >= equalTo) {
+            k -= equalTo;
+            l -= equalTo;
+            left = over;
+            std::swap(a, b);
+        } else {
+            // Apart: k below or among the equal values, l among them or above.
+            *atK = k < under ? select(a, third_.data(), under, k) : pivot;
+            *atL = l >= equalTo ? select(b, a, over, l - equalTo) : pivot;
+            done = true;
+        }
+    }
+    if (!done) {
+        std::nth_element(a, a + k, a + left);
+        *atK = a[k];
+        std::nth_element(a + k, a + l, a + left);
+        *atL = a[l];
+    }
+    // std::nth_element takes -0 and +0 for one value: which of them it leaves at a
+    // place depends on its own steps.
+    return !(bothZeros_ && (*atK == 0 || *atL == 0));
+}
+
+double Ranks::at(std::vector<double>& v, size_t k)
+{
+    // The values themselves are worked in (they may be reordered), unless zeros of
+    // both signs may leave the answer to std::nth_element's steps.
+    double value;
+    if (inspect(v, false) && !bothZeros_ && pick(v.data(), v.size(), k, k, &value, &value))
+        return value;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+double Ranks::middleMean(std::vector<double>& v)
+{
+    const size_t n = v.size(), lo = n / 4, hi = n - n / 4;
+    const auto count = static_cast<double>(hi - lo);
+    // Values whose sums round (the means of parts of a length no power of two, as a
+    // rule) go the ordinary way at once: their sum hangs on the order.
+    const bool worth = n == 0 || std::bit_cast<uint64_t>(v[0]) << 12 == 0 ||
+                       lowestBit(std::bit_cast<uint64_t>(v[0]) & ~kSign) >= std::ilogb(v[0]) - 40;
+    double low, high;
+    if (worth && inspect(v, true) && exactSums_ &&
+        (values_.assign(v.begin(), v.end()), pick(values_.data(), n, lo, hi - 1, &low, &high))) {
+        // The middle half: every value between the two ends, and as many of each
+        // end as the places from lo to hi hold, summed in any order.
+        double sum[4] = {};
+        size_t upToLow = 0, belowHigh = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = v[i];
+            sum[i % 4] += x > low && x < high ? x : 0.0;
+            upToLow += x <= low;
+            belowHigh += x < high;
+        }
+        const size_t lows = low == high ? hi - lo : std::min(hi, upToLow) - lo;
+        const size_t highs = low == high ? 0 : hi - belowHigh;
+        return ((sum[0] + sum[1]) + (sum[2] + sum[3]) + low * static_cast<double>(lows) +
+                high * static_cast<double>(highs)) / count;
+    }
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lo), v.end());
+    std::nth_element(v.begin() + static_cast<std::ptrdiff_t>(lo), v.begin() + static_cast<std::ptrdiff_t>(hi), v.end());
+    double sum = 0;
+    for (size_t i = lo; i < hi; ++i)
+        sum += v[i];
+    return sum / count;
+}
+
+} // namespace acars
