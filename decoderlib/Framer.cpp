@@ -433,11 +433,14 @@ CheckedBlock checkBlock(const RawBlock& raw)
     // The two bits of character (or check-sequence byte) g the model finds likeliest turned.
     auto likeliestPair = [&](size_t g) {
         std::array<size_t, 8> order{};
-        for (size_t b = 0; b < 8; ++b)
-            order[b] = g * 8 + b;
+        std::array<double, 8> odds{};
+        for (size_t b = 0; b < 8; ++b) {
+            order[b] = b;
+            odds[b] = model.logOdds(g * 8 + b);
+        }
         std::partial_sort(order.begin(), order.begin() + 2, order.end(),
-                          [&](size_t a, size_t b) { return model.logOdds(a) > model.logOdds(b); });
-        return std::array<size_t, 2>{order[0], order[1]};
+                          [&](size_t a, size_t b) { return odds[a] > odds[b]; });
+        return std::array<size_t, 2>{g * 8 + order[0], g * 8 + order[1]};
     };
     // With no parity failure, two errors in one character may hide in it. Where the
     // model marks them (its two likeliest bits, both in doubt), that pair is one more
@@ -524,17 +527,31 @@ CheckedBlock checkBlock(const RawBlock& raw)
     // only where the match would be taken otherwise): any candidate with the two
     // likeliest bits of one character turned besides (a character whose parity held
     // hides two; one whose parity failed then holds three), as likely as at least 1 in
-    // kTakeOdds of the match.
+    // kTakeOdds of the match. Only candidates light enough for that with the lightest
+    // pair of any character are looked through.
     const double within = best.weight + std::log(repair::kTakeOdds);
+    std::vector<std::array<size_t, 2>> pairs(model.groups());
+    std::vector<double> pairWeight(model.groups());
+    double lightestPair = std::numeric_limits<double>::infinity();
+    for (size_t g = 0; g < pairs.size(); ++g) {
+        pairs[g] = likeliestPair(g);
+        pairWeight[g] = -model.logOdds(pairs[g][0]) - model.logOdds(pairs[g][1]);
+        lightestPair = std::min(lightestPair, pairWeight[g]);
+    }
+    std::vector<const Candidate*> light;
+    for (const Candidate& c : candidates)
+        if (c.weight + lightestPair < within)
+            light.push_back(&c);
     double hiddenWeight = std::numeric_limits<double>::infinity();
-    for (size_t g = 0; g < model.groups(); ++g) {
-        const auto order = likeliestPair(g);
-        const double pair = -model.logOdds(order[0]) - model.logOdds(order[1]);
+    for (size_t g = 0; g < pairs.size() && !light.empty(); ++g) {
+        const auto& order = pairs[g];
+        const double pair = pairWeight[g];
         if (lightest + pair >= std::min(within, hiddenWeight))
             continue;
         const uint16_t target = residue ^ syndromeOf(order[0]) ^ syndromeOf(order[1]);
-        for (const Candidate& c : candidates) {
-            if (c.syndrome != target || c.weight + pair >= hiddenWeight)
+        for (const Candidate* cp : light) {
+            const Candidate& c = *cp;
+            if (c.syndrome != target || c.weight + pair >= std::min(within, hiddenWeight))
                 continue;
             const bool apart = std::none_of(c.bits.begin(), c.bits.end(), [&](int32_t b) {
                 return b >= 0 && (static_cast<size_t>(b) == order[0] || static_cast<size_t>(b) == order[1]);

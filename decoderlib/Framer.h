@@ -69,7 +69,8 @@ struct MatchEvidence {
     int damagedChars = 0;      // characters whose parity failed
     // The likeliest other explanation of the check: a candidate with two more errors in
     // one character (the two bits the model finds likeliest there), which the check
-    // meets too, as a share like `share`; none: no such explanation meets it.
+    // meets too, as a share like `share`; none: none meets it that is at least 1 in
+    // 512 as likely as the match (the framer looks no further).
     double hiddenShare = -std::numeric_limits<double>::infinity();
 };
 // Taken when the model makes the match far likelier the true repair than a chance
