@@ -352,6 +352,12 @@ bool matchTaken(const MatchEvidence& e)
         return false;
     if (!wouldTake(e.rank, e.share, e))
         return false;
+    // Where the check is met too by another repair with two more errors in one
+    // character (errors the model finds room for but no candidate holds), the match
+    // must be kTakeOdds times likelier than that one: the check cannot tell the two
+    // apart.
+    if (e.share - e.hiddenShare < std::log(kTakeOdds))
+        return false;
     // With a rival, only the model's word can choose: every bit the match turns is one
     // it leaves in doubt (errors in bits it calls certain say nothing about which bit
     // of a character is wrong), and the rival would not be taken on its own.
@@ -444,16 +450,24 @@ CheckedBlock checkBlock(const RawBlock& raw)
             c.syndrome ^= syndromeOf(bit);
         }
     }
+    // The two bits of character (or check-sequence byte) g the model finds likeliest turned.
+    auto likeliestPair = [&](size_t g) {
+        std::array<size_t, 8> order{};
+        std::array<double, 8> odds{};
+        for (size_t b = 0; b < 8; ++b) {
+            order[b] = b;
+            odds[b] = model.logOdds(g * 8 + b);
+        }
+        std::partial_sort(order.begin(), order.begin() + 2, order.end(),
+                          [&](size_t a, size_t b) { return odds[a] > odds[b]; });
+        return std::array<size_t, 2>{g * 8 + order[0], g * 8 + order[1]};
+    };
     // With no parity failure, two errors in one character may hide in it. Where the
     // model marks them (its two likeliest bits, both in doubt), that pair is one more
     // candidate.
     if (k == 0) {
         for (size_t g = 0; g < nChars; ++g) {
-            std::array<size_t, 8> order{};
-            for (size_t b = 0; b < 8; ++b)
-                order[b] = g * 8 + b;
-            std::partial_sort(order.begin(), order.begin() + 2, order.end(),
-                              [&](size_t a, size_t b) { return model.logOdds(a) > model.logOdds(b); });
+            const auto order = likeliestPair(g);
             if (!repair::inDoubt(model.flip(order[0])) || !repair::inDoubt(model.flip(order[1])))
                 continue;
             Candidate c{-model.logOdds(order[0]) - model.logOdds(order[1]), static_cast<uint32_t>(candidates.size()),
@@ -527,6 +541,46 @@ CheckedBlock checkBlock(const RawBlock& raw)
         const bool endFailed = failed.back() == nChars - 1;
         evidence.tailReadsOn = (endFailed && blockLike(low) && blockLike(high)) || low == kDel || high == kDel;
     }
+    if (!repair::matchTaken(evidence))
+        return out;
+    // Whether errors no candidate holds explain the check nearly as well (looked for
+    // only where the match would be taken otherwise): any candidate with the two
+    // likeliest bits of one character turned besides (a character whose parity held
+    // hides two; one whose parity failed then holds three), as likely as at least 1 in
+    // kTakeOdds of the match. Only candidates light enough for that with the lightest
+    // pair of any character are looked through.
+    const double within = best.weight + std::log(repair::kTakeOdds);
+    std::vector<std::array<size_t, 2>> pairs(model.groups());
+    std::vector<double> pairWeight(model.groups());
+    double lightestPair = std::numeric_limits<double>::infinity();
+    for (size_t g = 0; g < pairs.size(); ++g) {
+        pairs[g] = likeliestPair(g);
+        pairWeight[g] = -model.logOdds(pairs[g][0]) - model.logOdds(pairs[g][1]);
+        lightestPair = std::min(lightestPair, pairWeight[g]);
+    }
+    std::vector<const Candidate*> light;
+    for (const Candidate& c : candidates)
+        if (c.weight + lightestPair < within)
+            light.push_back(&c);
+    double hiddenWeight = std::numeric_limits<double>::infinity();
+    for (size_t g = 0; g < pairs.size() && !light.empty(); ++g) {
+        const auto& order = pairs[g];
+        const double pair = pairWeight[g];
+        if (lightest + pair >= std::min(within, hiddenWeight))
+            continue;
+        const uint16_t target = residue ^ syndromeOf(order[0]) ^ syndromeOf(order[1]);
+        for (const Candidate* cp : light) {
+            const Candidate& c = *cp;
+            if (c.syndrome != target || c.weight + pair >= std::min(within, hiddenWeight))
+                continue;
+            const bool apart = std::none_of(c.bits.begin(), c.bits.end(), [&](int32_t b) {
+                return b >= 0 && (static_cast<size_t>(b) == order[0] || static_cast<size_t>(b) == order[1]);
+            });
+            if (apart)
+                hiddenWeight = c.weight + pair;
+        }
+    }
+    evidence.hiddenShare = -hiddenWeight - allLikelihood;
     if (!repair::matchTaken(evidence))
         return out;
     std::vector<uint8_t> repaired = raw.chars;

@@ -67,12 +67,18 @@ struct MatchEvidence {
                                // character: the block may end elsewhere
     bool tailReadsOn = false;  // the check sequence holds DEL, or reads like more text
     int damagedChars = 0;      // characters whose parity failed
+    // The likeliest other explanation of the check: a candidate with two more errors in
+    // one character (the two bits the model finds likeliest there), which the check
+    // meets too, as a share like `share`; none: none meets it that is at least 1 in
+    // 512 as likely as the match (the framer looks no further).
+    double hiddenShare = -std::numeric_limits<double>::infinity();
 };
 // Taken when the model makes the match far likelier the true repair than a chance
 // agreement with the check (its share of the candidates' likelihood against the chance
 // that the true repair is missing), within a reach that shrinks as that chance grows
 // (at most 64 where the end is in doubt), and either no other candidate matches or the
-// model vouches for every bit it turns and the rival would not be taken on its own.
+// model vouches for every bit it turns and the rival would not be taken on its own;
+// never when errors no candidate holds explain the check nearly as well.
 bool matchTaken(const MatchEvidence& e);
 // How far down the list a match may stand.
 size_t reach(const MatchEvidence& e);

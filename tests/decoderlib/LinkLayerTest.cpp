@@ -252,7 +252,9 @@ TEST(LinkLayer, AWeakStretchIsWeighedByTheCarrierItCameOn)
 // errors no candidate holds, and whether the block may end elsewhere. A match needs
 // odds of 512 over a chance agreement with the check (1 in 65,536); the room for unseen
 // errors u gives the chance that the true repair is missing, 1 - exp(-u) (never below
-// 1 in 10,000), and the reach, 8 over that chance.
+// 1 in 10,000), and the reach, 8 over that chance. Nor is one taken where another
+// repair, with two more errors hidden in one character, meets the check too and is
+// more than 1 in 512 as likely.
 TEST(LinkLayer, AMatchIsTakenWhenTheModelMakesItFarLikelierThanAChanceOne)
 {
     struct Case {
@@ -297,6 +299,10 @@ TEST(LinkLayer, AMatchIsTakenWhenTheModelMakesItFarLikelierThanAChanceOne)
          {.rank = 1, .candidates = 136, .share = 0, .endInDoubt = true, .tailReadsOn = true, .damagedChars = 1}, 64, true},
         {"only the check sequence's bits, all alike: the last of 16",
          {.rank = 16, .candidates = 16, .share = -2.77}, 16, true},
+        {"errors hidden in a character explain the check too, 1 in 1,100 as likely",
+         {.rank = 1, .candidates = 1088, .share = -1, .hiddenShare = -8}, 1088, true},
+        {"the same 1 in 400 as likely: the check cannot tell the two apart",
+         {.rank = 1, .candidates = 1088, .share = -1, .hiddenShare = -7}, 1088, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,8 +314,11 @@ TEST(LinkLayer, AMatchIsTakenWhenTheModelMakesItFarLikelierThanAChanceOne)
 // Blocks read off generated recordings whose check a wrong repair met by chance: one
 // in a fast fade where the model found room for some twenty unseen errors (a match in
 // second place was taken), one behind clicks with two bits turned in one character
-// where every bit looked certain (a match in place 612 of 1,088). Neither is taken as
-// anything but the block sent.
+// where every bit looked certain (a match in place 612 of 1,088), and one in a fade
+// read with a bit wrong in each of two characters and two in a third (which its parity
+// does not show), where the match in place 17 of 1,088 was only some 20 times
+// likelier than a repair with two more errors hidden in one character, as the true
+// one is. None is taken as anything but the block sent.
 TEST(LinkLayer, BlocksAChanceMatchOnceRepairedWronglyAreNotTakenAsWhatWasNotSent)
 {
     std::ifstream in(LINK_DATA_DIR "/chance-matches.txt");
@@ -336,10 +345,11 @@ TEST(LinkLayer, BlocksAChanceMatchOnceRepairedWronglyAreNotTakenAsWhatWasNotSent
             std::string hex;
             fields >> hex;
             raw.bcs = static_cast<uint16_t>(std::stoul(hex, nullptr, 16));
-        } else if (key == "soft") {
+        } else if (key == "soft" || key == "carrier" || key == "noise") {
+            auto& values = key == "soft" ? raw.reliability : key == "carrier" ? raw.carrier : raw.noise;
             float v = 0;
             while (fields >> v)
-                raw.reliability.push_back(v);
+                values.push_back(v);
         } else if (key == "sent") {
             sent = bytes(fields);
         } else if (key == "taken") {
@@ -351,7 +361,7 @@ TEST(LinkLayer, BlocksAChanceMatchOnceRepairedWronglyAreNotTakenAsWhatWasNotSent
             EXPECT_TRUE(!checked.good || checked.chars == sent);
         }
     }
-    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(blocks, 3);
 }
 
 // Random blocks, random bit errors from white noise, from fading (where errors come
