@@ -543,7 +543,10 @@ QStringList DirectoryMonitor::waitingRows() const {
 }
 
 bool DirectoryMonitor::idle() const {
-    return inFlight_ == 0 && answersDue_ == 0 && worker_.idle() && shared_->newsDue == 0 && journal_->settled();
+    // The journal counts its news as due before it counts itself settled, so it
+    // is asked first: asked after, it could be settled on news not yet counted.
+    if (!journal_->settled()) return false;
+    return shared_->newsDue == 0 && inFlight_ == 0 && answersDue_ == 0 && worker_.idle();
 }
 
 uint64_t DirectoryMonitor::filesLookedAt() const { return shared_->folder.filesLookedAt(); }
