@@ -149,7 +149,7 @@ double Ranks::middleMean(std::vector<double>& v)
     // Values whose sums round (the means of parts of a length no power of two, as a
     // rule) go the ordinary way at once: their sum hangs on the order.
     const bool worth = n == 0 || std::bit_cast<uint64_t>(v[0]) << 12 == 0 ||
-                       lowestBit(std::bit_cast<uint64_t>(v[0]) & ~kSign) >= std::ilogb(v[0]) - 40;
+                       lowestBit(std::bit_cast<uint64_t>(v[0]) & ~kSign) >= int64_t{std::ilogb(v[0])} - 40;
     double low, high;
     if (worth && inspect(v, true) && exactSums_ &&
         (values_.assign(v.begin(), v.end()), pick(values_.data(), n, lo, hi - 1, &low, &high))) {
