@@ -117,6 +117,14 @@ struct Quit : testing::Test {
         recordings << QDir(watched).filePath(QStringLiteral("st_2024-01-15T10_59_00Z_131550.00_iq.wav"));
         writeKiwiRecording(recordings.last(), 300);
     }
+    // Waits, at most a minute, until the program has said what an earlier run
+    // left and taken it off its list of recordings under way (the list goes once
+    // nothing is under way): however slow the start, nothing it owes is cut off.
+    void waitUntilTheEarlierRunIsSaid() {
+        const QString journal = QDir(folder).filePath(QStringLiteral("VKQ Pexarin ACARS under way"));
+        for (int i = 0; i < 1200 && QFile::exists(journal); ++i) QThread::msleep(50);
+        EXPECT_FALSE(QFile::exists(journal));
+    }
     // Ends the program by SIGTERM, as a desktop's log-out does; its standard error.
     QString terminate() {
         ::kill(pid_t(program.processId()), SIGTERM);
@@ -149,7 +157,7 @@ TEST_F(Quit, RecordingsLeftByAKilledRunAreNamedAtTheNextStart) {
     ::kill(pid_t(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(60000));
     ASSERT_NO_FATAL_FAILURE(launch());
-    QThread::msleep(1000);
+    waitUntilTheEarlierRunIsSaid();
     const QString err = terminate();
     for (const QString& path : recordings.mid(first)) {
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
@@ -178,7 +186,7 @@ TEST_F(Quit, ADeletionThatEndedJustBeforeAKillIsSaidOnce) {
     ASSERT_TRUE(program.waitForFinished(60000));
     const QString killed = QString::fromUtf8(program.readAllStandardError());
     ASSERT_NO_FATAL_FAILURE(launch());
-    QThread::msleep(1000);
+    waitUntilTheEarlierRunIsSaid();
     const QString next = killed + terminate();
     QStringList said;
     for (const QString& line : next.split(u'\n'))
