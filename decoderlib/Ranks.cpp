@@ -23,23 +23,35 @@ int lowestBit(uint64_t b)
     return (exponent ? exponent : 1) - 1075 + std::countr_zero(mantissa);
 }
 
-// Place k of a[0, n): each pass writes every value both to the front of its own
-// array (kept where below the pivot) and to the front of the other (kept where
-// above), without a branch on it, and goes on in the part that holds place k, or
-// stops where k falls among the values equal to the pivot. b has room for n values.
+// A pass of the partitions below: every value of a[0, n) written both to the front
+// of a (kept where below the pivot, the median of a[0], a[n / 2] and a[n - 1]) and
+// to the front of b (kept where above), without a branch on it. How many fell
+// below (now a[0, under)) and above (now b[0, over)).
+struct Split {
+    double pivot;
+    size_t under, over;
+};
+inline Split split(double* a, double* b, size_t n)
+{
+    const double x = a[0], y = a[n / 2], z = a[n - 1];
+    const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
+    size_t under = 0, over = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = a[i];
+        a[under] = w;
+        b[over] = w;
+        under += w < pivot;
+        over += pivot < w;
+    }
+    return {pivot, under, over};
+}
+
+// Place k of a[0, n): pass after pass, going on in the part that holds place k, or
+// stopping where k falls among the values equal to the pivot. b has room for n values.
 double select(double* a, double* b, size_t n, size_t k)
 {
     for (int pass = 0; n > 8 && pass < 64; ++pass) {
-        const double x = a[0], y = a[n / 2], z = a[n - 1];
-        const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
-        size_t under = 0, over = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double w = a[i];
-            a[under] = w;
-            b[over] = w;
-            under += w < pivot;
-            over += pivot < w;
-        }
+        const auto [pivot, under, over] = split(a, b, n);
         if (k < under) {
             n = under;
         } else if (k < n - over) {
@@ -95,16 +107,7 @@ bool Ranks::pick(double* values, size_t n, size_t k, size_t l, double* atK, doub
     size_t left = n;
     bool done = false;
     for (int pass = 0; left > 8 && pass < 64 && !done; ++pass) {
-        const double x = a[0], y = a[left / 2], z = a[left - 1];
-        const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
-        size_t under = 0, over = 0;
-        for (size_t i = 0; i < left; ++i) {
-            const double w = a[i];
-            a[under] = w;
-            b[over] = w;
-            under += w < pivot;
-            over += pivot < w;
-        }
+        const auto [pivot, under, over] = split(a, b, left);
         const size_t equalTo = left - over;
         if (l < under) {
             left = under;
