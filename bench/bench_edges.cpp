@@ -35,6 +35,35 @@ std::vector<char> readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The table heading's columns, one per library and number of cores, and the rule
+// under the heading (`rule`: the leading columns' part of it).
+void printLibraryColumns(std::size_t libraries, const std::vector<int>& coreCounts, const char* rule)
+{
+    for (std::size_t l = 0; l < libraries; ++l)
+        for (int c : coreCounts)
+            std::printf(" library %zu, %d core%s |", l + 1, c, c > 1 ? "s" : "");
+    std::printf("\n%s", rule);
+    for (std::size_t k = 0; k < libraries * coreCounts.size(); ++k)
+        std::printf("---|");
+    std::printf("\n");
+}
+
+// The recording decoded by `library` on `coreCount` cores, its whole band; a
+// failed decoding is said and counted.
+bench::DecodeResult decodeOn(const std::string& library, const std::string& path, const acarsgen::RecordingSpec& spec,
+                             const std::vector<double>& channelsMHz, double rate, int coreCount, int* failures)
+{
+    bench::DecodeRun run = bench::decodeRunFor(library, path, spec, channelsMHz);
+    run.bandwidthHz = rate;
+    run.cores = coreCount;
+    bench::DecodeResult r = bench::runDecode(run);
+    if (!r.ok) {
+        std::fprintf(stderr, "bench_edges: decoding failed: %s\n", r.error.c_str());
+        ++*failures;
+    }
+    return r;
+}
+
 bool writeFile(const std::string& path, const std::vector<char>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -540,13 +569,7 @@ int halfwayCase(const std::vector<std::string>& libraries, const std::vector<dou
                 "sent is listed on the error output\n\n| rate S/s | C/N0 | error kHz |",
                 busy ? "131.500 to 131.600" : "131.525, 131.550 and 131.575", busy ? "the middle three" : "131.550",
                 perError);
-    for (std::size_t l = 0; l < libraries.size(); ++l)
-        for (int c : coreCounts)
-            std::printf(" library %zu, %d core%s |", l + 1, c, c > 1 ? "s" : "");
-    std::printf("\n|---|---|---|");
-    for (std::size_t k = 0; k < libraries.size() * coreCounts.size(); ++k)
-        std::printf("---|");
-    std::printf("\n");
+    printLibraryColumns(libraries.size(), coreCounts, "|---|---|---|");
     for (double rate : rates)
         for (double level : levels) {
             char what[64];
@@ -599,14 +622,7 @@ int halfwayCase(const std::vector<std::string>& libraries, const std::vector<dou
             std::vector<std::vector<std::pair<int, int>>> copies;
             for (const std::string& library : libraries)
                 for (int c : coreCounts) {
-                    bench::DecodeRun run = bench::decodeRunFor(library, path, spec, channels);
-                    run.bandwidthHz = rate;
-                    run.cores = c;
-                    const bench::DecodeResult r = bench::runDecode(run);
-                    if (!r.ok) {
-                        std::fprintf(stderr, "bench_edges: decoding failed: %s\n", r.error.c_str());
-                        ++failures;
-                    }
+                    const bench::DecodeResult r = decodeOn(library, path, spec, channels, rate, c, &failures);
                     copies.emplace_back(bursts.size());
                     for (bench::DecodedMessage m : r.messages) {
                         const double under = m.decoderMHz;
@@ -762,13 +778,7 @@ int overloadCase(const std::vector<std::string>& libraries, const std::vector<do
                 "copies delivered under another, those twice under their own, and those lost\n\n"
                 "| rate S/s | format | sending | level |",
                 perChannel);
-    for (std::size_t l = 0; l < libraries.size(); ++l)
-        for (int c : coreCounts)
-            std::printf(" library %zu, %d core%s |", l + 1, c, c > 1 ? "s" : "");
-    std::printf("\n|---|---|---|---|");
-    for (std::size_t k = 0; k < libraries.size() * coreCounts.size(); ++k)
-        std::printf("---|");
-    std::printf("\n");
+    printLibraryColumns(libraries.size(), coreCounts, "|---|---|---|---|");
     for (double rate : rates)
         for (const std::string& formatName : formats)
             for (const Layout& layout : layoutsAt(rate))
@@ -826,14 +836,8 @@ int overloadCase(const std::vector<std::string>& libraries, const std::vector<do
                     std::printf("%s", what);
                     for (const std::string& library : libraries)
                         for (int c : coreCounts) {
-                            bench::DecodeRun run = bench::decodeRunFor(library, path, spec, layout.channels);
-                            run.bandwidthHz = rate;
-                            run.cores = c;
-                            const bench::DecodeResult r = bench::runDecode(run);
-                            if (!r.ok) {
-                                std::fprintf(stderr, "bench_edges: decoding failed: %s\n", r.error.c_str());
-                                ++failures;
-                            }
+                            const bench::DecodeResult r =
+                                decodeOn(library, path, spec, layout.channels, rate, c, &failures);
                             int wrong = 0;
                             const std::vector<Deliveries> got = deliveriesOf(bursts, r, &wrong, what);
                             int once = 0, copies = 0, twice = 0, lost = 0;
