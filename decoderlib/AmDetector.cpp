@@ -25,6 +25,17 @@ QORV_HOT_LOOP void magnitudes(const cf* __restrict in, float* __restrict out, si
         out[i] = std::sqrt(in[i].real() * in[i].real() + in[i].imag() * in[i].imag());
 }
 
+// |re + i im|, as the C library's hypotf gives it for finite values (the sum of
+// the squares in double, its square root rounded to float), without the call.
+inline float magnitude(float re, float im)
+{
+    if (!std::isfinite(re) || !std::isfinite(im))
+        return std::abs(cf(re, im));
+    // The squares of floats are exact in double: fused into the sum or not, alike.
+    const double r = re, i = im;
+    return static_cast<float>(std::sqrt(r * r + i * i));
+}
+
 // A product rounded as it is, not fused into the addition after it.
 inline float rounded(float v)
 {
@@ -227,7 +238,7 @@ template <bool Fused, bool Plain>
         fill += len;
         if (fill == kTurnSamples) {
             fill = 0;
-            const float size = std::abs(cf(tRe, tIm));
+            const float size = magnitude(tRe, tIm);
             tRe /= size;
             tIm /= size;
             // The phasor's turn from one followed sample to the next spans two samples.

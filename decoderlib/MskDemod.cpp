@@ -74,7 +74,7 @@ struct MskDemod::Branch {
     int have = 0;
 };
 
-MskDemod::MskDemod(double rate, Framer::Sink sink)
+MskDemod::MskDemod(double rate, Framer::Sink sink) : sink_(std::move(sink))
 {
     const double fs = std::max(rate, 4 * kBitRate);
     sps_ = fs / kBitRate;
@@ -97,7 +97,14 @@ MskDemod::MskDemod(double rate, Framer::Sink sink)
         loIm_[i] = static_cast<float>(w.imag());
     }
     for (int i = 0; i < kBranches; ++i) {
-        auto b = std::make_unique<Branch>(sink);
+        // A block read while the branches decide in turns waits until they are done
+        // (see processBlock); blocks found otherwise go to the sink at once.
+        auto b = std::make_unique<Branch>([this, i](RawBlock&& raw) {
+            if (deciding_)
+                found_.push_back({i, std::move(raw)});
+            else
+                sink_(std::move(raw));
+        });
         b->slot = i * sps_ / kBranches;
         branches_.push_back(std::move(b));
     }
@@ -199,11 +206,29 @@ void MskDemod::processBlock(const float* audio, const float* envelope, const flo
 
     const double last = static_cast<double>(n_ - 1);
     if (last >= nextDecision_) {
+        // Each branch's decisions wait on its own decision before (its loops), never
+        // on another's: taken a bit from each in turn, the processor works on several
+        // branches' chains at once. The blocks found on the way go to the sink
+        // afterwards, branch by branch, in the order one branch after another gives.
+        deciding_ = true;
+        for (bool more = true; more;) {
+            more = false;
+            for (auto& b : branches_)
+                if (b->t + earlyLate_ + 1 <= last) {
+                    decide(*b);
+                    more = true;
+                }
+        }
+        deciding_ = false;
         nextDecision_ = 1e300;
-        for (auto& b : branches_) {
-            while (b->t + earlyLate_ + 1 <= last)
-                decide(*b);
+        for (auto& b : branches_)
             nextDecision_ = std::min(nextDecision_, b->t + earlyLate_ + 1);
+        if (!found_.empty()) {
+            std::stable_sort(found_.begin(), found_.end(),
+                             [](const Found& a, const Found& b) { return a.branch < b.branch; });
+            for (Found& f : found_)
+                sink_(std::move(f.block));
+            found_.clear();
         }
     }
 }

@@ -62,6 +62,14 @@ private:
     std::array<double, 256> envelopeSum_{}, quadratureSum_{};
     double envelopeTotal_ = 0, quadratureTotal_ = 0;
     std::vector<std::unique_ptr<Branch>> branches_;
+    Framer::Sink sink_;
+    bool deciding_ = false;
+    struct Found {
+        int branch;
+        RawBlock block;
+    };
+    std::vector<Found> found_; // blocks found while the branches decide in turns
+
 };
 
 } // namespace acars
