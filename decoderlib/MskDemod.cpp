@@ -100,10 +100,17 @@ MskDemod::MskDemod(double rate, Framer::Sink sink) : sink_(std::move(sink))
         // A block read while the branches decide in turns waits until they are done
         // (see processBlock); blocks found otherwise go to the sink at once.
         auto b = std::make_unique<Branch>([this, i](RawBlock&& raw) {
-            if (deciding_)
-                found_.push_back({i, std::move(raw)});
-            else
+            if (!deciding_) {
                 sink_(std::move(raw));
+                return;
+            }
+            // Swapped with a waiting place's block rather than moved: the framer
+            // gets that one's buffers back, and neither side allocates anew.
+            if (foundCount_ == found_.size())
+                found_.emplace_back();
+            found_[foundCount_].branch = i;
+            std::swap(found_[foundCount_].block, raw);
+            ++foundCount_;
         });
         b->slot = i * sps_ / kBranches;
         branches_.push_back(std::move(b));
@@ -223,12 +230,12 @@ void MskDemod::processBlock(const float* audio, const float* envelope, const flo
         nextDecision_ = 1e300;
         for (auto& b : branches_)
             nextDecision_ = std::min(nextDecision_, b->t + earlyLate_ + 1);
-        if (!found_.empty()) {
-            std::stable_sort(found_.begin(), found_.end(),
-                             [](const Found& a, const Found& b) { return a.branch < b.branch; });
-            for (Found& f : found_)
-                sink_(std::move(f.block));
-            found_.clear();
+        if (foundCount_ > 0) {
+            const auto end = found_.begin() + static_cast<long>(foundCount_);
+            std::stable_sort(found_.begin(), end, [](const Found& a, const Found& b) { return a.branch < b.branch; });
+            for (auto f = found_.begin(); f != end; ++f)
+                sink_(std::move(f->block));
+            foundCount_ = 0;
         }
     }
 }

@@ -68,7 +68,9 @@ private:
         int branch;
         RawBlock block;
     };
-    std::vector<Found> found_; // blocks found while the branches decide in turns
+    // Blocks found while the branches decide in turns: the first foundCount_ places.
+    std::vector<Found> found_;
+    size_t foundCount_ = 0;
 
 };
 

@@ -86,13 +86,24 @@ bool Ranks::inspect(const std::vector<double>& v, bool sums)
         // 2^(top + 1) (below 2^(top + 2) however their sum rounded): within 53 bits
         // where lowest is no lower than top - 51, and so is every sum of some of them.
         double size[4] = {};
-        int lowest = kNone;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i)
             size[i % 4] += std::fabs(v[i]);
-            lowest = std::min(lowest, lowestBit(std::bit_cast<uint64_t>(v[i]) & ~kSign));
-        }
         const double all = (size[0] + size[1]) + (size[2] + size[3]);
-        exactSums_ = all == 0 || (all < INFINITY && lowest >= std::ilogb(all) - 51);
+        if (all == 0) {
+            exactSums_ = true;
+        } else if (all < INFINITY) {
+            // Each |v| lies below 2^(top + 1), so |v| + 2^(top + 1) lies in the binade
+            // whose step is 2^(top - 51): it is exact there, and gives |v| back when
+            // the step is taken off again, just where |v| is a whole multiple of it
+            // (all of it tried, without a branch on any value).
+            const double step = std::ldexp(1.0, std::ilogb(all) + 1);
+            bool whole = true;
+            for (size_t i = 0; i < n; ++i) {
+                const double a = std::fabs(v[i]);
+                whole &= (a + step) - step == a;
+            }
+            exactSums_ = whole;
+        }
     }
     return !nan;
 }
@@ -162,9 +173,13 @@ double Ranks::middleMean(std::vector<double>& v)
         size_t upToLow = 0, belowHigh = 0;
         for (size_t i = 0; i < n; ++i) {
             const double x = v[i];
-            sum[i % 4] += x > low && x < high ? x : 0.0;
-            upToLow += x <= low;
-            belowHigh += x < high;
+            const bool aboveLow = x > low, belowTop = x < high;
+            // x where it lies between the ends, else +0: by a mask, not a branch
+            // (about half the values lie between them, in no order).
+            const uint64_t keep = uint64_t{0} - static_cast<uint64_t>(aboveLow & belowTop);
+            sum[i % 4] += std::bit_cast<double>(std::bit_cast<uint64_t>(x) & keep);
+            upToLow += !aboveLow; // no NaN here
+            belowHigh += belowTop;
         }
         const size_t lows = low == high ? hi - lo : std::min(hi, upToLow) - lo;
         const size_t highs = low == high ? 0 : hi - belowHigh;

@@ -546,6 +546,10 @@ TEST(Ranks, TheValuesAndMiddleMeansOfNthElement)
         case 3: return std::round(u * 3);                    // few values, many ties
         case 4: return random() % 3 == 0 ? (random() % 2 ? 0.0 : -0.0) : std::round(u * 4) / 4;
         case 5: return std::ldexp(std::round(std::ldexp(u, 47)), -47); // sums that just round
+        case 6: { // some or none of the sums round: whole multiples of steps about 2^-52 of the total
+            const int step = 43 + static_cast<int>(random() % 4);
+            return std::ldexp(std::round(std::ldexp(u, step)), -step);
+        }
         default: {
             const double specials[] = {INFINITY, -INFINITY, NAN, 5e-324, -5e-324, 1e308, -1e308, 0.5};
             return random() % 4 == 0 ? specials[random() % 8] : u;
@@ -554,7 +558,7 @@ TEST(Ranks, TheValuesAndMiddleMeansOfNthElement)
     };
     const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
     acars::Ranks ranks;
-    for (int kind = 0; kind <= 6; ++kind) {
+    for (int kind = 0; kind <= 7; ++kind) {
         for (const size_t n : {1u, 4u, 5u, 17u, 31u, 192u, 240u, 1000u}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << n << " values");
             std::vector<double> values(n);
