@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace acars {
 namespace {
 
@@ -32,10 +36,50 @@ std::complex<float> smallTurn(float x)
     return {1 - x2 * 0.5f + x2 * x2 * (1.0f / 24), -x * (1 - x2 * (1.0f / 6))};
 }
 
-// out[i] += sum over k of p[k] * in[i + k], output by output (no reduction to vectorise).
-QORV_HOT_LOOP void firBlock(const float* __restrict p, int taps, const float* __restrict inRe,
-                            const float* __restrict inIm, float* __restrict outRe, float* __restrict outIm, size_t n)
+// out[i] = sum over k of p[k] * in[i + k], each product added in turn to +0, k from 0 up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+// For AVX2 with FMA: sixteen outputs at a time held in registers over all the taps
+// (each loaded and stored once), each in the steps the pass per tap below takes
+// where the build fuses a product with the sum after it.
+[[gnu::target("arch=x86-64-v3")]] void firBlock(const float* __restrict p, int taps, const float* __restrict inRe,
+                                                const float* __restrict inIm, float* __restrict outRe,
+                                                float* __restrict outIm, size_t n)
 {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256 re0 = _mm256_setzero_ps(), re1 = re0, im0 = re0, im1 = re0;
+        for (int k = 0; k < taps; ++k) {
+            const __m256 pk = _mm256_set1_ps(p[k]);
+            const float* sr = inRe + k + i;
+            const float* si = inIm + k + i;
+            re0 = _mm256_fmadd_ps(pk, _mm256_loadu_ps(sr), re0);
+            re1 = _mm256_fmadd_ps(pk, _mm256_loadu_ps(sr + 8), re1);
+            im0 = _mm256_fmadd_ps(pk, _mm256_loadu_ps(si), im0);
+            im1 = _mm256_fmadd_ps(pk, _mm256_loadu_ps(si + 8), im1);
+        }
+        _mm256_storeu_ps(outRe + i, re0);
+        _mm256_storeu_ps(outRe + i + 8, re1);
+        _mm256_storeu_ps(outIm + i, im0);
+        _mm256_storeu_ps(outIm + i + 8, im1);
+    }
+    for (; i < n; ++i) {
+        float re = 0, im = 0;
+        for (int k = 0; k < taps; ++k) {
+            re = std::fma(p[k], inRe[k + i], re);
+            im = std::fma(p[k], inIm[k + i], im);
+        }
+        outRe[i] = re;
+        outIm[i] = im;
+    }
+}
+[[gnu::target("default")]]
+#endif
+void firBlock(const float* __restrict p, int taps, const float* __restrict inRe, const float* __restrict inIm,
+              float* __restrict outRe, float* __restrict outIm, size_t n)
+{
+    std::fill(outRe, outRe + n, 0.0f);
+    std::fill(outIm, outIm + n, 0.0f);
     for (int k = 0; k < taps; ++k) {
         const float pk = p[k];
         const float* sr = inRe + k;
@@ -192,7 +236,7 @@ void MskDemod::processBlock(const float* audio, const float* envelope, const flo
     lo_ *= 1.5f - 0.5f * std::norm(lo_); // back onto the unit circle
 
     // The matched filter, output by output across the block (p[0] meets the oldest).
-    std::array<float, kBlock> outRe{}, outIm{};
+    std::array<float, kBlock> outRe, outIm;
     firBlock(pulse_.data(), taps_, bbRe_.data(), bbIm_.data(), outRe.data(), outIm.data(), n);
     // The running sums in locals: a store to the rings could alias them, which would
     // put a store and a load on every sample's addition.
