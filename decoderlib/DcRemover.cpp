@@ -182,12 +182,23 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
     const bool twoPower = (len & (len - 1)) == 0;
     const double inverse = 1 / count;
     const auto per = [&](auto v) { return twoPower ? v * inverse : v / count; };
-    for (size_t p = 0; p < parts; ++p) {
-        const float* values = reinterpret_cast<const float*>(x + p * len);
-        const Sums s = 2 * len < kLanes ? fewSums(values, 2 * len) : sumValues(values, 2 * len);
-        mean[p] = per(s.sum);
-        moment[p] = per(s.moment);
-        power[p] = per(s.power);
+    if (len == 1) {
+        // Parts of one sample (below 14,400 S/s): what the sums below give for one,
+        // a zero of either sign counted as +0 and its moment +0.
+        for (size_t p = 0; p < parts; ++p) {
+            const float re = 0.0f + x[p].real(), im = 0.0f + x[p].imag();
+            mean[p] = {re, im};
+            moment[p] = 0;
+            power[p] = static_cast<double>(0.0f + re * re) + (0.0f + im * im);
+        }
+    } else {
+        for (size_t p = 0; p < parts; ++p) {
+            const float* values = reinterpret_cast<const float*>(x + p * len);
+            const Sums s = 2 * len < kLanes ? fewSums(values, 2 * len) : sumValues(values, 2 * len);
+            mean[p] = per(s.sum);
+            moment[p] = per(s.moment);
+            power[p] = per(s.power);
+        }
     }
     // Parts far out of the middle half of them (a click, damaged values) are left
     // out of the mean and of the filtered values beside them.
@@ -226,8 +237,10 @@ DcRemover::Stretch DcRemover::measure(const cf* x, size_t n)
     size_t used = 0;
     for (size_t p = 0; p + 1 < parts; ++p)
         if (work[p] <= outlying && work[p + 1] <= outlying) {
+            // Over parts of one sample the triangle is the part itself (its moment 0,
+            // the next part's weight 0): the same value, without the steps that keep it.
             const std::complex<double> d =
-                per(moment[p] + mean[p] + (count - 1) * mean[p + 1] - moment[p + 1]) - st.mean;
+                (len == 1 ? mean[p] : per(moment[p] + mean[p] + (count - 1) * mean[p + 1] - moment[p + 1])) - st.mean;
             all += std::norm(d);
             line += d * d;
             ++used;

@@ -1,5 +1,7 @@
 #include "Ranks.h"
 
+#include "Simd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -66,46 +68,97 @@ double select(double* a, double* b, size_t n, size_t k)
     return a[k];
 }
 
-} // namespace
-
-bool Ranks::inspect(const std::vector<double>& v, bool sums)
+// The passes over all the values below: sums and comparisons only (no product
+// that a build with fused multiply-adds could fuse), so each gives the same on
+// every build of it.
+struct Kinds {
+    bool nan;
+    size_t negativeZeros, positiveZeros;
+};
+QORV_HOT_LOOP Kinds kindsOf(const double* v, size_t n)
 {
-    const size_t n = v.size();
-    bool nan = false;
-    size_t negativeZeros = 0, positiveZeros = 0;
+    uint64_t nan = 0, negativeZeros = 0, positiveZeros = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint64_t b = std::bit_cast<uint64_t>(v[i]);
         nan |= (b & ~kSign) > kExponent;
         negativeZeros += b == kSign;
         positiveZeros += b == 0;
     }
-    bothZeros_ = negativeZeros > 0 && positiveZeros > 0;
+    return {nan != 0, negativeZeros, positiveZeros};
+}
+
+// The sum of the magnitudes, in four lanes (value i in lane i % 4).
+QORV_HOT_LOOP double magnitudeSum(const double* v, size_t n)
+{
+    double size[4] = {};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (size_t j = 0; j < 4; ++j)
+            size[j] += std::fabs(v[i + j]);
+    for (; i < n; ++i)
+        size[i % 4] += std::fabs(v[i]);
+    return (size[0] + size[1]) + (size[2] + size[3]);
+}
+
+// Whether every |v| is a whole multiple of the step of the binade [top, 2 top),
+// each |v| lying below top: |v| + top lies in that binade, exact there, and gives
+// |v| back when top is taken off again just where |v| is such a multiple.
+QORV_HOT_LOOP bool onGrid(const double* v, size_t n, double top)
+{
+    size_t off = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = std::fabs(v[i]);
+        off += (a + top) - top != a;
+    }
+    return off == 0;
+}
+
+// The middle half's pass: the values strictly between low and high summed in four
+// lanes (by a mask, not a branch: about half the values lie between them, in no
+// order), and how many lie at or below low and below high.
+struct Middle {
+    double sum[4];
+    size_t upToLow, belowHigh;
+};
+QORV_HOT_LOOP Middle middleOf(const double* v, size_t n, double low, double high)
+{
+    Middle m{{}, 0, 0};
+    const auto take = [&](size_t lane, double x) {
+        const bool aboveLow = x > low, belowTop = x < high;
+        const uint64_t keep = uint64_t{0} - static_cast<uint64_t>(aboveLow & belowTop);
+        m.sum[lane] += std::bit_cast<double>(std::bit_cast<uint64_t>(x) & keep);
+        m.upToLow += !aboveLow; // no NaN here
+        m.belowHigh += belowTop;
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (size_t j = 0; j < 4; ++j)
+            take(j, v[i + j]);
+    for (; i < n; ++i)
+        take(i % 4, v[i]);
+    return m;
+}
+
+} // namespace
+
+bool Ranks::inspect(const std::vector<double>& v, bool sums)
+{
+    const size_t n = v.size();
+    const Kinds kinds = kindsOf(v.data(), n);
+    bothZeros_ = kinds.negativeZeros > 0 && kinds.positiveZeros > 0;
     exactSums_ = false;
-    if (sums && !nan) {
+    if (sums && !kinds.nan) {
         // Every value a whole multiple of 2^lowest; all of them together below
         // 2^(top + 1) (below 2^(top + 2) however their sum rounded): within 53 bits
         // where lowest is no lower than top - 51, and so is every sum of some of them.
-        double size[4] = {};
-        for (size_t i = 0; i < n; ++i)
-            size[i % 4] += std::fabs(v[i]);
-        const double all = (size[0] + size[1]) + (size[2] + size[3]);
-        if (all == 0) {
+        // Each |v| lies below 2^(top + 1), in whose binade the step is 2^(top - 51).
+        const double all = magnitudeSum(v.data(), n);
+        if (all == 0)
             exactSums_ = true;
-        } else if (all < INFINITY) {
-            // Each |v| lies below 2^(top + 1), so |v| + 2^(top + 1) lies in the binade
-            // whose step is 2^(top - 51): it is exact there, and gives |v| back when
-            // the step is taken off again, just where |v| is a whole multiple of it
-            // (all of it tried, without a branch on any value).
-            const double step = std::ldexp(1.0, std::ilogb(all) + 1);
-            bool whole = true;
-            for (size_t i = 0; i < n; ++i) {
-                const double a = std::fabs(v[i]);
-                whole &= (a + step) - step == a;
-            }
-            exactSums_ = whole;
-        }
+        else if (all < INFINITY)
+            exactSums_ = onGrid(v.data(), n, std::ldexp(1.0, std::ilogb(all) + 1));
     }
-    return !nan;
+    return !kinds.nan;
 }
 
 bool Ranks::pick(double* values, size_t n, size_t k, size_t l, double* atK, double* atL)
@@ -169,18 +222,9 @@ double Ranks::middleMean(std::vector<double>& v)
         (values_.assign(v.begin(), v.end()), pick(values_.data(), n, lo, hi - 1, &low, &high))) {
         // The middle half: every value between the two ends, and as many of each
         // end as the places from lo to hi hold, summed in any order.
-        double sum[4] = {};
-        size_t upToLow = 0, belowHigh = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = v[i];
-            const bool aboveLow = x > low, belowTop = x < high;
-            // x where it lies between the ends, else +0: by a mask, not a branch
-            // (about half the values lie between them, in no order).
-            const uint64_t keep = uint64_t{0} - static_cast<uint64_t>(aboveLow & belowTop);
-            sum[i % 4] += std::bit_cast<double>(std::bit_cast<uint64_t>(x) & keep);
-            upToLow += !aboveLow; // no NaN here
-            belowHigh += belowTop;
-        }
+        const Middle m = middleOf(v.data(), n, low, high);
+        const double* sum = m.sum;
+        const size_t upToLow = m.upToLow, belowHigh = m.belowHigh;
         const size_t lows = low == high ? hi - lo : std::min(hi, upToLow) - lo;
         const size_t highs = low == high ? 0 : hi - belowHigh;
         return ((sum[0] + sum[1]) + (sum[2] + sum[3]) + low * static_cast<double>(lows) +
