@@ -39,7 +39,7 @@ constexpr uint16_t crcStep(uint16_t crc, unsigned bit)
 }
 
 // Pre-key tail (8 ones), '+', '*', SYN, SYN, SOH with odd parity, in air order.
-uint64_t syncPattern()
+constexpr uint64_t syncPattern()
 {
     const uint8_t seq[6] = {0xFF, 0xAB, 0x2A, 0x16, 0x16, 0x01};
     uint64_t p = 0;
@@ -619,8 +619,13 @@ void Framer::clearBlock(RawBlock& b)
 void Framer::handOver()
 {
     search();
+    const auto upTo = static_cast<long>(bits_);
+    block_.reliability.assign(reliability_.begin(), reliability_.begin() + upTo);
+    block_.carrier.assign(carrier_.begin(), carrier_.begin() + upTo);
+    block_.noise.assign(noise_.begin(), noise_.begin() + upTo);
     sink_(std::move(block_));
     clearBlock(block_);
+    bits_ = 0;
 }
 
 void Framer::search()
@@ -635,6 +640,7 @@ void Framer::reset()
 {
     search();
     clearBlock(block_);
+    bits_ = 0;
 }
 
 void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
@@ -642,29 +648,65 @@ void Framer::pushBit(float soft, int64_t sample, BitCarrier carrier)
     const unsigned hard = soft > 0 ? 1u : 0u;
     if (state_ == State::Search) {
         history_ = (history_ >> 1) | (uint64_t(hard) << 63);
-        static const uint64_t pattern = syncPattern();
+        constexpr uint64_t pattern = syncPattern();
         const uint64_t mask = (uint64_t(1) << kSyncBits) - 1;
         const uint64_t h = history_ >> (64 - kSyncBits);
         const int d = bitsSet((h ^ pattern) & mask);
         const int dInv = kSyncBits - d; // distance to the inverted pattern
-        if (d <= kSyncTolerance || dInv <= kSyncTolerance) {
-            invert_ = dInv < d;
-            state_ = State::Chars;
-            clearBlock(block_);
-            block_.startSample = sample;
-            bitBuf_ = 0;
-            bitCount_ = 0;
-            haveText_ = false;
-            parityFailures_ = 0;
-        }
+        if (d <= kSyncTolerance || dInv <= kSyncTolerance)
+            startBlock(dInv < d, sample);
         return;
     }
+    if (bits_ == reliability_.size()) [[unlikely]]
+        return pushBitGrowing(soft, sample, carrier);
     const unsigned bit = invert_ ? hard ^ 1u : hard;
-    block_.reliability.push_back(soft < 0 ? -soft : soft);
-    block_.carrier.push_back(carrier.envelope);
-    block_.noise.push_back(carrier.noise);
+    reliability_[bits_] = soft < 0 ? -soft : soft;
+    carrier_[bits_] = carrier.envelope;
+    noise_[bits_] = carrier.noise;
+    ++bits_;
     bitBuf_ |= bit << bitCount_;
     ++bitCount_;
+    // Nothing more happens but at a whole character (the text's, or the check
+    // sequence's first or second): the rest is kept out of the bit's own steps.
+    if (bitCount_ % 8 == 0)
+        wholeCharacter();
+}
+
+// With room for one more bit's values, the same bit again.
+void Framer::pushBitGrowing(float soft, int64_t sample, BitCarrier carrier)
+{
+    const size_t room = std::max<size_t>(kMaxChars * 8 + 16 + 8, 2 * bits_);
+    for (auto* v : {&reliability_, &carrier_, &noise_})
+        v->resize(room);
+    pushBit(soft, sample, carrier);
+}
+
+// The values of each bit read, up to `bits`: those read so far, then zeros.
+void Framer::keepBits(size_t bits)
+{
+    for (auto* v : {&reliability_, &carrier_, &noise_}) {
+        if (v->size() < bits)
+            v->resize(bits);
+        std::fill(v->begin() + static_cast<long>(std::min(bits_, bits)), v->begin() + static_cast<long>(bits), 0.0f);
+    }
+    bits_ = bits;
+}
+
+void Framer::startBlock(bool inverted, int64_t sample)
+{
+    invert_ = inverted;
+    state_ = State::Chars;
+    clearBlock(block_);
+    bits_ = 0;
+    block_.startSample = sample;
+    bitBuf_ = 0;
+    bitCount_ = 0;
+    haveText_ = false;
+    parityFailures_ = 0;
+}
+
+void Framer::wholeCharacter()
+{
     if (state_ == State::Chars && bitCount_ == 8) {
         block_.chars.push_back(static_cast<uint8_t>(bitBuf_));
         bitBuf_ = 0;
@@ -707,9 +749,7 @@ bool Framer::tailFound()
         return false;
     block_.bcs = static_cast<uint16_t>(seen[end + 1] | seen[end + 2] << 8);
     block_.chars.assign(seen.begin(), seen.begin() + static_cast<long>(end + 1));
-    block_.reliability.resize((end + 1) * 8 + 16);
-    block_.carrier.resize((end + 1) * 8 + 16);
-    block_.noise.resize((end + 1) * 8 + 16);
+    keepBits((end + 1) * 8 + 16);
     block_.endAssumed = true;
     handOver();
     return true;

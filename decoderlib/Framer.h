@@ -113,6 +113,11 @@ public:
 
 private:
     enum class State { Search, Chars, Bcs };
+    // Out of line: rare beside the bits themselves.
+    [[gnu::noinline]] void startBlock(bool inverted, int64_t sample);
+    [[gnu::noinline]] void wholeCharacter();
+    [[gnu::noinline]] void pushBitGrowing(float soft, int64_t sample, BitCarrier carrier);
+    void keepBits(size_t bits);
     void finishChar();
     bool tailFound();
     void handOver();
@@ -123,6 +128,10 @@ private:
     uint64_t history_ = 0; // last 64 hard bits, newest in bit 63
     bool invert_ = false;
     RawBlock block_;
+    // Each bit's values (RawBlock's reliability, carrier and noise) while a block is
+    // read, the first bits_ of them: written in place, handed over with the block.
+    std::vector<float> reliability_, carrier_, noise_;
+    size_t bits_ = 0;
     uint32_t bitBuf_ = 0;
     int bitCount_ = 0;
     bool haveText_ = false;
