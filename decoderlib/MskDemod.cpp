@@ -262,14 +262,7 @@ void MskDemod::processBlock(const float* audio, const float* envelope, const flo
         // branches' chains at once. The blocks found on the way go to the sink
         // afterwards, branch by branch, in the order one branch after another gives.
         deciding_ = true;
-        for (bool more = true; more;) {
-            more = false;
-            for (auto& b : branches_)
-                if (b->t + earlyLate_ + 1 <= last) {
-                    decide(*b);
-                    more = true;
-                }
-        }
+        decideInTurns(last);
         deciding_ = false;
         nextDecision_ = 1e300;
         for (auto& b : branches_)
@@ -284,7 +277,20 @@ void MskDemod::processBlock(const float* audio, const float* envelope, const flo
     }
 }
 
-QORV_HOT_LOOP void MskDemod::decide(Branch& b)
+// The branches due a decision, a bit each in turn, up to the last sample given.
+QORV_HOT_LOOP void MskDemod::decideInTurns(double last)
+{
+    for (bool more = true; more;) {
+        more = false;
+        for (auto& b : branches_)
+            if (b->t + earlyLate_ + 1 <= last) {
+                decide(*b);
+                more = true;
+            }
+    }
+}
+
+[[gnu::always_inline]] inline void MskDemod::decide(Branch& b)
 {
     auto at = [&](double t) { // t >= 0: truncation is the floor
         const int64_t fl = static_cast<int64_t>(t);

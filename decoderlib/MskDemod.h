@@ -43,6 +43,7 @@ public:
 private:
     struct Branch;
     void processBlock(const float* audio, const float* envelope, const float* quadrature, size_t n);
+    void decideInTurns(double last);
     void decide(Branch& b);
 
     double sps_;           // samples per bit
