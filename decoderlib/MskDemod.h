@@ -72,7 +72,6 @@ private:
     // Blocks found while the branches decide in turns: the first foundCount_ places.
     std::vector<Found> found_;
     size_t foundCount_ = 0;
-
 };
 
 } // namespace acars

@@ -223,11 +223,9 @@ double Ranks::middleMean(std::vector<double>& v)
         // The middle half: every value between the two ends, and as many of each
         // end as the places from lo to hi hold, summed in any order.
         const Middle m = middleOf(v.data(), n, low, high);
-        const double* sum = m.sum;
-        const size_t upToLow = m.upToLow, belowHigh = m.belowHigh;
-        const size_t lows = low == high ? hi - lo : std::min(hi, upToLow) - lo;
-        const size_t highs = low == high ? 0 : hi - belowHigh;
-        return ((sum[0] + sum[1]) + (sum[2] + sum[3]) + low * static_cast<double>(lows) +
+        const size_t lows = low == high ? hi - lo : std::min(hi, m.upToLow) - lo;
+        const size_t highs = low == high ? 0 : hi - m.belowHigh;
+        return ((m.sum[0] + m.sum[1]) + (m.sum[2] + m.sum[3]) + low * static_cast<double>(lows) +
                 high * static_cast<double>(highs)) / count;
     }
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lo), v.end());
